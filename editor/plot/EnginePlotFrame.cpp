@@ -184,6 +184,7 @@ int EnginePlotType(EnginePlotKind kind)
     case EnginePlotKind::Surface: return 5;
     case EnginePlotKind::Boxes: return 3;
     case EnginePlotKind::Ode: return 6;
+    case EnginePlotKind::OdePhase: return 7;
     case EnginePlotKind::Conformal: return 9;
     case EnginePlotKind::Gradient: return 10;
     case EnginePlotKind::Field: return 11;
@@ -311,6 +312,8 @@ bool DrawMupadPlot(EngineBase& engine, PlotObject& plot, EnginePlotKind kind, co
     std::vector<PlotItemRanges> records(1);
     std::string strings;
     MupadItem(kind, engineText, radiusText, records[0], strings);
+    // An animated plot's item runs over the animation parameter too.
+    records[0].animated = plot.animated;
     // The kernel names the item's kind and variables (and may rewrite
     // its expression) before the plot is written.
     std::string expression = engineText;
@@ -361,10 +364,11 @@ MupadPlotSession* SessionOf(EngineBase& engine)
 
 // The kind of a plot read back from its frame: the kind whose plot type
 // it has (a function and a point list share one; the list has no
-// variable).
+// variable; the boxes of types 1 to 3 are drawn alike).
 EnginePlotKind KindOfPlot(const PlotObject& plot)
 {
-    for (int k = static_cast<int>(EnginePlotKind::Parametric); k <= static_cast<int>(EnginePlotKind::Sphere); ++k) {
+    if (plot.plotType == 1 || plot.plotType == 2) return EnginePlotKind::Boxes;
+    for (int k = static_cast<int>(EnginePlotKind::Parametric); k <= static_cast<int>(EnginePlotKind::OdePhase); ++k) {
         const auto kind = static_cast<EnginePlotKind>(k);
         if (kind != EnginePlotKind::Points && EnginePlotType(kind) == plot.plotType) return kind;
     }
@@ -523,6 +527,7 @@ bool EnginePlotKindOf(std::int32_t command, EnginePlotKind& kind)
     case 4: kind = EnginePlotKind::Function; return true;
     case 5: kind = EnginePlotKind::Surface; return true;
     case 6: kind = EnginePlotKind::Ode; return true;
+    case 7: kind = EnginePlotKind::OdePhase; return true;
     case 8: kind = EnginePlotKind::Polar; return true;
     case 9: kind = EnginePlotKind::Conformal; return true;
     case 10: kind = EnginePlotKind::Gradient; return true;

@@ -20,10 +20,11 @@ class PlotObject;
 // image of a rectangle under a complex map, gradient and vector fields in
 // the plane and in space, a tube around a space curve, an implicit surface;
 // a polar curve r(t), surfaces in cylindrical r(theta, z) and spherical
-// r(theta, phi) coordinates.
+// r(theta, phi) coordinates; numeric solutions of differential equations
+// drawn against each other.
 enum class EnginePlotKind {
     Function, Parametric, Implicit, Points, Surface, Boxes, Ode, Conformal, Gradient, Field, Tube, Gradient3D,
-    Field3D, Implicit3D, Polar, Cylinder, Sphere
+    Field3D, Implicit3D, Polar, Cylinder, Sphere, OdePhase
 };
 
 struct EnginePlotRequest {
@@ -61,8 +62,9 @@ struct EnginePlotRequest {
 };
 
 // The plot type of a kind: 4 function graphs and points, 19 parametric
-// curves, 12 implicit curves, 5 surfaces, 3 boxes, 6 differential
-// equations, 9 conformal maps, 10 and 11 gradient and vector fields, 13
+// curves, 12 implicit curves, 5 surfaces, 3 boxes, 6 and 7 numeric
+// solutions of differential equations (against their variable, against
+// each other), 9 conformal maps, 10 and 11 gradient and vector fields, 13
 // tubes, 16 and 17 the fields in space, 18 implicit surfaces, 8 polar
 // curves, 14 and 15 cylindrical and spherical surfaces.
 int EnginePlotType(EnginePlotKind kind);

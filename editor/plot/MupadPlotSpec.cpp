@@ -91,9 +91,12 @@ bool SlotRange(const PlotObject& plot, int n, int k, double& low, double& high)
            Bound(plot.GetRangeUpperText(k, n + 1, 15, false), high);
 }
 
+// The item's own variable of the slot: a slot the item does not use
+// (between its variables and the animation parameter) names nothing, even
+// where the plot names that axis.
 std::string SlotName(const PlotObject* plot, int n, int k)
 {
-    return plot ? plottext::TrimCopy(plot->GetItemText(n + 1, k)) : std::string();
+    return plot ? plottext::TrimCopy(plot->GetItemVariableText(n + 1, k)) : std::string();
 }
 
 int HighestSlot(unsigned mask)

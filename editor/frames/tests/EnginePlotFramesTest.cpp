@@ -16,10 +16,14 @@
 #include <iterator>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "AlertRecorder.h"
 #include "DocumentGraphics.h"
+#include "ComputeContext.h"
+#include "EngineManager.h"
+#include "EngineRequest.h"
 #include "EnginePlotFrame.h"
 #include "EngineWrapper.h"
 #include "GraphicsService.h"
@@ -271,6 +275,67 @@ TEST_P(EnginePlotFrames, PicturesShowTheCurvesWhereTheirMathematicsPutsThem)
             EXPECT_FALSE(InkNear(image, area.Column(1.75, c.x0, c.x1), area.Row(3.5, c.y0, c.y1), 3));
         }
     }
+}
+
+// Numeric solutions of differential equations, defined in the engine
+// and plotted by their names: y' = y, y(0) = 1 against x on both sides of
+// its initial point (e^x), and y against z' = -z, z(0) = 1 (e^x e^-x = 1).
+TEST_P(EnginePlotFrames, NumericSolutionsAreDrawnWhereTheyLie)
+{
+    EngineBase* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    EngineManager& manager = EngineManager::Instance();
+    // Solved as the numeric solution command writes it; the solution
+    // defines its function under the number the command gave it.
+    for (const auto& [name, equations] : {std::make_pair("y", "y^{\\prime }=y,y(0)=1"),
+                                          std::make_pair("z", "z^{\\prime }=-z,z(0)=1")}) {
+        EngineRequest request(140, nullptr);
+        request.SetInteger(0, 1);
+        request.SetInteger(4, 20075);
+        ComputeContext context(request, &manager);
+        context.SetDocument(1);
+        TextString text;
+        ASSERT_TRUE(context.SetText(TextString(("$" + std::string(equations) + "$").c_str())));
+        ASSERT_GT(context.WriteCommand(2, text), 0);
+        engine->LoadSupportLibrary(&context, TextString(LW_RUNTIME_DIR));
+        ByteBuffer define(text.c_str());
+        ASSERT_TRUE(engine->Evaluate(define, false)) << text.str();
+        manager.DefineName((std::string("q1") + name).c_str(), 4, name, 0, manager.DefinitionsCounter(), 'x', 0, false);
+    }
+    struct Case {
+        const char* name;
+        EnginePlotKind kind;
+        const char* tex;
+        const char *lower, *upper;
+        double x0, x1, y0, y1;  // the picture's axes (the fitted ranges)
+        std::function<std::pair<double, double>(double)> at;  // t from 0 to 1
+    };
+    const double e = std::exp(1.0);
+    const std::vector<Case> cases = {
+        {"ode", EnginePlotKind::Ode, "y", "-1", "1.5", -1, 1.5, 1 / e, std::exp(1.5),
+         [](double t) { const double x = -1 + 2.5 * t; return std::make_pair(x, std::exp(x)); }},
+        {"ode-phase", EnginePlotKind::OdePhase, "y,z", "0", "1", 1, e, 1 / e, 1,
+         [](double t) { return std::make_pair(std::exp(t), std::exp(-t)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnginePlotRequest request = Request(c.kind, c.tex, "", c.name);
+        request.lower[0] = c.lower;
+        request.upper[0] = c.upper;
+        const QImage image = Picture(*engine, request, c.name);
+        ASSERT_FALSE(image.isNull());
+        const Area area(image);
+        for (int k = 1; k < 12; ++k) {
+            const auto [x, y] = c.at(k / 12.0);
+            EXPECT_TRUE(InkNear(image, area.Column(x, c.x0, c.x1), area.Row(y, c.y0, c.y1), 3))
+                << "no curve near (" << x << ", " << y << ")";
+        }
+        // Not the line through the curve's ends.
+        const auto [xa, ya] = c.at(0);
+        const auto [xb, yb] = c.at(1);
+        EXPECT_FALSE(InkNear(image, area.Column((xa + xb) / 2, c.x0, c.x1), area.Row((ya + yb) / 2, c.y0, c.y1), 2));
+    }
+    for (const char* name : {"q1y", "q1z"}) manager.RemoveDefinition(name);
 }
 
 // Gradient and vector fields in the plane: arrows from the grid's points
@@ -542,6 +607,88 @@ TEST_P(MupadPlotFiles, APlotKeepsItsFileThroughTheStoreWhenReopenedAndPlottedAga
     EXPECT_TRUE(fs::exists(plotFile));
 }
 
+// A reopened MuPAD plot with settings the frame maker does not make:
+// computed again, its picture shows the curve the settings ask for.
+TEST_P(MupadPlotFiles, AnglesInDegreesAndAnimationsAreDrawnAsTheirSettingsSay)
+{
+    EngineBase* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    GraphicsService service(nullptr, "", "");
+    DocumentGraphics table(nullptr, &service);
+    gTable = &table;
+    table.SetGraphicsFolders(TextString((root_ / "doc.tex").string().c_str()), TextString());
+    const double pi = 3.14159265358979;
+    struct Case {
+        const char* name;
+        EnginePlotKind kind;
+        const char* tex;
+        std::function<void(PlotObject&)> set;
+        std::function<std::pair<double, double>(double)> on, off;  // t from 0 to 2 pi
+    };
+    const std::vector<Case> cases = {
+        // One turn of the spiral r = t / 360 with t in degrees; taken as
+        // radians it would wind round 57 times and fill its disc.
+        {"polar-degrees", EnginePlotKind::Polar, "\\frac{t}{360}",
+         [](PlotObject& plot) {
+             plot.SetCoordinateSystemText(1, "polarDegrees");
+             plot.SetRangeText(0, 1, "0", "360", false);
+         },
+         [pi](double t) { return std::make_pair(t / (2 * pi) * std::cos(t), t / (2 * pi) * std::sin(t)); },
+         [](double t) { return std::make_pair(0.9 * std::cos(0.6 * t), 0.9 * std::sin(0.6 * t)); }},
+        // sin(a x) with a running from 1 to 3: the first frame is sin x.
+        {"animation", EnginePlotKind::Function, "\\sin x",
+         [](PlotObject& plot) {
+             plot.GetItem(1)->function = "\\sin \\left( ax\\right) ";
+             plot.animated = true;
+             plot.axisNames[3] = "a";
+             plot.SetItemText(1, 4, "a");
+             plot.SetRangeText(3, 1, "1", "3", false);
+         },
+         [](double t) { return std::make_pair(t, std::sin(t)); },
+         [](double t) { return std::make_pair(t, std::sin(3 * t)); }},
+        // A plot of type 1 (boxes, as no command makes them, but a
+        // document may hold): the graph of x^2 above its boxes.
+        {"boxes-type-1", EnginePlotKind::Boxes, "x^{2}", [](PlotObject& plot) { plot.plotType = 1; },
+         [](double t) { return std::make_pair(t, t * t); }, [](double t) { return std::make_pair(t, t * t + 8); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnginePlotRequest request = Request(c.kind, c.tex, "", c.name);
+        request.variables[0] = c.kind == EnginePlotKind::Polar ? "t" : "x";
+        request.lower[0] = "0";
+        request.upper[0] = "6.283185307179586";
+        const std::string text = MakeEnginePlotFrame(*engine, request, 1);
+        ASSERT_FALSE(text.empty());
+        std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, text);
+        auto* frame = dynamic_cast<PlotFrameNode*>(list->ChildAt(1));
+        ASSERT_TRUE(frame && frame->Plot());
+        c.set(*frame->Plot());
+        frame->Plot()->SetMustRecompute(true);
+        AlertRecorder alerts;
+        ASSERT_TRUE(frame->RecomputeWithEngine()) << (alerts.texts.empty() ? "" : alerts.texts.back());
+        EXPECT_TRUE(alerts.ids.empty());
+        const QImage image(QString::fromStdString(request.picturePath));
+        ASSERT_FALSE(image.isNull());
+        KeepForReview(request.picturePath, c.name);
+        const Area area(image);
+        // The picture's axes are the curve's extents.
+        double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+        for (int k = 0; k <= 4000; ++k) {
+            const auto [x, y] = c.on(2 * pi * k / 4000);
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+        int away = 0;
+        for (int k = 1; k < 12; ++k) {
+            const auto [x, y] = c.on(2 * pi * k / 12);
+            EXPECT_TRUE(InkNear(image, area.Column(x, x0, x1), area.Row(y, y0, y1), 3))
+                << "no curve near (" << x << ", " << y << ")";
+            const auto [u, v] = c.off(2 * pi * k / 12 + 0.3);
+            away += !InkNear(image, area.Column(u, x0, x1), area.Row(v, y0, y1), 2);
+        }
+        EXPECT_GE(away, 8) << "the curve drawn in the wrong unit or frame";
+    }
+}
+
 namespace {
 
 // The real viewer, under a name of its own (the editor's exit stops
@@ -683,8 +830,7 @@ TEST_P(EnginePlotFrames, PlotsTheEngineCannotMakeLeaveNothingBehind)
         {"a function that is never a number", "foo(q1x)", EnginePlotKind::Function},
         {"a plot that runs past the time limit", "lwslow(q1x)", EnginePlotKind::Function},
         {"an expression the engine cannot read", "sin(q1x", EnginePlotKind::Function},
-        // The engine has no numeric solver of differential equations.
-        {"a differential equation", "dsolve({diff(y(q1x),q1x)=y(q1x),y(0)=1},y(q1x),numeric)", EnginePlotKind::Ode},
+        {"a numeric solution the engine does not hold", "ftp99,[[q1x,q1y(q1x)]]", EnginePlotKind::Ode},
         {"a box count below one", "q1x^2", EnginePlotKind::Boxes},
     };
     for (const Case& c : cases) {

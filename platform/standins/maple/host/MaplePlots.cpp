@@ -99,6 +99,8 @@ struct Options {
     int numpoints = kDefaultPoints;
     int grid[2] = {kDefaultGrid, kDefaultGrid};
     bool polar = false;
+    // Angles in degrees (the MuPAD coordinate systems "...Degrees").
+    bool degrees = false;
     bool viewSet[3] = {false, false, false};
     double view[6] = {0, 0, 0, 0, 0, 0};
     bool labelsSet = false;
@@ -166,7 +168,9 @@ Options ReadOptions(const vecteur& args, giac::context* ctx, vecteur& positional
             for (std::size_t i = 0; i < 2 && i < value._VECTptr->size(); ++i)
                 if (Number((*value._VECTptr)[i], ctx, d)) o.numxy[i] = std::clamp(static_cast<int>(d), 2, 400);
         } else if (key == "coords") {
-            o.polar = NameOf(value, ctx) == "polar";
+            const std::string system = NameOf(value, ctx);
+            o.polar = system.compare(0, 5, "polar") == 0;
+            o.degrees = system.size() > 7 && system.compare(system.size() - 7, 7, "degrees") == 0;
         } else if (key == "view" && value.type == giac::_VECT) {
             for (std::size_t i = 0; i < 3 && i < value._VECTptr->size(); ++i)
                 o.viewSet[i] = Range((*value._VECTptr)[i], ctx, o.view[2 * i], o.view[2 * i + 1]) && o.view[2 * i] < o.view[2 * i + 1];
@@ -329,9 +333,21 @@ void Arrow(std::vector<double>& out, int dimension, const double p[3], const dou
     }
 }
 
+// The value at t of the function sampled at ascending xs (linear between
+// the samples).
+double Interpolated(const std::vector<double>& xs, const std::vector<double>& ys, double t) {
+    const auto it = std::lower_bound(xs.begin(), xs.end(), t);
+    if (it == xs.end()) return ys.back();
+    const std::size_t i = static_cast<std::size_t>(it - xs.begin());
+    if (i == 0 || *it == t) return ys[i];
+    const double s = (t - xs[i - 1]) / (xs[i] - xs[i - 1]);
+    return ys[i - 1] + s * (ys[i] - ys[i - 1]);
+}
+
 class Builder {
 public:
-    Builder(giac::context* ctx, OutputSink& sink) : ctx_(ctx), sink_(sink) {}
+    Builder(giac::context* ctx, OutputSink& sink, const NumericCurves* numeric = nullptr)
+        : ctx_(ctx), sink_(sink), numeric_(numeric) {}
 
     bool Build(const std::string& head, const vecteur& args, PlotScene& part) {
         vecteur pos;
@@ -343,8 +359,19 @@ public:
             head == "polarplot" || head == "plotpolar") {
             part.dimension = 2;
             const bool polar = o.polar || head == "polarplot" || head == "plotpolar";
-            for (const gen& e : exprs)
+            for (const gen& e : exprs) {
+                // The graph of a numeric solution named alone (MuPAD plots
+                // a procedure so).
+                std::string variable;
+                if (!polar && e.type == giac::_IDNT && pos.size() >= 2 && numeric_ &&
+                    numeric_->Known(e.print(ctx_), variable)) {
+                    const gen x{giac::identificateur(variable)};
+                    const gen graph = giac::makevecteur(x, giac::symbolic(giac::at_of, giac::makesequence(e, x)));
+                    if (!Ode(giac::makevecteur(e, gen(One(graph)), pos[1]), o, part)) return false;
+                    continue;
+                }
                 if (!Graph(e, pos, o, polar, part)) return false;
+            }
             return true;
         }
         if (head == "implicitplot" || head == "plotimplicit") {
@@ -413,8 +440,10 @@ public:
                 if (!ImplicitSurface(e, pos, o, part)) return false;
             return true;
         }
-        // odeplot needs the numeric solution procedure of dsolve, which
-        // this engine does not make.
+        if (head == "odeplot") {
+            part.dimension = 2;
+            return Ode(pos, o, part);
+        }
         return Fail("Error, the plot procedure `" + head + "` is not available here");
     }
 
@@ -432,6 +461,11 @@ private:
 
     gen StepOption(int n) { return gen("nstep=" + std::to_string(n), ctx_); }
 
+    // An angle as radians: one in degrees scaled.
+    static gen Angle(const gen& angle, const Options& o) {
+        return o.degrees ? angle * giac::cst_pi / gen(180) : angle;
+    }
+
     bool Graph(const gen& e, const vecteur& pos, const Options& o, bool polar, PlotScene& part) {
         // [x(t), y(t), t=a..b]: a parametric curve.
         if (e.type == giac::_VECT && e._VECTptr->size() == 3 && IsEquation(e._VECTptr->back())) {
@@ -439,7 +473,10 @@ private:
             double a = 0, b = 0;
             if (!RangeArgument(e._VECTptr->back(), ctx_, t, a, b)) return Fail("Error, (in plot) a parameter range is not numeric");
             vecteur xy(e._VECTptr->begin(), e._VECTptr->begin() + 2);
-            if (polar) xy = giac::makevecteur(xy[0] * giac::symbolic(giac::at_cos, xy[1]), xy[0] * giac::symbolic(giac::at_sin, xy[1]));
+            if (polar) {
+                const gen angle = Angle(xy[1], o);
+                xy = giac::makevecteur(xy[0] * giac::symbolic(giac::at_cos, angle), xy[0] * giac::symbolic(giac::at_sin, angle));
+            }
             const gen r = giac::_plotparam(giac::makesequence(gen(xy), Equation(t, a, b), StepOption(o.numpoints)), ctx_);
             CollectLines(r, ctx_, o, part.curves);
             return true;
@@ -454,7 +491,8 @@ private:
         if (!(a < b)) return Fail("Error, (in plot) the range is empty");
         gen r;
         if (polar) {
-            const vecteur xy = giac::makevecteur(e * giac::symbolic(giac::at_cos, x), e * giac::symbolic(giac::at_sin, x));
+            const gen angle = Angle(x, o);
+            const vecteur xy = giac::makevecteur(e * giac::symbolic(giac::at_cos, angle), e * giac::symbolic(giac::at_sin, angle));
             r = giac::_plotparam(giac::makesequence(gen(xy), Equation(x, a, b), StepOption(o.numpoints)), ctx_);
         } else {
             r = giac::_plotfunc(giac::makesequence(e, Equation(x, a, b), StepOption(o.numpoints)), ctx_);
@@ -487,10 +525,13 @@ private:
                     m.values.push_back(ValueAt(e, names, values, ctx_));
                 } else {
                     const double r = ValueAt(e, names, values, ctx_);
-                    const double across = coords == 1 ? r : r * std::sin(v);
-                    m.values.push_back(across * std::cos(u));
-                    m.values.push_back(across * std::sin(u));
-                    m.values.push_back(coords == 1 ? v : r * std::cos(v));
+                    // The angles: theta, and phi of spherical coordinates.
+                    const double unit = o.degrees ? M_PI / 180 : 1;
+                    const double theta = u * unit, phi = coords == 2 ? v * unit : v;
+                    const double across = coords == 1 ? r : r * std::sin(phi);
+                    m.values.push_back(across * std::cos(theta));
+                    m.values.push_back(across * std::sin(theta));
+                    m.values.push_back(coords == 1 ? v : r * std::cos(phi));
                 }
                 if (giac::ctrl_c || giac::interrupted) return Fail("Error, computation interrupted");
             }
@@ -750,8 +791,79 @@ private:
         return true;
     }
 
+    // odeplot(ftp<n>, curves, a..b): numeric solution n (and others of
+    // the session) over a..b; or a solution by its name in place of
+    // ftp<n>. The curves are [[u, v], ...], each v against u, or [u, v],
+    // or [v] (against the variable); u and v are the variable or a
+    // solution applied to it.
+    bool Ode(const vecteur& pos, const Options& o, PlotScene& part) {
+        const std::string head = pos.empty() ? std::string() : NameOf(pos[0], ctx_);
+        std::string function, variable, error;
+        const bool numbered = head.size() > 3 && head.compare(0, 3, "ftp") == 0 &&
+                              head.find_first_not_of("0123456789", 3) == std::string::npos;
+        if (!numeric_ || (numbered ? !numeric_->Named(std::atol(head.c_str() + 3), function, variable)
+                                   : pos[0].type != giac::_IDNT || !numeric_->Known(pos[0].print(ctx_), variable)))
+            return Fail("Error, (in odeplot) `" + head + "` is no numeric solution");
+        const bool listed = pos.size() >= 3 && pos[1].type == giac::_VECT;
+        gen name;
+        double a = 0, b = 0;
+        if (pos.size() < 2 || !RangeArgument(pos[listed ? 2 : 1], ctx_, name, a, b) || !(a < b))
+            return Fail("Error, (in odeplot) expects the solution, its curves and a numeric range");
+        const gen x{giac::identificateur(variable)};
+        std::vector<std::pair<gen, gen>> pairs;
+        const vecteur list = listed ? *pos[1]._VECTptr : vecteur();
+        bool nested = !list.empty();
+        for (const gen& e : list) nested = nested && e.type == giac::_VECT && e._VECTptr->size() == 2;
+        if (!listed) {
+            pairs.emplace_back(x, giac::symbolic(giac::at_of, giac::makesequence(gen(giac::identificateur(function)), x)));
+        } else if (nested) {
+            for (const gen& e : list) pairs.emplace_back(e._VECTptr->front(), e._VECTptr->back());
+        } else if (list.size() == 1 || list.size() == 2) {
+            pairs.emplace_back(list.size() == 1 ? x : list[0], list.back());
+        } else {
+            return Fail("Error, (in odeplot) expects the curves as [[u, v], ...] or [u, v]");
+        }
+        // Each function's samples over the range; the curves are drawn at
+        // numpoints places of the part the solutions reach.
+        std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> samples;
+        double from = a, to = b;
+        auto known = [&](const gen& e, std::string& f) {
+            if (e.type == giac::_IDNT && e.print(ctx_) == variable) return f.clear(), true;
+            if (!e.is_symb_of_sommet(giac::at_of) || e._SYMBptr->feuille.type != giac::_VECT ||
+                e._SYMBptr->feuille._VECTptr->size() != 2 || e._SYMBptr->feuille._VECTptr->back().print(ctx_) != variable)
+                return false;
+            f = e._SYMBptr->feuille._VECTptr->front().print(ctx_);
+            if (samples.count(f)) return true;
+            auto& [xs, ys] = samples[f];
+            if (!numeric_->Values(f, a, b, xs, ys, error) || xs.empty()) return false;
+            from = std::max(from, xs.front());
+            to = std::min(to, xs.back());
+            return true;
+        };
+        std::vector<std::pair<std::string, std::string>> names;
+        for (const auto& [u, v] : pairs) {
+            std::string fu, fv;
+            if (!known(u, fu) || !known(v, fv))
+                return Fail("Error, (in odeplot) " + (error.empty() ? "a curve names no solution's value of " + variable : error));
+            names.emplace_back(fu, fv);
+        }
+        if (!(from < to)) return Fail("Error, (in odeplot) the solution cannot be computed over the range");
+        const int n = std::max(o.numpoints, 2);
+        for (const auto& [fu, fv] : names) {
+            PlotCurve c = NewCurve(o, 2);
+            for (int i = 0; i < n; ++i) {
+                const double t = from + (to - from) * i / (n - 1);
+                for (const std::string* f : {&fu, &fv})
+                    c.values.push_back(f->empty() ? t : Interpolated(samples[*f].first, samples[*f].second, t));
+            }
+            part.curves.push_back(std::move(c));
+        }
+        return true;
+    }
+
     giac::context* ctx_;
     OutputSink& sink_;
+    const NumericCurves* numeric_;
 };
 
 // "QPLT<n>:=" (or the boxes' "QBL:=", "QBR:=") at the start: the part's
@@ -820,9 +932,60 @@ void SpecOptions(const vecteur& attributes, giac::context* ctx, vecteur& args) {
     }
 }
 
+// The ranges an object of the mode has without animation.
+std::size_t StillRanges(const std::string& mode, int dimension) {
+    if (mode == "explicitlist") return 0;
+    if (mode == "surface" || mode == "inequalityplot") return 2;
+    if (mode == "equalityplot" || mode == "vectorfield") return static_cast<std::size_t>(dimension);
+    return 1;
+}
+
+// The times of an animation: it begins and ends, and the picture shows
+// it at the initial time (its beginning when not set).
+struct AnimationTimes {
+    double begin = 0, end = 10, initial = NAN;
+    void Read(const gen& a, giac::context* ctx) {
+        const std::string name = NameOf(Lhs(a), ctx);
+        if (name == "timebegin") Number(Rhs(a), ctx, begin);
+        if (name == "timeend") Number(Rhs(a), ctx, end);
+        if (name == "initialtime") Number(Rhs(a), ctx, initial);
+    }
+    // How far the picture is into the animation: 0 its first frame, 1
+    // its last.
+    double Progress() const {
+        return end > begin && std::isfinite(initial) ? std::clamp((initial - begin) / (end - begin), 0.0, 1.0) : 0.0;
+    }
+};
+
+// An animated object (one range more than its mode has, the animation
+// parameter's, last) drawn as its frame at the given part of the
+// animation: the parameter's value there put in, its range and its place
+// among the variables taken out.
+void FrameOfAnimation(const std::string& mode, int dimension, double progress, giac::context* ctx,
+                      vecteur& expressions, vecteur& ranges) {
+    if (ranges.size() <= StillRanges(mode, dimension)) return;
+    const gen range = ranges.back();
+    ranges.pop_back();
+    double a = 0, b = 0;
+    if (!Range(Rhs(range), ctx, a, b)) return;
+    const gen parameter = Lhs(range);
+    const gen value(a + (b - a) * progress);
+    for (gen& e : expressions) {
+        if (e.type == giac::_VECT) {
+            vecteur v;
+            for (const gen& part : *e._VECTptr)
+                if (part != parameter) v.push_back(part);
+            e = gen(v, e.subtype);
+        }
+        e = giac::subst(e, parameter, value, false, ctx);
+    }
+}
+
 // One object as a Maple procedure and its arguments; false for a mode
-// drawn by no procedure here.
-bool SpecObject(const vecteur& o, int dimension, giac::context* ctx, std::string& head, vecteur& args) {
+// drawn by no procedure here. An animated object is drawn at the initial
+// time of the scene's animation (or of its own).
+bool SpecObject(const vecteur& o, int dimension, AnimationTimes times, giac::context* ctx, std::string& head,
+                vecteur& args) {
     if (o.empty() || !IsEquation(o[0])) return false;
     const std::string mode = NameOf(Rhs(o[0]), ctx);
     vecteur expressions, ranges, attributes;
@@ -831,11 +994,16 @@ bool SpecObject(const vecteur& o, int dimension, giac::context* ctx, std::string
         // Attributes are named in capitals (Color=...); an implicit
         // curve's equation is one of the expressions.
         const bool attribute = IsEquation(o[i]) && Lhs(o[i]).type == giac::_IDNT &&
-                               std::isupper(static_cast<unsigned char>(Lhs(o[i]).print(ctx).front()));
-        if (attribute) attributes.push_back(o[i]);
+                               (std::isupper(static_cast<unsigned char>(Lhs(o[i]).print(ctx).front())) ||
+                                NameOf(Lhs(o[i]), ctx) == "animationparam");
+        if (attribute) {
+            attributes.push_back(o[i]);
+            times.Read(o[i], ctx);
+        }
         else if (SpecRange(o[i], range)) ranges.push_back(range);
         else expressions.push_back(o[i]);
     }
+    FrameOfAnimation(mode, dimension, times.Progress(), ctx, expressions, ranges);
     args.clear();
     if (mode == "explicitlist") {
         if (expressions.empty()) return false;
@@ -891,6 +1059,18 @@ bool SpecObject(const vecteur& o, int dimension, giac::context* ctx, std::string
         if (!found || ranges.empty()) return false;
         head = "tubeplot";
         args.push_back(gen(giac::makevecteur(curve, ranges[0], giac::symb_equal(gen(giac::identificateur("radius")), radius))));
+    } else if (mode == "curve" && !expressions.empty() && !ranges.empty() && expressions[0].type == giac::_VECT &&
+               expressions[0]._VECTptr->size() == 3 && (*expressions[0]._VECTptr)[1].type == giac::_IDNT &&
+               (NameOf((*expressions[0]._VECTptr)[1], ctx).compare(0, 3, "ftp") == 0 ||
+                (*expressions[0]._VECTptr)[2].type == giac::_IDNT)) {
+        // [Mode=Curve, [x, ftp<n>, curves], x=[a,b]]: a numeric solution of
+        // a differential equation (the plot of the numbered solution); [x,
+        // f, g]: two solutions named alone, g against f.
+        head = "odeplot";
+        const vecteur& v = *expressions[0]._VECTptr;
+        const gen x = Lhs(ranges[0]);
+        auto at = [&](const gen& f) { return f.type == giac::_IDNT ? giac::symbolic(giac::at_of, giac::makesequence(f, x)) : f; };
+        args = giac::makevecteur(v[1], v[2].type == giac::_IDNT ? gen(giac::makevecteur(at(v[1]), at(v[2]))) : v[2], ranges[0]);
     } else if (mode == "curve" || mode == "surface") {
         // Curves and surfaces in polar, cylindrical or spherical
         // coordinates say so in their Coordinates attribute.
@@ -917,8 +1097,10 @@ bool SpecObject(const vecteur& o, int dimension, giac::context* ctx, std::string
         args.push_back(e);
         if (!(mode == "curve" && dimension == 2 && e.type == giac::_VECT))
             for (const gen& r : ranges) args.push_back(r);
-        if (mode == "curve" && coordinates.compare(0, 5, "polar") == 0)
-            args.push_back(giac::symb_equal(gen(giac::identificateur("coords")), gen(giac::identificateur("polar"))));
+        // The system goes with its angle unit.
+        if (coordinates.compare(0, 5, "polar") == 0 || coordinates.compare(0, 11, "cylindrical") == 0 ||
+            coordinates.compare(0, 9, "spherical") == 0)
+            args.push_back(giac::symb_equal(gen(giac::identificateur("coords")), gen(giac::identificateur(coordinates))));
     } else {
         return false;
     }
@@ -1043,9 +1225,13 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
         PlotScene scene;
         scene.dimension = 2;
         std::string output;
-        for (const gen& a : args)
-            if (IsEquation(a) && NameOf(Lhs(a), ctx) == "dimension" && Rhs(a).type == giac::_INT_)
-                scene.dimension = Rhs(a).val == 3 ? 3 : 2;
+        // An animation's picture is its frame at its initial time.
+        AnimationTimes times;
+        for (const gen& a : args) {
+            if (!IsEquation(a)) continue;
+            if (NameOf(Lhs(a), ctx) == "dimension" && Rhs(a).type == giac::_INT_) scene.dimension = Rhs(a).val == 3 ? 3 : 2;
+            times.Read(a, ctx);
+        }
         for (const gen& a : args) {
             if (IsEquation(a)) {
                 if (NameOf(Lhs(a), ctx) == "outputfile" && Rhs(a).type == giac::_STRNG) output = *Rhs(a)._STRNGptr;
@@ -1057,12 +1243,12 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
             if (!object.empty() && IsEquation(object[0]) && NameOf(Rhs(object[0]), ctx) == "textplot") continue;
             std::string procedure;
             vecteur call;
-            if (!SpecObject(object, scene.dimension, ctx, procedure, call)) {
+            if (!SpecObject(object, scene.dimension, times, ctx, procedure, call)) {
                 sink.Error("Error, (in LWXplot30) an object this plot cannot draw: " + a.print(ctx));
                 return false;
             }
             PlotScene part;
-            Builder builder(ctx, sink);
+            Builder builder(ctx, sink, numeric_);
             if (!builder.Build(procedure, call, part)) return false;
             for (auto& c : part.curves) scene.curves.push_back(std::move(c));
             for (auto& m : part.meshes) scene.meshes.push_back(std::move(m));
@@ -1112,7 +1298,7 @@ bool PlotStatements::Run(const std::string& statement, giac::context* ctx, Outpu
         }
         if (!part.empty()) {
             PlotScene scene;
-            Builder builder(ctx, sink);
+            Builder builder(ctx, sink, numeric_);
             if (!builder.Build(head, args, scene)) {
                 parts_.clear();  // a later display must not show parts of a failed command
                 return false;
@@ -1127,7 +1313,7 @@ bool PlotStatements::Run(const std::string& statement, giac::context* ctx, Outpu
         PlotScene scene;
         scene.dimension = 2;
         if (head != "display") {
-            Builder builder(ctx, sink);
+            Builder builder(ctx, sink, numeric_);
             if (!builder.Build(head, args, scene)) {
                 parts_.clear();
                 return false;

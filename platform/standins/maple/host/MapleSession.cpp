@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <functional>
 #include <ctime>
@@ -121,6 +122,95 @@ struct NumericSolution {
 };
 // By the function's name.
 using NumericSolutions = std::map<std::string, NumericSolution>;
+
+// The solutions as odeplot reads them: their values along the range come
+// from giac's odesolve, integrated from the initial point both ways. Their
+// names are the document's, as the plot statements read them.
+class SolutionCurves : public NumericCurves {
+public:
+    SolutionCurves(giac::context* ctx, const NumericSolutions& solutions) : ctx_(ctx), solutions_(solutions) {}
+
+    bool Named(long number, std::string& function, std::string& variable) const override {
+        for (const auto& [name, s] : solutions_)
+            if (s.number == number) {
+                function = TidyOutput(name);
+                variable = TidyOutput(s.variable.print(ctx_));
+                return true;
+            }
+        return false;
+    }
+
+    bool Known(const std::string& function, std::string& variable) const override {
+        const NumericSolution* s = Find(function);
+        if (s) variable = TidyOutput(s->variable.print(ctx_));
+        return s != nullptr;
+    }
+
+    bool Values(const std::string& function, double a, double b, std::vector<double>& x, std::vector<double>& y,
+                std::string& error) const override {
+        const NumericSolution* found = Find(function);
+        if (!found) {
+            error = "`" + function + "` is no numeric solution";
+            return false;
+        }
+        const NumericSolution& s = *found;
+        std::vector<std::pair<double, double>> points;
+        try {
+            const gen x0 = giac::evalf_double(s.start, 1, ctx_), y0 = giac::evalf_double(s.initial, 1, ctx_);
+            if (x0.type != giac::_DOUBLE_ || y0.type != giac::_DOUBLE_) {
+                error = "the initial value is not a number";
+                return false;
+            }
+            points.emplace_back(x0._DOUBLE_val, y0._DOUBLE_val);
+            const gen curve("curve", ctx_);
+            for (const double end : {a, b}) {
+                if (end == x0._DOUBLE_val) continue;
+                const gen r = giac::_odesolve(giac::makesequence(s.slope, giac::makevecteur(s.variable, s.value),
+                                                                 giac::makevecteur(x0, y0), gen(end), curve),
+                                              ctx_);
+                if (r.type != giac::_VECT) continue;
+                // Points [t, [y]] from the initial point towards the end.
+                for (const gen& p : *r._VECTptr) {
+                    if (p.type != giac::_VECT || p._VECTptr->size() != 2) continue;
+                    const gen& t = p._VECTptr->front();
+                    const gen& v = p._VECTptr->back();
+                    const gen value = v.type == giac::_VECT && !v._VECTptr->empty() ? v._VECTptr->front() : v;
+                    if (t.type == giac::_DOUBLE_ && value.type == giac::_DOUBLE_ && std::isfinite(value._DOUBLE_val))
+                        points.emplace_back(t._DOUBLE_val, value._DOUBLE_val);
+                }
+            }
+        } catch (const std::exception& e) {
+            error = e.what();
+            return false;
+        }
+        std::sort(points.begin(), points.end());
+        x.clear();
+        y.clear();
+        for (const auto& [t, v] : points)
+            if (x.empty() || t > x.back()) {
+                x.push_back(t);
+                y.push_back(v);
+            }
+        // The values reach where the solution is computed: nothing when the
+        // range lies beyond.
+        if (x.size() < 2 || x.front() > b || x.back() < a) {
+            error = "the solution cannot be computed over the range";
+            return false;
+        }
+        return true;
+    }
+
+private:
+    // The solution of the function named as the document names it.
+    const NumericSolution* Find(const std::string& function) const {
+        auto found = solutions_.find(TranslateInput(function));
+        if (found == solutions_.end()) found = solutions_.find(function);
+        return found == solutions_.end() ? nullptr : &found->second;
+    }
+
+    giac::context* ctx_;
+    const NumericSolutions& solutions_;
+};
 
 class Evaluator {
 public:
@@ -1005,9 +1095,13 @@ struct MapleSession::Impl {
     NullBuffer nullBuffer;
     std::ostream nullStream{&nullBuffer};
 
-    Impl() { Settings(); }
+    Impl() {
+        Settings();
+        plots.SetNumericCurves(&curves);
+    }
 
     NumericSolutions solutions;
+    SolutionCurves curves{&ctx, solutions};
     PlotStatements plots;
 
     void Settings() {

@@ -164,6 +164,17 @@ TEST_F(MaplePlots, CurvesAreDrawnWhereTheirMathematicsPutsThem) {
         // The gradient of x: the same field.
         {"gradient field", "QPLT1:=gradplot({q1x},q1x=0..1,q1y=0..1,color=COLOR(RGB, 1, 0, 0),grid=[3,3]):display([QPLT1])",
          [](double, double y) { return std::fabs(y * 2 - std::round(y * 2)) / 2; }, 0.5 * 0.16},
+        // The numeric solution of y' = y, y(0) = 1 on both sides of its
+        // initial point: e^x.
+        {"differential equation",
+         "wyrodenum(diff(q1y(q1x),q1x)=q1y(q1x),q1yODE(0)=1,[q1y(q1x)],['q1y'],7):"
+         "QPLT1:=odeplot(ftp7,[[q1x,q1y(q1x)]],-1..1.5,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])",
+         [](double x, double y) { return std::fabs(y - std::exp(x)); }, 0.01},
+        // y against z, where z' = -z, z(0) = 1: e^x e^-x = 1.
+        {"two solutions against each other",
+         "wyrodenum(diff(q1z(q1x),q1x)=-q1z(q1x),q1zODE(0)=1,[q1z(q1x)],['q1z'],8):"
+         "QPLT1:=odeplot(ftp8,[q1y(q1x),q1z(q1x)],0..1,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])",
+         [](double x, double y) { return std::fabs(x * y - 1); }, 0.01},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,7 +256,7 @@ TEST_F(MaplePlots, PlotsTheEngineCannotMakeAreErrorsWithoutAPlot) {
     for (const char* command : {
              "QPLT1:=plot({foo(q1x)},q1x=0..1):display([QPLT1]);",        // never a number
              "QPLT1:=plot({sin(q1x)},q1x=a..b):display([QPLT1]);",        // a range that is not numeric
-             "QPLT1:=odeplot(dsolve({diff(y(q1x),q1x)=y(q1x),y(0)=1},y(q1x),numeric),0..1):display([QPLT1]);",  // not here
+             "QPLT1:=odeplot(ftp99,[[q1x,q1y(q1x)]],0..1):display([QPLT1]);",  // no such numeric solution
              "leftbox(q1x^2,q1x=0..1,0):",                                  // no box
              "display([QPLT7]);",                                           // not a plot part
          }) {
