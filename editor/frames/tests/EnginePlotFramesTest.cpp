@@ -646,6 +646,19 @@ TEST_P(MupadPlotFiles, AnglesInDegreesAndAnimationsAreDrawnAsTheirSettingsSay)
          },
          [](double t) { return std::make_pair(t, std::sin(t)); },
          [](double t) { return std::make_pair(t, std::sin(3 * t)); }},
+        // The same at the end of its ten seconds (the time the viewer
+        // left it at): sin 3x.
+        {"animation-at-its-end", EnginePlotKind::Function, "\\sin x",
+         [](PlotObject& plot) {
+             plot.GetItem(1)->function = "\\sin \\left( ax\\right) ";
+             plot.animated = true;
+             plot.axisNames[3] = "a";
+             plot.SetItemText(1, 4, "a");
+             plot.SetRangeText(3, 1, "1", "3", false);
+             plot.currentAnimationTime = 10;
+         },
+         [](double t) { return std::make_pair(t, std::sin(3 * t)); },
+         [](double t) { return std::make_pair(t, std::sin(t)); }},
         // A plot of type 1 (boxes, as no command makes them, but a
         // document may hold): the graph of x^2 above its boxes.
         {"boxes-type-1", EnginePlotKind::Boxes, "x^{2}", [](PlotObject& plot) { plot.plotType = 1; },
