@@ -229,6 +229,13 @@ TEST_F(MaplePlots, SpacePlotsLieWhereTheirMathematicsPutsThem) {
          {-1, 1, -1, 1, -1, 1}, true},
         // r = 2 over theta and z: a cylinder of radius 2.
         {"cylinder", "QPLT1:=cylinderplot({2},q1u=0..6.2832,q1v=0..1):display([QPLT1])", {-2, 2, -2, 2, 0, 1}, true},
+        // Angles in degrees (as MuPAD's coordinate systems give them): the
+        // upper half of the sphere and half the cylinder, where radians
+        // would go round many times.
+        {"half sphere in degrees", "QPLT1:=sphereplot({1},q1u=0..360,q1v=0..90,coords=sphericalDegrees):display([QPLT1])",
+         {-1, 1, -1, 1, 0, 1}, true},
+        {"half cylinder in degrees", "QPLT1:=cylinderplot({2},q1u=0..180,q1v=0..1,coords=cylindricalDegrees):display([QPLT1])",
+         {-2, 2, 0, 2, 0, 1}, true},
         // The unit sphere, its level circles on planes across each axis.
         {"implicit surface", "QPLT1:=implicitplot3d({q1x^2+q1y^2+q1z^2=1},q1x=-2..2,q1y=-2..2,q1z=-2..2,grid=[20,20,20]):display([QPLT1])",
          {-1, 1, -1, 1, -1, 1}, false},
