@@ -609,6 +609,21 @@ TEST_P(MupadPlotFiles, APlotKeepsItsFileThroughTheStoreWhenReopenedAndPlottedAga
 
 // A reopened MuPAD plot with settings the frame maker does not make:
 // computed again, its picture shows the curve the settings ask for.
+namespace {
+
+// The plot made sin(a x), animated over a from 1 to 3, shown at the time.
+void Animate(PlotObject& plot, double time)
+{
+    plot.GetItem(1)->function = "\\sin \\left( ax\\right) ";
+    plot.animated = true;
+    plot.axisNames[3] = "a";
+    plot.SetItemText(1, 4, "a");
+    plot.SetRangeText(3, 1, "1", "3", false);
+    plot.currentAnimationTime = time;
+}
+
+}  // namespace
+
 TEST_P(MupadPlotFiles, AnglesInDegreesAndAnimationsAreDrawnAsTheirSettingsSay)
 {
     EngineBase* engine = Start();
@@ -635,28 +650,13 @@ TEST_P(MupadPlotFiles, AnglesInDegreesAndAnimationsAreDrawnAsTheirSettingsSay)
          },
          [pi](double t) { return std::make_pair(t / (2 * pi) * std::cos(t), t / (2 * pi) * std::sin(t)); },
          [](double t) { return std::make_pair(0.9 * std::cos(0.6 * t), 0.9 * std::sin(0.6 * t)); }},
-        // sin(a x) with a running from 1 to 3: the first frame is sin x.
-        {"animation", EnginePlotKind::Function, "\\sin x",
-         [](PlotObject& plot) {
-             plot.GetItem(1)->function = "\\sin \\left( ax\\right) ";
-             plot.animated = true;
-             plot.axisNames[3] = "a";
-             plot.SetItemText(1, 4, "a");
-             plot.SetRangeText(3, 1, "1", "3", false);
-         },
+        // sin(a x) with a running from 1 to 3: the first frame is sin x;
+        // at the end of its ten seconds (the time the viewer left it at)
+        // sin 3x.
+        {"animation", EnginePlotKind::Function, "\\sin x", [](PlotObject& plot) { Animate(plot, 0); },
          [](double t) { return std::make_pair(t, std::sin(t)); },
          [](double t) { return std::make_pair(t, std::sin(3 * t)); }},
-        // The same at the end of its ten seconds (the time the viewer
-        // left it at): sin 3x.
-        {"animation-at-its-end", EnginePlotKind::Function, "\\sin x",
-         [](PlotObject& plot) {
-             plot.GetItem(1)->function = "\\sin \\left( ax\\right) ";
-             plot.animated = true;
-             plot.axisNames[3] = "a";
-             plot.SetItemText(1, 4, "a");
-             plot.SetRangeText(3, 1, "1", "3", false);
-             plot.currentAnimationTime = 10;
-         },
+        {"animation-at-its-end", EnginePlotKind::Function, "\\sin x", [](PlotObject& plot) { Animate(plot, 10); },
          [](double t) { return std::make_pair(t, std::sin(3 * t)); },
          [](double t) { return std::make_pair(t, std::sin(t)); }},
         // A plot of type 1 (boxes, as no command makes them, but a
