@@ -335,6 +335,12 @@ TEST_P(EnginePlotFrames, NumericSolutionsAreDrawnWhereTheyLie)
         const auto [xb, yb] = c.at(1);
         EXPECT_FALSE(InkNear(image, area.Column((xa + xb) / 2, c.x0, c.x1), area.Row((ya + yb) / 2, c.y0, c.y1), 2));
     }
+    // The command that plots solutions against each other makes such a
+    // frame of a selection.
+    AlertRecorder alerts;
+    const std::string frame = MakeSelectionPlotFrame(20159, "$y,z$", (root_ / "doc.tex").string(), 1);
+    EXPECT_NE(frame.find("plottype 7;"), std::string::npos) << frame;
+    EXPECT_TRUE(alerts.ids.empty());
     for (const char* name : {"q1y", "q1z"}) manager.RemoveDefinition(name);
 }
 
