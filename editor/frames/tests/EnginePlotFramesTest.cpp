@@ -109,6 +109,7 @@ protected:
     void TearDown() override
     {
         host_test::StopEngine(GetParam());
+        table_.reset();
         SetFrameGraphicsLookup(previous_);
         gTable = nullptr;
         fs::remove_all(root_);
@@ -183,7 +184,19 @@ protected:
         return red;
     }
 
+    // The text read into a paragraph of a document whose graphics table
+    // (its folder root_) the frames find.
+    std::unique_ptr<ListNode> ReadIntoDocument(const std::string& text)
+    {
+        table_ = std::make_unique<DocumentGraphics>(nullptr, &service_);
+        gTable = table_.get();
+        table_->SetGraphicsFolders(TextString((root_ / "doc.tex").string().c_str()), TextString());
+        return paragraph_test::ReadList(kKindPara, text);
+    }
+
     fs::path root_;
+    GraphicsService service_{nullptr, "", ""};
+    std::unique_ptr<DocumentGraphics> table_;
     FrameGraphicsLookup previous_ = nullptr;
     host_test::FolderSettings settings_;
     text_test::TextNames names_;
@@ -378,11 +391,7 @@ TEST_P(EnginePlotFrames, FramesAreSavedAndReopenedWithTheirPlotAndPicture)
     const std::string text = MakeEnginePlotFrame(*engine, sine, 1) + MakeEnginePlotFrame(*engine, surface, 1);
     KeepForReview(surface.picturePath, "surface");
 
-    GraphicsService service(nullptr, "", "");
-    DocumentGraphics table(nullptr, &service);
-    gTable = &table;
-    table.SetGraphicsFolders(TextString((root_ / "doc.tex").string().c_str()), TextString());
-    std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, text);
+    std::unique_ptr<ListNode> list = ReadIntoDocument(text);
     ASSERT_EQ(list->ChildCount(), 2);
     const std::string written = paragraph_test::NativeText(*list);
     EXPECT_EQ(written, text);
@@ -421,11 +430,7 @@ TEST_P(MaplePlotRedraw, ARedrawComputesThePlotAgainWithItsNewSettings)
     const EnginePlotRequest sine = SineOverAPeriod();
     const std::string text = MakeEnginePlotFrame(*engine, sine, 1);
     ASSERT_FALSE(text.empty());
-    GraphicsService service(nullptr, "", "");
-    DocumentGraphics table(nullptr, &service);
-    gTable = &table;
-    table.SetGraphicsFolders(TextString((root_ / "doc.tex").string().c_str()), TextString());
-    std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, text);
+    std::unique_ptr<ListNode> list = ReadIntoDocument(text);
     auto* frame = dynamic_cast<PlotFrameNode*>(list->ChildAt(1));
     ASSERT_TRUE(frame && frame->Plot());
     PlotObject& plot = *frame->Plot();
@@ -502,13 +507,9 @@ TEST_P(MupadPlotFiles, APlotKeepsItsFileThroughTheStoreWhenReopenedAndPlottedAga
     const std::string before = ReadAll(plotFile);
 
     // Reopened: the document's store keeps the file under the plot's key.
-    GraphicsService service(nullptr, "", "");
-    DocumentGraphics table(nullptr, &service);
-    gTable = &table;
-    table.SetGraphicsFolders(TextString((root_ / "doc.tex").string().c_str()), TextString());
-    MupadPlotFileStore* store = mapper_.StoreOf(&table);
+    std::unique_ptr<ListNode> list = ReadIntoDocument(text);
+    MupadPlotFileStore* store = mapper_.StoreOf(table_.get());
     ASSERT_NE(store, nullptr);
-    std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, text);
     auto* frame = dynamic_cast<PlotFrameNode*>(list->ChildAt(1));
     ASSERT_TRUE(frame && frame->Plot());
     PlotObject& plot = *frame->Plot();
@@ -555,11 +556,7 @@ TEST_P(MupadPlotFiles, APointPlotComputedAgainOnReopeningShowsItsPoints)
         Request(EnginePlotKind::Points, "\\left[ 0,0\\right] ,\\left[ 3,1\\right] ,\\left[ 6,0\\right]", "", "points");
     const std::string text = MakeEnginePlotFrame(*engine, points, 1);
     ASSERT_FALSE(text.empty());
-    GraphicsService service(nullptr, "", "");
-    DocumentGraphics table(nullptr, &service);
-    gTable = &table;
-    table.SetGraphicsFolders(TextString((root_ / "doc.tex").string().c_str()), TextString());
-    std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, text);
+    std::unique_ptr<ListNode> list = ReadIntoDocument(text);
     auto* frame = dynamic_cast<PlotFrameNode*>(list->ChildAt(1));
     ASSERT_TRUE(frame && frame->Plot());
     // The old picture blanked, so that only the new drawing can show points.
@@ -587,11 +584,7 @@ TEST_P(MupadPlotFiles, ThePlotsFileIsDrawnIntoADeviceAtTheFramesScale)
     EngineBase* engine = Start();
     ASSERT_NE(engine, nullptr);
     const std::string text = MakeEnginePlotFrame(*engine, SineOverAPeriod(), 1);
-    GraphicsService service(nullptr, "", "");
-    DocumentGraphics table(nullptr, &service);
-    gTable = &table;
-    table.SetGraphicsFolders(TextString((root_ / "doc.tex").string().c_str()), TextString());
-    std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, text);
+    std::unique_ptr<ListNode> list = ReadIntoDocument(text);
     auto* frame = dynamic_cast<PlotFrameNode*>(list->ChildAt(1));
     ASSERT_TRUE(frame && frame->Plot());
     PlotObject& plot = *frame->Plot();
@@ -667,6 +660,15 @@ struct ViewerFixture {
     const fs::path picture = root / "plot.png";
 };
 
+// A plot of the session (type 4 in the plane, 5 in space).
+PlotObject SessionPlot(MupadPlotSession& session, int plotType)
+{
+    PlotObject plot;
+    plot.plotType = plotType;
+    plot.SetEngineHandle(4, session.CreatePlot(plotType == 4 ? 2 : 3, false));
+    return plot;
+}
+
 }  // namespace
 
 // A plot opened for work in the real viewer: the session gives the viewer
@@ -679,10 +681,8 @@ TEST(MupadPlotViewer, APlotOpenedForWorkTradesItsViewWithTheViewer)
     ViewerFixture fixture;
     {
         MupadPlotSession session(fixture.viewer.string(), nullptr);
-        PlotObject plot;
-        plot.plotType = 4;
-        const int handle = session.CreatePlot(2, false);
-        plot.SetEngineHandle(4, handle);
+        PlotObject plot = SessionPlot(session, 4);
+        const int handle = plot.GetEngineHandle(4);
         MupadPlotItem* item = session.Item(handle);
         item->view.flags = PlotViewState::kRanges;
         const double ranges[6] = {0, 10, -1, 1, 0, 0};
@@ -757,16 +757,14 @@ TEST(MupadPlotViewer, ClosingTheViewerWindowTakesTheViewBackIntoThePlot)
 }
 
 // A snapshot of the view is a picture file the viewer exports, under a
-// free name of the plot's. Without a viewer no
-// picture is made and the view is forgotten.
+// free name of the plot's. Without a viewer no picture is made and the
+// view is forgotten.
 TEST(MupadPlotViewer, ASnapshotIsThePictureTheViewerExports)
 {
     ViewerFixture fixture;
     MupadPlotSession session(fixture.viewer.string(), nullptr);
-    PlotObject plot;
-    plot.plotType = 4;
-    const int handle = session.CreatePlot(2, false);
-    plot.SetEngineHandle(4, handle);
+    PlotObject plot = SessionPlot(session, 4);
+    const int handle = plot.GetEngineHandle(4);
     std::string file;
     PlotFrameMetrics metrics;
     metrics.box = lwp::LRect{0, 0, lwp::kLogicalPerInch, lwp::kLogicalPerInch};
@@ -802,16 +800,12 @@ TEST(MupadPlotViewer, SyncCameraTradesTheCameraOfASpacePlotWithItsViewer)
 {
     ViewerFixture fixture;
     MupadPlotSession session(fixture.viewer.string(), nullptr);
-    PlotObject flat;
-    flat.plotType = 4;
-    flat.SetEngineHandle(4, session.CreatePlot(2, false));
+    PlotObject flat = SessionPlot(session, 4);
     EXPECT_TRUE(session.SyncCamera(flat, fixture.picture.string()));
     EXPECT_EQ(session.LinkOf(flat.GetEngineHandle(4)), nullptr);
 
-    PlotObject plot;
-    plot.plotType = 5;
-    const int handle = session.CreatePlot(3, false);
-    plot.SetEngineHandle(4, handle);
+    PlotObject plot = SessionPlot(session, 5);
+    const int handle = plot.GetEngineHandle(4);
     const char* const ranges[3][2] = {{"-1", "1"}, {"-2", "2"}, {"0", "2"}};
     for (int axis = 0; axis < 3; ++axis) plot.SetRangeText(axis, 0, ranges[axis][0], ranges[axis][1], false);
     const double extent[3] = {2, 4, 1.5 * 2};
