@@ -242,10 +242,10 @@ void MupadPlotFileStore::ReleaseFilesTheSavedDocumentDoesNotName()
     for (int file : keptBySaves_) {
         const std::string path = r->PathOf(file);
         if (path.empty()) continue;
-        const std::string relative = folder_.empty() ? path : fs::path(path).lexically_relative(folder_).generic_string();
-        const bool named = text.find(path) != std::string::npos ||
-                           (!relative.empty() && text.find("'" + relative + "'") != std::string::npos);
-        if (!named) r->SetKeep(file, false);
+        // Named by its path or relative name: its file name stands in the
+        // text (a looser test keeps a file rather than lose one).
+        const std::string name = fs::path(path).filename().string();
+        if (!name.empty() && text.find(name) == std::string::npos) r->SetKeep(file, false);
     }
     keptBySaves_.clear();
 }

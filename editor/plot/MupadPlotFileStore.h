@@ -199,8 +199,8 @@ private:
     void Purge();
     // A file kept for a save (counted when the save set the mark).
     void KeepForSave(int fileHandle);
-    // At the document's close: the files its saves kept that the saved
-    // document does not name (a plot whose frames have all gone, by
+    // At the document's close: the files its saves kept whose file name
+    // the saved document does not hold (a plot whose frames have all gone, by
     // deleting, pasting over or undo) are kept no more. Nothing is let go
     // while the document is open, since undo and redo can bring a frame
     // back; copies of a frame name one file and keep it together.
