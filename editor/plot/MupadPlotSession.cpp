@@ -598,7 +598,10 @@ bool MupadPlotSession::SyncCamera(PlotObject& plot, const std::string& picture)
         if (sum > 0) camera.SetDistance(std::sqrt(sum));
     }
     if (view.flags & V::kUp) camera.SetUpVector(view.up, coordsys::kCartesian3d);
-    if (view.flags & V::kAngle) camera.viewingAngle = view.angle, camera.givenMask |= PlotCamera::kViewingAngleGiven;
+    if (view.flags & V::kAngle) {
+        camera.viewingAngle = view.angle;
+        camera.givenMask |= PlotCamera::kViewingAngleGiven;
+    }
 
     PlotXYZ offset, up;
     if (!camera.GetPosition(offset, coordsys::kCartesian3d) || !camera.GetUpVector(up, coordsys::kCartesian3d))
