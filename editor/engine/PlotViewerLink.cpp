@@ -112,7 +112,8 @@ bool PlotViewerLink::Start(const std::string& file)
     if (process_ && (!process_->Running() || file != file_)) Close();
     if (IsRunning()) return true;
     lw::proc::StartOptions options;
-    options.argv = {program_, file};
+    // Hidden until the plot is opened for work.
+    options.argv = {program_, "-embedding", file};
     // The viewer's automation members are reached over its standard
     // streams.
     options.pipeStdin = true;
@@ -136,7 +137,8 @@ bool PlotViewerLink::Open(const std::string& file, std::uint32_t serial)
 bool PlotViewerLink::ActivateForEditing(const std::string& file, std::int32_t plotHandle)
 {
     plotHandle_ = plotHandle;
-    editing_ = Start(file);
+    std::vector<AutomationCall> show{AutomationCall{"Show", AutomationCall::kMethod, {}, false, {}}};
+    editing_ = Start(file) && Invoke(show) == 0;
     return editing_;
 }
 

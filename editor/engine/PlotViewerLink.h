@@ -1,8 +1,10 @@
 // One slot of the plot viewers a plot session keeps: the viewer program
 // that shows one plot's file in a window of its own, and the plot handle
 // it shows. The viewer is a separate program, started from an argument
-// vector (program, file) and stopped when its slot is released; there is
-// no embedded object, so what goes to the viewer is the file it shows.
+// vector (program, "-embedding", file) with its window hidden, shown when
+// the plot is opened for work, and stopped when its slot is released;
+// there is no embedded object, so what goes to the viewer is the file it
+// shows.
 //
 // A viewer that cannot be started is told (alert 5151 with the program
 // and the reason) and nothing else changes; one that has ended by itself
@@ -60,13 +62,13 @@ public:
     PlotViewerLink(const PlotViewerLink&) = delete;
     PlotViewerLink& operator=(const PlotViewerLink&) = delete;
 
-    // Shows the file: starts the viewer with it when none runs (a running
+    // Holds the file: starts the viewer on it, hidden, when none runs (a running
     // viewer showing another file is stopped first). The serial is stored
     // whatever the outcome. True when the viewer runs afterwards.
     bool Open(const std::string& file, std::uint32_t serial);
-    // Opens the file for work in the viewer's window; the slot then shows
-    // the plot handle and is in its editing state until Close. False when
-    // the viewer cannot be started.
+    // Opens the file for work in the viewer's window, now shown; the slot
+    // then holds the plot handle and is in its editing state until Close.
+    // False when the viewer cannot be started or shown.
     bool ActivateForEditing(const std::string& file, std::int32_t plotHandle);
     bool IsEditing() const { return editing_; }
     // A viewer process belongs to the slot (it may have ended since).

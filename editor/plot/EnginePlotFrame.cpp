@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -129,15 +127,6 @@ void MupadItem(EnginePlotKind kind, const std::string& engineText, const std::st
     default: break;
     }
     strings.append(engineText).push_back('\0');
-}
-
-// The whole file as text; false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 // The plot drawn over a raster of the frame's size and written as the
@@ -303,10 +292,12 @@ bool MoveFileInto(const std::string& file, const std::string& target)
 
 // MuPAD: the kernel prepares the item and writes the plot as a scene file
 // at target (empty: a file of its choice, deleted afterwards); the
-// snapshot is that scene drawn over the whole frame.
+// snapshot is that scene drawn over the whole frame, by draw when given
+// (the plot session, which draws the plot's file).
+using SceneDrawer = std::function<bool(lwp::DeviceContext&, const lwp::LRect&)>;
 bool DrawMupadPlot(EngineBase& engine, PlotObject& plot, EnginePlotKind kind, const std::string& engineText,
                    const std::string& radiusText, const std::string& width, const std::string& height, int dpi, const std::string& picturePath,
-                   int number, const std::string& target)
+                   int number, const std::string& target, const SceneDrawer& draw = nullptr)
 {
     plot.lastEngine = plotengine::kThird;
     std::vector<PlotItemRanges> records(1);
@@ -340,15 +331,19 @@ bool DrawMupadPlot(EngineBase& engine, PlotObject& plot, EnginePlotKind kind, co
     if (!RenderMupadPlot(engine, plot, records, strings, number, frame, plotFile, direct ? target : std::string()))
         return false;
 
-    const bool saved = SaveSnapshot(width, height, dpi, picturePath, [&](lwp::DeviceContext& device, const lwp::LRect& box) {
-        std::string scene, error;
-        return ReadWholeFile(plotFile, scene) && DrawPlotSceneText(scene, device, box, error);
-    });
-    if (saved && !target.empty() && !direct && !MoveFileInto(plotFile, target)) {
-        ShowAlert(1, kAlertCannotWrite, target.c_str());
-        return false;
+    if (!target.empty() && !direct) {
+        if (!MoveFileInto(plotFile, target)) {
+            std::filesystem::remove(plotFile, ec);
+            ShowAlert(1, kAlertCannotWrite, target.c_str());
+            return false;
+        }
+        plotFile = target;
     }
-    if (target.empty() || !direct) std::filesystem::remove(plotFile, ec);
+    const bool saved = SaveSnapshot(width, height, dpi, picturePath, [&](lwp::DeviceContext& device, const lwp::LRect& box) {
+        std::string error;
+        return draw ? draw(device, box) : DrawPlotSceneFile(plotFile, device, box, error);
+    });
+    if (target.empty()) std::filesystem::remove(plotFile, ec);
     if (!saved) {
         ShowAlert(1, kAlertCannotWrite, picturePath.c_str());
         return false;
@@ -441,7 +436,6 @@ bool RedrawMupadPlot(EngineBase& engine, PlotObject& plot, const std::string& wi
         ShowAlert(1, kAlertNoPlot);
         return false;
     }
-    if (kind == EnginePlotKind::Points) engineText = "[" + engineText + "]";
     // A plot that must be computed again gets a new handle; the session
     // names the file the kernel writes (the store's file of the plot's
     // key, made private first when it is shared).
@@ -458,8 +452,13 @@ bool RedrawMupadPlot(EngineBase& engine, PlotObject& plot, const std::string& wi
         ShowAlert(1, kAlertNoPlot);
         return false;
     }
-    const bool drawn =
-        DrawMupadPlot(engine, plot, kind, engineText, radiusText, width, height, dpi, picturePath, number, target);
+    const bool drawn = DrawMupadPlot(engine, plot, kind, engineText, radiusText, width, height, dpi, picturePath, number,
+                                     target, [&](lwp::DeviceContext& device, const lwp::LRect& box) {
+                                         PlotFrameMetrics metrics;
+                                         metrics.device = &device;
+                                         metrics.box = box;
+                                         return session->DrawPlot(plot, metrics);
+                                     });
     if (!drawn) {
         session->Remove(handle);
         plot.SetEngineHandle(plotengine::kThird, -1);

@@ -4,9 +4,12 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "DocumentFileObject.h"
+#include "FileSpec.h"
 #include "FileUtil.h"
 #include "PlotFileRegistry.h"
 
@@ -85,6 +88,10 @@ MupadPlotFileStore::MupadPlotFileStore(DocumentGraphics* owner, const std::strin
 
 MupadPlotFileStore::~MupadPlotFileStore()
 {
+    // The document closes: what its saves kept for it and it does not name
+    // (a plot whose frames have all gone) is let go, and so deleted when it
+    // was the store's own.
+    ReleaseFilesTheSavedDocumentDoesNotName();
     while (!entries_.empty()) DeleteEntry(entries_.begin()->first);
     if (owner_) owner_->RemoveListener(this);
     Purge();
@@ -218,6 +225,31 @@ void MupadPlotFileStore::DeleteIfEmpty(PlotFileEntry& entry)
 
 void MupadPlotFileStore::MarkModified() { modified_ = true; }
 
+void MupadPlotFileStore::KeepForSave(int fileHandle)
+{
+    PlotFileRegistry* r = Registry();
+    if (r && fileHandle && !r->SetKeep(fileHandle, true)) keptBySaves_.insert(fileHandle);
+}
+
+void MupadPlotFileStore::ReleaseFilesTheSavedDocumentDoesNotName()
+{
+    PlotFileRegistry* r = Registry();
+    std::error_code ec;
+    if (!r || keptBySaves_.empty() || documentFile_.empty() || !fs::is_regular_file(documentFile_, ec)) return;
+    std::ifstream in(documentFile_, std::ios::binary);
+    if (!in) return;
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    for (int file : keptBySaves_) {
+        const std::string path = r->PathOf(file);
+        if (path.empty()) continue;
+        // Named by its path or relative name: its file name stands in the
+        // text (a looser test keeps a file rather than lose one).
+        const std::string name = fs::path(path).filename().string();
+        if (!name.empty() && text.find(name) == std::string::npos) r->SetKeep(file, false);
+    }
+    keptBySaves_.clear();
+}
+
 // ---- Files --------------------------------------------------------------------------------
 
 void MupadPlotFileStore::SetRef(PlotFileRef& ref, int handle, bool flag)
@@ -286,6 +318,12 @@ void MupadPlotFileStore::FolderChanged(const std::string& documentPath)
     fs::path p(documentPath);
     if (!documentPath.empty() && !fs::is_directory(p, ec)) p = p.parent_path();
     folder_ = documentPath.empty() ? std::string() : p.lexically_normal().string();
+    // The document's own file, read when it closes (its path given in the
+    // editor's form).
+    if (!documentPath.empty()) {
+        const fs::path native(FileSpec(TextString(documentPath.c_str())).DisplayText().str());
+        if (native.has_filename() && !fs::is_directory(native, ec)) documentFile_ = native.string();
+    }
     ChooseTempFolder();
 }
 
@@ -581,7 +619,7 @@ bool MupadPlotFileStore::HandleProperty(const ElementRef* processed, const Eleme
         } else {
             CopyRef(e->files[s], e->files[p]);
         }
-        if (e && slot == 2) r->SetKeep(e->files[2].handle, true);
+        if (e && slot == 2) KeepForSave(e->files[2].handle);
     }
     if (!resolve) {
         std::string path;
@@ -705,8 +743,10 @@ void MupadPlotFileStore::PrepareSave(std::uint32_t flags)
         // A working file that went missing is replaced by the edit copy.
         if ((e->files[0].handle == 0 || !r->Exists(e->files[0].handle)) && e->editCopy.handle != 0)
             CopyRef(e->files[0], e->editCopy);
-        // Every working file is kept: the document saved may name it (a
-        // frame taken out of a paragraph is not told to the store).
+        // Every working file is kept for the save: the document saved may
+        // name it (a frame taken out of a paragraph is not told to the
+        // store, and undo can bring it back). Which of them the saved
+        // document names is looked at when it closes.
         if (e->files[0].handle == 0) continue;
         // A working file that lies outside the document's folder is
         // copied beside the document, so that the saved document has it.
@@ -715,7 +755,7 @@ void MupadPlotFileStore::PrepareSave(std::uint32_t flags)
         if (!folder_.empty() && (under.empty() || under.rfind("..", 0) == 0) && tempFolder_ == folder_)
             SetRef(e->files[0], r->CopyTo(e->files[0].handle, tempFolder_ + "/"), e->files[0].flag);
         CopyRef(e->files[1], e->files[0]);
-        r->SetKeep(e->files[1].handle, true);
+        KeepForSave(e->files[1].handle);
         e->doneMask |= 1;
         modified_ = true;
     }
@@ -775,7 +815,7 @@ bool MupadPlotFileStore::WriteSavedData(ByteBuffer& buffer, std::int64_t& contin
         if (all) {
             const int from = e.files[1].handle != 0 ? 1 : 6;
             CopyRef(e.files[3], e.files[static_cast<std::size_t>(from)]);
-            if (r) r->SetKeep(e.files[3].handle, true);
+            KeepForSave(e.files[3].handle);
         }
         if (length + 4 >= kBufferSize - buffer.GetLength()) {
             // The next call starts with this entry.

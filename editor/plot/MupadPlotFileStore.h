@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -196,6 +197,17 @@ private:
     int FirstSet(const PlotFileEntry& entry, std::initializer_list<int> which) const;
     void RegisterElement(const PlotFileEntry& entry);
     void Purge();
+    // A file kept for a save (counted when the save set the mark).
+    void KeepForSave(int fileHandle);
+    // At the document's close: the files its saves kept whose file name
+    // the saved document does not hold (a plot whose frames have all gone, by
+    // deleting, pasting over or undo) are kept no more. Nothing is let go
+    // while the document is open, since undo and redo can bring a frame
+    // back; copies of a frame name one file and keep it together.
+    void ReleaseFilesTheSavedDocumentDoesNotName();
+
+    std::set<int> keptBySaves_;
+    std::string documentFile_;
 
     std::map<std::string, int> keyIndex_;
     std::string nextKey_ = "1";

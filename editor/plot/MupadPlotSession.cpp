@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "EngineManager.h"
 #include "EngineSettings.h"
+#include "FileSpec.h"
 #include "FileUtil.h"
 #include "PlotAttrMapper.h"
 #include "PlotObject.h"
@@ -15,6 +17,11 @@
 #include "EngineRequest.h"
 #include "TextString.h"
 #include "ViewerWait.h"
+#include "maple/PlotSceneDrawing.h"
+#include "platform/gdi/GdiUnits.h"
+
+// Qt last: its keyword macros must not reach our headers.
+#include <QImage>
 
 namespace fs = std::filesystem;
 
@@ -281,6 +288,8 @@ bool MupadPlotSession::OpenInViewer(PlotObject& plot, const std::string& picture
     // The view the viewer starts with: the plot's ranges, then all values.
     if ((item->view.flags & PlotViewState::kRanges) != 0)
         link->PutViewValues(item->view, item->dimension, PlotViewState::kRanges);
+    // A 3-D plot's viewer looks at it with the frame's camera.
+    SyncCamera(plot, picture);
     link->SendViewCalls(item->view, item->dimension, item->animated, PlotViewState::kAll);
     std::erase_if(watchers_, [handle](const ViewerWatcher& w) { return w.handle == handle; });
     watchers_.push_back(ViewerWatcher{handle, &plot, false});
@@ -438,6 +447,177 @@ int MupadPlotSession::PointToPlotText(const PlotObject& plot, int x, int y, int 
     std::snprintf(buffer, sizeof buffer, "%.7g,%.7g", X, Y);
     text = buffer;
     return 0;
+}
+
+// ---- Drawing ----------------------------------------------------------------------------------
+
+std::string MupadPlotSession::SceneFile(const PlotObject& plot) const
+{
+    if (!mapper_) return {};
+    const MupadPlotItem* item = Item(HandleOf(plot));
+    std::error_code ec;
+    if (item && !item->editAlias.empty()) {
+        std::string alias = item->editAlias;
+        const std::string copy = mapper_->EditCopyPath(alias);
+        if (!copy.empty() && fs::exists(copy, ec)) return copy;
+    }
+    std::string key = KeyOf(plot);
+    return key.empty() ? std::string() : mapper_->WorkingPath(key);
+}
+
+bool MupadPlotSession::DrawPlotScaled(const PlotObject& plot, const PlotFrameMetrics& frame) const
+{
+    const std::string file = SceneFile(plot);
+    if (!frame.device || file.empty() || frame.scale <= 0) return false;
+    std::int64_t width = frame.box.right - frame.box.left, height = frame.box.bottom - frame.box.top;
+    if (frame.scale != 100) {
+        width = (width * 100 + frame.scale / 2) / frame.scale;
+        height = (height * 100 + frame.scale / 2) / frame.scale;
+    }
+    const lwp::LRect box{frame.box.left, frame.box.top, static_cast<std::int32_t>(frame.box.left + width),
+                         static_cast<std::int32_t>(frame.box.top + height)};
+    std::string error;
+    return DrawPlotSceneFile(file, *frame.device, box, error);
+}
+
+bool MupadPlotSession::DrawPlot(const PlotObject& plot, const PlotFrameMetrics& frame)
+{
+    const int handle = HandleOf(plot);
+    MupadPlotItem* item = Item(handle);
+    if (!item) return false;
+    PlotFrameMetrics own = frame;
+    own.scale = 100;
+    const bool drawn = DrawPlotScaled(plot, own);
+    // No viewer is started only to draw: the plot's file is drawn here,
+    // and a viewer already showing the plot gives the view it shows.
+    PlotViewerLink* link = LinkOf(handle);
+    if (!drawn) item->view.Clear();
+    else if (link && link->IsRunning()) link->SendViewCalls(item->view, item->dimension, item->animated, PlotViewState::kAll);
+    SetPictureOutdated(handle, !drawn);
+    return drawn;
+}
+
+PlotViewerLink* MupadPlotSession::AcquireLiveLink(const PlotObject& plot, const std::string& picture)
+{
+    PlotViewerLink* link = AcquireLink(plot, picture);
+    if (link && link->IsGone()) {
+        ReleaseViewer(HandleOf(plot));
+        link = AcquireLink(plot, picture);
+    }
+    return link;
+}
+
+bool MupadPlotSession::MakeSnapshot(const PlotObject& plot, const std::string& picture, const std::string& folder,
+                                    PlotFrameMetrics& frame)
+{
+    const int handle = HandleOf(plot);
+    MupadPlotItem* item = Item(handle);
+    if (!frame.snapshot || !item) return false;
+    frame.snapshot->clear();
+    PlotViewerLink* link = AcquireLiveLink(plot, picture);
+    FileSpec file;
+    bool made = false;
+    if (link && FindFreeFileName(file, FileSpec(TextString(folder.c_str())),
+                                 TextString(("tmpSnap" + std::to_string(handle)).c_str()), TextString(".png"), nullptr,
+                                 nullptr)) {
+        const std::string path = file.DisplayText().str();
+        std::error_code ec;
+        for (int attempt = 0; attempt < 3 && !made; ++attempt)
+            made = link->ExportSnapshot(path, frame.exportValue, frame.dpi, PlotViewerLink::ExportQuality(path, 0)) &&
+                   fs::exists(path, ec);
+        if (!made) {
+            // The viewer could not export its view: the plot's own file
+            // drawn at the frame's size in its place.
+            const std::int64_t wide = frame.box.right - frame.box.left, high = frame.box.bottom - frame.box.top;
+            std::unique_ptr<lwp::DeviceContext> raster =
+                wide > 0 && high > 0
+                    ? lwp::DeviceContext::CreateRaster(static_cast<int>(wide * frame.dpi / lwp::kLogicalPerInch),
+                                                       static_cast<int>(high * frame.dpi / lwp::kLogicalPerInch), frame.dpi)
+                    : nullptr;
+            PlotFrameMetrics own = frame;
+            own.device = raster.get();
+            own.box = lwp::LRect{0, 0, static_cast<std::int32_t>(wide), static_cast<std::int32_t>(high)};
+            own.scale = 100;
+            const std::string part = path + ".part";
+            made = raster && DrawPlotScaled(plot, own) && raster->Image() &&
+                   raster->Image()->save(QString::fromStdString(part), "PNG");
+            if (made) fs::rename(part, path, ec);
+            made = made && !ec;
+            if (!made) fs::remove(part, ec);
+        }
+        if (made) *frame.snapshot = path;
+        link->SendViewCalls(item->view, item->dimension, item->animated, PlotViewState::kAll);
+    }
+    if (!made) item->view.Clear();
+    return made;
+}
+
+bool MupadPlotSession::SyncCamera(PlotObject& plot, const std::string& picture)
+{
+    using V = PlotViewState;
+    const int handle = HandleOf(plot);
+    MupadPlotItem* item = Item(handle);
+    constexpr std::uint32_t kKnown = V::kRanges | V::kCamera | V::kFocal | V::kAngle;
+    if (item && (item->dimension != 3 || (item->view.flags & kKnown) == kKnown)) return true;
+    PlotViewerLink* link = item ? AcquireLink(plot, picture) : nullptr;
+    if (!link) return false;
+    V& view = item->view;
+    link->SendViewCalls(view, 3, item->animated, kKnown);
+    // The box the camera looks at: the viewer's ranges, else the plot's.
+    double ranges[6];
+    for (int i = 0; i < 6; ++i) {
+        if (view.flags & V::kRanges) {
+            ranges[i] = view.ranges[i];
+            continue;
+        }
+        const std::string text = i % 2 ? plot.GetRangeUpperText(i / 2, 0, 15, false)
+                                       : plot.GetRangeLowerText(i / 2, 0, 15, false);
+        char* end = nullptr;
+        ranges[i] = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end) return false;
+    }
+    // The camera's offsets count in the box's widths, the height's by 1.5.
+    const double extent[3] = {ranges[1] - ranges[0], ranges[3] - ranges[2], 1.5 * (ranges[5] - ranges[4])};
+    for (double e : extent)
+        if (!(e > 0) || !std::isfinite(e)) return false;
+    PlotCamera& camera = plot.GetOrCreateCamera();
+    PlotXYZ focal;
+    if (view.flags & V::kFocal) {
+        std::copy(view.focal, view.focal + 3, focal);
+        camera.SetFocalPoint(focal, coordsys::kCartesian3d);
+        camera.givenMask |= PlotCamera::kFocalPointGiven;
+    } else if (!(camera.givenMask & PlotCamera::kFocalPointGiven)) {
+        // No focal point anywhere: the middle of the box.
+        for (int i = 0; i < 3; ++i) focal[i] = (ranges[2 * i] + ranges[2 * i + 1]) / 2;
+        camera.SetFocalPoint(focal, coordsys::kCartesian3d);
+    }
+    camera.GetFocalPoint(focal, coordsys::kCartesian3d);
+    if (view.flags & V::kCamera) {
+        double sum = 0;
+        for (int i = 0; i < 3; ++i) sum += std::pow((focal[i] - view.camera[i]) / extent[i], 2);
+        if (sum > 0) camera.SetDistance(std::sqrt(sum));
+    }
+    if (view.flags & V::kUp) camera.SetUpVector(view.up, coordsys::kCartesian3d);
+    if (view.flags & V::kAngle) {
+        camera.viewingAngle = view.angle;
+        camera.givenMask |= PlotCamera::kViewingAngleGiven;
+    }
+
+    PlotXYZ offset, up;
+    if (!camera.GetPosition(offset, coordsys::kCartesian3d) || !camera.GetUpVector(up, coordsys::kCartesian3d))
+        return false;
+    double position[3];
+    bool changed = !(view.flags & V::kCamera);
+    for (int i = 0; i < 3; ++i) {
+        position[i] = focal[i] + offset[i] * extent[i];
+        if (!std::isfinite(position[i])) return false;
+        changed = changed || std::fabs(position[i] - view.camera[i]) > 0.1;
+    }
+    std::copy(position, position + 3, view.camera);
+    std::copy(up, up + 3, view.up);
+    view.flags |= V::kCamera | V::kUp;
+    if (changed) link->PutViewValues(view, 3, V::kCamera | V::kUp);
+    return true;
 }
 
 bool MupadPlotSession::IsPictureOutdated(int handle) const

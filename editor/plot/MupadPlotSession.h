@@ -19,6 +19,7 @@
 
 #include "mupad/EnginePlotSession.h"
 #include "PlotViewerLink.h"
+#include "platform/gdi/DeviceContext.h"
 
 class DocumentCommandTarget;
 class DocumentGraphics;
@@ -35,6 +36,18 @@ struct MupadPlotItem {
     std::string editAlias;
     std::uint32_t flags = 0;
     int openFailures = 0;
+};
+
+// Where a plot is drawn: the device and the frame's box on it (the
+// device's logical units), the scale in percent the box is drawn at, the
+// resolution of a snapshot, and the snapshot's file when one was made.
+struct PlotFrameMetrics {
+    lwp::DeviceContext* device = nullptr;
+    lwp::LRect box{};
+    int scale = 100;
+    int dpi = 300;
+    std::string* snapshot = nullptr;
+    double exportValue = 0;
 };
 
 class MupadPlotSession : public EnginePlotSession {
@@ -103,6 +116,27 @@ public:
     // bottom) as "%.7g,%.7g"; 0
     // (text empty) outside the frame, -1 without the picture size.
     int PointToPlotText(const PlotObject& plot, int x, int y, int width, int height, std::string& text, bool polar);
+    // ---- Drawing ----
+    // Draws the plot's file into the frame (DrawPlotScaled at the frame's
+    // own scale); a viewer that shows the plot gives its view values
+    // afterwards. The picture is out of date when it was not drawn.
+    bool DrawPlot(const PlotObject& plot, const PlotFrameMetrics& frame);
+    // Draws the plot's file into the device at the box's size scaled by
+    // 100 / scale, from the box's top left corner.
+    bool DrawPlotScaled(const PlotObject& plot, const PlotFrameMetrics& frame) const;
+    // A picture file of the viewer's current view of the plot (the viewer
+    // showing picture), "tmpSnap<handle>NNNN.png" in folder: exported by
+    // the viewer (three tries), else drawn from the plot's file. Needs
+    // frame.snapshot; true when a picture was made.
+    bool MakeSnapshot(const PlotObject& plot, const std::string& picture, const std::string& folder,
+                      PlotFrameMetrics& frame);
+    // A 3-D plot whose view is not wholly known trades its camera with the
+    // viewer showing picture: the viewer's focal point, up vector, viewing
+    // angle and camera distance go into the plot's camera, and the camera
+    // position computed from it goes back to the viewer. True at once for
+    // a 2-D plot or a known view; false when no viewer or position.
+    bool SyncCamera(PlotObject& plot, const std::string& picture);
+
     bool IsPictureOutdated(int handle) const;
     bool IsViewerStale(int handle) const;
     void SetPictureOutdated(int handle, bool flag);
@@ -112,6 +146,10 @@ private:
     static int HandleOf(const PlotObject& plot);
     static std::string KeyOf(const PlotObject& plot);
     static void SetKey(PlotObject& plot, const std::string& key);
+    // The file the plot is drawn from: its edit copy, else its own file.
+    std::string SceneFile(const PlotObject& plot) const;
+    // AcquireLink, once more when its viewer has stopped answering.
+    PlotViewerLink* AcquireLiveLink(const PlotObject& plot, const std::string& picture);
 
     std::map<int, std::unique_ptr<MupadPlotItem>> items_;
     int lastHandle_ = 0;

@@ -604,6 +604,70 @@ TEST_F(ViewCommands, MupadPlotFilesLiveAsLongAsTheDocumentNeedsThem) {
     }
 }
 
+// Plot frames that come and go by undo, redo, copying and pasting over
+// them: a save keeps every plot file a frame of the saved document names
+// and no other, and never takes a file that undo or redo can still bring
+// back; a plot taken back for good leaves no file once the document
+// closes.
+TEST_F(ViewCommands, ASavedDocumentKeepsThePlotFilesItsFramesNameAndNoOther) {
+    constexpr unsigned kPlot2D = 0x1ADE;
+    host_test::FolderSettings engineSettings;
+    const std::string path = WriteDocument("copied.tex", "$\\sin x$\n");
+    // The plot files the frames name, as paths beside the document.
+    auto plotFiles = [&](const std::string& tex) {
+        std::vector<fs::path> files;
+        for (std::size_t at = tex.find("VCamFile '"); at != std::string::npos; at = tex.find("VCamFile '", at + 1)) {
+            const std::size_t end = tex.find('\'', at + 10);
+            files.push_back(fs::path(documents_) / tex.substr(at + 10, end - at - 10));
+        }
+        return files;
+    };
+    ASSERT_TRUE(Start({path}) && app_->ActiveView());
+    ASSERT_TRUE(host_test::StartEngine(engineSettings, 4));
+    LumenwriteView* view = app_->ActiveView();
+    auto redo = [view] {
+        EngineRequest request(12, nullptr);
+        request.SetInteger(0, EditController::kRedo);
+        return view->ExecuteRequest(request);
+    };
+    // A plot taken back and replaced by a new one: nothing brings it back.
+    ASSERT_TRUE(Run(kSelectAll));
+    ASSERT_TRUE(Run(kPlot2D));
+    const std::vector<fs::path> gone = plotFiles(Tex(*view));
+    ASSERT_EQ(gone.size(), 1u);
+    ASSERT_TRUE(Run(kEditUndo));
+    ASSERT_TRUE(Run(kSelectAll));
+    ASSERT_TRUE(Run(kPlot2D));
+    const std::vector<fs::path> plotted = plotFiles(Tex(*view));
+    ASSERT_EQ(plotted.size(), 1u);
+    ASSERT_NE(plotted, gone);
+    // Taken back and saved: redo can bring it back, so its file stays.
+    ASSERT_TRUE(Run(kEditUndo));
+    ASSERT_TRUE(view->GetDocument().OnFileSave());
+    EXPECT_TRUE(fs::exists(plotted[0]));
+    ASSERT_TRUE(redo());
+    ASSERT_EQ(plotFiles(Tex(*view)), plotted);
+    // Copied over itself and pasted once more; the last paste undone and
+    // redone.
+    ASSERT_TRUE(Run(kSelectAll));
+    ASSERT_TRUE(Run(kEditCopy));
+    ASSERT_TRUE(Run(kEditPaste));
+    ASSERT_TRUE(Run(kEditPaste));
+    ASSERT_TRUE(Run(kEditUndo));
+    ASSERT_TRUE(redo());
+    ASSERT_TRUE(view->GetDocument().OnFileSave());
+    const std::vector<fs::path> named = plotFiles(Tex(*view));
+    ASSERT_EQ(named.size(), 2u) << Tex(*view);
+    host_test::StopEngine(4);
+    app_.reset();
+    for (const fs::path& file : named) EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_FALSE(fs::exists(gone[0]));
+    // Reopened, the frames find their files.
+    ASSERT_TRUE(Start({path}) && app_->ActiveView());
+    for (const fs::path& file : plotFiles(Tex(*app_->ActiveView()))) EXPECT_TRUE(fs::exists(file)) << file;
+    app_.reset();
+}
+
 // A MuPAD plot frame double-clicked (the frame selected, request 45) opens
 // in the plot viewer, which shows the plot's picture; the view waits while
 // the viewer is open (request 167) and stops waiting when its window is

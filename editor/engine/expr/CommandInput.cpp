@@ -338,6 +338,7 @@ bool InRange(std::int32_t c, std::int32_t low, std::int32_t high) { return c >= 
 // Extrema and the simplex commands: a matrix or vector first item gives
 // its cells as a set, the first cell before it where the command takes an
 // objective (20093, 20104, 20106, 20107); 20104 names the dual variables.
+// The bracket syntax's solve commands (20070-20072) take the same forms.
 bool WriteLeadingItem(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
 {
     const std::int32_t c = translator.Command();
@@ -349,6 +350,19 @@ bool WriteLeadingItem(const EngineExprList& list, ByteBuffer& out, MathTranslato
         static_cast<const EngineVectorNode&>(first).WriteEntrySet(out, translator, dialect, mode);
         if (c == 20093 && list.ChildCount() > 1)
             Put(out, ",");
+    } else if (InRange(c, kSolve, 20072)) {
+        // The bracket syntax's solve: the equations in braces, closed at
+        // the first comma (the unknowns follow it) or after the last item.
+        EngineExprList whole(kEntry);
+        for (const auto& item : list.Items())
+            whole.Append(item->Clone());
+        Put(out, "{");
+        translator.Flag().colonBrace = true;
+        whole.WriteItems(out, translator, dialect);
+        if (translator.Flag().colonBrace)
+            Put(out, "}");
+        translator.Flag().colonBrace = false;
+        return true;
     } else {
         list.WriteItems(out, translator, dialect);
         if (c == 20104)
@@ -676,9 +690,7 @@ bool WriteBracketCommand(const EngineExprList& list, ByteBuffer& out, MathTransl
             Put(out, "LinearSolve[");
             return WriteMatrixEquation(list, out, translator, d);
         }
-        if (c == kSolve)
-            return WriteSolve(list, out, translator, d);
-        break;
+        return WriteLeadingItem(list, out, translator, d);
     case kExpand: {
         // A fraction of two whole numbers becomes a mixed number; anything
         // else is multiplied out, trigonometric functions included.

@@ -110,6 +110,12 @@ public:
     // applied to the argument list at the position; consumes the name.
     int ReadNameApplication(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
                             std::unique_ptr<EngineExprNode> name, bool variableApply, bool evalAt);
+    // Reply readers of an application whose name was read before it: a
+    // postfix '!' after previous (its operand), or previous a scripted
+    // name applied to the argument list at the position ("(" in Maple and
+    // MuPAD, "[" in the bracket syntax); consumes previous.
+    int ReadApplicationArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                            std::unique_ptr<EngineExprNode> previous, MathTranslator& translator, bool bracket);
     // Sets the code, name, category and unit mark from a document node.
     void ReadFunctionCode(ComputeContext* context, const DocNode& node, bool inverse, MathTranslator& translator);
 

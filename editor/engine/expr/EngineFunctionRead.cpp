@@ -846,6 +846,36 @@ int EngineFunctionNode::ReadBracketArgs(ComputeContext* context, char* text, std
     return ReadReplyArgument(context, text, position, end, translator, dropArguments);
 }
 
+int EngineFunctionNode::ReadApplicationArgs(ComputeContext* context, char* text, std::size_t& position,
+                                            std::size_t end, std::unique_ptr<EngineExprNode> previous,
+                                            MathTranslator& translator, bool bracket)
+{
+    const bool dropArguments = translator.Command() == 20101;
+    if (position < end && text[position] == '!') {
+        code_ = kFactorial;
+        TakeOperand(std::move(previous));
+        ++position;
+        return 0;
+    }
+    if (!previous || previous->Kind() != kScript)
+        return 0;
+    // Named as the document names a scripted function: its TeX text, and
+    // its Maple text for the engines.
+    ByteBuffer engineText, texText;
+    previous->WriteEngineInput(engineText, translator, kDialectMaple);
+    previous->WriteEngineInput(texText, translator, kDialectTeX);
+    engineName_.assign(engineText.GetData() ? engineText.GetData() : "", engineText.GetLength());
+    texName_.assign(texText.GetData() ? texText.GetData() : "", texText.GetLength());
+    previous.reset();
+    code_ = 0;
+    category_ = 0;
+    if (!bracket && position + 1 < end && text[position] == ')' && text[position + 1] == '(')
+        ++position;
+    if (position >= end || text[position] != (bracket ? '[' : '('))
+        return 0;
+    return ReadReplyArgument(context, text, position, end, translator, dropArguments);
+}
+
 // Two parts of a reply's application: 10017's argument and second
 // operand, a Bessel function's order and argument.
 int EngineFunctionNode::ReadReplyPair(ComputeContext* context, char* text, std::size_t& position, std::size_t end,

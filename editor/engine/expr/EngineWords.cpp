@@ -84,6 +84,8 @@ constexpr Word kWords[] = {
     {8066, "hypergeom", "hypergeom", "hypergeom"},
     {8074, "floor", "floor", "floor"},
     {8075, "ceil", "ceil", "ceil"},
+    // A number's power, a word of the bracket syntax only.
+    {8076, nullptr, nullptr, nullptr},
     // Statistics of data (8079-8088) and the values of distributions
     // (8089-8127): Maple's name of a distribution with parameters opens
     // the brackets of its parameters, which the writer closes.
@@ -201,7 +203,8 @@ const char* BracketWord(const Word& w)
         static const std::pair<int, const char*> kSpelled[] = {
             {8022, "Log"},      {8023, "Log"},         {8049, "Gamma"},   {8057, "Abs"},     {8058, "wyrnorm"},
             {8063, "Mod"},      {8075, "Ceiling"},     {9000, "Pi"},      {9001, "Infinity"}, {10004, "Integrate"},
-            {10015, "Limit"},   {10003, "Derivative"}, {11006, "ReplaceAll"}, {11034, "Intersection"}};
+            {10015, "Limit"},   {10003, "Derivative"}, {11006, "ReplaceAll"}, {11034, "Intersection"},
+            {8076, "pow"}};
         std::map<int, std::string> made;
         for (const Word& row : kWords) {
             if (!row.common || (!row.maple && !row.mupad))

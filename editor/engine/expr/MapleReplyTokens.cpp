@@ -110,6 +110,26 @@ void RewriteBracketReply(char* text, std::size_t& position, std::size_t end, int
     }
 }
 
+// A subscripted name registered as a function (or, outside the bracket
+// syntax, followed by its argument list) names an application: the
+// function node that reads it, else the script node itself.
+std::unique_ptr<EngineExprNode> ApplyScriptedName(std::unique_ptr<EngineScriptNode> script, ComputeContext* context,
+                                                  char* text, std::size_t& position, std::size_t end,
+                                                  MathTranslator& translator, bool bracket, int& result)
+{
+    if (!script->Subscript())
+        return script;
+    const bool registered = EngineExprList::ClassifyName(*script, translator) == 11;
+    const bool applied = bracket ? registered
+                                 : (registered && translator.Command() != 20075) ||
+                                       (position < end && text[position] == '(');
+    if (!applied)
+        return script;
+    auto function = std::make_unique<EngineFunctionNode>(0, std::string());
+    result = function->ReadApplicationArgs(context, text, position, end, std::move(script), translator, bracket);
+    return function;
+}
+
 // A scripted name of a bracket-syntax reply: the subscript after "[SUB"
 // (the rewritten "QSUB") or between doubled brackets (an index).
 int ReadBracketSubscript(EngineScriptNode& script, ComputeContext* context, char* text, std::size_t& position,
@@ -171,8 +191,11 @@ int ReadBracketWord(BracketToken& token, EngineExprList& list, ComputeContext* c
         auto script = std::make_unique<EngineScriptNode>(vname ? vcode : static_cast<char16_t>(word[0]));
         script->SetPrime(suffix);
         position = wordEnd;
-        const int result = ReadBracketSubscript(*script, context, text, position, end, translator);
-        token.node = std::move(script);
+        int result = ReadBracketSubscript(*script, context, text, position, end, translator);
+        if (result == 0)
+            token.node = ApplyScriptedName(std::move(script), context, text, position, end, translator, true, result);
+        else
+            token.node = std::move(script);
         token.complete = true;
         return result;
     }
@@ -229,6 +252,18 @@ int ReadBracketWord(BracketToken& token, EngineExprList& list, ComputeContext* c
     case 8052:
         token.node = std::make_unique<EngineFractionNode>();
         break;
+    case 8076: {
+        // A number's power, read at once from the word on; a power of one
+        // is the number itself.
+        auto power = std::make_unique<EngineScriptOpNode>();
+        const int result = power->ReadBracketArgs(context, text, position, end, translator, code);
+        if (!power->Exponent() && power->Base() && power->Base()->ChildCount() == 1)
+            token.node = power->Base()->TakeLast();
+        else
+            token.node = std::move(power);
+        token.complete = true;
+        return result;
+    }
     case 8057: case 8074: case 8075:
         token.node = std::make_unique<EngineFenceNode>(0, 0);
         break;
@@ -477,7 +512,11 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
                             ++position;   // the closing ']'
                         script->SetSubscript(std::move(sub));
                     }
-                    node = std::move(script);
+                    if (result == 0)
+                        node = ApplyScriptedName(std::move(script), context, text, position, end, translator, false,
+                                                 result);
+                    else
+                        node = std::move(script);
                     complete = true;
                 } else {
                     position = wordEnd;
@@ -633,17 +672,19 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
             continue;
         } else {
             switch (c) {
-            case '!':
+            case '!': {
                 if (!operand) {
                     operandError = true;
                     stopRead = true;
                     break;
                 }
-                node = std::make_unique<EngineFunctionNode>(10016, std::string());
-                node->TakeOperand(list.TakeLast());
-                ++position;
+                auto factorial = std::make_unique<EngineFunctionNode>(10016, std::string());
+                result = factorial->ReadApplicationArgs(context, text, position, end, list.TakeLast(), translator,
+                                                        bracket);
+                node = std::move(factorial);
                 complete = true;
                 break;
+            }
             case '^':
             case '$':
             case '*':

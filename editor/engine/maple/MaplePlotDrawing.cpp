@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -501,6 +503,17 @@ bool DrawPlotSceneText(const std::string& text, lwp::DeviceContext& device, cons
     if (!drawn && error.empty())
         error = "the plot could not be drawn";
     return drawn && error.empty();
+}
+
+bool DrawPlotSceneFile(const std::string& path, lwp::DeviceContext& device, const lwp::LRect& box, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "the plot file cannot be read";
+        return false;
+    }
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    return DrawPlotSceneText(text, device, box, error);
 }
 
 int MapleEngine::WritePlotView(int index, std::string& out)

@@ -10,3 +10,6 @@
 // False, with the reason in error, for text that is no plot or a drawing
 // that failed.
 bool DrawPlotSceneText(const std::string& text, lwp::DeviceContext& device, const lwp::LRect& box, std::string& error);
+// The scene of a plot file drawn so; false (the reason in error) also
+// for a file that cannot be read.
+bool DrawPlotSceneFile(const std::string& path, lwp::DeviceContext& device, const lwp::LRect& box, std::string& error);

@@ -111,6 +111,9 @@ TEST(BracketReply, RepliesComeBackInBracketSyntaxAndInMaple)
         {"{x, -1, 2}", 20066, "x-1+2", "q0x-1+2", "x-1+2"},
         {"{a,b,c}", 20116, "a*b*c", "q0a*q0b*q0c", "a b c"},
         {"a||b", 20064, "a,b", "q0a,q0b", "a,b"},
+        // A number's power read from its word; a power of one is the number.
+        {"pow[2, 3]", 0, nullptr, nullptr, "2^{3}"},
+        {"pow[5, 1]", 0, "5", "5", "5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -213,6 +216,52 @@ TEST(BracketReply, MalformedRepliesFailCleanly)
     }
 }
 
+// A subscripted name names an application: in every dialect when it is
+// registered as a function (not under 20075 in Maple and MuPAD, whose
+// replies apply it with parentheses), and in Maple and MuPAD whenever its
+// argument list follows. A postfix '!' applies the factorial to the item
+// before it.
+TEST(ReplyApplications, SubscriptedFunctionNamesAndFactorialsReadAsApplications)
+{
+    struct Case {
+        const char* what;
+        int dialect;
+        const char* reply;
+        bool registered;
+        int command;
+        bool application;
+        const char* tex;
+    };
+    const Case cases[] = {
+        {"bracket, registered", kDialectBracket, "q0fQSUB1ESUB[x]", true, 0, true, "\\operatorname{f_{1}}\\left( x\\right) "},
+        {"bracket, not registered", kDialectBracket, "q0fQSUB1ESUB", false, 0, false, "f_{1}"},
+        {"Maple, applied", kDialectMaple, "q0fQSUB1ESUB(q0x)", false, 0, true, "\\operatorname{f_{1}}\\left( x\\right) "},
+        {"Maple, registered, no argument", kDialectMaple, "q0fQSUB1ESUB", true, 0, true, "\\operatorname{f_{1}}"},
+        {"Maple, registered, 20075", kDialectMaple, "q0fQSUB1ESUB", true, 20075, false, "f_{1}"},
+        {"MuPAD, applied", kDialectMupad, "q0fQSUB1ESUB(q0x)", false, 0, true, "\\operatorname{f_{1}}\\left( x\\right) "},
+        {"Maple, factorial", kDialectMaple, "q0n!", false, 0, true, "n!"},
+        {"bracket, factorial", kDialectBracket, "n!", false, 0, true, "n!"},
+    };
+    EngineManager& manager = EngineManager::Instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.registered)
+            manager.DefineName("q0f_{1}", 11, "q0f_{1}", 0, 0, 0, 0, false);
+        AlertRecorder alerts;
+        MathTranslator translator;
+        translator.SetManager(&manager);
+        translator.SetCommand(c.command);
+        std::unique_ptr<EngineExprList> list = ReadEngineReply(c.reply, translator, nullptr, c.dialect);
+        manager.RemoveDefinition("q0f_{1}");
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->ChildCount(), 1u);
+        EXPECT_EQ(list->ChildAt(1)->Kind() == kFunction, c.application);
+        MathTranslator writer;
+        EXPECT_EQ(WriteExpr(*list, writer, kDialectTeX), c.tex);
+        EXPECT_TRUE(alerts.ids.empty());
+    }
+}
+
 namespace {
 
 // The selection read and written in the bracket syntax with the command's
@@ -278,6 +327,10 @@ TEST(BracketCommands, DefinitionsRecordTheirKindAndLeadingItemsComeFirst)
         {"r=\\MATRIX{1,2}{c}\\CELL{1}\\CELL{2}", 20082, "r={1,2}", 18},
         {"\\left( 1,2,3\\right) ", 20104, "1,{2,3},s", -1},
         {"\\left( 1,2,3\\right) +x", 20104, "1,{2,3},s+x", -1},
+        // Solving: the equations in braces, the unknowns after them.
+        {"x+y=3", 20070, "{x+y==3}", -1},
+        {"x+y=3,x", 20070, "{x+y==3},x", -1},
+        {"x+y=3,x-y=1", 20071, "{x+y=3},x-y=1", -1},
     };
     EngineManager& manager = EngineManager::Instance();
     for (const Case& c : cases) {

@@ -30,7 +30,9 @@
 #include "HostEngine.h"
 #include "MupadPlotFileStore.h"
 #include "MupadPlotSession.h"
+#include "mupad/MupadEngine.h"
 #include "PlotAttrMapper.h"
+#include "PlotCamera.h"
 #include "PlotFileRegistry.h"
 #include "LineLayout.h"
 #include "ListNode.h"
@@ -41,6 +43,7 @@
 #include "TextNodeMakers.h"
 #include "TextTestNames.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiUnits.h"
 
 // Qt last: its keyword macros must not reach our headers.
 #include <QImage>
@@ -110,6 +113,7 @@ protected:
     void TearDown() override
     {
         host_test::StopEngine(GetParam());
+        table_.reset();
         SetFrameGraphicsLookup(previous_);
         gTable = nullptr;
         fs::remove_all(root_);
@@ -184,7 +188,19 @@ protected:
         return red;
     }
 
+    // The text read into a paragraph of a document whose graphics table
+    // (its folder root_) the frames find.
+    std::unique_ptr<ListNode> ReadIntoDocument(const std::string& text)
+    {
+        table_ = std::make_unique<DocumentGraphics>(nullptr, &service_);
+        gTable = table_.get();
+        table_->SetGraphicsFolders(TextString((root_ / "doc.tex").string().c_str()), TextString());
+        return paragraph_test::ReadList(kKindPara, text);
+    }
+
     fs::path root_;
+    GraphicsService service_{nullptr, "", ""};
+    std::unique_ptr<DocumentGraphics> table_;
     FrameGraphicsLookup previous_ = nullptr;
     host_test::FolderSettings settings_;
     text_test::TextNames names_;
@@ -446,11 +462,7 @@ TEST_P(EnginePlotFrames, FramesAreSavedAndReopenedWithTheirPlotAndPicture)
     const std::string text = MakeEnginePlotFrame(*engine, sine, 1) + MakeEnginePlotFrame(*engine, surface, 1);
     KeepForReview(surface.picturePath, "surface");
 
-    GraphicsService service(nullptr, "", "");
-    DocumentGraphics table(nullptr, &service);
-    gTable = &table;
-    table.SetGraphicsFolders(TextString((root_ / "doc.tex").string().c_str()), TextString());
-    std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, text);
+    std::unique_ptr<ListNode> list = ReadIntoDocument(text);
     ASSERT_EQ(list->ChildCount(), 2);
     const std::string written = paragraph_test::NativeText(*list);
     EXPECT_EQ(written, text);
@@ -489,11 +501,7 @@ TEST_P(MaplePlotRedraw, ARedrawComputesThePlotAgainWithItsNewSettings)
     const EnginePlotRequest sine = SineOverAPeriod();
     const std::string text = MakeEnginePlotFrame(*engine, sine, 1);
     ASSERT_FALSE(text.empty());
-    GraphicsService service(nullptr, "", "");
-    DocumentGraphics table(nullptr, &service);
-    gTable = &table;
-    table.SetGraphicsFolders(TextString((root_ / "doc.tex").string().c_str()), TextString());
-    std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, text);
+    std::unique_ptr<ListNode> list = ReadIntoDocument(text);
     auto* frame = dynamic_cast<PlotFrameNode*>(list->ChildAt(1));
     ASSERT_TRUE(frame && frame->Plot());
     PlotObject& plot = *frame->Plot();
@@ -570,13 +578,9 @@ TEST_P(MupadPlotFiles, APlotKeepsItsFileThroughTheStoreWhenReopenedAndPlottedAga
     const std::string before = ReadAll(plotFile);
 
     // Reopened: the document's store keeps the file under the plot's key.
-    GraphicsService service(nullptr, "", "");
-    DocumentGraphics table(nullptr, &service);
-    gTable = &table;
-    table.SetGraphicsFolders(TextString((root_ / "doc.tex").string().c_str()), TextString());
-    MupadPlotFileStore* store = mapper_.StoreOf(&table);
+    std::unique_ptr<ListNode> list = ReadIntoDocument(text);
+    MupadPlotFileStore* store = mapper_.StoreOf(table_.get());
     ASSERT_NE(store, nullptr);
-    std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, text);
     auto* frame = dynamic_cast<PlotFrameNode*>(list->ChildAt(1));
     ASSERT_TRUE(frame && frame->Plot());
     PlotObject& plot = *frame->Plot();
@@ -708,6 +712,91 @@ TEST_P(MupadPlotFiles, AnglesInDegreesAndAnimationsAreDrawnAsTheirSettingsSay)
     }
 }
 
+// A point plot reopened and computed again shows its points where they
+// are: its list reaches the kernel as one list of points.
+TEST_P(MupadPlotFiles, APointPlotComputedAgainOnReopeningShowsItsPoints)
+{
+    EngineBase* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    const EnginePlotRequest points =
+        Request(EnginePlotKind::Points, "\\left[ 0,0\\right] ,\\left[ 3,1\\right] ,\\left[ 6,0\\right]", "", "points");
+    const std::string text = MakeEnginePlotFrame(*engine, points, 1);
+    ASSERT_FALSE(text.empty());
+    std::unique_ptr<ListNode> list = ReadIntoDocument(text);
+    auto* frame = dynamic_cast<PlotFrameNode*>(list->ChildAt(1));
+    ASSERT_TRUE(frame && frame->Plot());
+    // The old picture blanked, so that only the new drawing can show points.
+    QImage old(QString::fromStdString(points.picturePath));
+    ASSERT_FALSE(old.isNull());
+    old.fill(Qt::white);
+    ASSERT_TRUE(old.save(QString::fromStdString(points.picturePath), "PNG"));
+
+    frame->Plot()->SetMustRecompute(true);
+    AlertRecorder alerts;
+    ASSERT_TRUE(frame->RecomputeWithEngine());
+    EXPECT_TRUE(alerts.ids.empty());
+    const QImage image(QString::fromStdString(points.picturePath));
+    const Area area(image);
+    for (const auto& [x, y] : {std::make_pair(0.0, 0.0), std::make_pair(3.0, 1.0), std::make_pair(6.0, 0.0)})
+        EXPECT_TRUE(InkNear(image, area.Column(x, 0, 6), area.Row(y, 0, 1), 3)) << "no point at (" << x << ", " << y << ")";
+    EXPECT_FALSE(InkNear(image, area.Column(1.5, 0, 6), area.Row(0.5, 0, 1), 3));
+}
+
+// The session draws a plot from its file into any device at the frame's
+// scale (a scale of 50 draws the frame's box twice as wide and high); a plot
+// without a file is not drawn and its picture counts as out of date.
+TEST_P(MupadPlotFiles, ThePlotsFileIsDrawnIntoADeviceAtTheFramesScale)
+{
+    EngineBase* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    const std::string text = MakeEnginePlotFrame(*engine, SineOverAPeriod(), 1);
+    std::unique_ptr<ListNode> list = ReadIntoDocument(text);
+    auto* frame = dynamic_cast<PlotFrameNode*>(list->ChildAt(1));
+    ASSERT_TRUE(frame && frame->Plot());
+    PlotObject& plot = *frame->Plot();
+    plot.SetMustRecompute(true);
+    ASSERT_TRUE(frame->RecomputeWithEngine());
+    auto* session = dynamic_cast<MupadPlotSession*>(dynamic_cast<MupadEngine*>(engine)->PlotSession());
+    ASSERT_NE(session, nullptr);
+    const int handle = plot.GetEngineHandle(4);
+    ASSERT_NE(session->Item(handle), nullptr);
+    EXPECT_FALSE(session->IsPictureOutdated(handle));
+
+    struct Case {
+        int scale;
+        bool rightHalfInked;
+    };
+    for (const Case c : {Case{100, false}, Case{50, true}}) {
+        SCOPED_TRACE(c.scale);
+        std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(400, 200, 96);
+        ASSERT_TRUE(dc);
+        PlotFrameMetrics metrics;
+        metrics.device = dc.get();
+        // The raster's top left quarter, in logical units.
+        metrics.box = lwp::LRect{0, 0, 200 * lwp::kLogicalPerInch / 96, 100 * lwp::kLogicalPerInch / 96};
+        metrics.scale = c.scale;
+        ASSERT_TRUE(c.scale == 100 ? session->DrawPlot(plot, metrics) : session->DrawPlotScaled(plot, metrics));
+        int left = 0, right = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 400; ++x) {
+                lwp::Colour colour{};
+                if (dc->PixelAt(x, y, colour) && IsRed(qRgb(lwp::RedOf(colour), lwp::GreenOf(colour), lwp::BlueOf(colour))))
+                    ++(x < 200 ? left : right);
+            }
+        EXPECT_GT(left, 50);
+        EXPECT_EQ(right > 50, c.rightHalfInked) << right;
+    }
+
+    // The plot's file gone: nothing drawn, the picture out of date.
+    fs::remove(root_ / "plots" / "sine.xvz");
+    std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(100, 100, 96);
+    PlotFrameMetrics metrics;
+    metrics.device = dc.get();
+    metrics.box = lwp::LRect{0, 0, lwp::kLogicalPerInch, lwp::kLogicalPerInch};
+    EXPECT_FALSE(session->DrawPlot(plot, metrics));
+    EXPECT_TRUE(session->IsPictureOutdated(handle));
+}
+
 namespace {
 
 // The real viewer, under a name of its own (the editor's exit stops
@@ -737,6 +826,15 @@ struct ViewerFixture {
     const fs::path picture = root / "plot.png";
 };
 
+// A plot of the session (type 4 in the plane, 5 in space).
+PlotObject SessionPlot(MupadPlotSession& session, int plotType)
+{
+    PlotObject plot;
+    plot.plotType = plotType;
+    plot.SetEngineHandle(4, session.CreatePlot(plotType == 4 ? 2 : 3, false));
+    return plot;
+}
+
 }  // namespace
 
 // A plot opened for work in the real viewer: the session gives the viewer
@@ -749,10 +847,8 @@ TEST(MupadPlotViewer, APlotOpenedForWorkTradesItsViewWithTheViewer)
     ViewerFixture fixture;
     {
         MupadPlotSession session(fixture.viewer.string(), nullptr);
-        PlotObject plot;
-        plot.plotType = 4;
-        const int handle = session.CreatePlot(2, false);
-        plot.SetEngineHandle(4, handle);
+        PlotObject plot = SessionPlot(session, 4);
+        const int handle = plot.GetEngineHandle(4);
         MupadPlotItem* item = session.Item(handle);
         item->view.flags = PlotViewState::kRanges;
         const double ranges[6] = {0, 10, -1, 1, 0, 0};
@@ -824,6 +920,99 @@ TEST(MupadPlotViewer, ClosingTheViewerWindowTakesTheViewBackIntoThePlot)
     plot.reset();
     EXPECT_EQ(session.WatcherCount(), 0);
     session.PollViewers();
+}
+
+// A snapshot of the view is a picture file the viewer exports, under a
+// free name of the plot's. Without a viewer no picture is made and the
+// view is forgotten.
+TEST(MupadPlotViewer, ASnapshotIsThePictureTheViewerExports)
+{
+    ViewerFixture fixture;
+    MupadPlotSession session(fixture.viewer.string(), nullptr);
+    PlotObject plot = SessionPlot(session, 4);
+    const int handle = plot.GetEngineHandle(4);
+    std::string file;
+    PlotFrameMetrics metrics;
+    metrics.box = lwp::LRect{0, 0, lwp::kLogicalPerInch, lwp::kLogicalPerInch};
+    EXPECT_FALSE(session.MakeSnapshot(plot, fixture.picture.string(), fixture.root.string(), metrics));
+    metrics.snapshot = &file;
+    AlertRecorder alerts;
+    const std::string prefix = "tmpSnap" + std::to_string(handle);
+    for (const char* digits : {"0000", "0001"}) {
+        ASSERT_TRUE(session.MakeSnapshot(plot, fixture.picture.string(), fixture.root.string(), metrics));
+        EXPECT_EQ(file, (fixture.root / (prefix + digits + ".png")).string());
+        EXPECT_EQ(QImage(QString::fromStdString(file)).size(), QSize(256, 128));
+    }
+    EXPECT_TRUE(alerts.ids.empty());
+    EXPECT_EQ(session.Item(handle)->view.width, 256);
+    EXPECT_EQ(session.GetViewerState(plot, fixture.picture.string()), 2);
+
+    MupadPlotSession without((fixture.root / "no-viewer").string(), nullptr);
+    const int other = without.CreatePlot(2, false);
+    plot.SetEngineHandle(4, other);
+    without.Item(other)->view.flags = PlotViewState::kSize;
+    EXPECT_FALSE(without.MakeSnapshot(plot, fixture.picture.string(), fixture.root.string(), metrics));
+    EXPECT_EQ(alerts.ids, std::vector<unsigned>{5151});
+    EXPECT_EQ(without.Item(other)->view.flags, 0u);
+    EXPECT_EQ(file, "");
+}
+
+// The camera of a 3-D plot and its viewer's kept in step: the viewer is
+// given the camera the plot's settings put, in the plot's units (the
+// distance counts in the box's widths, the height by 1.5); a focal point
+// the user moved in the viewer becomes the plot's, and the camera keeps
+// its distance from it. A 2-D plot trades nothing.
+TEST(MupadPlotViewer, SyncCameraTradesTheCameraOfASpacePlotWithItsViewer)
+{
+    ViewerFixture fixture;
+    MupadPlotSession session(fixture.viewer.string(), nullptr);
+    PlotObject flat = SessionPlot(session, 4);
+    EXPECT_TRUE(session.SyncCamera(flat, fixture.picture.string()));
+    EXPECT_EQ(session.LinkOf(flat.GetEngineHandle(4)), nullptr);
+
+    PlotObject plot = SessionPlot(session, 5);
+    const int handle = plot.GetEngineHandle(4);
+    const char* const ranges[3][2] = {{"-1", "1"}, {"-2", "2"}, {"0", "2"}};
+    for (int axis = 0; axis < 3; ++axis) plot.SetRangeText(axis, 0, ranges[axis][0], ranges[axis][1], false);
+    const double extent[3] = {2, 4, 1.5 * 2};
+    // The camera's distance from a focal point in the box's widths.
+    auto distance = [&](const double* camera, const double* focal) {
+        double sum = 0;
+        for (int i = 0; i < 3; ++i) sum += std::pow((camera[i] - focal[i]) / extent[i], 2);
+        return std::sqrt(sum);
+    };
+    auto viewerValues = [&](const char* member) {
+        std::vector<AutomationCall> get{AutomationCall{member, AutomationCall::kGet, {}, false, {}}};
+        session.LinkOf(handle)->Invoke(get);
+        std::vector<double> values;
+        for (const std::string& v : get[0].result) values.push_back(std::stod(v));
+        return values;
+    };
+
+    AlertRecorder alerts;
+    ASSERT_TRUE(session.SyncCamera(plot, fixture.picture.string()));
+    MupadPlotItem& item = *session.Item(handle);
+    ASSERT_NE(session.LinkOf(handle), nullptr);
+    const double middle[3] = {0, 0, 1};
+    EXPECT_NEAR(distance(item.view.camera, middle), 1, 1e-9);
+    EXPECT_EQ(viewerValues("10"), std::vector<double>(item.view.camera, item.view.camera + 3));
+    EXPECT_EQ(viewerValues("12").size(), 3u);
+
+    // The user moves the focal point; the view is read afresh.
+    const std::vector<double> camera(item.view.camera, item.view.camera + 3);
+    const double focal[3] = {0.5, 0, 1};
+    PlotViewState moved;
+    moved.flags = PlotViewState::kFocal;
+    std::copy(focal, focal + 3, moved.focal);
+    ASSERT_TRUE(session.LinkOf(handle)->PutViewValues(moved, 3, moved.flags));
+    item.view.Clear();
+    ASSERT_TRUE(session.SyncCamera(plot, fixture.picture.string()));
+    EXPECT_NEAR(distance(item.view.camera, focal), distance(camera.data(), focal), 1e-9);
+    EXPECT_EQ(viewerValues("10"), std::vector<double>(item.view.camera, item.view.camera + 3));
+    PlotXYZ taken;
+    ASSERT_TRUE(plot.GetCamera() && plot.GetCamera()->GetFocalPoint(taken, coordsys::kCartesian3d));
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(taken[i], focal[i], 1e-9);
+    EXPECT_TRUE(alerts.ids.empty());
 }
 
 TEST_P(EnginePlotFrames, PlotsTheEngineCannotMakeLeaveNothingBehind)

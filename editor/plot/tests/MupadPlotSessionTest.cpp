@@ -3,6 +3,10 @@
 // the frame, and the per-plot flags.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,9 +28,13 @@ TEST(MupadPlotSession, ASixthPlotTakesTheLeastRecentlyUsedLinkThatIsNotOpenForWo
     const int before = MupadPlotSession::PoolSize();
     MupadPlotSession::SetPoolSize(5);
     {
-        // A viewer program that starts and ends at once: the pool's
-        // bookkeeping is what is looked at.
-        MupadPlotSession session("/bin/true", nullptr);
+        // A viewer program that answers every call and ends when let go:
+        // the pool's bookkeeping is what is looked at.
+        const std::filesystem::path viewer =
+            std::filesystem::temp_directory_path() / ("lw-fakeviewer-" + std::to_string(::getpid()));
+        std::ofstream(viewer) << "#!/bin/sh\nwhile read call; do echo ok; done\n";
+        std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+        MupadPlotSession session(viewer.string(), nullptr);
         std::vector<PlotObject> plots;
         for (int i = 0; i < 6; ++i) plots.push_back(MupadPlot(session));
         std::vector<PlotViewerLink*> links;
@@ -54,6 +62,8 @@ TEST(MupadPlotSession, ASixthPlotTakesTheLeastRecentlyUsedLinkThatIsNotOpenForWo
         EXPECT_TRUE(session.Remove(plots[5].GetEngineHandle(4)));
         EXPECT_EQ(links[1]->PlotHandle(), 0);
         EXPECT_FALSE(session.Remove(plots[5].GetEngineHandle(4)));
+        session.RemoveAll();
+        std::filesystem::remove(viewer);
     }
     MupadPlotSession::SetPoolSize(before);
 }

@@ -1,5 +1,8 @@
 // The plot viewer: shows the picture of a plot in a window of its own.
-//   VCamLWX.exe <plot picture file>
+//   VCamLWX.exe [-embedding] <plot picture file>
+// With -embedding the window stays hidden until the editor asks for it
+// ("call<TAB>Show"): the editor holds such a viewer for a plot's view
+// values and snapshots, and shows it when the plot is opened for work.
 // Exit codes: 0 when its window was closed or it was asked to end, 2 when
 // the file is missing or cannot be read as a picture (a message goes to
 // standard error), 1 on a wrong command line.
@@ -12,8 +15,8 @@
 // Members are the view's numbered values (1 ranges, 2 and 3 the picture
 // size, 10 to 13 and 15 the camera) and the named ones
 // ("OrthogonalProjection", "CurrentTime", "PlotRect"). A value never set
-// is refused; "Export" writes the shown picture to the file; "Close"
-// closes the window as its close button does.
+// is refused; "Export" writes the shown picture to the file; "Show" shows
+// the window; "Close" closes the window as its close button does.
 //
 // While the editor holds the viewer (its standard input a pipe), closing the
 // window hides it and tells the editor with a line of its own,
@@ -70,7 +73,7 @@ private:
 
 class PlotViewerApp : public afx::CWinApp {
 public:
-    explicit PlotViewerApp(std::string file) : file_(std::move(file)) {}
+    PlotViewerApp(std::string file, bool hidden) : file_(std::move(file)), hidden_(hidden) {}
 
     bool InitInstance() override
     {
@@ -86,7 +89,7 @@ public:
         frame->setCentralWidget(view);
         frame->setWindowTitle(QString::fromStdString("Plot - " + file_));
         frame->resize(picture_.width() + 16, picture_.height() + 16);
-        frame->show();
+        if (!hidden_) frame->show();
         m_pMainWnd = frame;
         frame_ = frame;
         afx::InstallTerminationHandler([this] { PostQuitMessage(0); });
@@ -173,6 +176,12 @@ private:
             if (!saved) std::remove(temporary.c_str());
             return saved ? "ok\t1" : "ok\t0";
         }
+        if (kind == "call" && member == "Show") {
+            windowClosed_ = false;
+            frame_->show();
+            frame_->raise();
+            return "ok";
+        }
         if (kind == "call" && member == "Close") {
             frame_->close();
             return "ok";
@@ -181,6 +190,7 @@ private:
     }
 
     std::string file_;
+    bool hidden_ = false;
     afx::CFrameWnd* frame_ = nullptr;
     bool attached_ = false, windowClosed_ = false;
     QImage picture_;
@@ -192,11 +202,12 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: VCamLWX.exe <plot picture file>\n");
+    const bool hidden = argc == 3 && std::string(argv[1]) == "-embedding";
+    if (argc != 2 && !hidden) {
+        std::fprintf(stderr, "usage: VCamLWX.exe [-embedding] <plot picture file>\n");
         return 1;
     }
     QApplication qt(argc, argv);
-    PlotViewerApp app(argv[1]);
+    PlotViewerApp app(argv[argc - 1], hidden);
     return afx::AfxWinMain(app, argc, argv, 2);
 }
