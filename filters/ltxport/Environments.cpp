@@ -279,7 +279,11 @@ void Translator::CloseContextTag()
         break;
     }
     case 2:
-        current_->Write("\r\n");
+        // The block's last line ends here, unless it ended with the
+        // paragraph before (the writer ends every paragraph's output with
+        // a line end): a second line end would be typeset as an empty line.
+        if (current_->text.empty()) joinedToPrevious_ = true;
+        else current_->Write("\r\n");
         EndEnvironment(tag);
         break;
     case 3: EndEnvironment(tag); break;

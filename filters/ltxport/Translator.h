@@ -106,6 +106,9 @@ struct ExportState {
         // place of the author line when the class has one.
         std::string classAuthors;
         bool hasAddress = false;
+        // The short title (\title[S]{T}), given to a class whose \title
+        // takes it.
+        std::string shortTitle;
         const std::string& Line(int line) const
         {
             return line < kLines ? lines[line] : tagLines[static_cast<std::size_t>(line - kLines)];

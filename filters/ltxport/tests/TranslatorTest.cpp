@@ -221,7 +221,7 @@ TEST(PortableTranslation, ParagraphsJoinedWhereTheReaderMarksIt)
         // marks an empty line before it.
         {{Token("Body Text", "Code:"), Token("verbatim", "x\r\n"), Token("Body Text", "Text."),
           Token("verbatim", "\\QTO{par}{}y\r\n")},
-         "Code:\n\\begin{verbatim}\nx\n\n\\end{verbatim}\n\nText.\n\n\\begin{verbatim}\ny\n\n\\end{verbatim}"},
+         "Code:\n\\begin{verbatim}\nx\n\\end{verbatim}\n\nText.\n\n\\begin{verbatim}\ny\n\\end{verbatim}"},
     };
     for (const Run& run : runs) {
         Export e;
