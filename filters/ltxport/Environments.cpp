@@ -409,8 +409,12 @@ void Translator::StartParagraph(std::string_view body)
         } else if (!joined) {
             Brk(true, true, false, 2);
         } else if (e < l || (tagChanged && KindOfTag(top.tagName) != 0)) {
-            // After the environment's end, written in this paragraph.
+            // After the environment's end, written in this paragraph. A
+            // \noindent there would also take the indentation of a class
+            // whose environment starts a new paragraph after it (amsthm's
+            // theorems).
             Brk(true, true, false, 1);
+            if (body.starts_with(kGoesOnAfterEnvironment)) goesOnMark_ = 1;
         } else {
             joinedToPrevious_ = true;
         }

@@ -172,6 +172,12 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 279: Adopt(rhs, 0); break;
     case 28: current_->AddSeparatorSpace(); break;
     case 29:
+        if (goesOnMark_ == 2 && Tok(rhs, 0) == "\\noindent") {
+            goesOnMark_ = 0;
+            break;
+        }
+        WriteCommandText(Tok(rhs, 0));
+        break;
     case 76:
     case 77:
     case 101:
@@ -223,6 +229,10 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         break;
     }
     case 217: {
+        if (goesOnMark_ == 1) {
+            goesOnMark_ = 2;
+            break;
+        }
         // A comment that holds its sign stays where it stood, ending its
         // line: after text with no blank between it glues the line to the
         // next, where a line break of its own before it would be a blank.

@@ -304,6 +304,11 @@ private:
     // The paragraph is joined to the one before it with no line between
     // (the earlier one ends in a comment sign): its leading line end goes.
     bool joinedToPrevious_ = false;
+    // Text that goes on after an environment ending before it: the
+    // reader's mark of it (a comment sign and \noindent) is left out, so
+    // that the text follows \end{...} as in the original. The steps: 1 the
+    // comment is next, 2 \noindent.
+    int goesOnMark_ = 0;
 };
 
 // The number at the start of a text (0 when there is none).

@@ -212,11 +212,11 @@ TEST(PortableTranslation, ParagraphsJoinedWhereTheReaderMarksIt)
         // Text running into an environment and going on after it.
         {{Token("Body Text", "Runs into" + runOn), Token("quote", "Q."),
           Token("Body Text", runOn + "\\noindent goes on.")},
-         "Runs into%\n\\begin{quote}\nQ.\n\n\\end{quote}\n%\n\\noindent goes on.\n"},
+         "Runs into%\n\\begin{quote}\nQ.\n\n\\end{quote}\ngoes on.\n"},
         // The same into a list: the item is no new paragraph either.
         {{Token("Body Text", "List:" + runOn), Token("Body Text", "\\QIT{\\QLS{}}one", " et=\"itemize\""),
           Token("Body Text", runOn + "\\noindent after.")},
-         "List:%\n\\begin{itemize}\n\\item one\n\n\\end{itemize}\n%\n\\noindent after.\n"},
+         "List:%\n\\begin{itemize}\n\\item one\n\n\\end{itemize}\nafter.\n"},
         // Without the marks the empty lines stay.
         {{Token("Body Text", "Apart."), Token("quote", "Q."), Token("Body Text", "Next.")},
          "Apart.\n\n\n\\begin{quote}\nQ.\n\n\\end{quote}\n\nNext.\n"},
