@@ -220,6 +220,9 @@ TEST(PortableTranslation, ParagraphsJoinedWhereTheReaderMarksIt)
         // Without the marks the empty lines stay.
         {{Token("Body Text", "Apart."), Token("quote", "Q."), Token("Body Text", "Next.")},
          "Apart.\n\n\n\\begin{quote}\nQ.\n\n\\end{quote}\n\nNext.\n"},
+        // A display after an environment's end follows it on the next line.
+        {{Token("verbatim", "v\r\n"), Token("Body Text", "\\EQN{6}{1}{}{0}{\\RD{\\CELL{c}}{1}{}{}{}}")},
+         "\\begin{verbatim}\nv\n\\end{verbatim}\n\\[\nc\n\\]\n"},
         // A verbatim block follows text on the next line unless the reader
         // marks an empty line before it.
         {{Token("Body Text", "Code:"), Token("verbatim", "x\r\n"), Token("Body Text", "Text."),
