@@ -86,9 +86,6 @@ struct ExportState {
     // stands in the width field in place of the counted one.
     std::string ownBibliographyLabel;
 
-    writerframe::OutputText olderRowSuffix;
-    writerframe::OutputText newerRowSuffix;
-
     int frameCounter = 0;
 
     // The built-in front-matter store: its lines and the order in which
@@ -247,6 +244,10 @@ public:
         // The label of the group the display begins (apart from its own).
         writerframe::OutputText groupLabel;
         bool firstAmpersandOnly = false;
+        // The line end arguments ([6pt]) of the last two rows: each display
+        // keeps its own, as a display in a row has rows of its own.
+        writerframe::OutputText olderRowSuffix;
+        writerframe::OutputText newerRowSuffix;
     };
     struct TableState {
         std::string name;

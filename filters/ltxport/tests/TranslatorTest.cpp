@@ -295,6 +295,10 @@ TEST(PortableTranslation, Equations)
          "\\begin{equation}\n\\begin{split}\na & =b\n\\end{split}\n\\end{equation}"},
         {"\\EQN{3}{2}{}{}{\\RD{\\CELL{a&b}}{2}{A}{l1}{}\\RD{\\CELL{c&d}}{3}{B}{}{}}",
          "\\begin{alignat}{2}\na & b\\tag{A}\\label{l1}\\\\\nc & d\\tag*{B}%\n\\end{alignat}"},
+        // A row's spacing stays its own when a display in the row has rows.
+        {"\\EQN{10}{1}{}{}{\\RD{\\CELL{\\EQN{14}{1}{}{}{\\RD{\\CELL{a}}{1}{}{}{}\\RD{\\CELL{b}}{1}{}{}{[1pt]}}}}{1}{}{}{[6pt]}"
+         "\\RD{\\CELL{c}}{1}{}{}{}}",
+         "\\begin{gather*}\n\\begin{split}\na\\\\\nb\n\\end{split}\n\\\\[6pt]\nc\n\\end{gather*}"},
         // A cell per pair of columns, as in align: "&" between them.
         {"\\EQN{9}{2}{}{}{\\RD{\\CELL{a&b}\\CELL{c&d}}{1}{}{}{}}",
          "\\begin{alignat*}{2}\na & b & c & d\n\\end{alignat*}"},
