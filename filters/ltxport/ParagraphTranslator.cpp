@@ -452,8 +452,14 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         current_->Write("\\\\");
         AppendSym(rhs, 2);
         break;
-    case 88: WriteScript('^', Frag(rhs, 1)); break;
-    case 89: WriteScript('_', Frag(rhs, 1)); break;
+    case 88:
+    case 89: {
+        std::string_view source = Tok(rhs, 1);
+        source.remove_prefix(std::min(source.size(), source.find_first_not_of(" \t")));
+        const OutputText& arg = Frag(rhs, 1);
+        WriteScript(p == 88 ? '^' : '_', arg, !source.empty() && source[0] != '{' && arg.text == source);
+        break;
+    }
     case 112:
     case 113: {
         OutputText arg = Frag(rhs, 2);

@@ -165,7 +165,9 @@ public:
     void WriteUnicodeCharacter(std::string_view command, std::string_view arg);
     void TranslateOperator(std::string_view name, const writerframe::OutputText& limits,
                            const writerframe::OutputText& scripts);
-    void WriteScript(char mark, const writerframe::OutputText& arg);
+    // bare: the document wrote the argument without braces, and it comes
+    // out as it stood.
+    void WriteScript(char mark, const writerframe::OutputText& arg, bool bare = false);
     void WriteLeftRight(std::string_view left, const writerframe::OutputText& content,
                         std::string_view right);
     void WriteSymbolCommand(const writerframe::OutputText& arg);
