@@ -176,6 +176,11 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
             goesOnMark_ = 0;
             break;
         }
+        // The two quotes the reader writes as commands in a verbatim block.
+        if (tagKind_ == kVerbatimTagKind && (Tok(rhs, 0) == "\\textquotedblright" || Tok(rhs, 0) == "\\textquotedblleft")) {
+            current_->Write(Tok(rhs, 0) == "\\textquotedblright" ? "''" : "``");
+            break;
+        }
         WriteCommandText(Tok(rhs, 0));
         break;
     case 76:

@@ -180,7 +180,8 @@ TEST(PortableTranslation, ParagraphStructure)
         {Token("verbatim", "\\TEXTsymbol{\\backslash}a  {b}\\TEXTsymbol{<}\\TEXTsymbol{\\vert}\r\nc\\$"),
          "\\begin{verbatim}\n\\a  {b}<|\nc$"},
         // Blocks the reader marks as begun again stay apart.
-        {Token("verbatim", "\\QTO{verbatim}{}d\r\n"), "\\end{verbatim}\n\\begin{verbatim}\nd"},
+        {Token("verbatim", "\\QTO{verbatim}{}d\\textquotedblright\\ \\textquotedblleft\r\n"),
+         "\\end{verbatim}\n\\begin{verbatim}\nd'' ``"},
         {Token("verbatim", "\\QTO{par}{}e\r\n"), "\\end{verbatim}\n\n\\begin{verbatim}\ne"},
         {Token("Body Text", "Done."), "\\end{verbatim}\n\nDone."},
         // A verbatim block inside an environment of the document's own.
