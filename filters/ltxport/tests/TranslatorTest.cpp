@@ -106,6 +106,8 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         {"$\\left( z \\right) $", "$\\left(  z \\right)  $"},
         {"\\QTv{5}{a|b c}", "\\verb+a|b c+"},
         {"\\QTvs{3}{x y}", "\\verb*|x y|"},
+        // The count is of bytes: a character of two counts two.
+        {"\\QTv{4}{ß}b} c", "\\verb|ß}b| c"},
         // In an index entry the delimiter is none of makeindex's own.
         {"\\index{a@\\QTv{1}{+}} \\QTv{1}{x}", "\\index{a@\\verb/+/} \\verb|x|"},
         // Braces in a comment of a kept command's text are not counted.
