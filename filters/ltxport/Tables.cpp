@@ -1,6 +1,8 @@
 // Matrices and text tables as array, amsmath matrix and tabular
 // environments.
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 #include "LineLayout.h"
 #include "Translator.h"
@@ -91,6 +93,41 @@ void Translator::WriteMulticolumn(const std::vector<std::string>& f)
     table_.cell += span - 1;
 }
 
+namespace {
+
+// Whether t holds only the rules of a row (\bottomrule, \hline, \cline{2-3}
+// and the like), the cell separators and blanks.
+bool OnlyRowRules(std::string_view t)
+{
+    static constexpr std::string_view kRules[] = {"hline", "toprule", "midrule", "bottomrule", "cline",
+                                                 "cmidrule", "specialrule", "addlinespace"};
+    bool any = false;
+    for (std::size_t i = 0; i < t.size();) {
+        const char c = t[i];
+        if (c == '&' || c == ' ' || c == '\r' || c == '\n' || c == '\t') {
+            ++i;
+            continue;
+        }
+        if (c != '\\') return false;
+        std::size_t j = i + 1;
+        while (j < t.size() && std::isalpha(static_cast<unsigned char>(t[j]))) ++j;
+        const std::string_view name = t.substr(i + 1, j - i - 1);
+        if (std::find(std::begin(kRules), std::end(kRules), name) == std::end(kRules)) return false;
+        // Its arguments: (trim), [width], {columns}.
+        while (j < t.size() && (t[j] == '{' || t[j] == '[' || t[j] == '(')) {
+            const char close = t[j] == '{' ? '}' : t[j] == '[' ? ']' : ')';
+            const std::size_t end = t.find(close, j);
+            if (end == std::string_view::npos) return false;
+            j = end + 1;
+        }
+        any = true;
+        i = j;
+    }
+    return any;
+}
+
+}  // namespace
+
 void Translator::EmitTable(const OutputText* kind, const OutputText& body)
 {
     OutputText& cur = *current_;
@@ -115,7 +152,33 @@ void Translator::EmitTable(const OutputText* kind, const OutputText& body)
         if (!table_.rules.empty()) cur.Append(table_.rules.front());
     }
     Brk(true, true, false, 1);
-    cur.Append(body);
+    // A last row that holds only rules (the reader keeps a \bottomrule after
+    // the last row end as a row of its own) is written without its cell
+    // separators: with them it is a row of empty cells more.
+    const std::string_view text = body.text;
+    // The last row end: "\\" (the first two of a run, as a rule command may
+    // follow it at once) or \tabularnewline.
+    std::size_t lastEnd = 0;
+    if (std::size_t at = text.rfind("\\\\"); at != std::string_view::npos) {
+        while (at > 0 && text[at - 1] == '\\') --at;
+        lastEnd = at + 2;
+    }
+    if (const std::size_t at = text.rfind("\\tabularnewline"); at != std::string_view::npos)
+        lastEnd = std::max(lastEnd, at + 15);
+    if (lastEnd > 0 && text.find('&', lastEnd) != std::string_view::npos && OnlyRowRules(text.substr(lastEnd))) {
+        OutputText trimmed = body;
+        std::string tail = trimmed.text.substr(lastEnd);
+        std::erase(tail, '&');
+        while (!tail.empty() && (tail.back() == ' ' || tail.back() == '\r' || tail.back() == '\n')) tail.pop_back();
+        trimmed.text.resize(lastEnd);
+        trimmed.text += tail;
+        std::erase_if(trimmed.marks, [&](const writerframe::BreakMark& m) {
+            return m.position > static_cast<std::int32_t>(lastEnd);
+        });
+        cur.Append(trimmed);
+    } else {
+        cur.Append(body);
+    }
     Brk(true, false, false, 1);
     EndEnvironment(name);
     Brk(true, true, false, 1);

@@ -357,6 +357,11 @@ TEST(PortableTranslation, TablesAndMatrices)
          "\\begin{tabular}\n[c]{ccc}%\n\\multicolumn{3}{|c|}{all}%\n\\end{tabular}"},
         {"\\TABLE{1,2}{c}\\VR{,,c,,,}\\HR{ , [5pt] \\hline , \\hline }\\CELL{a}\\CELL{b}",
          "\\begin{tabular}\n[c]{c}%\na\\\\[5pt]\\hline\nb\\\\\\hline\n\\end{tabular}"},
+        // A rule after the last row end, kept as a row of its own, is no
+        // row of empty cells.
+        {"\\TABLE{2,2}{c}\\VR{,,l,,,}{,,l,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}"
+         "\\CELL{\\QTO{bottomrule}{\\bottomrule}}\\CELL{}",
+         "\\begin{tabular}\n[c]{ll}%\na & b\\\\\n\\bottomrule%\n\\end{tabular}"},
         // The reader writes the spacing after the rules.
         {"\\TABLE{1,2}{c}\\VR{,,c,,,}\\HR{ ,\\hline [5pt], \\cline{1-1}}\\CELL{a}\\CELL{b}",
          "\\begin{tabular}\n[c]{c}%\na\\\\[5pt]\\hline\nb\\\\\\cline{1-1}%\n\\end{tabular}"},
