@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "FontCommands.h"
 #include "LineLayout.h"
 #include "Translator.h"
 
@@ -383,7 +384,10 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
             if (!st_.subequationsOpen) break;
             st_.subequationsOpen = false;
         }
-        WriteObjectText(text);
+        // An environment kept as the document wrote it may hold a brace
+        // without its pair, which the reader marks; TeX reads it as the
+        // brace it stands for.
+        WriteObjectText(RestoreUnpairedBraces(text));
         break;
     }
     case 147:

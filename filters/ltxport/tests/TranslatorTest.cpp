@@ -107,6 +107,10 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         {"\\index{a@\\QTv{1}{+}} \\QTv{1}{x}", "\\index{a@\\verb/+/} \\verb|x|"},
         // Braces in a comment of a kept command's text are not counted.
         {"a\\QTO{gl}{\\gl{b %}\r\nc\\%}} d", "a\\gl{b %}\nc\\%} d"},
+        // A kept environment's brace without its pair comes marked; it is
+        // written as the brace (a line break before the marks stays one).
+        {"\\QTO{code}{\\begin{code}\r\n\\a\\QOB{}%\r\n\\\\\\QCB{}\r\n\\end{code}} b",
+         "\\begin{code}\n\\a{%\n\\\\}\n\\end{code} b"},
         {"$\\root{3} \\of{y}$", "$\\sqrt[3]{y}$"},
         {"\\U{00e9}t \\U{2200} \\U{20ac} 5", "\\'et \\ensuremath{\\forall} \\texteuro\\ 5"},
         {"\\U{2603}", "%WYRMACRO{\\U{2603}}%\n%BeginExpansion\n\\protect\\rule{.1in}{.1in}\n%EndExpansion"},
