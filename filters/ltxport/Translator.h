@@ -74,6 +74,9 @@ struct ExportState {
     // The last paragraph of the body ran into what follows with a comment
     // sign (the reader's mark of text going on into an environment).
     bool endedInCommentSign = false;
+    // The last paragraph written ended its line (a verbatim block's text
+    // ends with its last line's end).
+    bool endedLine = false;
 
     // Per open list level: whether an item has been written there; the
     // levels of enclosing blocks while a nested block is written.

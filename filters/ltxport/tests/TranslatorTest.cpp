@@ -222,10 +222,11 @@ TEST(PortableTranslation, ParagraphsJoinedWhereTheReaderMarksIt)
         {{Token("Body Text", "Apart."), Token("quote", "Q."), Token("Body Text", "Next.")},
          "Apart.\n\n\n\\begin{quote}\nQ.\n\n\\end{quote}\n\nNext.\n"},
         // A verbatim block follows text on the next line unless the reader
-        // marks an empty line before it.
+        // marks an empty line before it; its end follows its last line (an
+        // empty last line stays one).
         {{Token("Body Text", "Code:"), Token("verbatim", "x\r\n"), Token("Body Text", "Text."),
-          Token("verbatim", "\\QTO{par}{}y\r\n")},
-         "Code:\n\\begin{verbatim}\nx\n\n\\end{verbatim}\n\nText.\n\n\\begin{verbatim}\ny\n\n\\end{verbatim}"},
+          Token("verbatim", "\\QTO{par}{}y\r\n\r\n")},
+         "Code:\n\\begin{verbatim}\nx\n\\end{verbatim}\n\nText.\n\n\\begin{verbatim}\ny\n\n\\end{verbatim}"},
     };
     for (const Run& run : runs) {
         Export e;
