@@ -278,15 +278,14 @@ void Translator::CloseContextTag()
         Brk(true, true, false, 1);
         break;
     }
-    case 2: {
-        // The end goes on a line of its own; after the text's own last
-        // line end, which ended the paragraph before, another line end
-        // would add an empty line to the block.
-        if (current_->text.empty() && st_.endedLine) joinedToPrevious_ = true;
+    case 2:
+        // The block's last line ends here, unless it ended with the
+        // paragraph before (the writer ends every paragraph's output with
+        // a line end): a second line end would be typeset as an empty line.
+        if (current_->text.empty()) joinedToPrevious_ = true;
         else current_->Write("\r\n");
         EndEnvironment(tag);
         break;
-    }
     case 3: EndEnvironment(tag); break;
     default: break;
     }

@@ -94,7 +94,6 @@ void Translator::FinishParagraph()
         for (writerframe::DeferredPatch* a : current_->anchors) a->position -= 2;
     }
     joinedToPrevious_ = false;
-    st_.endedLine = current_->text.ends_with("\r\n");
     CollectFrontMatterPara();
     output_.Swap(*current_);
 }

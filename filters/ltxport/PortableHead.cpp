@@ -143,10 +143,11 @@ void SelectEncoding(const std::string& optionText)
 }
 
 // graphicx as the head needs it: with the PDF driver, the switch that picks
-// the driver when the file is typeset; otherwise nothing to add.
-std::string MakeGraphicxLine(bool pdfDriver)
+// the driver when the file is typeset; otherwise nothing to add. options:
+// the package options.
+std::string MakeGraphicxLine(bool pdfDriver, std::string_view options)
 {
-    return pdfDriver ? GraphicxSwitch({}, {}) : std::string();
+    return pdfDriver ? GraphicxSwitch(options, {}) : std::string();
 }
 
 // Names the kernel defines that the AMS packages the head adds define
@@ -221,8 +222,9 @@ bool PreambleLoadsFiles(std::string preamble)
 // Completes the package lines; answers whether an AMS package was added.
 // compatibility: a LaTeX 2.09 document, whose compatibility mode keeps
 // \usepackage from working after the style line: \RequirePackage loads the
-// added packages there.
-bool CompletePackages(HeadBuffer& head, bool pdfDriver, bool compatibility)
+// added packages there. editorPackage: the document loads the editor's
+// macro package, which loads graphicx.
+bool CompletePackages(HeadBuffer& head, bool pdfDriver, bool compatibility, bool editorPackage)
 {
     std::string& text = head.Text();
     const std::size_t from = text.size();
@@ -247,9 +249,13 @@ bool CompletePackages(HeadBuffer& head, bool pdfDriver, bool compatibility)
         text += c.appended;
     }
     if (text.find("{graphicx}") == std::string::npos) {
-        std::string line = MakeGraphicxLine(pdfDriver);
+        // graphicx sets the PDF page to the class's paper size; a document
+        // that did not load it (itself or through the editor's package) is
+        // typeset on TeX's default page, and the export keeps that page.
+        const std::string_view options = editorPackage ? "" : "nosetpagesize";
+        std::string line = MakeGraphicxLine(pdfDriver, options);
         ReplaceAll(line, kCrLf, kLineMark);
-        text += line.empty() ? "\\usepackage{graphicx}" : line;
+        text += line.empty() ? (options.empty() ? "\\usepackage{graphicx}" : "\\usepackage[nosetpagesize]{graphicx}") : line;
     }
     if (compatibility) {
         std::string added = text.substr(from);
@@ -571,7 +577,8 @@ PortableHead BuildPortableHead(const FilterInfo& info, const HeadOptions& option
     if (result.noPackages)
         head.Text() += "%";
     else
-        amsAdded = CompletePackages(head, pdfDriver, compatibility);
+        amsAdded = CompletePackages(head, pdfDriver, compatibility,
+                                    SlotString(info, 5).find("wyrlatex") != std::string::npos);
     if (amsAdded) result.straight += KeptClassNamesSetup(!PreambleLoadsFiles(SlotString(info, 5)));
     head.Text() += kLineMark;
     AppendDataLines(head, info, flags, translate);

@@ -74,9 +74,6 @@ struct ExportState {
     // The last paragraph of the body ran into what follows with a comment
     // sign (the reader's mark of text going on into an environment).
     bool endedInCommentSign = false;
-    // The last paragraph written ended its line (a verbatim block's text
-    // ends with its last line's end).
-    bool endedLine = false;
 
     // Per open list level: whether an item has been written there; the
     // levels of enclosing blocks while a nested block is written.
@@ -109,6 +106,9 @@ struct ExportState {
         // place of the author line when the class has one.
         std::string classAuthors;
         bool hasAddress = false;
+        // The short title (\title[S]{T}), given to a class whose \title
+        // takes it.
+        std::string shortTitle;
         const std::string& Line(int line) const
         {
             return line < kLines ? lines[line] : tagLines[static_cast<std::size_t>(line - kLines)];

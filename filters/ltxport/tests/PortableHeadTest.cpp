@@ -52,28 +52,34 @@ TEST(PortableHeadTest, PackagesAreCompletedByTheTextsLookedFor)
         std::vector<std::string> present;   // each exactly once
         std::vector<std::string> absent;
         std::string last;                   // what ends the package text
+        std::string preamble;
     };
+    // graphicx, added, keeps the page TeX would use without it; the
+    // editor's package loads it as it stands.
+    const std::string kGraphicx = "\\usepackage[nosetpagesize]{graphicx}";
     const std::vector<Case> cases = {
         {"one command loads two", "\\usepackage{amsmath,amssymb}\r\n", 0,
          {"\\usepackage{amsmath}", "\\usepackage{amssymb}", "\\usepackage{amsfonts}",
-          "\\setcounter{MaxMatrixCols}{30}", "\\usepackage{graphicx}"},
-         {}, "\\usepackage{graphicx}"},
+          "\\setcounter{MaxMatrixCols}{30}", kGraphicx},
+         {}, kGraphicx, {}},
         {"amsmath already there", "\\usepackage{amsmath}\r\n", 0,
-         {"\\usepackage{amsmath}", "\\usepackage{amssymb}"}, {}, "\\usepackage{graphicx}"},
+         {"\\usepackage{amsmath}", "\\usepackage{amssymb}"}, {}, kGraphicx, {}},
         {"not managed", "\\usepackage{amsmath}\r\n", 0x20000,
          {"\\usepackage{amsmath}", "%WYRDATA{SuppressPackageManagement}"},
-         {"\\usepackage{amssymb}", "\\usepackage{graphicx}", "MaxMatrixCols"}, "%"},
+         {"\\usepackage{amssymb}", "{graphicx}", "MaxMatrixCols"}, "%", {}},
         {"mathtime last", "\\usepackage{mathtime}\r\n\\usepackage{bm}\r\n", 0,
-         {"\\usepackage{mathtime}", "\\usepackage{bm}"}, {}, "\\usepackage{mathtime}"},
+         {"\\usepackage{mathtime}", "\\usepackage{bm}"}, {}, "\\usepackage{mathtime}", {}},
         {"bare line feeds", "% fonts\n\\usepackage{bm}\n", 0,
-         {"% fonts\r\n\\usepackage{bm}\r\n"}, {}, "\\usepackage{graphicx}"},
+         {"% fonts\r\n\\usepackage{bm}\r\n"}, {}, kGraphicx, {}},
         {"class line over lines", "", 0,
-         {"\\documentclass[%\r\n,aps]{revtex4-2}\\zkssave{zksclass}\\usepackage{amsmath}"}, {}, "\\usepackage{graphicx}"},
+         {"\\documentclass[%\r\n,aps]{revtex4-2}\\zkssave{zksclass}\\usepackage{amsmath}"}, {}, kGraphicx, {}},
+        {"editor's package", "\\usepackage{bm}\r\n", 0, {"\\usepackage{bm}"}, {"nosetpagesize"}, "\\usepackage{graphicx}",
+         "\\input{wyrlatex}\r\n"},
     };
     for (const Case& c : cases) {
         const std::string classLine = c.packages.empty() ? "\\documentclass[%\n,aps]{revtex4-2}"
                                                          : "\\documentclass{article}\r\n";
-        const std::string head = Head({{{3, classLine}, {4, c.packages}}, {{16, c.flags}}});
+        const std::string head = Head({{{3, classLine}, {4, c.packages}, {5, c.preamble}}, {{16, c.flags}}});
         for (const std::string& p : c.present) EXPECT_EQ(Count(head, p), 1u) << c.name << ": " << p << "\n" << head;
         for (const std::string& a : c.absent) EXPECT_EQ(Count(head, a), 0u) << c.name << ": " << a;
         const std::size_t end = head.find("\r\n%WYRDATA{OutputFilter=ltxport.dll}");
@@ -145,8 +151,8 @@ TEST(PortableHeadTest, OldStyleDocumentLoadsWhatTheHeadAdds)
         const std::string head = Head({{{3, classLine}}, {}});
         EXPECT_EQ(Count(head, "\\csname @latex@e@error\\expandafter\\endcsname\\csname @gobble\\endcsname"),
                   old ? 1u : 0u) << classLine;
-        EXPECT_EQ(Count(head, "\\RequirePackage{"), old ? 4u : 0u) << classLine;
-        EXPECT_EQ(Count(head, "\\usepackage{"), old ? 0u : 4u) << classLine;
+        EXPECT_EQ(Count(head, "\\RequirePackage"), old ? 4u : 0u) << classLine;
+        EXPECT_EQ(Count(head, "\\usepackage"), old ? 0u : 4u) << classLine;
     }
 }
 
@@ -222,7 +228,7 @@ TEST(PortableHeadTest, LiteralBlockEndsTheHead)
          {{}, {{81, 2}}},
          {false, true, ""},
          {"\\newcount\\zkspdfoutput\r\n", "\\fi\\fi\\fi\r\n%EndZKSPreambleData\r\n\r\n\\begin{document}",
-          "\\else\r\n\\usepackage[dvipdfm]{graphicx}\r\n\\fi\r\n"},
+          "\\else\r\n\\usepackage[nosetpagesize,dvipdfm]{graphicx}\r\n\\fi\r\n"},
          {"\\ifx\\zksdvipdf\\zksundefined\\else"}},
         {"pdf test with driver text",
          {{}, {{81, 2}}},

@@ -98,6 +98,9 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         {"\\alpha x", "\\alpha x"},
         {"\\cite{k} \\cite[p.~3]{k}", "\\cite{k} \\cite[p.~3]{k}"},
         {"\\QTR{Emphasis}{hot} \\QTR{NoSuchTag}{cold}", "\\emph{hot} {cold}"},
+        // A size stays a size (around a display, too); mathematics takes none.
+        {"\\QTR{small}{a} \\QTR{Large}{ \\EQN{6}{1}{}{0}{\\RD{\\CELL{b}}{1}{}{}{}}} $\\QTR{huge}{c}$",
+         "{\\small a} {\\Large\n\\[\nb\n\\]\n} ${c}$"},
         {"\\QTSN{ref}{s1} \\QCITE{cite}{}{k1}", "\\ref{s1} \\cite{k1}"},
         {"%LITERAL\r\n\\raw{x}\r\nENDLITERAL\r\n", "\\raw{x}"},
         {"$\\left( z \\right) $", "$\\left(  z \\right)  $"},
