@@ -196,6 +196,12 @@ TEST(PortableTranslation, ParagraphStructure)
         {Token("Body Text", "\\QTO{boxed}{{B} }Fourth.", " et=\"code\" et=\"boxed\""),
          "\\end{boxed}\n\n\\begin{boxed}\n{B} Fourth."},
         {Token("Body Text", "\\QTO{then}{\\then}Fifth.", " et=\"code\" et=\"boxed\""), "\\then Fifth."},
+        // A quote in a list item is an environment inside the item.
+        {Token("Body Text", "\\QIT{\\QLS{}}One:", " et=\"itemize\""),
+         "\\end{boxed}\n\\end{code}\n\n\\begin{itemize}\n\\item One:"},
+        {Token("quote", "Q.", " et=\"itemize\""), "\\begin{quote}\nQ."},
+        {Token("quote", "R.", " et=\"itemize\""), "R."},
+        {Token("Body Text", "\\QIT{\\QLI{}}Two.", " et=\"itemize\""), "\\end{quote}\n\n\\item Two."},
     };
     for (const Step& s : steps)
         EXPECT_EQ(Trimmed(e.Paragraph(s.token)), s.expected) << s.token;
