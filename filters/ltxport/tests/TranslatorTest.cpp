@@ -116,6 +116,9 @@ TEST(PortableTranslation, TextCommentsAndCommands)
          "\\begin{code}\n\\a{%\n\\\\}\n\\end{code} b"},
         {"$\\root{3} \\of{y}$", "$\\sqrt[3]{y}$"},
         {"\\U{00e9}t \\U{2200} \\U{20ac} 5", "\\'et \\ensuremath{\\forall} \\texteuro\\ 5"},
+        // Characters the reader makes of text commands get those commands
+        // back (they were black boxes).
+        {"\\U{a4} \\U{20a4} $\\U{a2}\\U{2112}$", "\\textcurrency\\ \\textlira\\ $\\text{\\textcent}\\mathcal{L}$"},
         {"\\U{2603}", "%WYRMACRO{\\U{2603}}%\n%BeginExpansion\n\\protect\\rule{.1in}{.1in}\n%EndExpansion"},
         {"a\\FOOTNOTE[2]{b}{note}", "a\\footnote[2]{note}"},
         // Scripts outside mathematics (in a definition's text) keep the
