@@ -567,9 +567,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 189: {
         OutputText cell = Frag(rhs, 1);
         Adopt(rhs, 0);
-        current_->Append(cell);
-        ++table_.cell;
-        EndTableCell();
+        WriteTableCell(cell);
         break;
     }
     case 186:

@@ -373,6 +373,14 @@ TEST(PortableTranslation, TablesAndMatrices)
         // Rules given as the format wrote them, besides bars.
         {"\\TABLE{2,1}{c}\\VR{1[|!{\\qquad}],,l,,,}{1[!{:}],,l,,,}\\HR{ ,}\\CELL{a}\\CELL{b}",
          "\\begin{tabular}\n[c]{|!{\\qquad}l!{:}l}%\na & b\n\\end{tabular}"},
+        // A last row of rule commands only is no row: its empty cells get
+        // no "&" (TeX would set an empty row); a word in it keeps them.
+        {"\\TABLE{3,2}{c}\\VR{,,l,,,}{,,l,,,}{,,l,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}"
+         "\\CELL{\\QTO{bottomrule}{\\bottomrule}}\\CELL{}\\CELL{}",
+         "\\begin{tabular}\n[c]{lll}%\na & b & c\\\\\n\\bottomrule\n\\end{tabular}"},
+        {"\\TABLE{3,2}{c}\\VR{,,l,,,}{,,l,,,}{,,l,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}"
+         "\\CELL{\\QTO{midrule}{\\midrule}}\\CELL{}\\CELL{z}",
+         "\\begin{tabular}\n[c]{lll}%\na & b & c\\\\\n\\midrule &  & z\n\\end{tabular}"},
     });
 }
 
