@@ -49,8 +49,9 @@ struct Symbol {
 // Characters that standard LaTeX and the AMS packages write; a math
 // symbol in text goes inside \ensuremath.
 constexpr Symbol kSymbols[] = {
-    {0xA0, "~", false}, {0xA1, "!`", false}, {0xA3, "\\pounds", false}, {0xA7, "\\S", false},
-    {0xA9, "\\copyright", false}, {0xAB, "\\guillemotleft", false}, {0xAC, "\\neg", true},
+    {0xA0, "~", false}, {0xA1, "!`", false}, {0xA2, "\\textcent", false}, {0xA3, "\\pounds", false},
+    {0xA4, "\\textcurrency", false}, {0xA5, "\\textyen", false}, {0xA7, "\\S", false},
+    {0xA9, "\\copyright", false}, {0xAE, "\\textregistered", false}, {0xAB, "\\guillemotleft", false}, {0xAC, "\\neg", true},
     {0xB0, "^{\\circ}", true}, {0xB1, "\\pm", true}, {0xB5, "\\mu", true}, {0xB6, "\\P", false},
     {0xB7, "\\cdot", true}, {0xBB, "\\guillemotright", false}, {0xBF, "?`", false},
     {0xC6, "\\AE", false}, {0xD7, "\\times", true}, {0xD8, "\\O", false}, {0xDF, "\\ss", false},
@@ -69,8 +70,11 @@ constexpr Symbol kSymbols[] = {
     {0x3C6, "\\phi", true}, {0x3C7, "\\chi", true}, {0x3C8, "\\psi", true}, {0x3C9, "\\omega", true},
     {0x2013, "--", false}, {0x2014, "---", false}, {0x2018, "`", false}, {0x2019, "'", false},
     {0x201C, "``", false}, {0x201D, "''", false}, {0x2020, "\\dag", false},
+    {0x201A, "\\quotesinglbase", false}, {0x201E, "\\quotedblbase", false},
     {0x2021, "\\ddag", false}, {0x2022, "\\textbullet", false}, {0x2026, "\\ldots", false},
-    {0x2032, "\\prime", true}, {0x20AC, "\\texteuro", false}, {0x2113, "\\ell", true},
+    {0x2032, "\\prime", true}, {0x2039, "\\guilsinglleft", false}, {0x203A, "\\guilsinglright", false},
+    {0x20A4, "\\textlira", false}, {0x20A7, "\\textpeseta", false}, {0x20AC, "\\texteuro", false},
+    {0x2112, "\\mathcal{L}", true}, {0x2113, "\\ell", true}, {0x2131, "\\mathcal{F}", true},
     {0x2190, "\\leftarrow", true},
     {0x2191, "\\uparrow", true}, {0x2192, "\\rightarrow", true}, {0x2193, "\\downarrow", true},
     {0x2194, "\\leftrightarrow", true}, {0x21D0, "\\Leftarrow", true},
@@ -88,6 +92,7 @@ constexpr Symbol kSymbols[] = {
     {0x2282, "\\subset", true}, {0x2283, "\\supset", true}, {0x2286, "\\subseteq", true},
     {0x2287, "\\supseteq", true}, {0x2295, "\\oplus", true}, {0x2297, "\\otimes", true},
     {0x22A5, "\\perp", true}, {0x22C5, "\\cdot", true}, {0x22EF, "\\cdots", true},
+    {0xFB01, "fi", false}, {0xFB02, "fl", false},
 };
 
 // Accented Latin letters from U+00C0 to U+00FF as accent commands; a

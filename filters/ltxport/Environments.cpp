@@ -350,13 +350,14 @@ void Translator::StartParagraph(std::string_view body)
         CloseContextTag();
         if (restartVerbatim && afterEmptyLine) current_->Write("\r\n");
     }
-    // A verbatim tag inside an environment (a verbatim block in a
-    // document's own environment) is an environment of its own there: it
-    // ends before the tag or the environments change, and begins anew.
-    bool verbatimOpen = l > 0 && KindOfTag(top.tagName) == kVerbatimTagKind && !top.tagClosed;
-    if (verbatimOpen && (tagChanged || restartVerbatim || f != l || top.environmentTags != context_.environmentTags)) {
+    // A tag written as an environment (verbatim, quote, center...) inside
+    // an environment (a verbatim block in a document's own environment, a
+    // quote in a list item) is an environment of its own there: it ends
+    // before the tag or the environments change, and begins anew.
+    bool blockOpen = l > 0 && KindOfTag(top.tagName) >= kVerbatimTagKind && !top.tagClosed;
+    if (blockOpen && (tagChanged || restartVerbatim || f != l || top.environmentTags != context_.environmentTags)) {
         CloseContextTag();
-        verbatimOpen = false;
+        blockOpen = false;
     }
     // Two environments of one name in a row stay two: the one the paragraph
     // begins again is closed with what it holds and opened anew.
@@ -474,7 +475,7 @@ void Translator::StartParagraph(std::string_view body)
         if (itemWritten) MarkLevelItem(i);
     }
     if (tagKind_ == 1 || (f == 0 && (l > 0 || tagChanged || restartVerbatim)) ||
-        (f > 0 && tagKind_ == kVerbatimTagKind && !verbatimOpen))
+        (f > 0 && tagKind_ >= kVerbatimTagKind && !blockOpen))
         OpenParagraphTag();
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "FontCommands.h"
 #include "LineLayout.h"
 #include "Translator.h"
 
@@ -398,7 +399,10 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
             if (!st_.subequationsOpen) break;
             st_.subequationsOpen = false;
         }
-        WriteObjectText(text);
+        // An environment kept as the document wrote it may hold a brace
+        // without its pair, which the reader marks; TeX reads it as the
+        // brace it stands for.
+        WriteObjectText(RestoreUnpairedBraces(text));
         break;
     }
     case 147:
@@ -584,9 +588,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 189: {
         OutputText cell = Frag(rhs, 1);
         Adopt(rhs, 0);
-        current_->Append(cell);
-        ++table_.cell;
-        EndTableCell();
+        WriteTableCell(cell);
         break;
     }
     case 186:

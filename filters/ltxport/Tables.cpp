@@ -2,6 +2,7 @@
 // environments.
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <string_view>
 
 #include "LineLayout.h"
@@ -39,10 +40,73 @@ void Translator::WriteColumnSpec(std::string_view rules, std::string_view at, st
     cur.Write(after);
 }
 
+namespace {
+
+// Text made only of rule commands (booktabs' and the kernel's) with their
+// arguments.
+bool OnlyRuleCommands(std::string_view t)
+{
+    static constexpr std::string_view kRules[] = {"toprule", "midrule", "bottomrule", "cmidrule", "hline",
+                                                  "cline", "addlinespace", "specialrule", "morecmidrules"};
+    const auto skipBlanks = [&t](std::size_t p) {
+        while (p < t.size() && (t[p] == ' ' || t[p] == '\r' || t[p] == '\n' || t[p] == '\t')) ++p;
+        return p;
+    };
+    bool any = false;
+    for (std::size_t p = skipBlanks(0); p < t.size(); p = skipBlanks(p)) {
+        if (t[p] != '\\') return false;
+        std::size_t e = p + 1;
+        while (e < t.size() && std::isalpha(static_cast<unsigned char>(t[e]))) ++e;
+        if (std::find(std::begin(kRules), std::end(kRules), t.substr(p + 1, e - p - 1)) == std::end(kRules))
+            return false;
+        any = true;
+        // Its arguments: [..], (..) and {..} groups.
+        for (p = skipBlanks(e); p < t.size() && std::string_view("[({").find(t[p]) != std::string_view::npos;
+             p = skipBlanks(p)) {
+            const char close = t[p] == '[' ? ']' : t[p] == '(' ? ')' : '}';
+            const std::size_t end = t.find(close, p + 1);
+            if (end == std::string_view::npos) return false;
+            p = end + 1;
+        }
+    }
+    return any;
+}
+
+}  // namespace
+
+void Translator::WriteTableCell(const OutputText& cell)
+{
+    OutputText& cur = *current_;
+    if (table_.cell == 0) {
+        // The last row, when it holds only rules, is written without the
+        // "&" of its empty cells: with them TeX sets an empty row, and the
+        // table grows by a line.
+        const std::size_t after = static_cast<std::size_t>(table_.row) + 1;
+        table_.rulesOnlyRow = table_.row + 1 >= table_.rows &&
+                              (after >= table_.rules.size() || table_.rules[after].text.empty()) &&
+                              OnlyRuleCommands(cell.text);
+        table_.heldSeparators = 0;
+    } else if (table_.rulesOnlyRow && cell.text.find_first_not_of(" \r\n") != std::string::npos) {
+        // Words after all: the row is written whole.
+        for (; table_.heldSeparators > 0; --table_.heldSeparators) {
+            cur.Write(" &");
+            cur.AddSeparatorSpace();
+        }
+        table_.rulesOnlyRow = false;
+    }
+    cur.Append(cell);
+    ++table_.cell;
+    EndTableCell();
+}
+
 void Translator::EndTableCell()
 {
     OutputText& cur = *current_;
     if (table_.cell < table_.columns) {
+        if (table_.rulesOnlyRow) {
+            ++table_.heldSeparators;
+            return;
+        }
         cur.Write(" &");
         cur.AddSeparatorSpace();
         return;
@@ -93,41 +157,6 @@ void Translator::WriteMulticolumn(const std::vector<std::string>& f)
     table_.cell += span - 1;
 }
 
-namespace {
-
-// Whether t holds only the rules of a row (\bottomrule, \hline, \cline{2-3}
-// and the like), the cell separators and blanks.
-bool OnlyRowRules(std::string_view t)
-{
-    static constexpr std::string_view kRules[] = {"hline", "toprule", "midrule", "bottomrule", "cline",
-                                                 "cmidrule", "specialrule", "addlinespace"};
-    bool any = false;
-    for (std::size_t i = 0; i < t.size();) {
-        const char c = t[i];
-        if (c == '&' || c == ' ' || c == '\r' || c == '\n' || c == '\t') {
-            ++i;
-            continue;
-        }
-        if (c != '\\') return false;
-        std::size_t j = i + 1;
-        while (j < t.size() && std::isalpha(static_cast<unsigned char>(t[j]))) ++j;
-        const std::string_view name = t.substr(i + 1, j - i - 1);
-        if (std::find(std::begin(kRules), std::end(kRules), name) == std::end(kRules)) return false;
-        // Its arguments: (trim), [width], {columns}.
-        while (j < t.size() && (t[j] == '{' || t[j] == '[' || t[j] == '(')) {
-            const char close = t[j] == '{' ? '}' : t[j] == '[' ? ']' : ')';
-            const std::size_t end = t.find(close, j);
-            if (end == std::string_view::npos) return false;
-            j = end + 1;
-        }
-        any = true;
-        i = j;
-    }
-    return any;
-}
-
-}  // namespace
-
 void Translator::EmitTable(const OutputText* kind, const OutputText& body)
 {
     OutputText& cur = *current_;
@@ -152,33 +181,7 @@ void Translator::EmitTable(const OutputText* kind, const OutputText& body)
         if (!table_.rules.empty()) cur.Append(table_.rules.front());
     }
     Brk(true, true, false, 1);
-    // A last row that holds only rules (the reader keeps a \bottomrule after
-    // the last row end as a row of its own) is written without its cell
-    // separators: with them it is a row of empty cells more.
-    const std::string_view text = body.text;
-    // The last row end: "\\" (the first two of a run, as a rule command may
-    // follow it at once) or \tabularnewline.
-    std::size_t lastEnd = 0;
-    if (std::size_t at = text.rfind("\\\\"); at != std::string_view::npos) {
-        while (at > 0 && text[at - 1] == '\\') --at;
-        lastEnd = at + 2;
-    }
-    if (const std::size_t at = text.rfind("\\tabularnewline"); at != std::string_view::npos)
-        lastEnd = std::max(lastEnd, at + 15);
-    if (lastEnd > 0 && text.find('&', lastEnd) != std::string_view::npos && OnlyRowRules(text.substr(lastEnd))) {
-        OutputText trimmed = body;
-        std::string tail = trimmed.text.substr(lastEnd);
-        std::erase(tail, '&');
-        while (!tail.empty() && (tail.back() == ' ' || tail.back() == '\r' || tail.back() == '\n')) tail.pop_back();
-        trimmed.text.resize(lastEnd);
-        trimmed.text += tail;
-        std::erase_if(trimmed.marks, [&](const writerframe::BreakMark& m) {
-            return m.position > static_cast<std::int32_t>(lastEnd);
-        });
-        cur.Append(trimmed);
-    } else {
-        cur.Append(body);
-    }
+    cur.Append(body);
     Brk(true, false, false, 1);
     EndEnvironment(name);
     Brk(true, true, false, 1);

@@ -210,6 +210,7 @@ public:
                          std::string_view width, std::string_view before,
                          std::string_view after);
     void EndTableCell();
+    void WriteTableCell(const writerframe::OutputText& cell);
     void WriteMulticolumn(const std::vector<std::string>& fields);
     void EmitTable(const writerframe::OutputText* kind, const writerframe::OutputText& body);
 
@@ -261,6 +262,10 @@ public:
         writerframe::OutputText width;
         writerframe::OutputText columnSpec;
         std::vector<writerframe::OutputText> rules;
+        // The last row holds only rule commands so far (booktabs' bottom
+        // rule before the table's end); the "&" of its cells are held back.
+        bool rulesOnlyRow = false;
+        int heldSeparators = 0;
     };
     struct FrameRecord {
         std::string kind;

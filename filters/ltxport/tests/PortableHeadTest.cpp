@@ -91,7 +91,12 @@ TEST(PortableHeadTest, PackagesAreCompletedByTheTextsLookedFor)
 // A class's own meaning of a name the added AMS packages define anew (the
 // argument-name \arg of a guide class) is given back after them: the
 // kernel's meanings are saved before the class line, the class's before the
-// added packages, and the restore opens the preamble.
+// added packages, and the restore opens the preamble. When the package
+// lines hold every package the document loads, each name gets back the
+// meaning it had before the added packages (the kernel's \dots, which
+// amsmath spaces apart); a preamble that loads a package or reads a file
+// may load amsmath itself, and then only what the class changed is given
+// back.
 TEST(PortableHeadTest, ClassMeaningsAreKeptOverAddedPackages)
 {
     struct Case {
@@ -99,16 +104,22 @@ TEST(PortableHeadTest, ClassMeaningsAreKeptOverAddedPackages)
         std::string packages;
         int flags;
         bool kept;
+        std::string preamble = {};
+        bool allKnown = true;
     };
     const std::vector<Case> cases = {
         {"packages added", "\\usepackage{bm}\r\n", 0, true},
         {"only amssymb added", "\\usepackage{amsmath,amsfonts}\r\n", 0, true},
         {"all there", "\\usepackage{amsmath}\r\n\\usepackage{amsfonts}\r\n\\usepackage{amssymb}\r\n", 0, false},
         {"not managed", "\\usepackage{bm}\r\n", 0x20000, false},
+        {"the editor's package read", "\\usepackage{bm}\r\n", 0, true, "\\input wyrlatex\r\n\\def\\a{b}\r\n"},
+        {"a package in the preamble", "\\usepackage{bm}\r\n", 0, true, "\\def\\a{b}\r\n\\usepackage{mathtools}\r\n",
+         false},
+        {"a file read in the preamble", "\\usepackage{bm}\r\n", 0, true, "\\input{defs}\r\n", false},
     };
     for (const Case& c : cases) {
         FilterInfo info;
-        Fill(info, {{{3, "\\documentclass{ltxguide}\r\n"}, {4, c.packages}}, {{16, c.flags}}});
+        Fill(info, {{{3, "\\documentclass{ltxguide}\r\n"}, {4, c.packages}, {5, c.preamble}}, {{16, c.flags}}});
         const ltxport::PortableHead head = BuildPortableHead(info, {}, {});
         EXPECT_EQ(head.token.rfind("037<p type=\"texpara\" tag=\"Body Text\">", 0), 0u) << c.name;
         if (!c.kept) {
@@ -123,6 +134,10 @@ TEST(PortableHeadTest, ClassMeaningsAreKeptOverAddedPackages)
         EXPECT_LT(save, head.token.find("\\usepackage{amssymb}")) << c.name;
         EXPECT_LT(head.token.find(c.packages.substr(0, 14)), save) << c.name;
         EXPECT_NE(head.token.find("%LITERAL\\zksrestore\r\n"), std::string::npos) << c.name;
+        EXPECT_NE(head.straight.find(c.allKnown ? "\\ifx\\zksc\\undefined\\else\\ifx\\zksc\\relax\\else\\global\\let"
+                                                : "\\ifx\\zksk\\zksc\\else\\global\\let"),
+                  std::string::npos)
+            << c.name;
     }
 }
 

@@ -112,8 +112,15 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         {"\\index{a@\\QTv{1}{+}} \\QTv{1}{x}", "\\index{a@\\verb/+/} \\verb|x|"},
         // Braces in a comment of a kept command's text are not counted.
         {"a\\QTO{gl}{\\gl{b %}\r\nc\\%}} d", "a\\gl{b %}\nc\\%} d"},
+        // A kept environment's brace without its pair comes marked; it is
+        // written as the brace (a line break before the marks stays one).
+        {"\\QTO{code}{\\begin{code}\r\n\\a\\QOB{}%\r\n\\\\\\QCB{}\r\n\\end{code}} b",
+         "\\begin{code}\n\\a{%\n\\\\}\n\\end{code} b"},
         {"$\\root{3} \\of{y}$", "$\\sqrt[3]{y}$"},
         {"\\U{00e9}t \\U{2200} \\U{20ac} 5", "\\'et \\ensuremath{\\forall} \\texteuro\\ 5"},
+        // Characters the reader makes of text commands get those commands
+        // back (they were black boxes).
+        {"\\U{a4} \\U{20a4} $\\U{a2}\\U{2112}$", "\\textcurrency\\ \\textlira\\ $\\text{\\textcent}\\mathcal{L}$"},
         {"\\U{2603}", "%WYRMACRO{\\U{2603}}%\n%BeginExpansion\n\\protect\\rule{.1in}{.1in}\n%EndExpansion"},
         {"a\\FOOTNOTE[2]{b}{note}", "a\\footnote[2]{note}"},
         // Scripts outside mathematics (in a definition's text) keep the
@@ -198,6 +205,12 @@ TEST(PortableTranslation, ParagraphStructure)
         {Token("Body Text", "\\QTO{boxed}{{B} }Fourth.", " et=\"code\" et=\"boxed\""),
          "\\end{boxed}\n\n\\begin{boxed}\n{B} Fourth."},
         {Token("Body Text", "\\QTO{then}{\\then}Fifth.", " et=\"code\" et=\"boxed\""), "\\then Fifth."},
+        // A quote in a list item is an environment inside the item.
+        {Token("Body Text", "\\QIT{\\QLS{}}One:", " et=\"itemize\""),
+         "\\end{boxed}\n\\end{code}\n\n\\begin{itemize}\n\\item One:"},
+        {Token("quote", "Q.", " et=\"itemize\""), "\\begin{quote}\nQ."},
+        {Token("quote", "R.", " et=\"itemize\""), "R."},
+        {Token("Body Text", "\\QIT{\\QLI{}}Two.", " et=\"itemize\""), "\\end{quote}\n\n\\item Two."},
     };
     for (const Step& s : steps)
         EXPECT_EQ(Trimmed(e.Paragraph(s.token)), s.expected) << s.token;
@@ -230,10 +243,11 @@ TEST(PortableTranslation, ParagraphsJoinedWhereTheReaderMarksIt)
         {{Token("verbatim", "v\r\n"), Token("Body Text", "\\EQN{6}{1}{}{0}{\\RD{\\CELL{c}}{1}{}{}{}}")},
          "\\begin{verbatim}\nv\n\\end{verbatim}\n\\[\nc\n\\]\n"},
         // A verbatim block follows text on the next line unless the reader
-        // marks an empty line before it.
+        // marks an empty line before it; its end follows its last line (an
+        // empty last line stays one).
         {{Token("Body Text", "Code:"), Token("verbatim", "x\r\n"), Token("Body Text", "Text."),
-          Token("verbatim", "\\QTO{par}{}y\r\n")},
-         "Code:\n\\begin{verbatim}\nx\n\\end{verbatim}\n\nText.\n\n\\begin{verbatim}\ny\n\\end{verbatim}"},
+          Token("verbatim", "\\QTO{par}{}y\r\n\r\n")},
+         "Code:\n\\begin{verbatim}\nx\n\\end{verbatim}\n\nText.\n\n\\begin{verbatim}\ny\n\n\\end{verbatim}"},
     };
     for (const Run& run : runs) {
         Export e;
@@ -357,11 +371,6 @@ TEST(PortableTranslation, TablesAndMatrices)
          "\\begin{tabular}\n[c]{ccc}%\n\\multicolumn{3}{|c|}{all}%\n\\end{tabular}"},
         {"\\TABLE{1,2}{c}\\VR{,,c,,,}\\HR{ , [5pt] \\hline , \\hline }\\CELL{a}\\CELL{b}",
          "\\begin{tabular}\n[c]{c}%\na\\\\[5pt]\\hline\nb\\\\\\hline\n\\end{tabular}"},
-        // A rule after the last row end, kept as a row of its own, is no
-        // row of empty cells.
-        {"\\TABLE{2,2}{c}\\VR{,,l,,,}{,,l,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}"
-         "\\CELL{\\QTO{bottomrule}{\\bottomrule}}\\CELL{}",
-         "\\begin{tabular}\n[c]{ll}%\na & b\\\\\n\\bottomrule%\n\\end{tabular}"},
         // The reader writes the spacing after the rules.
         {"\\TABLE{1,2}{c}\\VR{,,c,,,}\\HR{ ,\\hline [5pt], \\cline{1-1}}\\CELL{a}\\CELL{b}",
          "\\begin{tabular}\n[c]{c}%\na\\\\[5pt]\\hline\nb\\\\\\cline{1-1}%\n\\end{tabular}"},
@@ -377,6 +386,14 @@ TEST(PortableTranslation, TablesAndMatrices)
         // Rules given as the format wrote them, besides bars.
         {"\\TABLE{2,1}{c}\\VR{1[|!{\\qquad}],,l,,,}{1[!{:}],,l,,,}\\HR{ ,}\\CELL{a}\\CELL{b}",
          "\\begin{tabular}\n[c]{|!{\\qquad}l!{:}l}%\na & b\n\\end{tabular}"},
+        // A last row of rule commands only is no row: its empty cells get
+        // no "&" (TeX would set an empty row); a word in it keeps them.
+        {"\\TABLE{3,2}{c}\\VR{,,l,,,}{,,l,,,}{,,l,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}"
+         "\\CELL{\\QTO{bottomrule}{\\bottomrule}}\\CELL{}\\CELL{}",
+         "\\begin{tabular}\n[c]{lll}%\na & b & c\\\\\n\\bottomrule\n\\end{tabular}"},
+        {"\\TABLE{3,2}{c}\\VR{,,l,,,}{,,l,,,}{,,l,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}"
+         "\\CELL{\\QTO{midrule}{\\midrule}}\\CELL{}\\CELL{z}",
+         "\\begin{tabular}\n[c]{lll}%\na & b & c\\\\\n\\midrule &  & z\n\\end{tabular}"},
     });
 }
 
