@@ -488,6 +488,17 @@ void Translator::WriteNote(int number, std::string_view kind, const OutputText& 
     OutputText& cur = *current_;
     const char first = kind.empty() ? '\0' : kind.front();
     const int code = context_.frontMatterCode;
+    if (first == 'b' && !tableStack_.empty() && table_.name.starts_with("tabular")) {
+        cur.WriteControlWord("footnotemark");
+        if (number > 0) {
+            OutputText digits;
+            digits.Write(std::to_string(number));
+            WriteOptional(&digits, true);
+        }
+        tableNotes_.emplace_back(number, text);
+        st_.noteFlag = false;
+        return;
+    }
     if (first == 'b') cur.WriteControlWord(code >= 100 && code <= 102 ? "thanks" : "footnote");
     else if (first == 'm') cur.WriteControlWord("footnotemark");
     else if (first == 't') cur.WriteControlWord("footnotetext");

@@ -287,6 +287,10 @@ public:
     int ampersands_ = 0;
     TableState table_;
     std::vector<TableState> tableStack_;
+    // Notes met in the cells of a table: a tabular sets no note text, so the
+    // cell gets \footnotemark and the text follows the outermost table
+    // (its number when given, else 0).
+    std::vector<std::pair<int, writerframe::OutputText>> tableNotes_;
     FrameRecord frame_;
 
     ExportState& st_;
