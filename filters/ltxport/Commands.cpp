@@ -345,14 +345,17 @@ void Translator::TranslateOperator(std::string_view name, const OutputText& limi
     cur.follower = std::move(detached);
 }
 
-void Translator::WriteScript(char mark, const OutputText& arg, bool bare)
+void Translator::WriteScript(char mark, const OutputText& arg, ScriptForm form)
 {
     current_->Write(std::string_view(&mark, 1));
-    // Outside mathematics too, only a single character goes without its
-    // braces: "10^{-31}" in a definition's text must keep them. A script
-    // the document wrote bare stays bare: packages that read formulas as
-    // token lists (a variable "A_C") tell "A_C" from "A_{C}".
-    if (!bare && (Mode() == 1 || arg.text.size() > 1)) WriteGroup(arg);
+    // A script keeps the form the document gave it: packages that read
+    // formulas as token lists (a variable "A_C") tell "A_C" from "A_{C}",
+    // and outside mathematics (a definition's text) "^{N}" prints apart
+    // from "^N". Where the form is not known, only a single character goes
+    // without braces, and only outside mathematics.
+    const bool braced = form == ScriptForm::kBraced ||
+                        (form == ScriptForm::kUnknown && (Mode() == 1 || arg.text.size() > 1));
+    if (braced) WriteGroup(arg);
     else current_->Append(arg);
 }
 

@@ -165,9 +165,10 @@ public:
     void WriteUnicodeCharacter(std::string_view command, std::string_view arg);
     void TranslateOperator(std::string_view name, const writerframe::OutputText& limits,
                            const writerframe::OutputText& scripts);
-    // bare: the document wrote the argument without braces, and it comes
-    // out as it stood.
-    void WriteScript(char mark, const writerframe::OutputText& arg, bool bare = false);
+    // How the document wrote a script's argument, where it is known.
+    enum class ScriptForm { kUnknown, kBare, kBraced };
+    // kBare: without braces, and it comes out as it stood.
+    void WriteScript(char mark, const writerframe::OutputText& arg, ScriptForm form = ScriptForm::kUnknown);
     void WriteLeftRight(std::string_view left, const writerframe::OutputText& content,
                         std::string_view right);
     void WriteSymbolCommand(const writerframe::OutputText& arg);

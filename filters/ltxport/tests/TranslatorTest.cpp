@@ -130,7 +130,7 @@ TEST(PortableTranslation, TextCommentsAndCommands)
          "\\addtocounter{footnote}{-1}\\footnotetext{n1}\\footnotetext[7]{n2}\\stepcounter{footnote}\\footnotetext{n3}"},
         // Scripts outside mathematics (in a definition's text) keep the
         // braces of an argument longer than one character.
-        {"\\def\\m{10^{-31}x_{ab}y^2}", "\\def\\m{10^{-31}x_{ab}y^2}"},
+        {"\\def\\m{10^{-31}x_{ab}y^2z^{N}}", "\\def\\m{10^{-31}x_{ab}y^2z^{N}}"},
         // In mathematics a script keeps the form the document gave it (a
         // package reading "A_C" as a name tells it from "A_{C}").
         {"$hA_C+x_{C}+y^\\alpha+z^{\\alpha}$", "$hA_C+x_{C}+y^\\alpha+z^{\\alpha}$"},
