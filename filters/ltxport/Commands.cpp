@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "FontCommands.h"
 #include "LineLayout.h"
 #include "Translator.h"
 
@@ -132,6 +133,32 @@ bool CodePointToOutput(unsigned code, bool math, std::string& out)
         if (s.math && !math) out = std::string("\\ensuremath{") + s.text + "}";
         else if (!s.math && math) out = std::string("\\text{") + s.text + "}";
         else out = s.text;
+        return true;
+    }
+    // The reader's own table of character forms ("m,t,<math><text>": the
+    // accented letters of Latin Extended-A, \v{Z} and the like), which
+    // made the character of the document's command.
+    if (const char* entry = CharacterFormEntry(code)) {
+        std::string_view e(entry);
+        std::size_t lengths[2] = {0, 0};
+        for (std::size_t& length : lengths) {
+            const std::size_t comma = e.find(',');
+            if (comma == 0 || comma == std::string_view::npos || comma > 6) return false;
+            for (char c : e.substr(0, comma)) {
+                if (c < '0' || c > '9') return false;
+                length = length * 10 + static_cast<std::size_t>(c - '0');
+            }
+            e.remove_prefix(comma + 1);
+        }
+        if (lengths[0] + lengths[1] > e.size() || lengths[0] + lengths[1] == 0) return false;
+        const std::string mathForm(e.substr(0, lengths[0]));
+        const std::string textForm(e.substr(lengths[0], lengths[1]));
+        auto trimmed = [](std::string t) {
+            while (!t.empty() && t.back() == ' ') t.pop_back();
+            return t;
+        };
+        if (math) out = mathForm.empty() ? "\\text{" + trimmed(textForm) + "}" : trimmed(mathForm);
+        else out = textForm.empty() ? "\\ensuremath{" + trimmed(mathForm) + "}" : trimmed(textForm);
         return true;
     }
     return false;

@@ -121,6 +121,8 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         // Characters the reader makes of text commands get those commands
         // back (they were black boxes).
         {"\\U{a4} \\U{20a4} $\\U{a2}\\U{2112}$", "\\textcurrency\\ \\textlira\\ $\\text{\\textcent}\\mathcal{L}$"},
+        // Letters beyond Latin-1 through the reader's character forms.
+        {"\\U{17d}arko \\U{111} $\\U{10d}$", "\\v{Z}arko \\dj\\ $\\check{c}$"},
         {"\\U{2603}", "%WYRMACRO{\\U{2603}}%\n%BeginExpansion\n\\protect\\rule{.1in}{.1in}\n%EndExpansion"},
         {"a\\FOOTNOTE[2]{b}{note}", "a\\footnote[2]{note}"},
         // A tabular sets no note text: marks in the cells, the texts after it.
