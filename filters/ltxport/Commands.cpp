@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "FontCommands.h"
 #include "LineLayout.h"
 #include "Translator.h"
 
@@ -49,8 +50,9 @@ struct Symbol {
 // Characters that standard LaTeX and the AMS packages write; a math
 // symbol in text goes inside \ensuremath.
 constexpr Symbol kSymbols[] = {
-    {0xA0, "~", false}, {0xA1, "!`", false}, {0xA3, "\\pounds", false}, {0xA7, "\\S", false},
-    {0xA9, "\\copyright", false}, {0xAB, "\\guillemotleft", false}, {0xAC, "\\neg", true},
+    {0xA0, "~", false}, {0xA1, "!`", false}, {0xA2, "\\textcent", false}, {0xA3, "\\pounds", false},
+    {0xA4, "\\textcurrency", false}, {0xA5, "\\textyen", false}, {0xA7, "\\S", false},
+    {0xA9, "\\copyright", false}, {0xAE, "\\textregistered", false}, {0xAB, "\\guillemotleft", false}, {0xAC, "\\neg", true},
     {0xB0, "^{\\circ}", true}, {0xB1, "\\pm", true}, {0xB5, "\\mu", true}, {0xB6, "\\P", false},
     {0xB7, "\\cdot", true}, {0xBB, "\\guillemotright", false}, {0xBF, "?`", false},
     {0xC6, "\\AE", false}, {0xD7, "\\times", true}, {0xD8, "\\O", false}, {0xDF, "\\ss", false},
@@ -69,8 +71,11 @@ constexpr Symbol kSymbols[] = {
     {0x3C6, "\\phi", true}, {0x3C7, "\\chi", true}, {0x3C8, "\\psi", true}, {0x3C9, "\\omega", true},
     {0x2013, "--", false}, {0x2014, "---", false}, {0x2018, "`", false}, {0x2019, "'", false},
     {0x201C, "``", false}, {0x201D, "''", false}, {0x2020, "\\dag", false},
+    {0x201A, "\\quotesinglbase", false}, {0x201E, "\\quotedblbase", false},
     {0x2021, "\\ddag", false}, {0x2022, "\\textbullet", false}, {0x2026, "\\ldots", false},
-    {0x2032, "\\prime", true}, {0x20AC, "\\texteuro", false}, {0x2113, "\\ell", true},
+    {0x2032, "\\prime", true}, {0x2039, "\\guilsinglleft", false}, {0x203A, "\\guilsinglright", false},
+    {0x20A4, "\\textlira", false}, {0x20A7, "\\textpeseta", false}, {0x20AC, "\\texteuro", false},
+    {0x2112, "\\mathcal{L}", true}, {0x2113, "\\ell", true}, {0x2131, "\\mathcal{F}", true},
     {0x2190, "\\leftarrow", true},
     {0x2191, "\\uparrow", true}, {0x2192, "\\rightarrow", true}, {0x2193, "\\downarrow", true},
     {0x2194, "\\leftrightarrow", true}, {0x21D0, "\\Leftarrow", true},
@@ -88,6 +93,7 @@ constexpr Symbol kSymbols[] = {
     {0x2282, "\\subset", true}, {0x2283, "\\supset", true}, {0x2286, "\\subseteq", true},
     {0x2287, "\\supseteq", true}, {0x2295, "\\oplus", true}, {0x2297, "\\otimes", true},
     {0x22A5, "\\perp", true}, {0x22C5, "\\cdot", true}, {0x22EF, "\\cdots", true},
+    {0xFB01, "fi", false}, {0xFB02, "fl", false},
 };
 
 // Accented Latin letters from U+00C0 to U+00FF as accent commands; a
@@ -127,6 +133,32 @@ bool CodePointToOutput(unsigned code, bool math, std::string& out)
         if (s.math && !math) out = std::string("\\ensuremath{") + s.text + "}";
         else if (!s.math && math) out = std::string("\\text{") + s.text + "}";
         else out = s.text;
+        return true;
+    }
+    // The reader's own table of character forms ("m,t,<math><text>": the
+    // accented letters of Latin Extended-A, \v{Z} and the like), which
+    // made the character of the document's command.
+    if (const char* entry = CharacterFormEntry(code)) {
+        std::string_view e(entry);
+        std::size_t lengths[2] = {0, 0};
+        for (std::size_t& length : lengths) {
+            const std::size_t comma = e.find(',');
+            if (comma == 0 || comma == std::string_view::npos || comma > 6) return false;
+            for (char c : e.substr(0, comma)) {
+                if (c < '0' || c > '9') return false;
+                length = length * 10 + static_cast<std::size_t>(c - '0');
+            }
+            e.remove_prefix(comma + 1);
+        }
+        if (lengths[0] + lengths[1] > e.size() || lengths[0] + lengths[1] == 0) return false;
+        const std::string mathForm(e.substr(0, lengths[0]));
+        const std::string textForm(e.substr(lengths[0], lengths[1]));
+        auto trimmed = [](std::string t) {
+            while (!t.empty() && t.back() == ' ') t.pop_back();
+            return t;
+        };
+        if (math) out = mathForm.empty() ? "\\text{" + trimmed(textForm) + "}" : trimmed(mathForm);
+        else out = textForm.empty() ? "\\ensuremath{" + trimmed(mathForm) + "}" : trimmed(textForm);
         return true;
     }
     return false;
@@ -340,12 +372,17 @@ void Translator::TranslateOperator(std::string_view name, const OutputText& limi
     cur.follower = std::move(detached);
 }
 
-void Translator::WriteScript(char mark, const OutputText& arg)
+void Translator::WriteScript(char mark, const OutputText& arg, ScriptForm form)
 {
     current_->Write(std::string_view(&mark, 1));
-    // Outside mathematics too, only a single character goes without its
-    // braces: "10^{-31}" in a definition's text must keep them.
-    if (Mode() == 1 || arg.text.size() > 1) WriteGroup(arg);
+    // A script keeps the form the document gave it: packages that read
+    // formulas as token lists (a variable "A_C") tell "A_C" from "A_{C}",
+    // and outside mathematics (a definition's text) "^{N}" prints apart
+    // from "^N". Where the form is not known, only a single character goes
+    // without braces, and only outside mathematics.
+    const bool braced = form == ScriptForm::kBraced ||
+                        (form == ScriptForm::kUnknown && (Mode() == 1 || arg.text.size() > 1));
+    if (braced) WriteGroup(arg);
     else current_->Append(arg);
 }
 
@@ -481,6 +518,17 @@ void Translator::WriteNote(int number, std::string_view kind, const OutputText& 
     OutputText& cur = *current_;
     const char first = kind.empty() ? '\0' : kind.front();
     const int code = context_.frontMatterCode;
+    if (first == 'b' && !tableStack_.empty() && table_.name.starts_with("tabular")) {
+        cur.WriteControlWord("footnotemark");
+        if (number > 0) {
+            OutputText digits;
+            digits.Write(std::to_string(number));
+            WriteOptional(&digits, true);
+        }
+        tableNotes_.emplace_back(number, text);
+        st_.noteFlag = false;
+        return;
+    }
     if (first == 'b') cur.WriteControlWord(code >= 100 && code <= 102 ? "thanks" : "footnote");
     else if (first == 'm') cur.WriteControlWord("footnotemark");
     else if (first == 't') cur.WriteControlWord("footnotetext");

@@ -279,7 +279,11 @@ void Translator::CloseContextTag()
         break;
     }
     case 2:
-        current_->Write("\r\n");
+        // The block's last line ends here, unless it ended with the
+        // paragraph before (the writer ends every paragraph's output with
+        // a line end): a second line end would be typeset as an empty line.
+        if (current_->text.empty()) joinedToPrevious_ = true;
+        else current_->Write("\r\n");
         EndEnvironment(tag);
         break;
     case 3: EndEnvironment(tag); break;
@@ -346,13 +350,14 @@ void Translator::StartParagraph(std::string_view body)
         CloseContextTag();
         if (restartVerbatim && afterEmptyLine) current_->Write("\r\n");
     }
-    // A verbatim tag inside an environment (a verbatim block in a
-    // document's own environment) is an environment of its own there: it
-    // ends before the tag or the environments change, and begins anew.
-    bool verbatimOpen = l > 0 && KindOfTag(top.tagName) == kVerbatimTagKind && !top.tagClosed;
-    if (verbatimOpen && (tagChanged || restartVerbatim || f != l || top.environmentTags != context_.environmentTags)) {
+    // A tag written as an environment (verbatim, quote, center...) inside
+    // an environment (a verbatim block in a document's own environment, a
+    // quote in a list item) is an environment of its own there: it ends
+    // before the tag or the environments change, and begins anew.
+    bool blockOpen = l > 0 && KindOfTag(top.tagName) >= kVerbatimTagKind && !top.tagClosed;
+    if (blockOpen && (tagChanged || restartVerbatim || f != l || top.environmentTags != context_.environmentTags)) {
         CloseContextTag();
-        verbatimOpen = false;
+        blockOpen = false;
     }
     // Two environments of one name in a row stay two: the one the paragraph
     // begins again is closed with what it holds and opened anew.
@@ -390,8 +395,12 @@ void Translator::StartParagraph(std::string_view body)
         // begins a paragraph, and move what follows.
         const bool opens = e < f || (tagChanged && tagKind_ != 0);
         const bool closed = e < l || (tagChanged && KindOfTag(top.tagName) != 0);
+        // A display right after an environment's end carries no mark either
+        // way (the reader gives the same paragraph with an empty line
+        // between and without): it follows on the next line, as TeX sets
+        // it, without an empty paragraph line and its space before it.
         const bool joined = (st_.endedInCommentSign && opens) ||
-                            (closed && body.starts_with(kGoesOnAfterEnvironment));
+                            (closed && (body.starts_with(kGoesOnAfterEnvironment) || body.starts_with("\\EQN{")));
         if (st_.contexts.Size() > 1) {
             Brk(true, true, false, 1);
             current_->WriteControlWord("par");
@@ -405,8 +414,12 @@ void Translator::StartParagraph(std::string_view body)
         } else if (!joined) {
             Brk(true, true, false, 2);
         } else if (e < l || (tagChanged && KindOfTag(top.tagName) != 0)) {
-            // After the environment's end, written in this paragraph.
+            // After the environment's end, written in this paragraph. A
+            // \noindent there would also take the indentation of a class
+            // whose environment starts a new paragraph after it (amsthm's
+            // theorems).
             Brk(true, true, false, 1);
+            if (body.starts_with(kGoesOnAfterEnvironment)) goesOnMark_ = 1;
         } else {
             joinedToPrevious_ = true;
         }
@@ -462,7 +475,7 @@ void Translator::StartParagraph(std::string_view body)
         if (itemWritten) MarkLevelItem(i);
     }
     if (tagKind_ == 1 || (f == 0 && (l > 0 || tagChanged || restartVerbatim)) ||
-        (f > 0 && tagKind_ == kVerbatimTagKind && !verbatimOpen))
+        (f > 0 && tagKind_ >= kVerbatimTagKind && !blockOpen))
         OpenParagraphTag();
 }
 

@@ -70,6 +70,25 @@ const char* ClassItemCommand(int code)
     }
 }
 
+// The title line with the short title for a class whose \title reads an
+// optional argument, the plain line for any other (article's \title would
+// take "[" as the title). TeX tells them apart when it reads the block: a
+// \title without parameters that is not the kernel's robust wrapper (its
+// expansion does not begin with \protect) looks for the bracket itself.
+std::string TitleWithShortTitle(const std::string& title, const std::string& shortTitle)
+{
+    constexpr std::string_view kOpen = "\\title{";
+    if (!title.starts_with(kOpen)) return title;
+    const bool bracket = shortTitle.find(']') != std::string::npos;
+    const std::string optional = "[" + (bracket ? "{" + shortTitle + "}" : shortTitle) + "]";
+    return "\\begingroup\\def\\zksa{0}\\def\\zkspre#1>#2\\zksend{#1>}"
+           "\\edef\\zksm{\\expandafter\\zkspre\\meaning\\title>\\zksend}\\edef\\zksn{\\detokenize{macro:->}}"
+           "\\ifx\\zksm\\zksn\\def\\zksfirst#1#2\\zksend{\\def\\zksm{#1}}\\expandafter\\zksfirst\\title{}\\zksend"
+           "\\def\\zksn{\\protect}\\ifx\\zksm\\zksn\\else\\def\\zksa{1}\\fi\\fi"
+           "\\expandafter\\endgroup\\ifnum\\zksa=1\r\n\\title" +
+           optional + title.substr(kOpen.size() - 1) + "\r\n\\else\r\n" + title + "\r\n\\fi";
+}
+
 }  // namespace
 
 namespace {
@@ -128,6 +147,8 @@ std::string CollectedFrontMatter(const ExportState& state)
             // style) gets them so; any other the joined author line.
             block += "\\ifx\\address\\undefined\r\n" + fm.lines[line] + "\r\n\\else\r\n" + fm.classAuthors +
                      "\r\n\\fi";
+        } else if (line == FM::kTitle && !fm.shortTitle.empty()) {
+            block += TitleWithShortTitle(fm.lines[line], fm.shortTitle);
         } else {
             block += fm.Line(line);
         }
@@ -182,6 +203,9 @@ void Translator::CollectFrontMatterPara()
             fm.lines[FM::kAuthor] += "\\\\" + t + "}";
             fm.classAuthors += "\\address{" + t + "}";
             fm.hasAddress = true;
+            break;
+        case 117:
+            if (!blank) fm.shortTitle = t;
             break;
         case 107:
             if (fm.lines[FM::kDate].empty()) {
@@ -267,6 +291,7 @@ void Translator::CollectFrontMatterPara()
             fm.order.clear();
             fm.classAuthors.clear();
             fm.hasAddress = false;
+            fm.shortTitle.clear();
         }
         if (KindOfTag(context_.tagName) == 1) {
             if (EndsWith(cur.text, "EndExpansion")) cur.text += "\r\n";

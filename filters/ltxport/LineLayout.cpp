@@ -39,18 +39,32 @@ private:
     std::int32_t Size() const { return static_cast<std::int32_t>(s_.size()); }
     char At(std::int32_t i) const { return i < Size() ? s_[static_cast<std::size_t>(i)] : '\0'; }
 
-    // A line end typed in the paragraph ends the output line there.
+    // A line end typed in the paragraph ends the output line there; line
+    // ends typed in a row (an empty line: a new paragraph for TeX) stay as
+    // many, as the marks of a row fold into one.
     void HardLineEnds()
     {
         for (std::size_t i = 0; i + 1 < s_.size(); ++i) {
             if (s_[i] != '\r' || s_[i + 1] != '\n') continue;
             s_[i] = s_[i + 1] = ' ';
-            const auto pos = static_cast<std::int32_t>(i + 2);
+            std::size_t end = i + 2;
+            int count = 1;
+            for (std::size_t j = end; j + 1 < s_.size(); ++j) {
+                if (s_[j] == ' ' || s_[j] == '\t') continue;
+                if (s_[j] != '\r' || s_[j + 1] != '\n') break;
+                s_[j] = s_[j + 1] = ' ';
+                end = j + 2;
+                ++count;
+                ++j;
+            }
+            const auto pos = static_cast<std::int32_t>(end);
             auto& marks = f_.marks;
             auto it = std::find_if(marks.begin(), marks.end(), [&](const BreakMark& m) {
                 return m.position > static_cast<std::int32_t>(i);
             });
-            marks.insert(it, BreakMark{pos, true, true, false, 0, 1});
+            while (it != marks.end() && it->position < pos) ++it;
+            marks.insert(it, BreakMark{pos, true, true, false, 0, count});
+            i = end - 1;
         }
     }
 

@@ -150,31 +150,34 @@ std::string MakeGraphicxLine(bool pdfDriver)
 }
 
 // Names the kernel defines that the AMS packages the head adds define
-// anew. A class may have given one of them a meaning of its own (ltxguide's
-// \arg sets an argument name in text); the document was written for that
-// meaning, so it is kept over the packages' (the whole list: the packages
-// change each of these from the kernel's meaning). Names the packages' own
-// machinery depends on (counters, equation numbering, fractions) are not
-// among them.
+// anew, most of them typeset apart from the kernel's (amsmath's \dots and
+// \cdots look ahead and space apart). The document was written for the
+// meaning its class and its own packages gave them, so that meaning is kept
+// over the added packages'. Names the packages' own machinery depends on
+// (counters, equation numbering, fractions) are not among them.
 constexpr std::string_view kKeptClassNames[] = {
     "arccos", "arcsin", "arctan", "arg", "cos", "cosh", "cot", "coth", "csc", "deg", "det", "dim",
     "exp", "gcd", "hom", "inf", "ker", "lg", "lim", "liminf", "limsup", "ln", "log", "max", "min",
     "Pr", "sec", "sin", "sinh", "sup", "tan", "tanh", "Longleftarrow", "Longleftrightarrow",
     "Longrightarrow", "longleftarrow", "longleftrightarrow", "longrightarrow", "longmapsto",
     "mapsto", "hookleftarrow", "hookrightarrow", "rightleftharpoons", "iff", "angle", "colon",
-    "doteq", "ldots", "lhd", "rhd", "unlhd", "unrhd", "mho", "sqsubset", "sqsupset",
+    "doteq", "dots", "ldots", "cdots", "lhd", "rhd", "unlhd", "unrhd", "mho", "sqsubset", "sqsupset",
     "overleftarrow", "overrightarrow", "overline", "root", "thickspace"};
 
 // Written before the class line: the list of those names, a command that
 // saves their meanings under a prefix, and one that gives back, after the
-// added packages, the meaning the class (or the document's own packages)
-// gave a name where it differs from the kernel's; then the kernel's
-// meanings are saved.
-std::string KeptClassNamesSetup()
+// added packages, the meaning they had before them; then the kernel's
+// meanings are saved. allKnown: every package the document loads is among
+// its package lines, so the meanings saved before the added packages are
+// the original's and each defined one is given back. Otherwise a package
+// loaded later in its preamble may load amsmath itself (a second load does
+// nothing), and only the names the class or its packages changed from the
+// kernel's get their meaning back.
+std::string KeptClassNamesSetup(bool allKnown)
 {
     std::string lines =
-        "% Names the class defines that the AMS packages loaded below define anew\r\n"
-        "% keep the class's meaning.\r\n"
+        "% Names the AMS packages loaded below define anew keep the meaning they\r\n"
+        "% had before them.\r\n"
         "\\def\\zksnames{%\r\n";
     std::size_t lineStart = lines.size();
     for (std::string_view name : kKeptClassNames) {
@@ -185,24 +188,42 @@ std::string KeptClassNamesSetup()
         lines += "\\do\\";
         lines += name;
     }
+    // A robust command keeps its body under its name and a blank, where
+    // the packages define it anew: both names are kept.
     lines += "}%\r\n"
-             "\\def\\zkssave#1{{\\def\\do##1{%\r\n"
+             "\\def\\zksgobble#1{}%\r\n"
+             "\\def\\zksboth#1{\\zksone#1\\expandafter\\zksone\\csname\\expandafter\\zksgobble\\string#1 \\endcsname}%\r\n"
+             "\\def\\zkssave#1{{\\let\\do\\zksboth\\def\\zksone##1{%\r\n"
              "  \\expandafter\\global\\expandafter\\let\\csname#1\\string##1\\endcsname##1}%\r\n"
              "  \\zksnames}}%\r\n"
-             "\\def\\zksrestore{{\\def\\do##1{%\r\n"
+             "\\def\\zksrestore{{\\let\\do\\zksboth\\def\\zksone##1{%\r\n"
              "  \\expandafter\\let\\expandafter\\zksk\\csname zkskernel\\string##1\\endcsname\r\n"
-             "  \\expandafter\\let\\expandafter\\zksc\\csname zksclass\\string##1\\endcsname\r\n"
-             "  \\ifx\\zksk\\zksc\\else\\global\\let##1\\zksc\\fi}%\r\n"
-             "  \\zksnames}}%\r\n"
+             "  \\expandafter\\let\\expandafter\\zksc\\csname zksclass\\string##1\\endcsname\r\n";
+    lines += allKnown ? "  \\ifx\\zksc\\undefined\\else\\ifx\\zksc\\relax\\else\\global\\let##1\\zksc\\fi\\fi}%\r\n"
+                      : "  \\ifx\\zksk\\zksc\\else\\global\\let##1\\zksc\\fi}%\r\n";
+    lines += "  \\zksnames}}%\r\n"
              "\\zkssave{zkskernel}\\expandafter\\let\\expandafter\\zksnfsstext\\csname nfss@text\\endcsname\r\n";
     return lines;
+}
+
+// Whether the preamble may load a package: a package line or a file read
+// in, which may hold one (not the editor's own macro package, which the
+// export leaves out).
+bool PreambleLoadsFiles(std::string preamble)
+{
+    ReplaceAll(preamble, "\\input wyrlatex", "");
+    ReplaceAll(preamble, "\\input{wyrlatex}", "");
+    for (std::string_view loader : {"\\usepackage", "\\RequirePackage", "\\input", "\\include"})
+        if (preamble.find(loader) != std::string::npos) return true;
+    return false;
 }
 
 // Completes the package lines; answers whether an AMS package was added.
 // compatibility: a LaTeX 2.09 document, whose compatibility mode keeps
 // \usepackage from working after the style line: \RequirePackage loads the
-// added packages there.
-bool CompletePackages(HeadBuffer& head, bool pdfDriver, bool compatibility)
+// added packages there. editorPackage: the document loads the editor's
+// macro package, which loads graphicx.
+bool CompletePackages(HeadBuffer& head, bool pdfDriver, bool compatibility, bool editorPackage)
 {
     std::string& text = head.Text();
     const std::size_t from = text.size();
@@ -227,6 +248,12 @@ bool CompletePackages(HeadBuffer& head, bool pdfDriver, bool compatibility)
         text += c.appended;
     }
     if (text.find("{graphicx}") == std::string::npos) {
+        // graphicx sets the PDF page to the class's paper size; a document
+        // that did not load it (itself or through the editor's package) is
+        // typeset on TeX's default page, and the export keeps that page.
+        // Passed apart, the option clashes with no later \usepackage of
+        // graphicx that the document makes with options of its own.
+        if (!editorPackage) text += "\\PassOptionsToPackage{nosetpagesize}{graphicx}";
         std::string line = MakeGraphicxLine(pdfDriver);
         ReplaceAll(line, kCrLf, kLineMark);
         text += line.empty() ? "\\usepackage{graphicx}" : line;
@@ -551,8 +578,9 @@ PortableHead BuildPortableHead(const FilterInfo& info, const HeadOptions& option
     if (result.noPackages)
         head.Text() += "%";
     else
-        amsAdded = CompletePackages(head, pdfDriver, compatibility);
-    if (amsAdded) result.straight += KeptClassNamesSetup();
+        amsAdded = CompletePackages(head, pdfDriver, compatibility,
+                                    SlotString(info, 5).find("wyrlatex") != std::string::npos);
+    if (amsAdded) result.straight += KeptClassNamesSetup(!PreambleLoadsFiles(SlotString(info, 5)));
     head.Text() += kLineMark;
     AppendDataLines(head, info, flags, translate);
 

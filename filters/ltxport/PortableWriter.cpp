@@ -138,6 +138,26 @@ int PutDocumentInfo(FilterInfo* info)
     return ok ? 1 : 0;
 }
 
+namespace {
+
+// An index entry with an index name (\index[name]{entry}, memoir's and
+// imakeidx's): the reader knows \index with one argument and keeps the
+// entry's braces as its group mark, "\index[name]\QTR{group}{entry}"; the
+// group is the entry's argument again.
+void JoinNamedIndexEntries(std::string& text)
+{
+    constexpr std::string_view kGroup = "\\QTR{group}";
+    for (const std::string_view command : {"\\index[", "\\glossary["}) {
+        for (std::size_t at = text.find(command); at != std::string::npos; at = text.find(command, at + 1)) {
+            const std::size_t close = text.find(']', at + command.size());
+            if (close != std::string::npos && std::string_view(text).substr(close + 1, kGroup.size()) == kGroup)
+                text.erase(close + 1, kGroup.size());
+        }
+    }
+}
+
+}  // namespace
+
 bool ConvertTokenToLatex(std::string_view text, bool write)
 {
     WriterState& w = W();
@@ -151,16 +171,36 @@ bool ConvertTokenToLatex(std::string_view text, bool write)
     const ExportState before = state;
     std::string expanded(text);
     writerframe::PrepareParagraph(expanded);
-    grammar::ParseState parse(expanded, &w.commands, nullptr);
-    Translator translator(state, parse);
-    parse.SetSink(&translator);
+    JoinNamedIndexEntries(expanded);
     writerframe::OutputText fragment;
     std::vector<std::unique_ptr<writerframe::DeferredPatch>> patches;
-    if (parse.Parse()) {
+    int commandFlags = 0;
+    auto translate = [&](const std::string& source) {
+        grammar::ParseState parse(source, &w.commands, nullptr);
+        Translator translator(state, parse);
+        parse.SetSink(&translator);
+        if (!parse.Parse()) {
+            state = before;
+            return false;
+        }
         fragment.Swap(translator.Output());
         patches = translator.TakePatches();
-    } else {
-        state = before;
+        commandFlags = parse.CommandFlags();
+        return true;
+    };
+    // A group the reader leaves open at the paragraph's end (a size
+    // declaration whose group ran over an empty line) is closed there.
+    auto closed = [&] {
+        int open = 0;
+        for (std::size_t i = 0; i < expanded.size(); ++i) {
+            if (expanded[i] == '\\') ++i;
+            else if (expanded[i] == '{') ++open;
+            else if (expanded[i] == '}') --open;
+        }
+        return open > 0 ? expanded + std::string(static_cast<std::size_t>(open), '}') : std::string();
+    };
+    std::string repaired;
+    if (!translate(expanded) && ((repaired = closed()).empty() || !translate(repaired))) {
         // Never dropped, and never breaking the typesetting: what cannot be
         // read is kept as comment lines behind a comment that says so.
         fragment.Write("\r\n% The next lines could not be read and are kept as comments.\r\n%");
@@ -183,7 +223,7 @@ bool ConvertTokenToLatex(std::string_view text, bool write)
         for (Patch& p : w.patches)
             if (p.patch.get() == a) p.filePosition = w.out.Tell() + a->position;
     }
-    w.resultFlags |= parse.CommandFlags();
+    w.resultFlags |= commandFlags;
     ++w.paragraphCount;
     return w.out.Write(out);
 }

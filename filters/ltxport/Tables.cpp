@@ -1,6 +1,9 @@
 // Matrices and text tables as array, amsmath matrix and tabular
 // environments.
 #include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <string_view>
 
 #include "LineLayout.h"
 #include "Translator.h"
@@ -37,10 +40,73 @@ void Translator::WriteColumnSpec(std::string_view rules, std::string_view at, st
     cur.Write(after);
 }
 
+namespace {
+
+// Text made only of rule commands (booktabs' and the kernel's) with their
+// arguments.
+bool OnlyRuleCommands(std::string_view t)
+{
+    static constexpr std::string_view kRules[] = {"toprule", "midrule", "bottomrule", "cmidrule", "hline",
+                                                  "cline", "addlinespace", "specialrule", "morecmidrules"};
+    const auto skipBlanks = [&t](std::size_t p) {
+        while (p < t.size() && (t[p] == ' ' || t[p] == '\r' || t[p] == '\n' || t[p] == '\t')) ++p;
+        return p;
+    };
+    bool any = false;
+    for (std::size_t p = skipBlanks(0); p < t.size(); p = skipBlanks(p)) {
+        if (t[p] != '\\') return false;
+        std::size_t e = p + 1;
+        while (e < t.size() && std::isalpha(static_cast<unsigned char>(t[e]))) ++e;
+        if (std::find(std::begin(kRules), std::end(kRules), t.substr(p + 1, e - p - 1)) == std::end(kRules))
+            return false;
+        any = true;
+        // Its arguments: [..], (..) and {..} groups.
+        for (p = skipBlanks(e); p < t.size() && std::string_view("[({").find(t[p]) != std::string_view::npos;
+             p = skipBlanks(p)) {
+            const char close = t[p] == '[' ? ']' : t[p] == '(' ? ')' : '}';
+            const std::size_t end = t.find(close, p + 1);
+            if (end == std::string_view::npos) return false;
+            p = end + 1;
+        }
+    }
+    return any;
+}
+
+}  // namespace
+
+void Translator::WriteTableCell(const OutputText& cell)
+{
+    OutputText& cur = *current_;
+    if (table_.cell == 0) {
+        // The last row, when it holds only rules, is written without the
+        // "&" of its empty cells: with them TeX sets an empty row, and the
+        // table grows by a line.
+        const std::size_t after = static_cast<std::size_t>(table_.row) + 1;
+        table_.rulesOnlyRow = table_.row + 1 >= table_.rows &&
+                              (after >= table_.rules.size() || table_.rules[after].text.empty()) &&
+                              OnlyRuleCommands(cell.text);
+        table_.heldSeparators = 0;
+    } else if (table_.rulesOnlyRow && cell.text.find_first_not_of(" \r\n") != std::string::npos) {
+        // Words after all: the row is written whole.
+        for (; table_.heldSeparators > 0; --table_.heldSeparators) {
+            cur.Write(" &");
+            cur.AddSeparatorSpace();
+        }
+        table_.rulesOnlyRow = false;
+    }
+    cur.Append(cell);
+    ++table_.cell;
+    EndTableCell();
+}
+
 void Translator::EndTableCell()
 {
     OutputText& cur = *current_;
     if (table_.cell < table_.columns) {
+        if (table_.rulesOnlyRow) {
+            ++table_.heldSeparators;
+            return;
+        }
         cur.Write(" &");
         cur.AddSeparatorSpace();
         return;
@@ -122,6 +188,28 @@ void Translator::EmitTable(const OutputText* kind, const OutputText& body)
     if (!tableStack_.empty()) {
         table_ = std::move(tableStack_.back());
         tableStack_.pop_back();
+    }
+    if (tableStack_.empty() && !tableNotes_.empty()) {
+        // The texts of the cells' notes, numbered as their marks were: the
+        // counter goes back to the first unnumbered mark and on by one.
+        const auto unnumbered = std::count_if(tableNotes_.begin(), tableNotes_.end(),
+                                              [](const auto& note) { return note.first == 0; });
+        if (unnumbered > 1) cur.Write("\\addtocounter{footnote}{-" + std::to_string(unnumbered - 1) + "}");
+        bool first = true;
+        for (const auto& [number, text] : tableNotes_) {
+            if (number == 0) {
+                if (!first) cur.Write("\\stepcounter{footnote}");
+                first = false;
+            }
+            cur.WriteControlWord("footnotetext");
+            if (number > 0) {
+                OutputText digits;
+                digits.Write(std::to_string(number));
+                WriteOptional(&digits, true);
+            }
+            WriteGroup(text);
+        }
+        tableNotes_.clear();
     }
     cur.endsWithTable = true;
     cur.tableDimension = table_.columns;

@@ -86,9 +86,6 @@ struct ExportState {
     // stands in the width field in place of the counted one.
     std::string ownBibliographyLabel;
 
-    writerframe::OutputText olderRowSuffix;
-    writerframe::OutputText newerRowSuffix;
-
     int frameCounter = 0;
 
     // The built-in front-matter store: its lines and the order in which
@@ -106,6 +103,9 @@ struct ExportState {
         // place of the author line when the class has one.
         std::string classAuthors;
         bool hasAddress = false;
+        // The short title (\title[S]{T}), given to a class whose \title
+        // takes it.
+        std::string shortTitle;
         const std::string& Line(int line) const
         {
             return line < kLines ? lines[line] : tagLines[static_cast<std::size_t>(line - kLines)];
@@ -165,7 +165,10 @@ public:
     void WriteUnicodeCharacter(std::string_view command, std::string_view arg);
     void TranslateOperator(std::string_view name, const writerframe::OutputText& limits,
                            const writerframe::OutputText& scripts);
-    void WriteScript(char mark, const writerframe::OutputText& arg);
+    // How the document wrote a script's argument, where it is known.
+    enum class ScriptForm { kUnknown, kBare, kBraced };
+    // kBare: without braces, and it comes out as it stood.
+    void WriteScript(char mark, const writerframe::OutputText& arg, ScriptForm form = ScriptForm::kUnknown);
     void WriteLeftRight(std::string_view left, const writerframe::OutputText& content,
                         std::string_view right);
     void WriteSymbolCommand(const writerframe::OutputText& arg);
@@ -208,6 +211,7 @@ public:
                          std::string_view width, std::string_view before,
                          std::string_view after);
     void EndTableCell();
+    void WriteTableCell(const writerframe::OutputText& cell);
     void WriteMulticolumn(const std::vector<std::string>& fields);
     void EmitTable(const writerframe::OutputText* kind, const writerframe::OutputText& body);
 
@@ -244,6 +248,10 @@ public:
         // The label of the group the display begins (apart from its own).
         writerframe::OutputText groupLabel;
         bool firstAmpersandOnly = false;
+        // The line end arguments ([6pt]) of the last two rows: each display
+        // keeps its own, as a display in a row has rows of its own.
+        writerframe::OutputText olderRowSuffix;
+        writerframe::OutputText newerRowSuffix;
     };
     struct TableState {
         std::string name;
@@ -255,6 +263,10 @@ public:
         writerframe::OutputText width;
         writerframe::OutputText columnSpec;
         std::vector<writerframe::OutputText> rules;
+        // The last row holds only rule commands so far (booktabs' bottom
+        // rule before the table's end); the "&" of its cells are held back.
+        bool rulesOnlyRow = false;
+        int heldSeparators = 0;
     };
     struct FrameRecord {
         std::string kind;
@@ -276,6 +288,10 @@ public:
     int ampersands_ = 0;
     TableState table_;
     std::vector<TableState> tableStack_;
+    // Notes met in the cells of a table: a tabular sets no note text, so the
+    // cell gets \footnotemark and the text follows the outermost table
+    // (its number when given, else 0).
+    std::vector<std::pair<int, writerframe::OutputText>> tableNotes_;
     FrameRecord frame_;
 
     ExportState& st_;
@@ -301,6 +317,11 @@ private:
     // The paragraph is joined to the one before it with no line between
     // (the earlier one ends in a comment sign): its leading line end goes.
     bool joinedToPrevious_ = false;
+    // Text that goes on after an environment ending before it: the
+    // reader's mark of it (a comment sign and \noindent) is left out, so
+    // that the text follows \end{...} as in the original. The steps: 1 the
+    // comment is next, 2 \noindent.
+    int goesOnMark_ = 0;
 };
 
 // The number at the start of a text (0 when there is none).

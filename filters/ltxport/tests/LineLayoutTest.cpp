@@ -128,11 +128,16 @@ TEST(PortableLayout, CommentLinesKeepTheirPercent)
 
 TEST(PortableLayout, TypedLineEndsAndVerbatim)
 {
-    const std::string typed = "one\r\ntwo  three";
-    OutputText f;
-    f.Write(typed);
-    ltxport::LayOutLines(f, 0);
-    EXPECT_EQ(f.text, "one\r\ntwo  three");
+    // An empty line typed in kept text (a paragraph break for TeX) stays.
+    for (const auto& [typed, laid] : std::vector<std::pair<std::string, std::string>>{
+             {"one\r\ntwo  three", "one\r\ntwo  three"},
+             {"one\r\n\r\ntwo", "one\r\n\r\ntwo"},
+             {"one\r\n  \r\ntwo\r\nthree", "one\r\n\r\ntwo\r\nthree"}}) {
+        OutputText f;
+        f.Write(typed);
+        ltxport::LayOutLines(f, 0);
+        EXPECT_EQ(f.text, laid);
+    }
 
     OutputText v;
     v.Write("  keep   this\r\n\r\n  as is  ");

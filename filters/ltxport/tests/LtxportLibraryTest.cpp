@@ -148,13 +148,18 @@ TEST_F(LtxportLibraryTest, ParagraphsAreReadWhateverTheyHold)
     Export e;
     e.tokens = {std::string("037<p tag=\"Body Text\">Hel\0lo", 28),
                 "050<p tag=\"Body Text\" et=\"itemize\">\\QIT{\\QLS{}}item",
-                "037<p tag=\"Body Text\">{open", "037<p tag=\"Body Text\">after"};
+                "037<p tag=\"Body Text\">shut}", "037<p tag=\"Body Text\">{\\LARGE open",
+                "037<p tag=\"Body Text\">after\\index[names]\\QTR{group}{Fury}"};
     ASSERT_EQ(Run(target, e), 1);
     const std::string text = Read(target);
     EXPECT_NE(text.find("Hello"), std::string::npos) << text;
+    // An index entry with an index name keeps its name and its entry.
+    EXPECT_NE(text.find("after\\index[names]{Fury}"), std::string::npos) << text;
+    // A group left open at the paragraph's end is closed there.
+    EXPECT_NE(text.find("{\\LARGE open}"), std::string::npos) << text;
     // A paragraph the grammar cannot read is kept as comment lines,
     // behind a comment that says so.
-    const auto bad = text.find("%{open");
+    const auto bad = text.find("%shut}");
     ASSERT_NE(bad, std::string::npos) << text;
     EXPECT_EQ(text.substr(bad - 2, 2), "\r\n") << text;
     EXPECT_NE(text.rfind("could not be read", bad), std::string::npos) << text;
@@ -198,10 +203,11 @@ TEST_F(LtxportLibraryTest, GoldenDocumentsTypesetWithStandardLatex)
     // The token listings carry no class line: the writer's head (its
     // package lines and \begin{document}) gets a class and what the
     // documents use without defining it (graphics in draft mode: the
-    // pictures are not there; the structure document uses an environment
-    // it never defines).
+    // pictures are not there; with the option the writer's own graphicx
+    // line gives, so that its line adds none; the structure document uses
+    // an environment it never defines).
     const std::string head =
-        "\\documentclass{article}\n\\usepackage{amsmath,amssymb}\n\\usepackage[draft]{graphicx}\n"
+        "\\documentclass{article}\n\\usepackage{amsmath,amssymb}\n\\usepackage[draft,nosetpagesize]{graphicx}\n"
         "\\usepackage{hyperref}\n\\newtheorem{theorem}{Theorem}\n"
         "\\newenvironment{unknownenv}{}{}\n";
     struct Case {

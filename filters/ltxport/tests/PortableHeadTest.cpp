@@ -52,28 +52,34 @@ TEST(PortableHeadTest, PackagesAreCompletedByTheTextsLookedFor)
         std::vector<std::string> present;   // each exactly once
         std::vector<std::string> absent;
         std::string last;                   // what ends the package text
+        std::string preamble;
     };
+    // graphicx, added, keeps the page TeX would use without it; the
+    // editor's package loads it as it stands.
+    const std::string kGraphicx = "\\PassOptionsToPackage{nosetpagesize}{graphicx}\\usepackage{graphicx}";
     const std::vector<Case> cases = {
         {"one command loads two", "\\usepackage{amsmath,amssymb}\r\n", 0,
          {"\\usepackage{amsmath}", "\\usepackage{amssymb}", "\\usepackage{amsfonts}",
-          "\\setcounter{MaxMatrixCols}{30}", "\\usepackage{graphicx}"},
-         {}, "\\usepackage{graphicx}"},
+          "\\setcounter{MaxMatrixCols}{30}", kGraphicx},
+         {}, kGraphicx, {}},
         {"amsmath already there", "\\usepackage{amsmath}\r\n", 0,
-         {"\\usepackage{amsmath}", "\\usepackage{amssymb}"}, {}, "\\usepackage{graphicx}"},
+         {"\\usepackage{amsmath}", "\\usepackage{amssymb}"}, {}, kGraphicx, {}},
         {"not managed", "\\usepackage{amsmath}\r\n", 0x20000,
          {"\\usepackage{amsmath}", "%WYRDATA{SuppressPackageManagement}"},
-         {"\\usepackage{amssymb}", "\\usepackage{graphicx}", "MaxMatrixCols"}, "%"},
+         {"\\usepackage{amssymb}", "{graphicx}", "MaxMatrixCols"}, "%", {}},
         {"mathtime last", "\\usepackage{mathtime}\r\n\\usepackage{bm}\r\n", 0,
-         {"\\usepackage{mathtime}", "\\usepackage{bm}"}, {}, "\\usepackage{mathtime}"},
+         {"\\usepackage{mathtime}", "\\usepackage{bm}"}, {}, "\\usepackage{mathtime}", {}},
         {"bare line feeds", "% fonts\n\\usepackage{bm}\n", 0,
-         {"% fonts\r\n\\usepackage{bm}\r\n"}, {}, "\\usepackage{graphicx}"},
+         {"% fonts\r\n\\usepackage{bm}\r\n"}, {}, kGraphicx, {}},
         {"class line over lines", "", 0,
-         {"\\documentclass[%\r\n,aps]{revtex4-2}\\zkssave{zksclass}\\usepackage{amsmath}"}, {}, "\\usepackage{graphicx}"},
+         {"\\documentclass[%\r\n,aps]{revtex4-2}\\zkssave{zksclass}\\usepackage{amsmath}"}, {}, kGraphicx, {}},
+        {"editor's package", "\\usepackage{bm}\r\n", 0, {"\\usepackage{bm}"}, {"nosetpagesize"}, "\\usepackage{graphicx}",
+         "\\input{wyrlatex}\r\n"},
     };
     for (const Case& c : cases) {
         const std::string classLine = c.packages.empty() ? "\\documentclass[%\n,aps]{revtex4-2}"
                                                          : "\\documentclass{article}\r\n";
-        const std::string head = Head({{{3, classLine}, {4, c.packages}}, {{16, c.flags}}});
+        const std::string head = Head({{{3, classLine}, {4, c.packages}, {5, c.preamble}}, {{16, c.flags}}});
         for (const std::string& p : c.present) EXPECT_EQ(Count(head, p), 1u) << c.name << ": " << p << "\n" << head;
         for (const std::string& a : c.absent) EXPECT_EQ(Count(head, a), 0u) << c.name << ": " << a;
         const std::size_t end = head.find("\r\n%WYRDATA{OutputFilter=ltxport.dll}");
@@ -85,7 +91,12 @@ TEST(PortableHeadTest, PackagesAreCompletedByTheTextsLookedFor)
 // A class's own meaning of a name the added AMS packages define anew (the
 // argument-name \arg of a guide class) is given back after them: the
 // kernel's meanings are saved before the class line, the class's before the
-// added packages, and the restore opens the preamble.
+// added packages, and the restore opens the preamble. When the package
+// lines hold every package the document loads, each name gets back the
+// meaning it had before the added packages (the kernel's \dots, which
+// amsmath spaces apart); a preamble that loads a package or reads a file
+// may load amsmath itself, and then only what the class changed is given
+// back.
 TEST(PortableHeadTest, ClassMeaningsAreKeptOverAddedPackages)
 {
     struct Case {
@@ -93,16 +104,22 @@ TEST(PortableHeadTest, ClassMeaningsAreKeptOverAddedPackages)
         std::string packages;
         int flags;
         bool kept;
+        std::string preamble = {};
+        bool allKnown = true;
     };
     const std::vector<Case> cases = {
         {"packages added", "\\usepackage{bm}\r\n", 0, true},
         {"only amssymb added", "\\usepackage{amsmath,amsfonts}\r\n", 0, true},
         {"all there", "\\usepackage{amsmath}\r\n\\usepackage{amsfonts}\r\n\\usepackage{amssymb}\r\n", 0, false},
         {"not managed", "\\usepackage{bm}\r\n", 0x20000, false},
+        {"the editor's package read", "\\usepackage{bm}\r\n", 0, true, "\\input wyrlatex\r\n\\def\\a{b}\r\n"},
+        {"a package in the preamble", "\\usepackage{bm}\r\n", 0, true, "\\def\\a{b}\r\n\\usepackage{mathtools}\r\n",
+         false},
+        {"a file read in the preamble", "\\usepackage{bm}\r\n", 0, true, "\\input{defs}\r\n", false},
     };
     for (const Case& c : cases) {
         FilterInfo info;
-        Fill(info, {{{3, "\\documentclass{ltxguide}\r\n"}, {4, c.packages}}, {{16, c.flags}}});
+        Fill(info, {{{3, "\\documentclass{ltxguide}\r\n"}, {4, c.packages}, {5, c.preamble}}, {{16, c.flags}}});
         const ltxport::PortableHead head = BuildPortableHead(info, {}, {});
         EXPECT_EQ(head.token.rfind("037<p type=\"texpara\" tag=\"Body Text\">", 0), 0u) << c.name;
         if (!c.kept) {
@@ -117,6 +134,10 @@ TEST(PortableHeadTest, ClassMeaningsAreKeptOverAddedPackages)
         EXPECT_LT(save, head.token.find("\\usepackage{amssymb}")) << c.name;
         EXPECT_LT(head.token.find(c.packages.substr(0, 14)), save) << c.name;
         EXPECT_NE(head.token.find("%LITERAL\\zksrestore\r\n"), std::string::npos) << c.name;
+        EXPECT_NE(head.straight.find(c.allKnown ? "\\ifx\\zksc\\undefined\\else\\ifx\\zksc\\relax\\else\\global\\let"
+                                                : "\\ifx\\zksk\\zksc\\else\\global\\let"),
+                  std::string::npos)
+            << c.name;
     }
 }
 
@@ -130,8 +151,8 @@ TEST(PortableHeadTest, OldStyleDocumentLoadsWhatTheHeadAdds)
         const std::string head = Head({{{3, classLine}}, {}});
         EXPECT_EQ(Count(head, "\\csname @latex@e@error\\expandafter\\endcsname\\csname @gobble\\endcsname"),
                   old ? 1u : 0u) << classLine;
-        EXPECT_EQ(Count(head, "\\RequirePackage{"), old ? 4u : 0u) << classLine;
-        EXPECT_EQ(Count(head, "\\usepackage{"), old ? 0u : 4u) << classLine;
+        EXPECT_EQ(Count(head, "\\RequirePackage"), old ? 4u : 0u) << classLine;
+        EXPECT_EQ(Count(head, "\\usepackage"), old ? 0u : 4u) << classLine;
     }
 }
 

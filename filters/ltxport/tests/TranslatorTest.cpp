@@ -98,22 +98,44 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         {"\\alpha x", "\\alpha x"},
         {"\\cite{k} \\cite[p.~3]{k}", "\\cite{k} \\cite[p.~3]{k}"},
         {"\\QTR{Emphasis}{hot} \\QTR{NoSuchTag}{cold}", "\\emph{hot} {cold}"},
+        // A size stays a size (around a display, too); mathematics takes none.
+        {"\\QTR{small}{a} \\QTR{Large}{ \\EQN{6}{1}{}{0}{\\RD{\\CELL{b}}{1}{}{}{}}} $\\QTR{huge}{c}$",
+         "{\\small a} {\\Large\n\\[\nb\n\\]\n} ${c}$"},
         {"\\QTSN{ref}{s1} \\QCITE{cite}{}{k1}", "\\ref{s1} \\cite{k1}"},
         {"%LITERAL\r\n\\raw{x}\r\nENDLITERAL\r\n", "\\raw{x}"},
         {"$\\left( z \\right) $", "$\\left(  z \\right)  $"},
         {"\\QTv{5}{a|b c}", "\\verb+a|b c+"},
         {"\\QTvs{3}{x y}", "\\verb*|x y|"},
+        // The count is of bytes: a character of two counts two.
+        {"\\QTv{4}{ß}b} c", "\\verb|ß}b| c"},
         // In an index entry the delimiter is none of makeindex's own.
         {"\\index{a@\\QTv{1}{+}} \\QTv{1}{x}", "\\index{a@\\verb/+/} \\verb|x|"},
         // Braces in a comment of a kept command's text are not counted.
         {"a\\QTO{gl}{\\gl{b %}\r\nc\\%}} d", "a\\gl{b %}\nc\\%} d"},
+        // A kept environment's brace without its pair comes marked; it is
+        // written as the brace (a line break before the marks stays one).
+        {"\\QTO{code}{\\begin{code}\r\n\\a\\QOB{}%\r\n\\\\\\QCB{}\r\n\\end{code}} b",
+         "\\begin{code}\n\\a{%\n\\\\}\n\\end{code} b"},
         {"$\\root{3} \\of{y}$", "$\\sqrt[3]{y}$"},
         {"\\U{00e9}t \\U{2200} \\U{20ac} 5", "\\'et \\ensuremath{\\forall} \\texteuro\\ 5"},
+        // Characters the reader makes of text commands get those commands
+        // back (they were black boxes).
+        {"\\U{a4} \\U{20a4} $\\U{a2}\\U{2112}$", "\\textcurrency\\ \\textlira\\ $\\text{\\textcent}\\mathcal{L}$"},
+        // Letters beyond Latin-1 through the reader's character forms.
+        {"\\U{17d}arko \\U{111} $\\U{10d}$", "\\v{Z}arko \\dj\\ $\\check{c}$"},
         {"\\U{2603}", "%WYRMACRO{\\U{2603}}%\n%BeginExpansion\n\\protect\\rule{.1in}{.1in}\n%EndExpansion"},
         {"a\\FOOTNOTE[2]{b}{note}", "a\\footnote[2]{note}"},
+        // A tabular sets no note text: marks in the cells, the texts after it.
+        {"\\TABLE{3,1}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}\\HR{ ,}\\CELL{a\\FOOTNOTE{b}{n1}}"
+         "\\CELL{b\\FOOTNOTE[7]{b}{n2}}\\CELL{c\\FOOTNOTE{b}{n3}}",
+         "\\begin{tabular}\n[c]{ccc}%\na\\footnotemark & b\\footnotemark[7] & c\\footnotemark\n\\end{tabular}\n"
+         "\\addtocounter{footnote}{-1}\\footnotetext{n1}\\footnotetext[7]{n2}\\stepcounter{footnote}\\footnotetext{n3}"},
         // Scripts outside mathematics (in a definition's text) keep the
         // braces of an argument longer than one character.
-        {"\\def\\m{10^{-31}x_{ab}y^2}", "\\def\\m{10^{-31}x_{ab}y^2}"},
+        {"\\def\\m{10^{-31}x_{ab}y^2z^{N}}", "\\def\\m{10^{-31}x_{ab}y^2z^{N}}"},
+        // In mathematics a script keeps the form the document gave it (a
+        // package reading "A_C" as a name tells it from "A_{C}").
+        {"$hA_C+x_{C}+y^\\alpha+z^{\\alpha}$", "$hA_C+x_{C}+y^\\alpha+z^{\\alpha}$"},
     });
 }
 
@@ -174,7 +196,8 @@ TEST(PortableTranslation, ParagraphStructure)
         {Token("verbatim", "\\TEXTsymbol{\\backslash}a  {b}\\TEXTsymbol{<}\\TEXTsymbol{\\vert}\r\nc\\$"),
          "\\begin{verbatim}\n\\a  {b}<|\nc$"},
         // Blocks the reader marks as begun again stay apart.
-        {Token("verbatim", "\\QTO{verbatim}{}d\r\n"), "\\end{verbatim}\n\\begin{verbatim}\nd"},
+        {Token("verbatim", "\\QTO{verbatim}{}d\\textquotedblright\\ \\textquotedblleft\r\n"),
+         "\\end{verbatim}\n\\begin{verbatim}\nd'' ``"},
         {Token("verbatim", "\\QTO{par}{}e\r\n"), "\\end{verbatim}\n\n\\begin{verbatim}\ne"},
         {Token("Body Text", "Done."), "\\end{verbatim}\n\nDone."},
         // A verbatim block inside an environment of the document's own.
@@ -189,6 +212,12 @@ TEST(PortableTranslation, ParagraphStructure)
         {Token("Body Text", "\\QTO{boxed}{{B} }Fourth.", " et=\"code\" et=\"boxed\""),
          "\\end{boxed}\n\n\\begin{boxed}\n{B} Fourth."},
         {Token("Body Text", "\\QTO{then}{\\then}Fifth.", " et=\"code\" et=\"boxed\""), "\\then Fifth."},
+        // A quote in a list item is an environment inside the item.
+        {Token("Body Text", "\\QIT{\\QLS{}}One:", " et=\"itemize\""),
+         "\\end{boxed}\n\\end{code}\n\n\\begin{itemize}\n\\item One:"},
+        {Token("quote", "Q.", " et=\"itemize\""), "\\begin{quote}\nQ."},
+        {Token("quote", "R.", " et=\"itemize\""), "R."},
+        {Token("Body Text", "\\QIT{\\QLI{}}Two.", " et=\"itemize\""), "\\end{quote}\n\n\\item Two."},
     };
     for (const Step& s : steps)
         EXPECT_EQ(Trimmed(e.Paragraph(s.token)), s.expected) << s.token;
@@ -209,19 +238,23 @@ TEST(PortableTranslation, ParagraphsJoinedWhereTheReaderMarksIt)
         // Text running into an environment and going on after it.
         {{Token("Body Text", "Runs into" + runOn), Token("quote", "Q."),
           Token("Body Text", runOn + "\\noindent goes on.")},
-         "Runs into%\n\\begin{quote}\nQ.\n\n\\end{quote}\n%\n\\noindent goes on.\n"},
+         "Runs into%\n\\begin{quote}\nQ.\n\n\\end{quote}\ngoes on.\n"},
         // The same into a list: the item is no new paragraph either.
         {{Token("Body Text", "List:" + runOn), Token("Body Text", "\\QIT{\\QLS{}}one", " et=\"itemize\""),
           Token("Body Text", runOn + "\\noindent after.")},
-         "List:%\n\\begin{itemize}\n\\item one\n\n\\end{itemize}\n%\n\\noindent after.\n"},
+         "List:%\n\\begin{itemize}\n\\item one\n\n\\end{itemize}\nafter.\n"},
         // Without the marks the empty lines stay.
         {{Token("Body Text", "Apart."), Token("quote", "Q."), Token("Body Text", "Next.")},
          "Apart.\n\n\n\\begin{quote}\nQ.\n\n\\end{quote}\n\nNext.\n"},
+        // A display after an environment's end follows it on the next line.
+        {{Token("verbatim", "v\r\n"), Token("Body Text", "\\EQN{6}{1}{}{0}{\\RD{\\CELL{c}}{1}{}{}{}}")},
+         "\\begin{verbatim}\nv\n\\end{verbatim}\n\\[\nc\n\\]\n"},
         // A verbatim block follows text on the next line unless the reader
-        // marks an empty line before it.
+        // marks an empty line before it; its end follows its last line (an
+        // empty last line stays one).
         {{Token("Body Text", "Code:"), Token("verbatim", "x\r\n"), Token("Body Text", "Text."),
-          Token("verbatim", "\\QTO{par}{}y\r\n")},
-         "Code:\n\\begin{verbatim}\nx\n\n\\end{verbatim}\n\nText.\n\n\\begin{verbatim}\ny\n\n\\end{verbatim}"},
+          Token("verbatim", "\\QTO{par}{}y\r\n\r\n")},
+         "Code:\n\\begin{verbatim}\nx\n\\end{verbatim}\n\nText.\n\n\\begin{verbatim}\ny\n\n\\end{verbatim}"},
     };
     for (const Run& run : runs) {
         Export e;
@@ -289,6 +322,10 @@ TEST(PortableTranslation, Equations)
          "\\begin{equation}\n\\begin{split}\na & =b\n\\end{split}\n\\end{equation}"},
         {"\\EQN{3}{2}{}{}{\\RD{\\CELL{a&b}}{2}{A}{l1}{}\\RD{\\CELL{c&d}}{3}{B}{}{}}",
          "\\begin{alignat}{2}\na & b\\tag{A}\\label{l1}\\\\\nc & d\\tag*{B}%\n\\end{alignat}"},
+        // A row's spacing stays its own when a display in the row has rows.
+        {"\\EQN{10}{1}{}{}{\\RD{\\CELL{\\EQN{14}{1}{}{}{\\RD{\\CELL{a}}{1}{}{}{}\\RD{\\CELL{b}}{1}{}{}{[1pt]}}}}{1}{}{}{[6pt]}"
+         "\\RD{\\CELL{c}}{1}{}{}{}}",
+         "\\begin{gather*}\n\\begin{split}\na\\\\\nb\n\\end{split}\n\\\\[6pt]\nc\n\\end{gather*}"},
         // A cell per pair of columns, as in align: "&" between them.
         {"\\EQN{9}{2}{}{}{\\RD{\\CELL{a&b}\\CELL{c&d}}{1}{}{}{}}",
          "\\begin{alignat*}{2}\na & b & c & d\n\\end{alignat*}"},
@@ -356,6 +393,14 @@ TEST(PortableTranslation, TablesAndMatrices)
         // Rules given as the format wrote them, besides bars.
         {"\\TABLE{2,1}{c}\\VR{1[|!{\\qquad}],,l,,,}{1[!{:}],,l,,,}\\HR{ ,}\\CELL{a}\\CELL{b}",
          "\\begin{tabular}\n[c]{|!{\\qquad}l!{:}l}%\na & b\n\\end{tabular}"},
+        // A last row of rule commands only is no row: its empty cells get
+        // no "&" (TeX would set an empty row); a word in it keeps them.
+        {"\\TABLE{3,2}{c}\\VR{,,l,,,}{,,l,,,}{,,l,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}"
+         "\\CELL{\\QTO{bottomrule}{\\bottomrule}}\\CELL{}\\CELL{}",
+         "\\begin{tabular}\n[c]{lll}%\na & b & c\\\\\n\\bottomrule\n\\end{tabular}"},
+        {"\\TABLE{3,2}{c}\\VR{,,l,,,}{,,l,,,}{,,l,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}"
+         "\\CELL{\\QTO{midrule}{\\midrule}}\\CELL{}\\CELL{z}",
+         "\\begin{tabular}\n[c]{lll}%\na & b & c\\\\\n\\midrule &  & z\n\\end{tabular}"},
     });
 }
 
