@@ -279,6 +279,10 @@ int RtfPutToken(ByteBuffer* token, int, int)
             // only while the paragraph is added.
             std::string full(text);
             filtercore::ExpandShortEquations(full);
+            // A definition in the body serves the equation objects as one in
+            // the preamble does (verbatim text defines nothing).
+            if (std::string_view(text).find("tag=\"verbatim") == std::string_view::npos)
+                RtfTables().macros.Read(full);
             Parser parser;
             RtfAddTokenTree(parser.Parse(full.c_str()));
         } catch (const std::exception&) {
