@@ -58,15 +58,6 @@ void ConversionBlock(int fontSize, std::int32_t block[4])
     block[3] = s ? s->equationValues[2] : 0;
 }
 
-std::string ProgramFolder()
-{
-    char path[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return {};
-    std::string text(path, static_cast<std::size_t>(n));
-    return text.substr(0, text.rfind('/') + 1);
-}
-
 std::string ReadWholeFile(const std::string& path, bool& ok)
 {
     std::ifstream in(path, std::ios::binary);
@@ -440,6 +431,15 @@ void RtfConvertFrames(Composite* list)
         }
         list->ReplaceChild(n, new KeyValueNode("GRAPHIC", FramePicture(child)));
     }
+}
+
+std::string ProgramFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return {};
+    std::string text(path, static_cast<std::size_t>(n));
+    return text.substr(0, text.rfind('/') + 1);
 }
 
 }  // namespace rtfemit

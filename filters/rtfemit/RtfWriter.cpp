@@ -244,7 +244,10 @@ int RtfOpenOutput(const FileSpec& path, const FileSpec&, const TextString& style
                   const TextString&)
 {
     if (!OpenOutputFile(path.GetText().str())) return 0;
-    S().styleFolder = styleFolder.str();
+    // Without a style folder of the settings the program's own "styles"
+    // folder serves, as it does for the document's tags; without a style
+    // file headings, lists and theorems would all be plain paragraphs.
+    S().styleFolder = styleFolder.IsEmpty() && !ProgramFolder().empty() ? ProgramFolder() + "styles/" : styleFolder.str();
     const bool begun = RtfWriterBegin(S().openingProgress);
     WriteText(RtfDocumentStart());
     return begun ? 1 : 0;
