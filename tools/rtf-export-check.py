@@ -6,7 +6,7 @@ opens each one: the PDF's text (pdftotext) holds the original document's
 body words in order, each table of the RTF is a table in the .odt, and
 the .odt's formula objects are counted against the formulas of the source.
 
-    tools/rtf-export-check.py FOLDER|FILE.tex [--keep OUTFOLDER] [--min-share PERCENT]
+    tools/rtf-export-check.py FOLDER|FILE.tex [--keep OUTFOLDER] [--min-share PERCENT] [--known LIST]
     tools/rtf-export-check.py --words-cases CASES
 
 The exports are made by build/bin/docroundtrip --export rtfemit (the
@@ -30,6 +30,10 @@ Formulas of the source are counted in its text (inline $...$, \\(...\\),
 displays $$...$$, \\[...\\] and each display environment once).
 One line per document, then the formula share; the exit status is not zero
 when a document fails or the share is below --min-share (default 0).
+--known names a file of documents (base names, one a line, "#" comments)
+whose failures are known and open: such a failure is reported as KNOWN and
+not counted; a listed document that passes fails the run until it is taken
+off the list.
 
 --words-cases runs the word comparison over a table of cases (one a line:
 LaTeX body | text of the export | the word reported, "-" for none); each
@@ -229,6 +233,10 @@ def main():
         keep = args[args.index("--keep") + 1]
     if "--min-share" in args:
         min_share = float(args[args.index("--min-share") + 1])
+    known = set()
+    if "--known" in args:
+        with open(args[args.index("--known") + 1], encoding="utf-8") as f:
+            known = {line.split("#")[0].strip() for line in f} - {""}
     build = os.path.abspath(os.environ.get("LW_BUILD_DIR", os.path.join(HERE, "..", "build")))
     driver = os.path.join(build, "bin", "docroundtrip")
     for program in ("unrtf", "soffice", "pdftotext", "pdflatex"):
@@ -269,7 +277,7 @@ def main():
             if files:
                 run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to", target,
                      "--outdir", os.path.join(work, target)] + files, timeout=600)
-        failures = skipped = 0
+        failures = skipped = knowns = 0
         total_formulas = total_objects = 0
         for document, base, original in zip(documents, names, originals):
             path = os.path.join(rtf, base + ".rtf")
@@ -311,12 +319,19 @@ def main():
                         why = f"{rtf_tables} tables written, {tables} read as tables"
             total_formulas += formulas
             total_objects += min(objects, formulas)
-            if why:
+            verdict = "FAIL" if why else "OK  "
+            if base in known:
+                if why:
+                    verdict = "KNOWN"
+                    knowns += 1
+                else:
+                    verdict, why = "FAIL", "passes now: take it off the known list"
+            if verdict == "FAIL":
                 failures += 1
-            print(f"{'FAIL' if why else 'OK  '} {base}: formulas {objects}/{formulas}" + (f" ({why})" if why else unchecked))
+            print(f"{verdict} {base}: formulas {objects}/{formulas}" + (f" ({why})" if why else unchecked))
         share = 100.0 * total_objects / total_formulas if total_formulas else 100.0
-        print(f"{len(documents) - skipped - failures} of {len(documents) - skipped} documents read by unrtf and "
-              f"LibreOffice ({skipped} skipped); "
+        print(f"{len(documents) - skipped - failures - knowns} of {len(documents) - skipped} documents read by unrtf and "
+              f"LibreOffice with their words in order ({skipped} skipped, {knowns} known failures); "
               f"formula objects {total_objects} of {total_formulas} ({share:.1f} %)")
         jobs.shutdown()
         return 1 if failures or share < min_share else 0
