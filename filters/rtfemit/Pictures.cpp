@@ -12,6 +12,7 @@
 #include "CompoundFile.h"
 #include "FilterInterface.h"
 #include "GraphicsState.h"
+#include "Restructure.h"
 #include "RtfTables.h"
 #include "RtfWriter.h"
 #include "platform/dynlib/DynLib.h"
@@ -390,7 +391,7 @@ std::string FrameAlternative(const Composite* frame)
     return above ? caption + " " + content : content + " " + caption;
 }
 
-std::string FramePicture(const Composite* frame)
+std::string FramePicture(Composite* frame)
 {
     std::string placement = ArgumentText(frame, 1);
     bool found = false;
@@ -413,7 +414,12 @@ std::string FramePicture(const Composite* frame)
     std::string picture;
     if (special) picture = Render(specialText, displayed, false);
     if (picture.empty()) picture = Render(command, displayed, true);
-    if (picture.empty()) picture = FrameAlternative(frame);
+    if (picture.empty()) {
+        // The float's tables are read as tables (the frame is replaced by
+        // what is made of it, so they may be taken out of it).
+        RtfBuildTableNodes(frame);
+        picture = FrameAlternative(frame);
+    }
     return picture;
 }
 
