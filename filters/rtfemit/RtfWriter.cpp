@@ -137,7 +137,7 @@ const char* SimpleCommandText(const std::string& name)
     static const std::pair<const char*, const char*> table[] = {
         {"\\ ", " "},           {"\\{", "\\{"},         {"\\}", "\\}"},        {"\\%", "%"},
         {"\\$", "$"},           {"\\#", "#"},           {"\\&", "&"},          {"\\_", "_"},
-        {"\\LaTeX", "LaTeX"},   {"~", " "},             {"\\thinspace", " "},  {"\\pagebreak", "\\page "},
+        {"\\LaTeX", "LaTeX"},   {"\\TeX", "TeX"},       {"\\LaTeXe", "LaTeX2e"}, {"~", " "},             {"\\thinspace", " "},  {"\\pagebreak", "\\page "},
         {"\\newpage", "\\page "}, {"\\euro", "\\'80"},  {"\\texteuro", "\\'80"}, {"\\textfranc", "\\u8355"},
         {"\\textlira", "\\u8356\\'a3"},
     };

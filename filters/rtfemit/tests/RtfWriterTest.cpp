@@ -134,6 +134,7 @@ TEST_F(RtfWriterTest, InlineContent)
         {"\\newline \\quad\\qquad|", "\\line    |"},         // \\newline's argument (\\quad) is written
         {"\\newline gamma", "\\line gamma"},                  // ... and so is a word's first letter
         {"\\{\\}\\%\\$\\#\\&\\_\\ \\LaTeX", "\\{\\}%$#&_ LaTeX"},
+        {"\\TeX{} and \\LaTeXe", "TeX and LaTeX2e"},
         {"\\texteuro\\textlira\\pagebreak", "\\'80\\u8356\\'a3\\page "},
         {"\\underline{u}\\text{t}\\QTO{env}{o}", "{\\ul u}to"},
         {"\\QCITE{a}{b}{c}\\QCITE{a}{}{d}\\QTSN{r}{s}\\QTSN{x}{s}", "[c, b][d]s"},  // the note after the key
