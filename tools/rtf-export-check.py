@@ -2,19 +2,43 @@
 """The RTF export of every .tex document of a folder (and its subfolders),
 checked by the readers a user has: unrtf parses each file without error;
 LibreOffice (soffice, one run over all files for each target format)
-opens each one: the PDF's text (pdftotext) holds the document's body words
-in order, each table of the RTF is a table in the .odt, and the .odt's
-formula objects are counted against the formulas of the source.
+opens each one: the PDF's text (pdftotext) holds the original document's
+body words in order, each table of the RTF is a table in the .odt, and
+the .odt's formula objects are counted against the formulas of the source.
 
-    tools/rtf-export-check.py FOLDER|FILE.tex [--keep OUTFOLDER] [--min-share PERCENT]
+    tools/rtf-export-check.py FOLDER|FILE.tex [--keep OUTFOLDER] [--min-share PERCENT] [--known LIST]
+    tools/rtf-export-check.py --words-cases CASES
 
 The exports are made by build/bin/docroundtrip --export rtfemit (the
-Export command's road; LW_BUILD_DIR names another build folder). Body
-words are the words of the RTF's running text (notes, pictures and objects
-left out), letters only, three or more of them; formulas of the source are counted in its text (inline $...$,
-\\(...\\), displays $$...$$, \\[...\\] and each display environment once).
+Export command's road; LW_BUILD_DIR names another build folder).
+
+Body words: the original is typeset by pdflatex (once, with the editor's
+macro package on TeX's path, as the other export checks typeset it) with
+tools/prose-words.tex read first, which holds the rule: what TeX sets in
+mathematics and the names and date LaTeX prints by itself are read as
+blanks, and each page is cropped to its text area (no running heads or
+page numbers). The export carries formulas as objects that LibreOffice
+draws apart from the lines, and writes its own names or none, so those
+words cannot be expected in the same place; every other word is. Words are
+read from both PDFs as tools/typeset-common.sh's lw_words reads them, cut
+into runs of letters as the web page check cuts them; every word of the
+original must be in the export's text in the same order (the export may
+hold more), in drawing or in reading order. A document whose original does
+not typeset has its words unchecked (its line says so).
+
+Formulas of the source are counted in its text (inline $...$, \\(...\\),
+displays $$...$$, \\[...\\] and each display environment once).
 One line per document, then the formula share; the exit status is not zero
-when a document fails or the share is below --min-share (default 0)."""
+when a document fails or the share is below --min-share (default 0).
+--known names a file of documents (base names, one a line, "#" comments)
+whose failures are known and open: such a failure is reported as KNOWN and
+not counted; a listed document that passes fails the run until it is taken
+off the list.
+
+--words-cases runs the word comparison over a table of cases (one a line:
+LaTeX body | text of the export | the word reported, "-" for none); each
+body is typeset in a small article document with amsmath, or as it stands
+when it holds its own \\documentclass."""
 import os
 import re
 import shutil
@@ -22,8 +46,13 @@ import subprocess
 import sys
 import tempfile
 import zipfile
+from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+COMMON = os.path.join(HERE, "typeset-common.sh")
+HOOK = os.path.join(HERE, "prose-words.tex")
+sys.path.insert(0, os.path.join(HERE, "htmlcheck"))
+from check_page import words as letter_words  # noqa: E402  (the web page check's runs of letters)
 DISPLAY_ENVIRONMENTS = ("equation", "equation*", "align", "align*", "gather", "gather*", "multline",
                         "multline*", "eqnarray", "eqnarray*", "displaymath", "flalign", "flalign*", "alignat",
                         "alignat*")
@@ -49,67 +78,135 @@ def source_formulas(text):
     return count
 
 
-def body_text(rtf):
-    """The text of the body of an RTF file as a reader shows it in the
-    flow: notes, pictures, objects and destinations left out, control
-    words dropped, escaped characters kept."""
-    out = []
-    skip_depth = None
-    depth = 0
-    i = 0
-    n = len(rtf)
-    while i < n:
-        c = rtf[i]
-        if c == "{":
-            depth += 1
-            m = re.match(r"\{(\\\*|\\footnote|\\pict|\\object|\\fonttbl|\\colortbl|\\stylesheet|\\listtable|\\listoverridetable)", rtf[i:])
-            if m and skip_depth is None:
-                skip_depth = depth
-            i += 1
-        elif c == "}":
-            if skip_depth == depth:
-                skip_depth = None
-            depth -= 1
-            i += 1
-        elif c == "\\":
-            m = re.match(r"\\([a-z]+)(-?\d+)? ?|\\'([0-9a-f]{2})|\\(.)", rtf[i:], flags=re.S)
-            if skip_depth is None:
-                if m.group(1) in ("par", "line", "cell", "row", "tab"):
-                    out.append(" ")
-                elif m.group(1) == "u" and m.group(2):
-                    out.append(chr(int(m.group(2)) % 65536))
-                elif m.group(3):
-                    out.append(chr(int(m.group(3), 16)))
-                elif m.group(4) and m.group(4) in "{}\\":
-                    out.append(m.group(4))
-                elif m.group(4):
-                    out.append(" ")
-            i += m.end()
-        else:
-            if skip_depth is None:
-                out.append(" " if c in "\r\n" else c)
-            i += 1
-    return "".join(out)
+def run(args, **kw):
+    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw)
 
 
-def words(text):
-    return [w for w in re.findall(r"[A-Za-z]+", text) if len(w) >= 3]
+def pdf_words(pdf, options=""):
+    """The words of a PDF as lw_words reads them, as runs of letters."""
+    out = run(["sh", "-c", '. "$0"; lw_words "$1" "$2"', COMMON, pdf, options]).stdout
+    return letter_words(out.decode("utf-8", "replace"))
+
+
+def text_words(text):
+    """The same of text pdftotext wrote."""
+    out = run(["sh", "-c", '. "$0"; lw_text_words', COMMON], input=text.encode("utf-8")).stdout
+    return letter_words(out.decode("utf-8", "replace"))
+
+
+def prose_words(document, folder, build, limit):
+    """The body words of the original (see the rule above) in drawing and
+    in reading order, or None when pdflatex makes no PDF of it."""
+    base = os.path.splitext(os.path.basename(document))[0]
+    os.makedirs(folder, exist_ok=True)
+    shutil.copy(document, os.path.join(folder, base + ".tex"))
+    docfolder = os.path.dirname(os.path.abspath(document))
+    env = dict(os.environ, TEXINPUTS=f".:{docfolder}:{build}/bin:", BIBINPUTS=f".:{docfolder}:")
+    try:
+        subprocess.run(["pdflatex", "-interaction=nonstopmode", "-jobname", base,
+                        "\\input{%s}\\input{%s.tex}" % (HOOK, base)], cwd=folder, env=env,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=limit)
+    except subprocess.TimeoutExpired:
+        pass
+    pdf = os.path.join(folder, base + ".pdf")
+    if not os.path.isfile(pdf) or os.path.getsize(pdf) == 0:
+        return None
+    crop = ""
+    with open(os.path.join(folder, base + ".log"), encoding="latin-1") as f:
+        area = re.search(r"^lw-text-area ([\d.]+) ([\d.]+)$", f.read(), flags=re.M)
+    if area:
+        # TeX's points to the PDF's; a few points of room for the first
+        # line's ascenders and the last line's descenders (a head or a foot
+        # stands well over ten points away).
+        top, height = (float(v) * 72 / 72.27 for v in area.groups())
+        crop = f" -x 0 -W 100000 -y {max(0, top - 4):.0f} -H {height + 10:.0f}"
+    return [pdf_words(pdf, "-raw" + crop), pdf_words(pdf, crop)]
 
 
 def first_missing(expected, found):
-    """The first expected word the found ones do not hold in order."""
+    """The index of the first expected word the found ones do not hold in
+    order, or None."""
     at = 0
-    for w in expected:
+    for i, w in enumerate(expected):
         while at < len(found) and found[at] != w:
             at += 1
         if at == len(found):
-            return w
+            return i
         at += 1
     return None
 
 
-def run(args, **kw):
-    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw)
+def moved_apart(words):
+    """The running words, and apart from them the pieces a class sets
+    elsewhere (between the markers of tools/prose-words.tex)."""
+    body, pieces, inside = [], [], False
+    for w in words:
+        if w == "lwmovedbegin":
+            pieces.append([])
+            inside = True
+        elif w == "lwmovedend":
+            inside = False
+        elif inside:
+            pieces[-1].append(w)
+        else:
+            body.append(w)
+    return body, pieces
+
+
+def words_lost(originals, exports):
+    """None when the running words of some order of the original are held
+    in order by some order of the export, and so is each piece a class
+    moves, wherever it stands; else the first word lost (with the three
+    before it) of the first pair. Letter case is the class's typography
+    (capitals in titles, small capitals) and is not compared."""
+    first = None
+    for original in originals:
+        body, pieces = moved_apart([w.lower() for w in original])
+        for export in exports:
+            export = [w.lower() for w in export]
+            for expected in [body] + pieces:
+                lost = first_missing(expected, export)
+                if lost is not None:
+                    break
+            if lost is None:
+                return None
+            if first is None:
+                first = " ".join(expected[max(0, lost - 3):lost + 1])
+    return first
+
+
+def words_cases(path):
+    """The comparison over a table of cases; 0 when every case answers as
+    the table says."""
+    build = os.path.abspath(os.environ.get("LW_BUILD_DIR", os.path.join(HERE, "..", "build")))
+    work = tempfile.mkdtemp(prefix="lw_rtfwords_")
+    failures = cases = 0
+    try:
+        for line in open(path, encoding="utf-8"):
+            if line.startswith("#") or not line.strip():
+                continue
+            body, export, expected = (part.strip() for part in line.split("|"))
+            cases += 1
+            document = os.path.join(work, f"case{cases}.tex")
+            with open(document, "w", encoding="utf-8") as f:
+                if "\\documentclass" in body:  # a whole document of another class
+                    f.write(body + "\n")
+                else:
+                    f.write("\\documentclass{article}\\usepackage{amsmath}\n\\begin{document}\n"
+                            + body + "\n\\end{document}\n")
+            original = prose_words(document, os.path.join(work, f"o{cases}"), build, 60)
+            if original is None:
+                got = "(does not typeset)"
+            else:
+                lost = words_lost(original, [text_words(export)])
+                got = "-" if lost is None else lost.split()[-1]
+            if got != expected:
+                failures += 1
+                print(f"FAIL {body} | {export}: reported {got}, expected {expected}")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print(f"{cases - failures} of {cases} word cases hold")
+    return 1 if failures or not cases else 0
 
 
 def odt_counts(path):
@@ -124,6 +221,8 @@ def odt_counts(path):
 
 def main():
     args = sys.argv[1:]
+    if len(args) == 2 and args[0] == "--words-cases":
+        return words_cases(args[1])
     if not args or not os.path.exists(args[0]):
         print(__doc__, file=sys.stderr)
         return 2
@@ -134,9 +233,13 @@ def main():
         keep = args[args.index("--keep") + 1]
     if "--min-share" in args:
         min_share = float(args[args.index("--min-share") + 1])
+    known = set()
+    if "--known" in args:
+        with open(args[args.index("--known") + 1], encoding="utf-8") as f:
+            known = {line.split("#")[0].strip() for line in f} - {""}
     build = os.path.abspath(os.environ.get("LW_BUILD_DIR", os.path.join(HERE, "..", "build")))
     driver = os.path.join(build, "bin", "docroundtrip")
-    for program in ("unrtf", "soffice", "pdftotext"):
+    for program in ("unrtf", "soffice", "pdftotext", "pdflatex"):
         if not shutil.which(program):
             print(f"{sys.argv[0]}: {program} is not installed", file=sys.stderr)
             return 2
@@ -164,17 +267,23 @@ def main():
                 shutil.copy(made, os.path.join(rtf, base + ".rtf"))
             names.append(base)
         files = sorted(os.path.join(rtf, f) for f in os.listdir(rtf))
+        # The originals are typeset while LibreOffice converts.
+        jobs = ThreadPoolExecutor(max_workers=int(os.environ.get("LW_TYPESET_JOBS", "2")))
+        limit = int(os.environ.get("LW_TYPESET_LIMIT", "300"))
+        originals = [jobs.submit(prose_words, document, os.path.join(work, "o", str(i)), build, limit)
+                     if name not in unopened else None for i, (document, name) in enumerate(zip(documents, names))]
         profile = "file://" + os.path.join(work, "profile")
         for target in ("pdf", "odt"):
             if files:
                 run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to", target,
                      "--outdir", os.path.join(work, target)] + files, timeout=600)
-        failures = skipped = 0
+        failures = skipped = knowns = 0
         total_formulas = total_objects = 0
-        for document, base in zip(documents, names):
+        for document, base, original in zip(documents, names, originals):
             path = os.path.join(rtf, base + ".rtf")
             formulas = source_formulas(open(document, encoding="latin-1").read())
             why = None
+            unchecked = ""
             objects = 0
             if base in unopened:
                 print(f"SKIP {base}: the editor does not open it")
@@ -193,30 +302,38 @@ def main():
                 elif not os.path.isfile(pdf) or not os.path.isfile(odt):
                     why = "LibreOffice does not open it"
                 else:
-                    text = body_text(open(path, encoding="latin-1").read())
-                    # The words in the order the PDF draws them, else in
-                    # pdftotext's reading order (formula objects are placed
-                    # apart from the lines they stand in).
-                    for order in (["-raw"], []):
-                        printed = run(["pdftotext"] + order + ["-enc", "UTF-8", "-nopgbrk", pdf, "-"]).stdout
-                        lost = first_missing(words(text), words(printed.decode("utf-8", "replace").replace("-\n", "")))
-                        if not lost:
-                            break
+                    # The words in the order the PDFs draw them, else in
+                    # pdftotext's reading order (a float or a table's
+                    # columns may read apart in one of them).
+                    lost = None
+                    original = original.result()
+                    if original is None:
+                        unchecked = " (words not checked: pdflatex does not typeset the original)"
+                    else:
+                        lost = words_lost(original, [pdf_words(pdf, "-raw"), pdf_words(pdf)])
                     tables, objects = odt_counts(odt)
                     rtf_tables = open(path, encoding="latin-1").read().count("\\trowd")
                     if lost:
-                        why = f'the PDF lacks "{lost}" (or has it out of order)'
+                        why = f'the PDF lacks the last of "{lost}" (or has it out of order)'
                     elif tables < rtf_tables:
                         why = f"{rtf_tables} tables written, {tables} read as tables"
             total_formulas += formulas
             total_objects += min(objects, formulas)
-            if why:
+            verdict = "FAIL" if why else "OK  "
+            if base in known:
+                if why:
+                    verdict = "KNOWN"
+                    knowns += 1
+                else:
+                    verdict, why = "FAIL", "passes now: take it off the known list"
+            if verdict == "FAIL":
                 failures += 1
-            print(f"{'FAIL' if why else 'OK  '} {base}: formulas {objects}/{formulas}" + (f" ({why})" if why else ""))
+            print(f"{verdict} {base}: formulas {objects}/{formulas}" + (f" ({why})" if why else unchecked))
         share = 100.0 * total_objects / total_formulas if total_formulas else 100.0
-        print(f"{len(documents) - skipped - failures} of {len(documents) - skipped} documents read by unrtf and "
-              f"LibreOffice ({skipped} skipped); "
+        print(f"{len(documents) - skipped - failures - knowns} of {len(documents) - skipped} documents read by unrtf and "
+              f"LibreOffice with their words in order ({skipped} skipped, {knowns} known failures); "
               f"formula objects {total_objects} of {total_formulas} ({share:.1f} %)")
+        jobs.shutdown()
         return 1 if failures or share < min_share else 0
     finally:
         shutil.rmtree(work, ignore_errors=True)

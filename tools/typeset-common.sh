@@ -29,8 +29,12 @@ lw_list_documents() {
 # options, such as -raw): a hyphen at a line's end joined to the next line
 # and every "-" dropped, ligatures spelt out, words of digits dropped.
 lw_words() {
-    pdftotext $2 -enc UTF-8 -nopgbrk "$1" - 2>/dev/null |
-        sed -e ':a' -e '/-$/{N;s/-\n//;ba' -e '}' |
+    pdftotext $2 -enc UTF-8 -nopgbrk "$1" - 2>/dev/null | lw_text_words
+}
+
+# The same words of text read from standard input (what pdftotext wrote).
+lw_text_words() {
+    sed -e ':a' -e '/-$/{N;s/-\n//;ba' -e '}' |
         sed -e 's/ﬁ/fi/g; s/ﬂ/fl/g; s/ﬀ/ff/g; s/ﬃ/ffi/g; s/ﬄ/ffl/g' |
         tr -d -- '-' | tr -s '[:space:]' '\n' | grep -v -E '^[0-9]*$' || true
 }

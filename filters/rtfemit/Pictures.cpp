@@ -12,6 +12,7 @@
 #include "CompoundFile.h"
 #include "FilterInterface.h"
 #include "GraphicsState.h"
+#include "Restructure.h"
 #include "RtfTables.h"
 #include "RtfWriter.h"
 #include "platform/dynlib/DynLib.h"
@@ -56,15 +57,6 @@ void ConversionBlock(int fontSize, std::int32_t block[4])
     block[1] = s ? s->equationValues[1] : 0;
     block[2] = s ? s->equationValues[0] : 0;
     block[3] = s ? s->equationValues[2] : 0;
-}
-
-std::string ProgramFolder()
-{
-    char path[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return {};
-    std::string text(path, static_cast<std::size_t>(n));
-    return text.substr(0, text.rfind('/') + 1);
 }
 
 std::string ReadWholeFile(const std::string& path, bool& ok)
@@ -399,7 +391,7 @@ std::string FrameAlternative(const Composite* frame)
     return above ? caption + " " + content : content + " " + caption;
 }
 
-std::string FramePicture(const Composite* frame)
+std::string FramePicture(Composite* frame)
 {
     std::string placement = ArgumentText(frame, 1);
     bool found = false;
@@ -422,7 +414,12 @@ std::string FramePicture(const Composite* frame)
     std::string picture;
     if (special) picture = Render(specialText, displayed, false);
     if (picture.empty()) picture = Render(command, displayed, true);
-    if (picture.empty()) picture = FrameAlternative(frame);
+    if (picture.empty()) {
+        // The float's tables are read as tables (the frame is replaced by
+        // what is made of it, so they may be taken out of it).
+        RtfBuildTableNodes(frame);
+        picture = FrameAlternative(frame);
+    }
     return picture;
 }
 
@@ -440,6 +437,15 @@ void RtfConvertFrames(Composite* list)
         }
         list->ReplaceChild(n, new KeyValueNode("GRAPHIC", FramePicture(child)));
     }
+}
+
+std::string ProgramFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return {};
+    std::string text(path, static_cast<std::size_t>(n));
+    return text.substr(0, text.rfind('/') + 1);
 }
 
 }  // namespace rtfemit

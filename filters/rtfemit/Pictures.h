@@ -30,6 +30,9 @@ struct EquationEntryPoints {
 // Loads "eqbridge.so" from the program's folder and initialises it; false
 // when it is missing, lacks "Initialize" or that fails.
 bool RtfLoadEquationLibrary();
+// The folder of the running program, with a trailing "/" (empty when it
+// cannot be told).
+std::string ProgramFolder();
 // Uses the given entry points as the loaded library (null initialize:
 // none) and initialises them; for hosts and tests that carry their own.
 bool RtfUseEquationEntryPoints(const EquationEntryPoints& entries);

@@ -82,6 +82,9 @@ EnvironmentNode* BuildLevel(Cursor& cursor, int level)
         if (Depth(p) < level || EnvironmentAt(p, level) != tag) break;
         Composite* leadIn = LeadInAt(p, level);
         if (leadIn && !first && (leadIn->Name() == "\\QLS" || leadIn->Name() == "\\QES")) break;
+        // A theorem-like environment has no items: a lead-in there opens the
+        // next instance (theorems in a row each keep their head).
+        if (leadIn && !first && !listLike) break;
         if (listLike && leadIn && leadIn->Name() != "\\QES") {
             auto* item = new ItemNode(leadIn->TakeChild(1));
             environment->AddChild(item);

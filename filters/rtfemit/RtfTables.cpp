@@ -1,5 +1,6 @@
 #include "RtfTables.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -156,8 +157,9 @@ void RtfBuildTables()
 void RtfAddTheoremStyles()
 {
     const std::string& preamble = RtfTables().preamble;
-    std::size_t pos = 0;
-    for (std::size_t end; (end = preamble.find('\n', pos)) != std::string::npos; pos = end + 1) {
+    // Line by line, the last one too (a preamble need not end in a line end).
+    for (std::size_t pos = 0, end = 0; pos < preamble.size(); pos = end + 1) {
+        end = std::min(preamble.find('\n', pos), preamble.size());
         const std::string line = preamble.substr(pos, end - pos);
         const std::size_t at = line.find("\\newtheorem");
         if (at == std::string::npos) continue;

@@ -119,13 +119,25 @@ void WriteTextItem(const Node* item, int fontSize, std::string& out)
     }
 }
 
+// Verbatim bytes as RTF text: RTF's own control characters escaped, line
+// ends as blanks (a \verb holds none; a broken one must not end the paragraph).
+std::string VerbatimText(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '\\' || c == '{' || c == '}') out += '\\';
+        out += c == '\r' || c == '\n' ? ' ' : c;
+    }
+    return out;
+}
+
 // Texts of the commands without arguments that write something.
 const char* SimpleCommandText(const std::string& name)
 {
     static const std::pair<const char*, const char*> table[] = {
         {"\\ ", " "},           {"\\{", "\\{"},         {"\\}", "\\}"},        {"\\%", "%"},
         {"\\$", "$"},           {"\\#", "#"},           {"\\&", "&"},          {"\\_", "_"},
-        {"\\LaTeX", "LaTeX"},   {"~", " "},             {"\\thinspace", " "},  {"\\pagebreak", "\\page "},
+        {"\\LaTeX", "LaTeX"},   {"\\TeX", "TeX"},       {"\\LaTeXe", "LaTeX2e"}, {"~", " "},             {"\\thinspace", " "},  {"\\pagebreak", "\\page "},
         {"\\newpage", "\\page "}, {"\\euro", "\\'80"},  {"\\texteuro", "\\'80"}, {"\\textfranc", "\\u8355"},
         {"\\textlira", "\\u8356\\'a3"},
     };
@@ -146,6 +158,26 @@ void WriteUnreadParagraph(const std::string& text)
     WriteText(out + "\\par}\n");
 }
 
+// The label of a paragraph's own lead-in ("\\item[b)]", a theorem's
+// "[Pythagoras]") when no list item took it, or null.
+const Composite* OwnLabel(const Composite* paragraph)
+{
+    const auto* list = dynamic_cast<const Composite*>(paragraph->ChildAt(4));
+    const auto* leadIn = list && list->Count() > 0 ? dynamic_cast<const Composite*>(list->ChildAt(list->Count())) : nullptr;
+    if (!leadIn || (leadIn->Name() != "\\QLS" && leadIn->Name() != "\\QLI" && leadIn->Name() != "\\QBI")) return nullptr;
+    return dynamic_cast<const Composite*>(leadIn->ChildAt(1));
+}
+
+// A label is the writer's own text: it opens the paragraph, in bold as
+// LaTeX sets a term.
+void AppendLabel(const Composite* label, std::string& out)
+{
+    if (!label || label->Count() == 0) return;
+    out += "{\\b ";
+    RtfWriteContent(label, 0, out);
+    out += "} ";
+}
+
 void AppendParagraph(const Composite* paragraph, bool retryStar, std::string& out)
 {
     out += "{\\pard ";
@@ -157,6 +189,7 @@ void AppendParagraph(const Composite* paragraph, bool retryStar, std::string& ou
             style = StyleTextOf(tag.substr(0, tag.size() - 1));
     }
     out += style;
+    AppendLabel(OwnLabel(paragraph), out);
     if (const auto* text = dynamic_cast<const Composite*>(paragraph->ChildAt(5)))
         RtfWriteContent(text, FontSizeOf(style), out);
     out += "\\par}\n";
@@ -211,7 +244,10 @@ int RtfOpenOutput(const FileSpec& path, const FileSpec&, const TextString& style
                   const TextString&)
 {
     if (!OpenOutputFile(path.GetText().str())) return 0;
-    S().styleFolder = styleFolder.str();
+    // Without a style folder of the settings the program's own "styles"
+    // folder serves, as it does for the document's tags; without a style
+    // file headings, lists and theorems would all be plain paragraphs.
+    S().styleFolder = styleFolder.IsEmpty() && !ProgramFolder().empty() ? ProgramFolder() + "styles/" : styleFolder.str();
     const bool begun = RtfWriterBegin(S().openingProgress);
     WriteText(RtfDocumentStart());
     return begun ? 1 : 0;
@@ -246,6 +282,10 @@ int RtfPutToken(ByteBuffer* token, int, int)
             // only while the paragraph is added.
             std::string full(text);
             filtercore::ExpandShortEquations(full);
+            // A definition in the body serves the equation objects as one in
+            // the preamble does (verbatim text defines nothing).
+            if (std::string_view(text).find("tag=\"verbatim") == std::string_view::npos)
+                RtfTables().macros.Read(full);
             Parser parser;
             RtfAddTokenTree(parser.Parse(full.c_str()));
         } catch (const std::exception&) {
@@ -411,11 +451,25 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         if (dynamic_cast<const Composite*>(c->ChildAt(3))) {
             out += "[";
             ContentOfArgument(c, 3, out);
+            // The citation's note ("p. 3") is the writer's own text.
+            if (const auto* note = dynamic_cast<const Composite*>(c->ChildAt(2)); note && note->Count() > 0) {
+                out += ", ";
+                ContentOfArgument(c, 2, out);
+            }
             out += "]";
         }
     } else if (const auto* table = dynamic_cast<const TableNode*>(c)) {
         RtfWriteTable(table, out);
     } else if (name == "\\QTO" || name == "\\CELL" || name == "\\QTv") {
+        // Verbatim text arrives as its counted bytes, not as a composite.
+        if (const auto* verbatim = dynamic_cast<const KeyValueNode*>(c->ChildAt(2)); verbatim && name == "\\QTv")
+            out += VerbatimText(verbatim->Value());
+        else
+            ContentOfArgument(c, 2, out);
+    } else if (name == "\\HREF" || name == "\\HYPERDEF") {
+        // A link keeps its text (the target has no place in the running text).
+        ContentOfArgument(c, 3, out);
+    } else if (name == "\\HYPERLINK" || name == "\\HYPERTARGET" || name == "\\HREFTOLABEL") {
         ContentOfArgument(c, 2, out);
     } else if (name == "\\FOOTNOTE") {
         WriteNote(dynamic_cast<const Composite*>(c->ChildAt(3)), out);
@@ -450,7 +504,10 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         const char* space = name == "\\medskip" ? "200" : name == "\\bigskip" ? "260" : "140";
         out += std::string("\n{\\pard\\sb") + space + "\\par}\n";
     } else if (name == "\\newline") {
+        // The command table gives \newline an argument: without braces that
+        // is the next word's first letter, which must not be lost.
         out += "\\line ";
+        ContentOfArgument(c, 1, out);
     } else if (name == "\\ZKSHYPERREF" || name == "\\text") {
         ContentOfArgument(c, 1, out);
     } else if (name == "\\U") {
@@ -508,6 +565,11 @@ void WriteItem(const ItemNode* item, const std::string& indent, const std::strin
     };
     if (item->Count() < 2) return;
     WriteText("\\pard\\fi-360" + indent + itemText);
+    if (const auto* leadIn = dynamic_cast<const Composite*>(item->ChildAt(1))) {
+        std::string label;
+        AppendLabel(dynamic_cast<const Composite*>(leadIn->ChildAt(1)), label);
+        WriteText(label);
+    }
     writeChild(item->ChildAt(2));
     for (int n = 3; n <= item->Count(); ++n) {
         WriteText("\\pard" + indent);

@@ -146,8 +146,9 @@ class Page(html.parser.HTMLParser):
 
 def words(text):
     """Runs of letters, accents taken off (PDF text may hold them apart),
-    hyphens dropped as lw_words drops them."""
-    text = unicodedata.normalize("NFKD", text.replace("-", ""))
+    hyphens dropped as lw_words drops them; TeX's accented i is an accent
+    over a dotless one, which no normal form turns back into an i."""
+    text = unicodedata.normalize("NFKD", text.replace("-", "").replace("\u0131", "i"))
     text = "".join(c for c in text if not unicodedata.combining(c))
     return re.findall(r"[^\W\d_]+", text)
 

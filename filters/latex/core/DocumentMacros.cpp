@@ -46,6 +46,24 @@ bool ReadArgument(std::string_view text, std::size_t& i, std::string& argument)
     return true;
 }
 
+// The end (one past the "]") of the bracket group opening at text[at];
+// brace groups inside it are passed over whole ("[{]}]"). npos when it
+// never closes.
+std::size_t BracketEnd(std::string_view text, std::size_t at)
+{
+    for (std::size_t i = at + 1; i < text.size(); ++i) {
+        if (text[i] == ']') return i + 1;
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '{') {
+            const std::size_t end = BraceGroupEnd(text, i);
+            if (end == std::string_view::npos) return end;
+            i = end - 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
 // The parameter text of \def: #1#2… in order, nothing else.
 bool PlainParameters(std::string_view params, int& count)
 {
@@ -62,6 +80,12 @@ bool PlainParameters(std::string_view params, int& count)
 DocumentMacros DocumentMacros::FromPreamble(std::string_view preamble)
 {
     DocumentMacros result;
+    result.Read(preamble);
+    return result;
+}
+
+void DocumentMacros::Read(std::string_view preamble)
+{
     for (std::size_t at = preamble.find('\\'); at != std::string_view::npos; at = preamble.find('\\', at + 1)) {
         const std::string_view command = WordAt(preamble, at);
         const bool def = command == "def";
@@ -90,17 +114,22 @@ DocumentMacros DocumentMacros::FromPreamble(std::string_view preamble)
             if (close != i + 2 || !std::isdigit(static_cast<unsigned char>(preamble[i + 1]))) continue;
             macro.arguments = preamble[i + 1] - '0';
             i = SkipBlanks(preamble, close + 1);
-            if (i < preamble.size() && preamble[i] == '[') continue;  // an optional argument: not simple
+            if (i < preamble.size() && preamble[i] == '[') {  // the first argument's default
+                const std::size_t end = BracketEnd(preamble, i);
+                if (end == std::string_view::npos || macro.arguments == 0) continue;
+                macro.optional = true;
+                macro.optionalDefault.assign(preamble.substr(i + 1, end - i - 2));
+                i = SkipBlanks(preamble, end);
+            }
         }
         if (i >= preamble.size() || preamble[i] != '{') continue;
         const std::size_t end = BraceGroupEnd(preamble, i);
         if (end == std::string_view::npos) continue;
         macro.body.assign(preamble.substr(i + 1, end - i - 2));
-        if (command == "providecommand" && result.macros_.count(name)) continue;
-        result.macros_[std::string(name)] = std::move(macro);
+        if (command == "providecommand" && macros_.count(name)) continue;
+        macros_[std::string(name)] = std::move(macro);
         at = end - 1;
     }
-    return result;
 }
 
 bool DocumentMacros::Expand(std::string& text) const
@@ -138,7 +167,19 @@ bool DocumentMacros::Expand(std::string& text) const
         std::size_t i = at + 1 + name.size();
         std::string arguments[9];
         bool complete = true;
-        for (int k = 0; k < macro.arguments && complete; ++k) complete = ReadArgument(out, i, arguments[k]);
+        int k = 0;
+        if (macro.optional) {
+            const std::size_t open = SkipBlanks(out, i);
+            const std::size_t end = open < out.size() && out[open] == '[' ? BracketEnd(out, open) : std::string::npos;
+            if (end != std::string::npos) {
+                arguments[0].assign(out, open + 1, end - open - 2);
+                i = end;
+            } else {
+                arguments[0] = macro.optionalDefault;
+            }
+            k = 1;
+        }
+        for (; k < macro.arguments && complete; ++k) complete = ReadArgument(out, i, arguments[k]);
         if (!complete) {
             at += 1 + name.size();
             continue;

@@ -1,8 +1,9 @@
-// A document's own simple macros, read from its preamble, expanded in a
-// formula's TeX for a writer that hands the formula to a reader which knows
-// only standard commands. Simple means: \newcommand / \renewcommand /
-// \providecommand without an optional argument's default, and \def with
-// plain #1…#9 parameters and no delimiters. Others stay as written.
+// A document's own simple macros, read from its preamble and its body,
+// expanded in a formula's TeX for a writer that hands the formula to a
+// reader which knows only standard commands. Simple means: \newcommand /
+// \renewcommand / \providecommand, also with an optional first argument's
+// default, and \def with plain #1…#9 parameters and no delimiters. Others
+// stay as written.
 #pragma once
 
 #include <functional>
@@ -17,6 +18,11 @@ public:
     // Reads every simple definition of the preamble; a later one of a name
     // replaces an earlier one.
     static DocumentMacros FromPreamble(std::string_view preamble);
+    // Adds the definitions of more text (a paragraph of the body, where a
+    // document may define its macros too); a later one of a name replaces
+    // an earlier one, for every formula (the writer converts formulas
+    // after it has read the whole document).
+    void Read(std::string_view text);
 
     bool Empty() const { return macros_.empty(); }
 
@@ -28,6 +34,8 @@ public:
 private:
     struct Macro {
         int arguments = 0;
+        bool optional = false;        // the first argument is optional, with a default
+        std::string optionalDefault;
         std::string body;
     };
     std::map<std::string, Macro, std::less<>> macros_;

@@ -335,6 +335,11 @@ TEST_F(FormulaTest, FramesBecomePicturesOrTheirAlternative)
     const std::string out = convert(floatFrame);
     ASSERT_NE(out.find("The caption"), std::string::npos) << out;
     EXPECT_LT(out.find("Inside words"), out.find("The caption")) << out;
+    const std::string tableFloat = "\\FRAME{ftbpF}{}{}{}{\\Qct{Numbers}}{}{}{\\PARA{038<p type=\"texpara\" "
+                                   "tag=\"Body Text\" >\\TABLE{1,2}{c}\\VR{,,,}{,,,}{,,,}\\HR{,}\\CELL{alpha}\\CELL{beta}}}";
+    const std::string table = convert(tableFloat);
+    EXPECT_NE(table.find("alpha\\cell"), std::string::npos) << "a float's table keeps its cells: " << table;
+    EXPECT_LT(table.find("Numbers"), table.find("beta")) << table;
 }
 
 // A small document with formulas and frames through the whole writer,

@@ -93,7 +93,11 @@ TEST_F(RestructureTest, EnvironmentsAndItems)
         {{Token(body, {"itemize"}, "\\QLS{}", "1"), Token(body, {"itemize", "enumerate"}, "\\QLN\\QLS{}", "1.1"),
           Token(body, {"itemize", "enumerate"}, "\\QLN\\QLI{}", "1.2"), Token(body, {"itemize"}, "\\QLI{}", "2")},
          "E(itemize I(1 E(enumerate I(1.1) I(1.2))) I(2))"},
-        {{Token(body, {"theorem"}, "\\QLS{}", "t1"), Token(body, {"theorem"}, "\\QLI{}", "t2")}, "E(theorem t1 t2)"},
+        // Theorems in a row: each lead-in opens the next one; a paragraph
+        // without one continues the theorem.
+        {{Token(body, {"theorem"}, "\\QLS{}", "t1"), Token(body, {"theorem"}, "", "t1b"),
+          Token(body, {"theorem"}, "\\QLI{}", "t2")},
+         "E(theorem t1 t1b) E(theorem t2)"},
         {{Token(body, {"itemize", "theorem", "itemize"}, "\\QLS{}\\QLS{}\\QLS{}", "deep")},
          "E(itemize I(E(theorem E(itemize I(deep)))))"},
     };

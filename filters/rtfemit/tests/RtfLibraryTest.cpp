@@ -63,8 +63,10 @@ std::vector<std::string> TokensOf(const fs::path& dump)
     return tokens;
 }
 
-// Runs a program from an argument vector (no shell) with its output and
-// its complaints in files of dir: its exit status, -1 when it did not run.
+// Runs a program from an argument vector (no shell) in dir, with its
+// output and its complaints in files there (unrtf writes the pictures it
+// meets into its working folder, which must not be the caller's): its
+// exit status, -1 when it did not run.
 int RunProgram(std::vector<std::string> args, const fs::path& dir, std::string& out, std::string& errors)
 {
     const fs::path outPath = dir / "program.out";
@@ -73,6 +75,7 @@ int RunProgram(std::vector<std::string> args, const fs::path& dir, std::string& 
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -131,11 +131,16 @@ TEST_F(RtfWriterTest, InlineContent)
         {"a\\U{e9}b\\U{9}", "a{\\'e9}b{\\'09}"},
         {"x\\unknowncommand y", "xy"},
         {"\\frac{1}{2}{grp}\\vspace{3pt}z", "z"},               // commands with arguments write nothing
-        {"\\newline \\quad\\qquad|", "\\line   |"},          // \\newline takes \\quad as its argument
+        {"\\newline \\quad\\qquad|", "\\line    |"},         // \\newline's argument (\\quad) is written
+        {"\\newline gamma", "\\line gamma"},                  // ... and so is a word's first letter
         {"\\{\\}\\%\\$\\#\\&\\_\\ \\LaTeX", "\\{\\}%$#&_ LaTeX"},
+        {"\\TeX{} and \\LaTeXe", "TeX and LaTeX2e"},
         {"\\texteuro\\textlira\\pagebreak", "\\'80\\u8356\\'a3\\page "},
         {"\\underline{u}\\text{t}\\QTO{env}{o}", "{\\ul u}to"},
-        {"\\QCITE{a}{b}{c}\\QTSN{r}{s}\\QTSN{x}{s}", "[c]s"},
+        {"\\QCITE{a}{b}{c}\\QCITE{a}{}{d}\\QTSN{r}{s}\\QTSN{x}{s}", "[c, b][d]s"},  // the note after the key
+        {"\\HREF{http://x.org}{}{to a site} \\HYPERTARGET{top}{here}\\HYPERLINK{top}{there}", "to a site herethere"},
+        {"\\QTv{5}{a{b}\\}.", "a\\{b\\}\\\\."},                  // verbatim bytes, RTF's own escaped
+        {"\\QIT{\\QLI{b)}}Inner", "{\\b b)} Inner"},            // a label no list took opens the paragraph
         {"\\TEXTsymbol{\\backslash}\\TEXTsymbol{<}\\TEXTsymbol{\\vert}\\symbol{94}\\symbol{126}", "\\\\<|^~"},
         {"\\QTR{nosuchtag}{plain}", "{plain}"},
         {"\\medskip", "\n{\\pard\\sb200\\par}\n"},

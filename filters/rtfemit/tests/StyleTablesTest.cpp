@@ -130,7 +130,8 @@ TEST_F(StyleTablesTest, TheoremStylesFromThePreamble)
     EXPECT_EQ(Prop("lemma", "LEADIN"), "Lemma");
     EXPECT_EQ(Prop("lemma", "TAG_LEADIN"), "Lemma");
     EXPECT_EQ(Prop("Body Text", "TAG_TYPE"), "PARA") << "an existing tag is left alone";
-    EXPECT_EQ(StyleSections().count("last"), 0u) << "text after the last line feed is not read";
+    // The preamble's last line has no line feed (the reader strips it).
+    EXPECT_EQ(Prop("last", "TAG_LEADIN"), "Last");
 }
 
 TEST(RtfColorTest, Formats)

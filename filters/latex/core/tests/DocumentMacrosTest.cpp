@@ -15,7 +15,8 @@ const char kPreamble[] =
     "\\renewcommand*{\\pair}[2]{(#1,#2)}\n"
     "\\def\\swap#1#2{#2#1}\n"
     "\\def\\upto#1.{[#1]}\n"                          // delimited: not simple
-    "\\newcommand{\\opt}[2][0]{#1+#2}\n"              // an optional argument: not simple
+    "\\newcommand{\\opt}[2][0]{#1+#2}\n"              // an optional first argument with its default
+    "\\newcommand{\\ev}[2][{]}]{#2|#1}\n"
     "\\newcommand{\\R}{\\mathbb{R}}\n"
     "\\providecommand{\\R}{\\mathcal{R}}\n"           // R is defined already
     "\\newcommand{\\loop}{\\loop x}\n";
@@ -27,7 +28,9 @@ TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
         {"$\\vect{v} + \\vect x$", "$\\mathbf{v} + \\mathbf{x}$"},
         {"$\\bare^2 + \\pair{a}{\\vect{b}}$", "$B^2 + (a,\\mathbf{b})$"},
         {"$\\swap{1}{2} \\swap\\alpha x$", "$21 x\\alpha$"},
-        {"$\\upto 3. + \\opt{1}$", "$\\upto 3. + \\opt{1}$"},
+        {"$\\upto 3. + \\opt{1}$", "$\\upto 3. + 0+1$"},
+        {"$\\opt[\\alpha]{1} \\opt [{]}]x$", "$\\alpha+1 {]}+x$"},  // given, also holding a bracket
+        {"$\\ev{f}_{t} \\ev[\\big]{g}$", "$f|{]}_{t} g|\\big$"},
         {"$x \\in \\R$", "$x \\in \\mathbb{R}$"},
         {"$\\QTO{vect}{\\vect{w}} \\QTO{other}{\\other}$", "$\\mathbf{w} \\QTO{other}{\\other}$"},
         {"$\\\\vect \\vectors \\vect$", "$\\\\vect \\vectors \\vect$"},  // escaped, longer name, no argument
@@ -38,6 +41,15 @@ TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
         EXPECT_TRUE(macros.Expand(text)) << c.in;
         EXPECT_EQ(text, c.out) << c.in;
     }
+}
+
+TEST(DocumentMacros, DefinitionsInTheBodyJoinThePreamblesOwn)
+{
+    DocumentMacros macros = DocumentMacros::FromPreamble("\\newcommand{\\pets}{c}");
+    macros.Read("Text \\newcommand{\\pets}{a,b} \\renewcommand{\\hide}[1]{} more");
+    std::string text = "$x = \\pets \\hide{y}z$";
+    EXPECT_TRUE(macros.Expand(text));
+    EXPECT_EQ(text, "$x = a,bz$");  // the blank after a control word is its own
 }
 
 TEST(DocumentMacros, RunawayExpansionLeavesTheTextAlone)
