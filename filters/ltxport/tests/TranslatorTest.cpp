@@ -373,6 +373,10 @@ TEST(PortableTranslation, TablesAndMatrices)
         // Rules given as the format wrote them, besides bars.
         {"\\TABLE{2,1}{c}\\VR{1[|!{\\qquad}],,l,,,}{1[!{:}],,l,,,}\\HR{ ,}\\CELL{a}\\CELL{b}",
          "\\begin{tabular}\n[c]{|!{\\qquad}l!{:}l}%\na & b\n\\end{tabular}"},
+        // Tables side by side in a line of text: no line end (a space)
+        // after the first.
+        {"\\TABLE{1,1}{t}\\VR{,,l,,,}\\HR{ ,}\\CELL{a}\\qquad \\TABLE{1,1}{t}\\VR{,,l,,,}\\HR{ ,}\\CELL{b}",
+         "\\begin{tabular}\n[t]{l}%\na\n\\end{tabular}%\n\\qquad\n\\begin{tabular}\n[t]{l}%\nb\n\\end{tabular}"},
         // A last row of rule commands only is no row: its empty cells get
         // no "&" (TeX would set an empty row); a word in it keeps them.
         {"\\TABLE{3,2}{c}\\VR{,,l,,,}{,,l,,,}{,,l,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}"
