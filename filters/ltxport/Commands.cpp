@@ -345,12 +345,14 @@ void Translator::TranslateOperator(std::string_view name, const OutputText& limi
     cur.follower = std::move(detached);
 }
 
-void Translator::WriteScript(char mark, const OutputText& arg)
+void Translator::WriteScript(char mark, const OutputText& arg, bool bare)
 {
     current_->Write(std::string_view(&mark, 1));
     // Outside mathematics too, only a single character goes without its
-    // braces: "10^{-31}" in a definition's text must keep them.
-    if (Mode() == 1 || arg.text.size() > 1) WriteGroup(arg);
+    // braces: "10^{-31}" in a definition's text must keep them. A script
+    // the document wrote bare stays bare: packages that read formulas as
+    // token lists (a variable "A_C") tell "A_C" from "A_{C}".
+    if (!bare && (Mode() == 1 || arg.text.size() > 1)) WriteGroup(arg);
     else current_->Append(arg);
 }
 

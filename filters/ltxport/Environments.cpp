@@ -395,8 +395,12 @@ void Translator::StartParagraph(std::string_view body)
         // begins a paragraph, and move what follows.
         const bool opens = e < f || (tagChanged && tagKind_ != 0);
         const bool closed = e < l || (tagChanged && KindOfTag(top.tagName) != 0);
+        // A display right after an environment's end carries no mark either
+        // way (the reader gives the same paragraph with an empty line
+        // between and without): it follows on the next line, as TeX sets
+        // it, without an empty paragraph line and its space before it.
         const bool joined = (st_.endedInCommentSign && opens) ||
-                            (closed && body.starts_with(kGoesOnAfterEnvironment));
+                            (closed && (body.starts_with(kGoesOnAfterEnvironment) || body.starts_with("\\EQN{")));
         if (st_.contexts.Size() > 1) {
             Brk(true, true, false, 1);
             current_->WriteControlWord("par");
@@ -410,8 +414,12 @@ void Translator::StartParagraph(std::string_view body)
         } else if (!joined) {
             Brk(true, true, false, 2);
         } else if (e < l || (tagChanged && KindOfTag(top.tagName) != 0)) {
-            // After the environment's end, written in this paragraph.
+            // After the environment's end, written in this paragraph. A
+            // \noindent there would also take the indentation of a class
+            // whose environment starts a new paragraph after it (amsthm's
+            // theorems).
             Brk(true, true, false, 1);
+            if (body.starts_with(kGoesOnAfterEnvironment)) goesOnMark_ = 1;
         } else {
             joinedToPrevious_ = true;
         }

@@ -89,8 +89,8 @@ void Translator::WriteRow(const OutputText& cells, int numbering, const OutputTe
                           const OutputText& label, const OutputText& suffix)
 {
     OutputText& cur = *current_;
-    st_.olderRowSuffix = st_.newerRowSuffix;
-    st_.newerRowSuffix = suffix;
+    equation_.olderRowSuffix = equation_.newerRowSuffix;
+    equation_.newerRowSuffix = suffix;
     cur.Append(cells);
     if (numbering == 0) {
         cur.WriteControlWord("nonumber");
@@ -109,7 +109,7 @@ void Translator::JoinRow(const OutputText& row)
     OutputText& cur = *current_;
     if (!cur.text.empty()) {
         cur.Write("\\\\");
-        cur.Append(st_.olderRowSuffix);
+        cur.Append(equation_.olderRowSuffix);
         Brk(true, true, false, 1);
     }
     cur.Append(row);

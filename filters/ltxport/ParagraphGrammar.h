@@ -87,6 +87,8 @@ private:
     bool lastWasSpace_ = false;
     int commandFlags_ = 0;
     long verbatimLeft_ = 0;
+    // The bytes of the token lexed last.
+    std::int32_t lastTokenBytes_ = 1;
     int lookahead_ = 0;
 };
 

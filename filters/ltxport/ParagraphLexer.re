@@ -146,6 +146,7 @@ int ParseState::Lex(Span& span)
         auto token = [&](int kind) {
             span.begin = static_cast<std::int32_t>(start - text_.c_str());
             span.end = static_cast<std::int32_t>(cursor_ - text_.c_str());
+            lastTokenBytes_ = span.end - span.begin;
             return kind;
         };
         const int list = lists_.back();
@@ -316,9 +317,13 @@ int ParseState::Reduced(int production, const Span& span, int& lookahead, const 
         break;
     }
     case 219:
-    case 220:
-        if (verbatimLeft_ > 0 && --verbatimLeft_ == 0) ReplaceList(1);
+    case 220: {
+        // Each step counts the lookahead, a character of the kept text; the
+        // reader counts its bytes, so one of several (UTF-8) counts as many.
+        const long bytes = std::max<long>(1, lastTokenBytes_);
+        if (verbatimLeft_ > 0 && (verbatimLeft_ = std::max(0L, verbatimLeft_ - bytes)) == 0) ReplaceList(1);
         break;
+    }
     case 148: lists_.push_back(7); break;
     case 149:
         if (lists_.size() > 1) lists_.pop_back();

@@ -173,6 +173,17 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 279: Adopt(rhs, 0); break;
     case 28: current_->AddSeparatorSpace(); break;
     case 29:
+        if (goesOnMark_ == 2 && Tok(rhs, 0) == "\\noindent") {
+            goesOnMark_ = 0;
+            break;
+        }
+        // The two quotes the reader writes as commands in a verbatim block.
+        if (tagKind_ == kVerbatimTagKind && (Tok(rhs, 0) == "\\textquotedblright" || Tok(rhs, 0) == "\\textquotedblleft")) {
+            current_->Write(Tok(rhs, 0) == "\\textquotedblright" ? "''" : "``");
+            break;
+        }
+        WriteCommandText(Tok(rhs, 0));
+        break;
     case 76:
     case 77:
     case 101:
@@ -224,6 +235,10 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         break;
     }
     case 217: {
+        if (goesOnMark_ == 1) {
+            goesOnMark_ = 2;
+            break;
+        }
         // A comment that holds its sign stays where it stood, ending its
         // line: after text with no blank between it glues the line to the
         // next, where a line break of its own before it would be a blank.
@@ -446,8 +461,14 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         current_->Write("\\\\");
         AppendSym(rhs, 2);
         break;
-    case 88: WriteScript('^', Frag(rhs, 1)); break;
-    case 89: WriteScript('_', Frag(rhs, 1)); break;
+    case 88:
+    case 89: {
+        std::string_view source = Tok(rhs, 1);
+        source.remove_prefix(std::min(source.size(), source.find_first_not_of(" \t")));
+        const OutputText& arg = Frag(rhs, 1);
+        WriteScript(p == 88 ? '^' : '_', arg, !source.empty() && source[0] != '{' && arg.text == source);
+        break;
+    }
     case 112:
     case 113: {
         OutputText arg = Frag(rhs, 2);

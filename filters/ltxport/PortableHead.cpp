@@ -143,11 +143,10 @@ void SelectEncoding(const std::string& optionText)
 }
 
 // graphicx as the head needs it: with the PDF driver, the switch that picks
-// the driver when the file is typeset; otherwise nothing to add. options:
-// the package options.
-std::string MakeGraphicxLine(bool pdfDriver, std::string_view options)
+// the driver when the file is typeset; otherwise nothing to add.
+std::string MakeGraphicxLine(bool pdfDriver)
 {
-    return pdfDriver ? GraphicxSwitch(options, {}) : std::string();
+    return pdfDriver ? GraphicxSwitch({}, {}) : std::string();
 }
 
 // Names the kernel defines that the AMS packages the head adds define
@@ -252,10 +251,12 @@ bool CompletePackages(HeadBuffer& head, bool pdfDriver, bool compatibility, bool
         // graphicx sets the PDF page to the class's paper size; a document
         // that did not load it (itself or through the editor's package) is
         // typeset on TeX's default page, and the export keeps that page.
-        const std::string_view options = editorPackage ? "" : "nosetpagesize";
-        std::string line = MakeGraphicxLine(pdfDriver, options);
+        // Passed apart, the option clashes with no later \usepackage of
+        // graphicx that the document makes with options of its own.
+        if (!editorPackage) text += "\\PassOptionsToPackage{nosetpagesize}{graphicx}";
+        std::string line = MakeGraphicxLine(pdfDriver);
         ReplaceAll(line, kCrLf, kLineMark);
-        text += line.empty() ? (options.empty() ? "\\usepackage{graphicx}" : "\\usepackage[nosetpagesize]{graphicx}") : line;
+        text += line.empty() ? "\\usepackage{graphicx}" : line;
     }
     if (compatibility) {
         std::string added = text.substr(from);

@@ -151,16 +151,35 @@ bool ConvertTokenToLatex(std::string_view text, bool write)
     const ExportState before = state;
     std::string expanded(text);
     writerframe::PrepareParagraph(expanded);
-    grammar::ParseState parse(expanded, &w.commands, nullptr);
-    Translator translator(state, parse);
-    parse.SetSink(&translator);
     writerframe::OutputText fragment;
     std::vector<std::unique_ptr<writerframe::DeferredPatch>> patches;
-    if (parse.Parse()) {
+    int commandFlags = 0;
+    auto translate = [&](const std::string& source) {
+        grammar::ParseState parse(source, &w.commands, nullptr);
+        Translator translator(state, parse);
+        parse.SetSink(&translator);
+        if (!parse.Parse()) {
+            state = before;
+            return false;
+        }
         fragment.Swap(translator.Output());
         patches = translator.TakePatches();
-    } else {
-        state = before;
+        commandFlags = parse.CommandFlags();
+        return true;
+    };
+    // A group the reader leaves open at the paragraph's end (a size
+    // declaration whose group ran over an empty line) is closed there.
+    auto closed = [&] {
+        int open = 0;
+        for (std::size_t i = 0; i < expanded.size(); ++i) {
+            if (expanded[i] == '\\') ++i;
+            else if (expanded[i] == '{') ++open;
+            else if (expanded[i] == '}') --open;
+        }
+        return open > 0 ? expanded + std::string(static_cast<std::size_t>(open), '}') : std::string();
+    };
+    std::string repaired;
+    if (!translate(expanded) && ((repaired = closed()).empty() || !translate(repaired))) {
         // Never dropped, and never breaking the typesetting: what cannot be
         // read is kept as comment lines behind a comment that says so.
         fragment.Write("\r\n% The next lines could not be read and are kept as comments.\r\n%");
@@ -183,7 +202,7 @@ bool ConvertTokenToLatex(std::string_view text, bool write)
         for (Patch& p : w.patches)
             if (p.patch.get() == a) p.filePosition = w.out.Tell() + a->position;
     }
-    w.resultFlags |= parse.CommandFlags();
+    w.resultFlags |= commandFlags;
     ++w.paragraphCount;
     return w.out.Write(out);
 }

@@ -86,9 +86,6 @@ struct ExportState {
     // stands in the width field in place of the counted one.
     std::string ownBibliographyLabel;
 
-    writerframe::OutputText olderRowSuffix;
-    writerframe::OutputText newerRowSuffix;
-
     int frameCounter = 0;
 
     // The built-in front-matter store: its lines and the order in which
@@ -169,7 +166,9 @@ public:
     void WriteUnicodeCharacter(std::string_view command, std::string_view arg);
     void TranslateOperator(std::string_view name, const writerframe::OutputText& limits,
                            const writerframe::OutputText& scripts);
-    void WriteScript(char mark, const writerframe::OutputText& arg);
+    // bare: the document wrote the argument without braces, and it comes
+    // out as it stood.
+    void WriteScript(char mark, const writerframe::OutputText& arg, bool bare = false);
     void WriteLeftRight(std::string_view left, const writerframe::OutputText& content,
                         std::string_view right);
     void WriteSymbolCommand(const writerframe::OutputText& arg);
@@ -249,6 +248,10 @@ public:
         // The label of the group the display begins (apart from its own).
         writerframe::OutputText groupLabel;
         bool firstAmpersandOnly = false;
+        // The line end arguments ([6pt]) of the last two rows: each display
+        // keeps its own, as a display in a row has rows of its own.
+        writerframe::OutputText olderRowSuffix;
+        writerframe::OutputText newerRowSuffix;
     };
     struct TableState {
         std::string name;
@@ -310,6 +313,11 @@ private:
     // The paragraph is joined to the one before it with no line between
     // (the earlier one ends in a comment sign): its leading line end goes.
     bool joinedToPrevious_ = false;
+    // Text that goes on after an environment ending before it: the
+    // reader's mark of it (a comment sign and \noindent) is left out, so
+    // that the text follows \end{...} as in the original. The steps: 1 the
+    // comment is next, 2 \noindent.
+    int goesOnMark_ = 0;
 };
 
 // The number at the start of a text (0 when there is none).

@@ -148,13 +148,16 @@ TEST_F(LtxportLibraryTest, ParagraphsAreReadWhateverTheyHold)
     Export e;
     e.tokens = {std::string("037<p tag=\"Body Text\">Hel\0lo", 28),
                 "050<p tag=\"Body Text\" et=\"itemize\">\\QIT{\\QLS{}}item",
-                "037<p tag=\"Body Text\">{open", "037<p tag=\"Body Text\">after"};
+                "037<p tag=\"Body Text\">shut}", "037<p tag=\"Body Text\">{\\LARGE open",
+                "037<p tag=\"Body Text\">after"};
     ASSERT_EQ(Run(target, e), 1);
     const std::string text = Read(target);
     EXPECT_NE(text.find("Hello"), std::string::npos) << text;
+    // A group left open at the paragraph's end is closed there.
+    EXPECT_NE(text.find("{\\LARGE open}"), std::string::npos) << text;
     // A paragraph the grammar cannot read is kept as comment lines,
     // behind a comment that says so.
-    const auto bad = text.find("%{open");
+    const auto bad = text.find("%shut}");
     ASSERT_NE(bad, std::string::npos) << text;
     EXPECT_EQ(text.substr(bad - 2, 2), "\r\n") << text;
     EXPECT_NE(text.rfind("could not be read", bad), std::string::npos) << text;

@@ -56,7 +56,7 @@ TEST(PortableHeadTest, PackagesAreCompletedByTheTextsLookedFor)
     };
     // graphicx, added, keeps the page TeX would use without it; the
     // editor's package loads it as it stands.
-    const std::string kGraphicx = "\\usepackage[nosetpagesize]{graphicx}";
+    const std::string kGraphicx = "\\PassOptionsToPackage{nosetpagesize}{graphicx}\\usepackage{graphicx}";
     const std::vector<Case> cases = {
         {"one command loads two", "\\usepackage{amsmath,amssymb}\r\n", 0,
          {"\\usepackage{amsmath}", "\\usepackage{amssymb}", "\\usepackage{amsfonts}",
@@ -228,7 +228,7 @@ TEST(PortableHeadTest, LiteralBlockEndsTheHead)
          {{}, {{81, 2}}},
          {false, true, ""},
          {"\\newcount\\zkspdfoutput\r\n", "\\fi\\fi\\fi\r\n%EndZKSPreambleData\r\n\r\n\\begin{document}",
-          "\\else\r\n\\usepackage[nosetpagesize,dvipdfm]{graphicx}\r\n\\fi\r\n"},
+          "\\else\r\n\\usepackage[dvipdfm]{graphicx}\r\n\\fi\r\n"},
          {"\\ifx\\zksdvipdf\\zksundefined\\else"}},
         {"pdf test with driver text",
          {{}, {{81, 2}}},

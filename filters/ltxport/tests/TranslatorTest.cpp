@@ -106,6 +106,8 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         {"$\\left( z \\right) $", "$\\left(  z \\right)  $"},
         {"\\QTv{5}{a|b c}", "\\verb+a|b c+"},
         {"\\QTvs{3}{x y}", "\\verb*|x y|"},
+        // The count is of bytes: a character of two counts two.
+        {"\\QTv{4}{ß}b} c", "\\verb|ß}b| c"},
         // In an index entry the delimiter is none of makeindex's own.
         {"\\index{a@\\QTv{1}{+}} \\QTv{1}{x}", "\\index{a@\\verb/+/} \\verb|x|"},
         // Braces in a comment of a kept command's text are not counted.
@@ -124,6 +126,9 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         // Scripts outside mathematics (in a definition's text) keep the
         // braces of an argument longer than one character.
         {"\\def\\m{10^{-31}x_{ab}y^2}", "\\def\\m{10^{-31}x_{ab}y^2}"},
+        // In mathematics a script keeps the form the document gave it (a
+        // package reading "A_C" as a name tells it from "A_{C}").
+        {"$hA_C+x_{C}+y^\\alpha+z^{\\alpha}$", "$hA_C+x_{C}+y^\\alpha+z^{\\alpha}$"},
     });
 }
 
@@ -184,7 +189,8 @@ TEST(PortableTranslation, ParagraphStructure)
         {Token("verbatim", "\\TEXTsymbol{\\backslash}a  {b}\\TEXTsymbol{<}\\TEXTsymbol{\\vert}\r\nc\\$"),
          "\\begin{verbatim}\n\\a  {b}<|\nc$"},
         // Blocks the reader marks as begun again stay apart.
-        {Token("verbatim", "\\QTO{verbatim}{}d\r\n"), "\\end{verbatim}\n\\begin{verbatim}\nd"},
+        {Token("verbatim", "\\QTO{verbatim}{}d\\textquotedblright\\ \\textquotedblleft\r\n"),
+         "\\end{verbatim}\n\\begin{verbatim}\nd'' ``"},
         {Token("verbatim", "\\QTO{par}{}e\r\n"), "\\end{verbatim}\n\n\\begin{verbatim}\ne"},
         {Token("Body Text", "Done."), "\\end{verbatim}\n\nDone."},
         // A verbatim block inside an environment of the document's own.
@@ -225,14 +231,17 @@ TEST(PortableTranslation, ParagraphsJoinedWhereTheReaderMarksIt)
         // Text running into an environment and going on after it.
         {{Token("Body Text", "Runs into" + runOn), Token("quote", "Q."),
           Token("Body Text", runOn + "\\noindent goes on.")},
-         "Runs into%\n\\begin{quote}\nQ.\n\n\\end{quote}\n%\n\\noindent goes on.\n"},
+         "Runs into%\n\\begin{quote}\nQ.\n\n\\end{quote}\ngoes on.\n"},
         // The same into a list: the item is no new paragraph either.
         {{Token("Body Text", "List:" + runOn), Token("Body Text", "\\QIT{\\QLS{}}one", " et=\"itemize\""),
           Token("Body Text", runOn + "\\noindent after.")},
-         "List:%\n\\begin{itemize}\n\\item one\n\n\\end{itemize}\n%\n\\noindent after.\n"},
+         "List:%\n\\begin{itemize}\n\\item one\n\n\\end{itemize}\nafter.\n"},
         // Without the marks the empty lines stay.
         {{Token("Body Text", "Apart."), Token("quote", "Q."), Token("Body Text", "Next.")},
          "Apart.\n\n\n\\begin{quote}\nQ.\n\n\\end{quote}\n\nNext.\n"},
+        // A display after an environment's end follows it on the next line.
+        {{Token("verbatim", "v\r\n"), Token("Body Text", "\\EQN{6}{1}{}{0}{\\RD{\\CELL{c}}{1}{}{}{}}")},
+         "\\begin{verbatim}\nv\n\\end{verbatim}\n\\[\nc\n\\]\n"},
         // A verbatim block follows text on the next line unless the reader
         // marks an empty line before it; its end follows its last line (an
         // empty last line stays one).
@@ -306,6 +315,10 @@ TEST(PortableTranslation, Equations)
          "\\begin{equation}\n\\begin{split}\na & =b\n\\end{split}\n\\end{equation}"},
         {"\\EQN{3}{2}{}{}{\\RD{\\CELL{a&b}}{2}{A}{l1}{}\\RD{\\CELL{c&d}}{3}{B}{}{}}",
          "\\begin{alignat}{2}\na & b\\tag{A}\\label{l1}\\\\\nc & d\\tag*{B}%\n\\end{alignat}"},
+        // A row's spacing stays its own when a display in the row has rows.
+        {"\\EQN{10}{1}{}{}{\\RD{\\CELL{\\EQN{14}{1}{}{}{\\RD{\\CELL{a}}{1}{}{}{}\\RD{\\CELL{b}}{1}{}{}{[1pt]}}}}{1}{}{}{[6pt]}"
+         "\\RD{\\CELL{c}}{1}{}{}{}}",
+         "\\begin{gather*}\n\\begin{split}\na\\\\\nb\n\\end{split}\n\\\\[6pt]\nc\n\\end{gather*}"},
         // A cell per pair of columns, as in align: "&" between them.
         {"\\EQN{9}{2}{}{}{\\RD{\\CELL{a&b}\\CELL{c&d}}{1}{}{}{}}",
          "\\begin{alignat*}{2}\na & b & c & d\n\\end{alignat*}"},
