@@ -46,6 +46,12 @@ if [ "${1:-}" = rtfemit ]; then
     exec python3 "$(dirname "$0")/rtf-export-check.py" "$@"
 fi
 . "$(dirname "$0")/typeset-common.sh"
+# The original and its export are typeset with one clock: a document that
+# prints the time (\currenttime, \time) would otherwise differ by the
+# minute between the two runs, which no export can match.
+: "${SOURCE_DATE_EPOCH:=$(date +%s)}"
+FORCE_SOURCE_DATE=1
+export SOURCE_DATE_EPOCH FORCE_SOURCE_DATE
 
 # One web page: ORIGINAL PAGE WORK BUILD; prints "yes" or "no: why".
 if [ "${1:-}" = "--typeset-one" ] && [ "${3%.webemit.tex}" != "$3" ]; then

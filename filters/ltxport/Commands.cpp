@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "FontCommands.h"
 #include "LineLayout.h"
 #include "Translator.h"
 
@@ -132,6 +133,32 @@ bool CodePointToOutput(unsigned code, bool math, std::string& out)
         if (s.math && !math) out = std::string("\\ensuremath{") + s.text + "}";
         else if (!s.math && math) out = std::string("\\text{") + s.text + "}";
         else out = s.text;
+        return true;
+    }
+    // The reader's own table of character forms ("m,t,<math><text>": the
+    // accented letters of Latin Extended-A, \v{Z} and the like), which
+    // made the character of the document's command.
+    if (const char* entry = CharacterFormEntry(code)) {
+        std::string_view e(entry);
+        std::size_t lengths[2] = {0, 0};
+        for (std::size_t& length : lengths) {
+            const std::size_t comma = e.find(',');
+            if (comma == 0 || comma == std::string_view::npos || comma > 6) return false;
+            for (char c : e.substr(0, comma)) {
+                if (c < '0' || c > '9') return false;
+                length = length * 10 + static_cast<std::size_t>(c - '0');
+            }
+            e.remove_prefix(comma + 1);
+        }
+        if (lengths[0] + lengths[1] > e.size() || lengths[0] + lengths[1] == 0) return false;
+        const std::string mathForm(e.substr(0, lengths[0]));
+        const std::string textForm(e.substr(lengths[0], lengths[1]));
+        auto trimmed = [](std::string t) {
+            while (!t.empty() && t.back() == ' ') t.pop_back();
+            return t;
+        };
+        if (math) out = mathForm.empty() ? "\\text{" + trimmed(textForm) + "}" : trimmed(mathForm);
+        else out = textForm.empty() ? "\\ensuremath{" + trimmed(mathForm) + "}" : trimmed(textForm);
         return true;
     }
     return false;
@@ -345,14 +372,17 @@ void Translator::TranslateOperator(std::string_view name, const OutputText& limi
     cur.follower = std::move(detached);
 }
 
-void Translator::WriteScript(char mark, const OutputText& arg, bool bare)
+void Translator::WriteScript(char mark, const OutputText& arg, ScriptForm form)
 {
     current_->Write(std::string_view(&mark, 1));
-    // Outside mathematics too, only a single character goes without its
-    // braces: "10^{-31}" in a definition's text must keep them. A script
-    // the document wrote bare stays bare: packages that read formulas as
-    // token lists (a variable "A_C") tell "A_C" from "A_{C}".
-    if (!bare && (Mode() == 1 || arg.text.size() > 1)) WriteGroup(arg);
+    // A script keeps the form the document gave it: packages that read
+    // formulas as token lists (a variable "A_C") tell "A_C" from "A_{C}",
+    // and outside mathematics (a definition's text) "^{N}" prints apart
+    // from "^N". Where the form is not known, only a single character goes
+    // without braces, and only outside mathematics.
+    const bool braced = form == ScriptForm::kBraced ||
+                        (form == ScriptForm::kUnknown && (Mode() == 1 || arg.text.size() > 1));
+    if (braced) WriteGroup(arg);
     else current_->Append(arg);
 }
 
@@ -488,6 +518,17 @@ void Translator::WriteNote(int number, std::string_view kind, const OutputText& 
     OutputText& cur = *current_;
     const char first = kind.empty() ? '\0' : kind.front();
     const int code = context_.frontMatterCode;
+    if (first == 'b' && !tableStack_.empty() && table_.name.starts_with("tabular")) {
+        cur.WriteControlWord("footnotemark");
+        if (number > 0) {
+            OutputText digits;
+            digits.Write(std::to_string(number));
+            WriteOptional(&digits, true);
+        }
+        tableNotes_.emplace_back(number, text);
+        st_.noteFlag = false;
+        return;
+    }
     if (first == 'b') cur.WriteControlWord(code >= 100 && code <= 102 ? "thanks" : "footnote");
     else if (first == 'm') cur.WriteControlWord("footnotemark");
     else if (first == 't') cur.WriteControlWord("footnotetext");

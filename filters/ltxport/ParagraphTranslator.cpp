@@ -466,7 +466,10 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         std::string_view source = Tok(rhs, 1);
         source.remove_prefix(std::min(source.size(), source.find_first_not_of(" \t")));
         const OutputText& arg = Frag(rhs, 1);
-        WriteScript(p == 88 ? '^' : '_', arg, !source.empty() && source[0] != '{' && arg.text == source);
+        const ScriptForm form = source.starts_with('{') ? ScriptForm::kBraced
+                                : !source.empty() && arg.text == source ? ScriptForm::kBare
+                                                                        : ScriptForm::kUnknown;
+        WriteScript(p == 88 ? '^' : '_', arg, form);
         break;
     }
     case 112:

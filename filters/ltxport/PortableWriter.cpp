@@ -138,6 +138,26 @@ int PutDocumentInfo(FilterInfo* info)
     return ok ? 1 : 0;
 }
 
+namespace {
+
+// An index entry with an index name (\index[name]{entry}, memoir's and
+// imakeidx's): the reader knows \index with one argument and keeps the
+// entry's braces as its group mark, "\index[name]\QTR{group}{entry}"; the
+// group is the entry's argument again.
+void JoinNamedIndexEntries(std::string& text)
+{
+    constexpr std::string_view kGroup = "\\QTR{group}";
+    for (const std::string_view command : {"\\index[", "\\glossary["}) {
+        for (std::size_t at = text.find(command); at != std::string::npos; at = text.find(command, at + 1)) {
+            const std::size_t close = text.find(']', at + command.size());
+            if (close != std::string::npos && std::string_view(text).substr(close + 1, kGroup.size()) == kGroup)
+                text.erase(close + 1, kGroup.size());
+        }
+    }
+}
+
+}  // namespace
+
 bool ConvertTokenToLatex(std::string_view text, bool write)
 {
     WriterState& w = W();
@@ -151,6 +171,7 @@ bool ConvertTokenToLatex(std::string_view text, bool write)
     const ExportState before = state;
     std::string expanded(text);
     writerframe::PrepareParagraph(expanded);
+    JoinNamedIndexEntries(expanded);
     writerframe::OutputText fragment;
     std::vector<std::unique_ptr<writerframe::DeferredPatch>> patches;
     int commandFlags = 0;

@@ -190,6 +190,28 @@ void Translator::EmitTable(const OutputText* kind, const OutputText& body)
         table_ = std::move(tableStack_.back());
         tableStack_.pop_back();
     }
+    if (tableStack_.empty() && !tableNotes_.empty()) {
+        // The texts of the cells' notes, numbered as their marks were: the
+        // counter goes back to the first unnumbered mark and on by one.
+        const auto unnumbered = std::count_if(tableNotes_.begin(), tableNotes_.end(),
+                                              [](const auto& note) { return note.first == 0; });
+        if (unnumbered > 1) cur.Write("\\addtocounter{footnote}{-" + std::to_string(unnumbered - 1) + "}");
+        bool first = true;
+        for (const auto& [number, text] : tableNotes_) {
+            if (number == 0) {
+                if (!first) cur.Write("\\stepcounter{footnote}");
+                first = false;
+            }
+            cur.WriteControlWord("footnotetext");
+            if (number > 0) {
+                OutputText digits;
+                digits.Write(std::to_string(number));
+                WriteOptional(&digits, true);
+            }
+            WriteGroup(text);
+        }
+        tableNotes_.clear();
+    }
     cur.endsWithTable = true;
     cur.tableDimension = table_.columns;
 }

@@ -166,9 +166,10 @@ public:
     void WriteUnicodeCharacter(std::string_view command, std::string_view arg);
     void TranslateOperator(std::string_view name, const writerframe::OutputText& limits,
                            const writerframe::OutputText& scripts);
-    // bare: the document wrote the argument without braces, and it comes
-    // out as it stood.
-    void WriteScript(char mark, const writerframe::OutputText& arg, bool bare = false);
+    // How the document wrote a script's argument, where it is known.
+    enum class ScriptForm { kUnknown, kBare, kBraced };
+    // kBare: without braces, and it comes out as it stood.
+    void WriteScript(char mark, const writerframe::OutputText& arg, ScriptForm form = ScriptForm::kUnknown);
     void WriteLeftRight(std::string_view left, const writerframe::OutputText& content,
                         std::string_view right);
     void WriteSymbolCommand(const writerframe::OutputText& arg);
@@ -288,6 +289,10 @@ public:
     int ampersands_ = 0;
     TableState table_;
     std::vector<TableState> tableStack_;
+    // Notes met in the cells of a table: a tabular sets no note text, so the
+    // cell gets \footnotemark and the text follows the outermost table
+    // (its number when given, else 0).
+    std::vector<std::pair<int, writerframe::OutputText>> tableNotes_;
     FrameRecord frame_;
 
     ExportState& st_;

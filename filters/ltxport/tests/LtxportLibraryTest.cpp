@@ -149,10 +149,12 @@ TEST_F(LtxportLibraryTest, ParagraphsAreReadWhateverTheyHold)
     e.tokens = {std::string("037<p tag=\"Body Text\">Hel\0lo", 28),
                 "050<p tag=\"Body Text\" et=\"itemize\">\\QIT{\\QLS{}}item",
                 "037<p tag=\"Body Text\">shut}", "037<p tag=\"Body Text\">{\\LARGE open",
-                "037<p tag=\"Body Text\">after"};
+                "037<p tag=\"Body Text\">after\\index[names]\\QTR{group}{Fury}"};
     ASSERT_EQ(Run(target, e), 1);
     const std::string text = Read(target);
     EXPECT_NE(text.find("Hello"), std::string::npos) << text;
+    // An index entry with an index name keeps its name and its entry.
+    EXPECT_NE(text.find("after\\index[names]{Fury}"), std::string::npos) << text;
     // A group left open at the paragraph's end is closed there.
     EXPECT_NE(text.find("{\\LARGE open}"), std::string::npos) << text;
     // A paragraph the grammar cannot read is kept as comment lines,

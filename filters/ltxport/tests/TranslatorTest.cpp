@@ -121,11 +121,18 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         // Characters the reader makes of text commands get those commands
         // back (they were black boxes).
         {"\\U{a4} \\U{20a4} $\\U{a2}\\U{2112}$", "\\textcurrency\\ \\textlira\\ $\\text{\\textcent}\\mathcal{L}$"},
+        // Letters beyond Latin-1 through the reader's character forms.
+        {"\\U{17d}arko \\U{111} $\\U{10d}$", "\\v{Z}arko \\dj\\ $\\check{c}$"},
         {"\\U{2603}", "%WYRMACRO{\\U{2603}}%\n%BeginExpansion\n\\protect\\rule{.1in}{.1in}\n%EndExpansion"},
         {"a\\FOOTNOTE[2]{b}{note}", "a\\footnote[2]{note}"},
+        // A tabular sets no note text: marks in the cells, the texts after it.
+        {"\\TABLE{3,1}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}\\HR{ ,}\\CELL{a\\FOOTNOTE{b}{n1}}"
+         "\\CELL{b\\FOOTNOTE[7]{b}{n2}}\\CELL{c\\FOOTNOTE{b}{n3}}",
+         "\\begin{tabular}\n[c]{ccc}%\na\\footnotemark & b\\footnotemark[7] & c\\footnotemark\n\\end{tabular}\n"
+         "\\addtocounter{footnote}{-1}\\footnotetext{n1}\\footnotetext[7]{n2}\\stepcounter{footnote}\\footnotetext{n3}"},
         // Scripts outside mathematics (in a definition's text) keep the
         // braces of an argument longer than one character.
-        {"\\def\\m{10^{-31}x_{ab}y^2}", "\\def\\m{10^{-31}x_{ab}y^2}"},
+        {"\\def\\m{10^{-31}x_{ab}y^2z^{N}}", "\\def\\m{10^{-31}x_{ab}y^2z^{N}}"},
         // In mathematics a script keeps the form the document gave it (a
         // package reading "A_C" as a name tells it from "A_{C}").
         {"$hA_C+x_{C}+y^\\alpha+z^{\\alpha}$", "$hA_C+x_{C}+y^\\alpha+z^{\\alpha}$"},
