@@ -128,7 +128,7 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         // A tabular sets no note text: marks in the cells, the texts after it.
         {"\\TABLE{3,1}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}\\HR{ ,}\\CELL{a\\FOOTNOTE{b}{n1}}"
          "\\CELL{b\\FOOTNOTE[7]{b}{n2}}\\CELL{c\\FOOTNOTE{b}{n3}}",
-         "\\begin{tabular}\n[c]{ccc}%\na\\footnotemark & b\\footnotemark[7] & c\\footnotemark\n\\end{tabular}\n"
+         "\\begin{tabular}\n[c]{ccc}%\na\\footnotemark & b\\footnotemark[7] & c\\footnotemark\n\\end{tabular}%\n"
          "\\addtocounter{footnote}{-1}\\footnotetext{n1}\\footnotetext[7]{n2}\\stepcounter{footnote}\\footnotetext{n3}"},
         // Scripts outside mathematics (in a definition's text) keep the
         // braces of an argument longer than one character.
