@@ -223,7 +223,7 @@ void Translator::BeginEnvironment(std::string_view name)
     Brk(true, true, false, 1);
 }
 
-void Translator::EndEnvironment(std::string_view name)
+void Translator::EndEnvironment(std::string_view name, bool spaceAfter)
 {
     OutputText& cur = *current_;
     Brk(true, true, false, 1);
@@ -232,7 +232,7 @@ void Translator::EndEnvironment(std::string_view name)
         if (st_.protect) cur.WriteControlWord("protect");
         cur.WriteControlWord("end");
         WriteBracedText(name);
-        Brk(true, true, false, 1);
+        Brk(true, spaceAfter, false, 1);
         return;
     }
     // The abstract goes to the front matter, never where it stood.

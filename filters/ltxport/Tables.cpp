@@ -183,8 +183,9 @@ void Translator::EmitTable(const OutputText* kind, const OutputText& body)
     Brk(true, true, false, 1);
     cur.Append(body);
     Brk(true, false, false, 1);
-    EndEnvironment(name);
-    Brk(true, true, false, 1);
+    // A table in text stands in a line: a line end after it would be a
+    // space there (between two tables side by side, say).
+    EndEnvironment(name, Mode() == 1);
     if (!tableStack_.empty()) {
         table_ = std::move(tableStack_.back());
         tableStack_.pop_back();

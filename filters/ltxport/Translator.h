@@ -146,7 +146,8 @@ public:
     void WriteControlSymbol(std::string_view t);
     void WriteLineEnd();
     void BeginEnvironment(std::string_view name);
-    void EndEnvironment(std::string_view name);
+    // spaceAfter: the line may end after it without a comment sign.
+    void EndEnvironment(std::string_view name, bool spaceAfter = true);
     // body: the paragraph's text after its header.
     void StartParagraph(std::string_view body);
     void OpenParagraphTag();

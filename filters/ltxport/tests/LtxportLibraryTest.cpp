@@ -203,11 +203,10 @@ TEST_F(LtxportLibraryTest, GoldenDocumentsTypesetWithStandardLatex)
     // The token listings carry no class line: the writer's head (its
     // package lines and \begin{document}) gets a class and what the
     // documents use without defining it (graphics in draft mode: the
-    // pictures are not there; with the option the writer's own graphicx
-    // line gives, so that its line adds none; the structure document uses
-    // an environment it never defines).
+    // pictures are not there; the structure document uses an environment
+    // it never defines).
     const std::string head =
-        "\\documentclass{article}\n\\usepackage{amsmath,amssymb}\n\\usepackage[draft,nosetpagesize]{graphicx}\n"
+        "\\documentclass{article}\n\\usepackage{amsmath,amssymb}\n\\usepackage[draft]{graphicx}\n"
         "\\usepackage{hyperref}\n\\newtheorem{theorem}{Theorem}\n"
         "\\newenvironment{unknownenv}{}{}\n";
     struct Case {

@@ -128,7 +128,7 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         // A tabular sets no note text: marks in the cells, the texts after it.
         {"\\TABLE{3,1}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}\\HR{ ,}\\CELL{a\\FOOTNOTE{b}{n1}}"
          "\\CELL{b\\FOOTNOTE[7]{b}{n2}}\\CELL{c\\FOOTNOTE{b}{n3}}",
-         "\\begin{tabular}\n[c]{ccc}%\na\\footnotemark & b\\footnotemark[7] & c\\footnotemark\n\\end{tabular}\n"
+         "\\begin{tabular}\n[c]{ccc}%\na\\footnotemark & b\\footnotemark[7] & c\\footnotemark\n\\end{tabular}%\n"
          "\\addtocounter{footnote}{-1}\\footnotetext{n1}\\footnotetext[7]{n2}\\stepcounter{footnote}\\footnotetext{n3}"},
         // Scripts outside mathematics (in a definition's text) keep the
         // braces of an argument longer than one character.
@@ -393,6 +393,10 @@ TEST(PortableTranslation, TablesAndMatrices)
         // Rules given as the format wrote them, besides bars.
         {"\\TABLE{2,1}{c}\\VR{1[|!{\\qquad}],,l,,,}{1[!{:}],,l,,,}\\HR{ ,}\\CELL{a}\\CELL{b}",
          "\\begin{tabular}\n[c]{|!{\\qquad}l!{:}l}%\na & b\n\\end{tabular}"},
+        // Tables side by side in a line of text: no line end (a space)
+        // after the first.
+        {"\\TABLE{1,1}{t}\\VR{,,l,,,}\\HR{ ,}\\CELL{a}\\qquad \\TABLE{1,1}{t}\\VR{,,l,,,}\\HR{ ,}\\CELL{b}",
+         "\\begin{tabular}\n[t]{l}%\na\n\\end{tabular}%\n\\qquad\n\\begin{tabular}\n[t]{l}%\nb\n\\end{tabular}"},
         // A last row of rule commands only is no row: its empty cells get
         // no "&" (TeX would set an empty row); a word in it keeps them.
         {"\\TABLE{3,2}{c}\\VR{,,l,,,}{,,l,,,}{,,l,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}"
