@@ -78,6 +78,7 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
 {
     std::string text(token);
     writerframe::PrepareParagraph(text);
+    SetAsideDefinitions(text);
     grammar::ParseState parse(text, state.commands, nullptr);
     Translator translator(state, parse);
     parse.SetSink(&translator);

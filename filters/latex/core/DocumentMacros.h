@@ -1,8 +1,9 @@
 // A document's own simple macros, read from its preamble, expanded in a
 // formula's TeX for a writer that hands the formula to a reader which knows
 // only standard commands. Simple means: \newcommand / \renewcommand /
-// \providecommand without an optional argument's default, and \def with
-// plain #1…#9 parameters and no delimiters. Others stay as written.
+// \providecommand without an optional argument's default, \def with
+// plain #1…#9 parameters and no delimiters, and \DeclareMathOperator
+// (starred or not). Others stay as written.
 #pragma once
 
 #include <functional>

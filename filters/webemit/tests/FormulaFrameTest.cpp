@@ -234,6 +234,11 @@ TEST_F(MathMLTest, TheDocumentsOwnCommandsAreKnown)
     const std::string mathml = convert();
     EXPECT_EQ(mathml.find("tex-source"), std::string::npos) << mathml;
     EXPECT_NE(mathml.find("<mi>wt</mi>"), std::string::npos) << mathml;
+    // The next export (another document, the same converter) knows none of them.
+    MathServices next = CurrentMathServices();
+    next.macros = {};
+    SetMathServices(std::move(next));
+    EXPECT_NE(convert().find("tex-source"), std::string::npos);
 }
 
 TEST_F(MathMLTest, RejectedFormulasKeepTheirTex)

@@ -101,6 +101,28 @@ TEST(HtmlTranslation, CommentsDataAndLiteralLinesPassThrough)
     EXPECT_EQ(g.Run(Token("Body Text", {}, "%LITERAL<b>x</b>\r\nENDLITERAL")), "<p>\r\n   <b>x</b>\r\n</p>");
 }
 
+TEST(HtmlTranslation, DefinitionsInTheTextBecomeCommentLines)
+{
+    const BodyCase cases[] = {
+        {"a \\renewcommand*{\\pet}[1][x]{dog #1} b", "a\r\n   <!-- ZKSCOMMENTLINE: \\renewcommand*{\\pet}[1][x]{dog #1} -->\r\n   b"},
+        {"\\def\\twice#1{#1 and #1}\\global\\let\\a=\\b c",
+         "<!-- ZKSCOMMENTLINE: \\def\\twice#1{#1 and #1} -->\r\n   "
+         "<!-- ZKSCOMMENTLINE: \\global\\let\\a=\\b -->\r\n   c"},
+        {"\\makeatletter \\newdimen\\w \\newenvironment{e}{[}{]}x",
+         "<!-- ZKSCOMMENTLINE: \\makeatletter -->\r\n   <!-- ZKSCOMMENTLINE: \\newdimen\\w -->\r\n   "
+         "<!-- ZKSCOMMENTLINE: \\newenvironment{e}{[}{]} -->\r\n   x"},
+        {"a \\iffalse hidden \\ifx\\a\\b\\fi\\fi{} b", "a\r\n   <!-- ZKSCOMMENTLINE: \\iffalse hidden \\ifx\\a\\b\\fi\\fi -->\r\n   b"},
+        // Left as they stand: in verbatim, and when incomplete.
+        {"\\QTv{8}{\\def\\x{}}y", "<code class=\"verb\">\\def\\x{}</code>y"},
+        {"\\newcommand{\\x}", "\\newcommand<span class=\"group\">\\x</span>"},
+    };
+    for (const BodyCase& c : cases) {
+        Export e;
+        EXPECT_EQ(e.Run(Token("Body Text", {}, c.body)), std::string("<p>\r\n   ") + c.html + "\r\n</p>")
+            << c.body;
+    }
+}
+
 TEST(HtmlTranslation, BibliographyCommandSetsItsFlagAndWritesNothing)
 {
     Export e;
