@@ -74,11 +74,12 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"\\HYPERTARGET{x&y}{t}", "<a name=\"x&amp;y\">t</a>"},
         {"\\HYPERDEF{eq}{x&y}{t}", "<a name=\"eq.x&y\">t</a>"},
         {"\\HTMLButton{b}{&#123;x&#125;}", "{x}"},
-        {"\\QTO{Name}{raw \\x{y}<z>}", "<span class=\"QTO:Name\">raw \\x<span class=\"group\">y</span>&lt;z&gt;</span>"},
+        {"\\QTO{Name}{raw \\x{y}<z>}", "<span class=\"QTO:Name\">raw <span class=\"group\">y</span>&lt;z&gt;</span>"},
         {"\\QTO{dots}{\\ldots \\emph{x}}", "<span class=\"QTO:dots\">\u2026<em>x</em></span>"},
         {"a\\& b\\ldots \\$", "a&amp; b…&#x24;"},
         {"\\ref{eq:1}", "<a href=\"#eq:1\">eq:1</a>"},
-        {"\\unknown x", "\\unknown x"},
+        {"\\unknown x", "x"},
+        {"a \\theequation, \\mymacro{b}[c]", "a , <span class=\"group\">b</span>[c]"},
         {"\\QTagDef{kw}[0]{105}{\\textbf{x}}z", "z"},
         {"a $x^2$ b", "a  b"},
     };
@@ -112,9 +113,9 @@ TEST(HtmlTranslation, DefinitionsInTheTextBecomeCommentLines)
          "<!-- ZKSCOMMENTLINE: \\makeatletter -->\r\n   <!-- ZKSCOMMENTLINE: \\newdimen\\w -->\r\n   "
          "<!-- ZKSCOMMENTLINE: \\newenvironment{e}{[}{]} -->\r\n   x"},
         {"a \\iffalse hidden \\ifx\\a\\b\\fi\\fi{} b", "a\r\n   <!-- ZKSCOMMENTLINE: \\iffalse hidden \\ifx\\a\\b\\fi\\fi -->\r\n   b"},
-        // Left as they stand: in verbatim, and when incomplete.
+        // In verbatim it is text; an incomplete one is no definition (and no text).
         {"\\QTv{8}{\\def\\x{}}y", "<code class=\"verb\">\\def\\x{}</code>y"},
-        {"\\newcommand{\\x}", "\\newcommand<span class=\"group\">\\x</span>"},
+        {"a \\newcommand{\\x}", "a"},
     };
     for (const BodyCase& c : cases) {
         Export e;
