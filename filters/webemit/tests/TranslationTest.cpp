@@ -124,6 +124,20 @@ TEST(HtmlTranslation, DefinitionsInTheTextBecomeCommentLines)
     }
 }
 
+TEST(HtmlTranslation, SpanningCellsReadTheirColumnsDecorations)
+{
+    // The editor writes a spanning cell's column as the document gave it:
+    // @{…}, >{…}, <{…} and rules around the letter; the letter aligns it.
+    for (const char* column : {"c", "@{}c", ">{\\bfseries}c<{x}", "|c|", "@{}c@{.}"}) {
+        Export e;
+        const std::string html = e.Run(Token("Body Text", {}, std::string("\\TABLE{2,2}{c}\\VR{,,l,,,}{,,l,,,}{,,,,,}"
+                                                                          "\\HR{ , ,}\\CELL[2,1,,,,,") +
+                                                                  column + ",,]{Head}\\CELL{c}\\CELL{d}"));
+        EXPECT_NE(html.find("<td colspan=\"2\" align=\"center\">Head</td>"), std::string::npos) << column << html;
+        EXPECT_EQ(html.find('\\'), std::string::npos) << column << html;
+    }
+}
+
 TEST(HtmlTranslation, BibliographyCommandSetsItsFlagAndWritesNothing)
 {
     Export e;
