@@ -80,6 +80,7 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"\\ref{eq:1}", "<a href=\"#eq:1\">eq:1</a>"},
         {"\\unknown x", "x"},
         {"a \\theequation, \\mymacro{b}[c]", "a , <span class=\"group\">b</span>[c]"},
+        {"\\parbox[t]{2cm}{a}\\parbox{1in}{b} \\multicolumn{2}{|c|}{c} \\textless{}", "ab c &lt;"},
         {"\\QTagDef{kw}[0]{105}{\\textbf{x}}z", "z"},
         {"a $x^2$ b", "a  b"},
     };
