@@ -187,8 +187,11 @@ def main():
         return
     visible = " ".join(page.text)
     dollars = "\\$" in tex
+    # Control words the original sets as text, a backslash then the word
+    # (\textbackslash newcounter): the page shows them as the PDF does.
+    typeset = {"\\" + w for w in re.findall(r"\\textbackslash(?:\{\}|\s*)([A-Za-z]+)", tex)}
     for pattern in ([] if dollars else [r"\$"]) + [r"\\frac\b", r"\\begin\b", r"\\end\b", r"\\[A-Za-z]{2,}"]:
-        m = re.search(pattern, visible)
+        m = next((m for m in re.finditer(pattern, visible) if m.group(0) not in typeset), None)
         if m:
             around = visible[max(0, m.start() - 30):m.end() + 30].replace("\n", " ")
             print("no: raw TeX in the text: ..." + around + "...")

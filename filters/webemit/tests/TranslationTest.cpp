@@ -69,6 +69,7 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"\\U{3B1}", "&#x3B1;"},
         {"\\UNICODE{3B1}", "&#x3B1;"},
         {"\\HREF{http://x.org/}{top}{the link}", "<a href=\"http://x.org/#top\">the link</a>"},
+        {"\\HREF{http://x.org/a%20b}{}{link} y", "<a href=\"http://x.org/a%20b\">link</a> y"},
         {"\\HYPERREF{u.htm}{}{sec}{go}", "<a href=\"u.htm#sec\"> go</a>"},
         {"\\HYPERLINK{a<b}{t}", "<a href=\"#a&lt;b\">t</a>"},
         {"\\HYPERTARGET{x&y}{t}", "<a name=\"x&amp;y\">t</a>"},
