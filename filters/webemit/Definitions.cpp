@@ -2,7 +2,8 @@
 // paragraph's body (\newcommand, \def, \let, \makeatletter, a register,
 // an \iffalse … \fi block): a page cannot run them and they set no text,
 // so each becomes a comment line of the page, as the editor's own kept
-// commands (\QCOM) do, instead of raw TeX among the words.
+// commands (\QCOM) do, instead of raw TeX among the words. A macro defined
+// so still reaches the formulas after it.
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 
 #include "DocumentKeys.h"
+#include "MathOutput.h"
 #include "Translator.h"
 
 namespace webemit {
@@ -228,7 +230,9 @@ void SetAsideDefinitions(std::string& text)
                 if (const Definer* d = FindDefiner(definer)) {
                     const std::size_t end = DefinitionEnd(text, at, d->shape);
                     if (end != std::string::npos) {
-                        out += CommentBlock(std::string_view(text).substr(i, end - i));
+                        const std::string_view definition = std::string_view(text).substr(i, end - i);
+                        out += CommentBlock(definition);
+                        AddDocumentMacros(definition);
                         changed = true;
                         i = end;
                         continue;

@@ -213,6 +213,12 @@ void DefineDocumentMacros(std::string_view preamble)
     Batch() = FormulaBatch{};
 }
 
+void AddDocumentMacros(std::string_view definitions)
+{
+    Services().macros.Read(definitions);
+    Batch() = FormulaBatch{};
+}
+
 int MathMLLine(int code, const char* text)
 {
     ConverterReply& reply = Reply();

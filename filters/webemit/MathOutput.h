@@ -117,6 +117,9 @@ void MathAsImage(int headerStart, int headerEnd, int start, int end, std::string
 // would keep them past this export, for the next document's formulas.
 // Call after SetMathServices.
 void DefineDocumentMacros(std::string_view preamble);
+// A definition met in the document's body: it holds for the formulas
+// after it, as in TeX.
+void AddDocumentMacros(std::string_view definitions);
 
 // Converter line callback: lines below code 1000 are MathML. Answers 1.
 int MathMLLine(int code, const char* text);

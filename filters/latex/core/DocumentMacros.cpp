@@ -62,6 +62,12 @@ bool PlainParameters(std::string_view params, int& count)
 DocumentMacros DocumentMacros::FromPreamble(std::string_view preamble)
 {
     DocumentMacros result;
+    result.Read(preamble);
+    return result;
+}
+
+void DocumentMacros::Read(std::string_view preamble)
+{
     for (std::size_t at = preamble.find('\\'); at != std::string_view::npos; at = preamble.find('\\', at + 1)) {
         const std::string_view command = WordAt(preamble, at);
         const bool def = command == "def";
@@ -101,11 +107,10 @@ DocumentMacros DocumentMacros::FromPreamble(std::string_view preamble)
         macro.body.assign(preamble.substr(i + 1, end - i - 2));
         // An operator's name is set upright, its limits as the star says.
         if (op) macro.body = (starred ? "\\operatorname*{" : "\\operatorname{") + macro.body + "}";
-        if (command == "providecommand" && result.macros_.count(name)) continue;
-        result.macros_[std::string(name)] = std::move(macro);
+        if (command == "providecommand" && macros_.count(name)) continue;
+        macros_[std::string(name)] = std::move(macro);
         at = end - 1;
     }
-    return result;
 }
 
 bool DocumentMacros::Expand(std::string& text) const

@@ -18,6 +18,9 @@ public:
     // Reads every simple definition of the preamble; a later one of a name
     // replaces an earlier one.
     static DocumentMacros FromPreamble(std::string_view preamble);
+    // Reads the simple definitions of more text (the body's, as a writer
+    // meets them) into this set, in the same way.
+    void Read(std::string_view definitions);
 
     bool Empty() const { return macros_.empty(); }
 
