@@ -66,10 +66,32 @@ DocumentMacros DocumentMacros::FromPreamble(std::string_view preamble)
     return result;
 }
 
+// \let\name\target or \let\name=\target: the target's definition when
+// it is one of ours, else the name stands for the target.
+void DocumentMacros::ReadLet(std::string_view text, std::size_t i)
+{
+    i = SkipBlanks(text, i);
+    const std::string_view name = WordAt(text, i);
+    if (name.empty()) return;
+    i = SkipBlanks(text, i + 1 + name.size());
+    if (i < text.size() && text[i] == '=') i = SkipBlanks(text, i + 1);
+    const std::string_view target = WordAt(text, i);
+    if (target.empty() || target == name) return;
+    const auto known = macros_.find(target);
+    Macro macro;
+    if (known != macros_.end()) macro = known->second;
+    else macro.body = "\\" + std::string(target);
+    macros_[std::string(name)] = std::move(macro);
+}
+
 void DocumentMacros::Read(std::string_view preamble)
 {
     for (std::size_t at = preamble.find('\\'); at != std::string_view::npos; at = preamble.find('\\', at + 1)) {
         const std::string_view command = WordAt(preamble, at);
+        if (command == "let") {
+            ReadLet(preamble, at + 4);
+            continue;
+        }
         const bool def = command == "def";
         const bool op = command == "DeclareMathOperator";
         if (!def && !op && command != "newcommand" && command != "renewcommand" && command != "providecommand")

@@ -20,7 +20,8 @@ const char kPreamble[] =
     "\\providecommand{\\R}{\\mathcal{R}}\n"           // R is defined already
     "\\newcommand{\\loop}{\\loop x}\n"
     "\\DeclareMathOperator{\\wt}{wt}\n"
-    "\\DeclareMathOperator*{\\argmax}{arg\\,max}\n";
+    "\\DeclareMathOperator*{\\argmax}{arg\\,max}\n"
+    "\\let\\abs=\\vect \\let\\eps\\varepsilon\n";
 
 TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
 {
@@ -35,6 +36,7 @@ TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
         {"$\\\\vect \\vectors \\vect$", "$\\\\vect \\vectors \\vect$"},  // escaped, longer name, no argument
         {"$\\bare x$", "$B x$"},
         {"$\\wt x = \\argmax_y f$", "$\\operatorname{wt}x = \\operatorname*{arg\\,max}_y f$"},
+        {"$\\abs{u} < \\eps$", "$\\mathbf{u} < \\varepsilon$"},
     };
     for (const auto& c : cases) {
         std::string text = c.in;
