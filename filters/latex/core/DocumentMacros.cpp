@@ -21,6 +21,18 @@ std::string_view WordAt(std::string_view text, std::size_t at)
     return text.substr(at + 1, e - at - 1);
 }
 
+// Does text end with a control word (a backslash and letters)?
+bool EndsWithControlWord(std::string_view text)
+{
+    std::size_t i = text.size();
+    while (i > 0 && IsLetter(text[i - 1])) --i;
+    if (i == text.size() || i == 0 || text[i - 1] != '\\') return false;
+    // An escaped backslash before the letters is no control word.
+    std::size_t slashes = 0;
+    while (i > slashes && text[i - 1 - slashes] == '\\') ++slashes;
+    return slashes % 2 == 1;
+}
+
 // One argument from i on: a brace group (its inside) or one token.
 // Answers false when there is none.
 bool ReadArgument(std::string_view text, std::size_t& i, std::string& argument)
@@ -182,7 +194,12 @@ bool DocumentMacros::Expand(std::string& text) const
             if (c == '#' && b + 1 < macro.body.size()) {
                 const char d = macro.body[b + 1];
                 if (d >= '1' && d < '1' + macro.arguments) {
-                    replacement += arguments[d - '1'];
+                    // TeX read the body's control word before the argument
+                    // came: a letter must not join it (\lvert#1 with z).
+                    const std::string& argument = arguments[d - '1'];
+                    if (!argument.empty() && IsLetter(argument.front()) && EndsWithControlWord(replacement))
+                        replacement += ' ';
+                    replacement += argument;
                     ++b;
                     continue;
                 }

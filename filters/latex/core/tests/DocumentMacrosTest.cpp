@@ -21,7 +21,8 @@ const char kPreamble[] =
     "\\newcommand{\\loop}{\\loop x}\n"
     "\\DeclareMathOperator{\\wt}{wt}\n"
     "\\DeclareMathOperator*{\\argmax}{arg\\,max}\n"
-    "\\let\\abs=\\vect \\let\\eps\\varepsilon\n";
+    "\\let\\abs=\\vect \\let\\eps\\varepsilon\n"
+    "\\newcommand{\\envert}[1]{\\left\\lvert#1\\right\\rvert}\n";
 
 TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
 {
@@ -37,6 +38,8 @@ TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
         {"$\\bare x$", "$B x$"},
         {"$\\wt x = \\argmax_y f$", "$\\operatorname{wt}x = \\operatorname*{arg\\,max}_y f$"},
         {"$\\abs{u} < \\eps$", "$\\mathbf{u} < \\varepsilon$"},
+        {"$\\envert{z} \\envert{\\\\z} \\envert{1}$",
+         "$\\left\\lvert z\\right\\rvert \\left\\lvert\\\\z\\right\\rvert \\left\\lvert1\\right\\rvert$"},
     };
     for (const auto& c : cases) {
         std::string text = c.in;
