@@ -42,6 +42,8 @@ constexpr std::uint32_t kSharedNotesFile = 0x10;
 // The document's preamble declarations: the front-matter plug-in and the
 // command table it adds are named there.
 constexpr int kPreambleSlot = 27;
+// The document's preamble as written: its own macro definitions.
+constexpr int kPreambleDataSlot = 5;
 
 using InitializeFn = int (*)(const char*, const char*, const char* const*);
 
@@ -218,6 +220,7 @@ int WriteHtmlHead(FilterInfo* info) {
     w.headText += link;
     if (!w.cssPath.empty()) w.translation.notes.styleSheetName = FileName(w.cssPath);
     if (const char* preamble = info->Text(kPreambleSlot)) w.translation.preamble = preamble;
+    if (const char* preamble = info->Text(kPreambleDataSlot)) DefineDocumentMacros(preamble);
     const InfoText slots = [info](int slot) { return info->Text(slot); };
     const bool ok = w.out.Write(link) && w.out.Write(HeadEnd(slots, FileName(w.outputPath)));
     w.headText += "\r\n</head>\r\n";

@@ -231,6 +231,11 @@ void Translator::AppendNewlineText()
 
 void Translator::AppendControlSequence(std::string_view text)
 {
+    // In text a control word the table does not know sets nothing a page
+    // can show (a document's macro the editor kept, a TeX primitive): its
+    // arguments, which follow as groups, are the text. Mathematics and
+    // preformatted text keep it.
+    if (Mode() == 0 && text.size() > 1 && text[0] == '\\' && writerframe::IsAsciiLetter(text[1])) return;
     current_->Write(text);
     current_->pendingControlWord = true;
     if (text != "\\begin" && text != "\\end") writerframe::AllowLineBreak();

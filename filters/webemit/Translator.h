@@ -128,6 +128,11 @@ std::optional<std::string> TagDefinitionLine(std::string_view preamble, int code
 // its escaped text in a paragraph of its own, so nothing of it is lost.
 std::string TranslateParagraph(ExportState& state, std::string_view token, int& flags);
 
+// Each definition of the document written in the paragraph's text (outside
+// formulas, comments and verbatim) becomes a kept-command block (\QCOM),
+// which the page shows as comment lines: it sets no text.
+void SetAsideDefinitions(std::string& text);
+
 // Lays out a finished paragraph's fragment into lines of at most 78
 // columns at its marks; kind 2 paragraphs keep their text.
 void LayOutLines(writerframe::OutputText& fragment, int tagKind, int& indentLevel);

@@ -99,16 +99,19 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"\\U{3B1}", "&#x3B1;"},
         {"\\UNICODE{3B1}", "&#x3B1;"},
         {"\\HREF{http://x.org/}{top}{the link}", "<a href=\"http://x.org/#top\">the link</a>"},
+        {"\\HREF{http://x.org/a%20b}{}{link} y", "<a href=\"http://x.org/a%20b\">link</a> y"},
         {"\\HYPERREF{u.htm}{}{sec}{go}", "<a href=\"u.htm#sec\"> go</a>"},
         {"\\HYPERLINK{a<b}{t}", "<a href=\"#a&lt;b\">t</a>"},
         {"\\HYPERTARGET{x&y}{t}", "<a name=\"x&amp;y\">t</a>"},
         {"\\HYPERDEF{eq}{x&y}{t}", "<a name=\"eq.x&y\">t</a>"},
         {"\\HTMLButton{b}{&#123;x&#125;}", "{x}"},
-        {"\\QTO{Name}{raw \\x{y}<z>}", "<span class=\"QTO:Name\">raw \\x<span class=\"group\">y</span>&lt;z&gt;</span>"},
+        {"\\QTO{Name}{raw \\x{y}<z>}", "<span class=\"QTO:Name\">raw <span class=\"group\">y</span>&lt;z&gt;</span>"},
         {"\\QTO{dots}{\\ldots \\emph{x}}", "<span class=\"QTO:dots\">\u2026<em>x</em></span>"},
         {"a\\& b\\ldots \\$", "a&amp; b…&#x24;"},
         {"\\ref{eq:1}", "<a href=\"#eq:1\">eq:1</a>"},
-        {"\\unknown x", "\\unknown x"},
+        {"\\unknown x", "x"},
+        {"a \\theequation, \\mymacro{b}[c]", "a , <span class=\"group\">b</span>[c]"},
+        {"\\parbox[t]{2cm}{a}\\parbox{1in}{b} \\multicolumn{2}{|c|}{c} \\textless{}", "ab c &lt;"},
         {"\\QTagDef{kw}[0]{105}{\\textbf{x}}z", "z"},
         {"a $x^2$ b", "a  b"},
     };
@@ -130,6 +133,42 @@ TEST(HtmlTranslation, CommentsDataAndLiteralLinesPassThrough)
               "<p>\r\n   <!-- ZKSCOMMENTLINE: one -->\r\n   <!-- ZKSCOMMENTLINE: two -->\r\n</p>");
     Export g;
     EXPECT_EQ(g.Run(Token("Body Text", {}, "%LITERAL<b>x</b>\r\nENDLITERAL")), "<p>\r\n   <b>x</b>\r\n</p>");
+}
+
+TEST(HtmlTranslation, DefinitionsInTheTextBecomeCommentLines)
+{
+    const BodyCase cases[] = {
+        {"a \\renewcommand*{\\pet}[1][x]{dog #1} b", "a\r\n   <!-- ZKSCOMMENTLINE: \\renewcommand*{\\pet}[1][x]{dog #1} -->\r\n   b"},
+        {"\\def\\twice#1{#1 and #1}\\global\\let\\a=\\b c",
+         "<!-- ZKSCOMMENTLINE: \\def\\twice#1{#1 and #1} -->\r\n   "
+         "<!-- ZKSCOMMENTLINE: \\global\\let\\a=\\b -->\r\n   c"},
+        {"\\makeatletter \\newdimen\\w \\newenvironment{e}{[}{]}x",
+         "<!-- ZKSCOMMENTLINE: \\makeatletter -->\r\n   <!-- ZKSCOMMENTLINE: \\newdimen\\w -->\r\n   "
+         "<!-- ZKSCOMMENTLINE: \\newenvironment{e}{[}{]} -->\r\n   x"},
+        {"a \\iffalse hidden \\ifx\\a\\b\\fi\\fi{} b", "a\r\n   <!-- ZKSCOMMENTLINE: \\iffalse hidden \\ifx\\a\\b\\fi\\fi -->\r\n   b"},
+        // In verbatim it is text; an incomplete one is no definition (and no text).
+        {"\\QTv{8}{\\def\\x{}}y", "<code class=\"verb\">\\def\\x{}</code>y"},
+        {"a \\newcommand{\\x}", "a"},
+    };
+    for (const BodyCase& c : cases) {
+        Export e;
+        EXPECT_EQ(e.Run(Token("Body Text", {}, c.body)), std::string("<p>\r\n   ") + c.html + "\r\n</p>")
+            << c.body;
+    }
+}
+
+TEST(HtmlTranslation, SpanningCellsReadTheirColumnsDecorations)
+{
+    // The editor writes a spanning cell's column as the document gave it:
+    // @{…}, >{…}, <{…} and rules around the letter; the letter aligns it.
+    for (const char* column : {"c", "@{}c", ">{\\bfseries}c<{x}", "|c|", "@{}c@{.}"}) {
+        Export e;
+        const std::string html = e.Run(Token("Body Text", {}, std::string("\\TABLE{2,2}{c}\\VR{,,l,,,}{,,l,,,}{,,,,,}"
+                                                                          "\\HR{ , ,}\\CELL[2,1,,,,,") +
+                                                                  column + ",,]{Head}\\CELL{c}\\CELL{d}"));
+        EXPECT_NE(html.find("<td colspan=\"2\" align=\"center\">Head</td>"), std::string::npos) << column << html;
+        EXPECT_EQ(html.find('\\'), std::string::npos) << column << html;
+    }
 }
 
 TEST(HtmlTranslation, BibliographyCommandSetsItsFlagAndWritesNothing)
