@@ -42,36 +42,46 @@ void Translator::OpenParagraph()
     const OutputText lastLabel = items.empty() ? OutputText{} : items.back().label;
     bool labelWritten = false;
     bool pendingBreak = false;
-    auto bibliographyItem = [&](const writerframe::ParagraphItem& item) {
+    // Which levels have their item element open: each item is opened with
+    // its own level's element, so that closing the level closes it.
+    std::vector<bool> itemOpen = st_.contexts.OpenContext().itemOpen;
+    itemOpen.resize(tags.size(), false);
+    auto itemStart = [&](std::size_t level) {
+        const std::string start = ItemStart(Entry(tags[level]));
+        current_->Write(start);
+        itemOpen[level] = !start.empty();
+    };
+    auto bibliographyItem = [&](const writerframe::ParagraphItem& item, std::size_t level) {
         current_->Write("<li");
         if (!item.identifier.text.empty())
             current_->Write(" id=\"" + EscapeHtml(item.identifier.text) + "\"");
         current_->Write(">");
+        itemOpen[level] = true;
         writerframe::ForceLineBreak();
         writerframe::SetLastMarkIndent(3);
         if (!item.label.text.empty()) WriteOptionalArgument(item.label);
         writerframe::SeparateCurrent();
         pendingBreak = true;
     };
-    auto listItem = [&] {
+    auto listItem = [&](std::size_t level) {
         if (IsBulletOrNumberList(inner)) {
-            current_->Write(ItemStart(inner));
+            itemStart(level);
             pendingBreak = true;
         } else {
             labelWritten = WriteLeadIn(inner, lastLabel);
-            current_->Write(ItemStart(inner));
+            itemStart(level);
         }
         writerframe::ForceLineBreak();
         writerframe::SetLastMarkIndent(3);
     };
     if (shared > 0 && shared - 1 < items.size()) {
         const writerframe::ParagraphItem& item = items[shared - 1];
-        if (item.itemKind == 0) {
-            CloseCurrentItem();
-            listItem();
-        } else if (item.itemKind == 3) {
-            CloseCurrentItem();
-            bibliographyItem(item);
+        if (item.itemKind == 0 || item.itemKind == 3) {
+            // The open context holds exactly the shared levels now.
+            CloseOpenItem();
+            itemOpen[shared - 1] = false;
+            if (item.itemKind == 0) listItem(shared - 1);
+            else bibliographyItem(item, shared - 1);
         }
     }
     for (std::size_t i = shared; i < tags.size(); ++i) {
@@ -80,27 +90,37 @@ void Translator::OpenParagraph()
             pendingBreak = false;
         }
         OpenContainer(tags[i]);
-        if (i >= items.size()) continue;
-        const writerframe::ParagraphItem& item = items[i];
-        switch (item.itemKind) {
+        const int kind = i < items.size() ? items[i].itemKind : -1;
+        switch (kind) {
         case 0:
-            listItem();
+            listItem(i);
             pendingBreak = true;
             break;
         case 1:
         case 2:
-            if (item.itemKind == 1) writerframe::ForceLineBreak();
-            labelWritten = WriteLeadIn(inner, item.label);
-            current_->Write(ItemStart(inner));
+            if (kind == 1) writerframe::ForceLineBreak();
+            labelWritten = WriteLeadIn(inner, items[i].label);
+            itemStart(i);
             writerframe::ForceLineBreak();
             writerframe::SetLastMarkIndent(3);
             pendingBreak = true;
             break;
-        case 3: bibliographyItem(item); break;
-        case 4: labelWritten = WriteLeadIn(inner, item.label); break;
+        case 3: bibliographyItem(items[i], i); break;
+        case 4: labelWritten = WriteLeadIn(inner, items[i].label); break;
         default: break;
         }
+        // A list holds only items: a paragraph that opens a list level
+        // without an item of its own (text before the first item, a label
+        // only) starts an item there.
+        const TagEntry& level = Entry(tags[i]);
+        if (!itemOpen[i] && level.kind == kTagListEnv && !ItemStart(level).empty()) {
+            itemStart(i);
+            writerframe::ForceLineBreak();
+            writerframe::SetLastMarkIndent(3);
+            pendingBreak = true;
+        }
     }
+    context_.itemOpen = itemOpen;
     OpenParagraphElement(labelWritten);
 }
 
@@ -170,6 +190,7 @@ void Translator::CloseParagraph()
     }
     default: break;
     }
+    WriteBlockHoldersAsDivisions(*current_);
     st_.contexts.StoreOpenContext(context_);
 }
 

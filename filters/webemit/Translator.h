@@ -109,6 +109,8 @@ struct ExportState {
 std::string ElementStart(const TagEntry& e);
 std::string FirstParagraphStart(const TagEntry& e);
 std::string ParagraphEnd(const TagEntry& e);
+// Paragraphs and spans of the text that hold block content become divs.
+void WriteBlockHoldersAsDivisions(writerframe::OutputText& out);
 std::string ContainerStart(const TagEntry& e);
 std::string ContainerEnd(const TagEntry& e);
 std::string ItemStart(const TagEntry& e);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "CommandTable.h"
@@ -45,6 +47,34 @@ struct Export {
     }
     int flags = 0;
 };
+
+// What breaks the nesting of an HTML text that opens and closes all its
+// elements: an end tag that is not the innermost open element's, an
+// element left open, block content inside a paragraph or a span, a list
+// holding anything but items. Empty when sound.
+std::string NestingFault(const std::string& html)
+{
+    static const std::set<std::string> kBlock = {"div", "table", "p", "ul", "ol", "li", "pre", "h1", "h2", "h3"};
+    static const std::set<std::string> kVoid = {"br", "col", "hr", "img"};
+    static const std::regex kTag("<(/?)([a-zA-Z][a-zA-Z0-9]*)[^>]*?(/?)>");
+    std::vector<std::string> open;
+    for (std::sregex_iterator m(html.begin(), html.end(), kTag), end; m != end; ++m) {
+        const std::string name = (*m)[2];
+        const std::string at = " at " + std::to_string(m->position());
+        if ((*m)[1].length()) {
+            if (open.empty() || open.back() != name) return "</" + name + ">" + at;
+            open.pop_back();
+            continue;
+        }
+        const std::string parent = open.empty() ? "" : open.back();
+        if (kBlock.count(name))
+            for (const std::string& o : open)
+                if (o == "p" || o == "span") return "<" + name + "> inside <" + o + ">" + at;
+        if ((parent == "ul" || parent == "ol") != (name == "li")) return "<" + name + "> under <" + parent + ">" + at;
+        if (!(*m)[3].length() && !kVoid.count(name)) open.push_back(name);
+    }
+    return open.empty() ? "" : "<" + open.back() + "> left open";
+}
 
 struct BodyCase {
     const char* body;
@@ -87,8 +117,9 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
     };
     for (const BodyCase& c : cases) {
         Export e;
-        EXPECT_EQ(e.Run(Token("Body Text", {}, c.body)), std::string("<p>\r\n   ") + c.html + "\r\n</p>")
-            << c.body;
+        const std::string html = e.Run(Token("Body Text", {}, c.body));
+        EXPECT_EQ(html, std::string("<p>\r\n   ") + c.html + "\r\n</p>") << c.body;
+        EXPECT_EQ(NestingFault(html), "") << html;
     }
 }
 
@@ -153,7 +184,9 @@ std::string Document(Export& e, const std::vector<std::string>& tokens)
 {
     std::string html;
     for (const std::string& t : tokens) html += e.Run(t);
-    return html + e.Run(Token("Body Text", {}, ""));
+    html += e.Run(Token("Body Text", {}, ""));
+    EXPECT_EQ(NestingFault(html), "") << html;
+    return html;
 }
 
 TEST(HtmlTranslation, ConsecutiveParagraphsNestInListsAndItems)
@@ -186,6 +219,40 @@ TEST(HtmlTranslation, ConsecutiveParagraphsNestInListsAndItems)
     for (const Case& c : cases) {
         Export e;
         EXPECT_EQ(Document(e, c.tokens), c.html) << c.tokens.front();
+    }
+}
+
+TEST(HtmlTranslation, BlockContentAndListsNestAsHtmlAllows)
+{
+    const std::string table = "\\TABLE{2,1}{c}\\VR{,,c,,,}{,,c,,,}\\HR{ ,}\\CELL{a}\\CELL{b}";
+    const std::string frame = "\\FRAME{ftbpF}{2in}{1in}{0pt}{}{}{}{\\PARA{" + Token("Body Text", {}, "in the frame") + "}}";
+    struct Case {
+        std::vector<std::string> tokens;
+        const char* part;  // a piece of the page that must be there
+    };
+    const Case cases[] = {
+        // A paragraph holding a table, a frame of paragraphs, a span
+        // holding a table: each holder becomes a div of the same class.
+        {{Token("Body Text", {}, "before " + table + " after")}, "<div>\r\n   before"},
+        {{Token("Body Text", {}, "see " + frame)}, "<div>\r\n   see"},
+        {{Token("Body Text", {}, "\\QTR{Bold}{" + table + "}")}, "<div class=\"Bold\">"},
+        {{Token("Body Text", {"enumerate"}, "\\QIT{\\QLI{}}x " + table)}, "<li>\r\n      <div>"},
+        // Text before a list's first item, and a list that starts inside
+        // another before any item: each opens an item of its own.
+        {{Token("Body Text", {"enumerate"}, "lead"), Token("Body Text", {"enumerate"}, "\\QIT{\\QLI{}}one")},
+         "<ol>\r\n   <li>\r\n      <p>\r\n         lead"},
+        {{Token("Body Text", {"itemize", "enumerate"}, "\\QIT{\\QLI{}}deep"),
+          Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}out")},
+         "<ul>\r\n   <li>\r\n      <ol>"},
+        {{Token("Body Text", {"enumerate"}, "\\QIT{\\QES{a}}labelled")}, "<ol>"},
+        // An item with no text still opens its list for the next item.
+        {{Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}"), Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}two")},
+         "<ul><li>\r\n</li>\r\n<li>"},
+    };
+    for (const Case& c : cases) {
+        Export e;
+        const std::string html = Document(e, c.tokens);
+        EXPECT_NE(html.find(c.part), std::string::npos) << html;
     }
 }
 
