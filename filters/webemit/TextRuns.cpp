@@ -63,13 +63,21 @@ void Translator::OpenParagraph()
         writerframe::SeparateCurrent();
         pendingBreak = true;
     };
+    // An item's label goes before its element, except in a list that may
+    // hold nothing but items (ul, ol): there it is the item's first text.
+    auto labelledItem = [&](std::size_t level, const OutputText& label) {
+        const std::string& block = Entry(tags[level]).blockElement;
+        const bool labelInside = block == "ul" || block == "ol";
+        if (labelInside) itemStart(level);
+        labelWritten = WriteLeadIn(inner, label);
+        if (!labelInside) itemStart(level);
+    };
     auto listItem = [&](std::size_t level) {
         if (IsBulletOrNumberList(inner)) {
             itemStart(level);
             pendingBreak = true;
         } else {
-            labelWritten = WriteLeadIn(inner, lastLabel);
-            itemStart(level);
+            labelledItem(level, lastLabel);
         }
         writerframe::ForceLineBreak();
         writerframe::SetLastMarkIndent(3);
@@ -99,14 +107,22 @@ void Translator::OpenParagraph()
         case 1:
         case 2:
             if (kind == 1) writerframe::ForceLineBreak();
-            labelWritten = WriteLeadIn(inner, items[i].label);
-            itemStart(i);
+            labelledItem(i, items[i].label);
             writerframe::ForceLineBreak();
             writerframe::SetLastMarkIndent(3);
             pendingBreak = true;
             break;
         case 3: bibliographyItem(items[i], i); break;
-        case 4: labelWritten = WriteLeadIn(inner, items[i].label); break;
+        case 4:
+            if (Entry(tags[i]).kind == kTagListEnv && !ItemStart(Entry(tags[i])).empty()) {
+                labelledItem(i, items[i].label);
+                writerframe::ForceLineBreak();
+                writerframe::SetLastMarkIndent(3);
+                pendingBreak = true;
+            } else {
+                labelWritten = WriteLeadIn(inner, items[i].label);
+            }
+            break;
         default: break;
         }
         // A list holds only items: a paragraph that opens a list level

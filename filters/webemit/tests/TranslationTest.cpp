@@ -244,7 +244,10 @@ TEST(HtmlTranslation, BlockContentAndListsNestAsHtmlAllows)
         {{Token("Body Text", {"itemize", "enumerate"}, "\\QIT{\\QLI{}}deep"),
           Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}out")},
          "<ul>\r\n   <li>\r\n      <ol>"},
-        {{Token("Body Text", {"enumerate"}, "\\QIT{\\QES{a}}labelled")}, "<ol>"},
+        // A label of an item in a bulleted or numbered list stands inside the item.
+        {{Token("Body Text", {"enumerate"}, "\\QIT{\\QES{a}}labelled")}, "<li>a\r\n"},
+        {{Token("Body Text", {"itemize"}, "\\QIT{\\QLS{\\textbf{m}}}text")}, "<li><strong>m</strong>\r\n"},
+        {{Token("Body Text", {"itemize"}, "\\QIT{\\QLN}text")}, "<li>"},
         // An item with no text still opens its list for the next item.
         {{Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}"), Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}two")},
          "<ul><li>\r\n</li>\r\n<li>"},
