@@ -235,6 +235,9 @@ void Translator::AppendControlSymbolText(std::string_view token)
     const std::string_view rest = token.substr(1);
     if (Entry(context_.tagName).kind == kTagVerbatim) current_->Write(rest);
     else if (rest[0] == '\r' || rest[0] == '\n') current_->Write(" ");
+    else if (rest == "<") current_->Write("&lt;");  // markup characters stay text
+    else if (rest == ">") current_->Write("&gt;");
+    else if (rest == "&") current_->Write("&amp;");
     else if (rest != "/") current_->Write(rest);
 }
 

@@ -89,6 +89,7 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"a~b", "a b"},
         {"\\{x\\} a\\/b", "{x} ab"},
         {"x < y > z", "x &lt; y &gt; z"},
+        {"\\<a\\> b & c", "&lt;a&gt; b &amp; c"},
         {"\\emph{x} \\textbf{y}", "<em>x</em> <strong>y</strong>"},
         {"\\QTR{Bold}{x}", "<span class=\"Bold\">x</span>"},
         {"\\QTR{bf}{x}", "<strong>x</strong>"},
