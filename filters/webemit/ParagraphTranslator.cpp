@@ -52,7 +52,14 @@ const TagEntry& Translator::Entry(const std::string& tag)
     auto it = table.find(tag);
     if (it == table.end()) {
         const auto builtin = BuiltinTags().find(tag);
-        it = table.emplace(tag, builtin == BuiltinTags().end() ? TagEntry{} : builtin->second).first;
+        TagEntry entry = builtin == BuiltinTags().end() ? TagEntry{} : builtin->second;
+        // A theorem-like environment the document declares itself (its
+        // screen tags do not name it): its paragraphs are led in by the
+        // declared title, as the typeset document heads them.
+        if (builtin == BuiltinTags().end())
+            if (const auto title = TheoremTitle(st_.preambleData, tag))
+                entry = BuildTagEntry(tag, {{"TAG_TYPE", "THEOREMENV"}, {"TAG_LEADIN", *title}});
+        it = table.emplace(tag, std::move(entry)).first;
     }
     return it->second;
 }
@@ -304,10 +311,15 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         mode_.Pop();
         equations_.EndEquation();
         break;
-    case 42:
-        ConvertFormula(st_.equations, true, equations_.EquationLabel());
+    case 42: {
+        // A row's label, else the equation's own (the editor's short form
+        // of a one-row display carries it there): the anchor of \ref links.
+        std::string id = equations_.EquationLabel();
+        if (id.empty()) id = Frag(rhs, 4).text;
+        ConvertFormula(st_.equations, true, id);
         equations_.ClearEquationLabel();
         break;
+    }
     case 95: WriteSuperscript(Frag(rhs, 1)); break;
     case 96: WriteSubscript(Frag(rhs, 1)); break;
     case 97: equations_.WriteAmpersand(); break;

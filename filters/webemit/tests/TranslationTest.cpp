@@ -187,6 +187,30 @@ TEST(HtmlTranslation, TheoremLeadInsAndListsInsideNotes)
     std::filesystem::remove_all(dir);
 }
 
+TEST(HtmlTranslation, ATheoremTheDocumentDeclaresIsLedInByItsTitle)
+{
+    const struct {
+        const char* definitions;
+        const char* tag;
+        const char* item;
+        const char* leadin;  // null: none
+    } cases[] = {
+        {"\\newtheorem{thm}{Theorem}", "thm", "", "<span class=\"leadin\">Theorem</span><p class=\"thm-FirstPara\">"},
+        {"\\newtheorem{thm}{Theorem}\n\\newtheorem{lem}[thm]{\\bfseries Lemma}", "lem", "Named",
+         "<span class=\"leadin\">Lemma (Named)</span>"},
+        {"\\newtheorem*{rem} {Remark~\\& {note}}[section]", "rem", "", "<span class=\"leadin\">Remark &amp; note</span>"},
+        {"\\newtheorem{lemma}{Lemma}", "lem", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.definitions);
+        Export e;
+        e.st.preambleData = c.definitions;
+        const std::string html = e.Run(Token("Body Text", {c.tag}, std::string("\\QIT{\\QES{") + c.item + "}}Text"));
+        if (c.leadin) EXPECT_NE(html.find(c.leadin), std::string::npos) << html;
+        else EXPECT_EQ(html.find("leadin"), std::string::npos) << html;
+    }
+}
+
 TEST(HtmlTranslation, FrontMatterIsCollectedAndWrittenBeforeTheBody)
 {
     Export e;
@@ -245,6 +269,63 @@ TEST(HtmlTranslation, NotesGoToTheNotesFileAndTheTextLinksThem)
         << html;
     EXPECT_NE(read(dir / "q__note.htm").find("<h2 id=\"Note_2\">Note_2</h2>\ntwo"), std::string::npos);
     std::filesystem::remove_all(dir);
+}
+
+// A picture maker that names each picture by its number and reports its size.
+class NumberedPictures : public PictureHost {
+public:
+    void PreparePicture(int number, int) override { number_ = number; }
+    std::string MakePicture(const std::string& source, PictureInfo& info) override
+    {
+        sources.push_back(source);
+        info.width = 20;
+        info.height = 10;
+        info.extension = ".png";
+        return "/pages/f" + std::to_string(number_) + ".png";
+    }
+    bool PrepareFrame(int, bool) override { return false; }
+    int ExportFrame(std::string&) override { return kFrameNone; }
+    std::string NumberedFileName() const override { return std::string(); }
+    double PixelsPerMmX() const override { return 0; }
+    double PixelsPerMmY() const override { return 0; }
+    std::vector<std::string> sources;
+
+private:
+    int number_ = 0;
+};
+
+TEST(HtmlTranslation, ADisplaysLabelIsTheIdOfItsPicture)
+{
+    const struct {
+        const char* body;
+        const char* img;
+    } cases[] = {
+        // The editor's short form of a one-row equation carries the label itself.
+        {"\\EQN{x+y}{e1}", "<img id=\"e1\" src=\"f1.png\""},
+        {"\\EQN{0}{1}{}{}{\\RD{\\CELL{a}}{1}{}{r2}{}}", "<img id=\"r2\" src=\"f1.png\""},
+        {"\\EQN{x}{}", "<img src=\"f1.png\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        Export e;
+        NumberedPictures pictures;
+        MathServices services;
+        services.exportFlags2 = kMathAsPictures;
+        services.pictures = &pictures;
+        services.outputPath = "/pages/paper.htm";
+        SetMathServices(services);
+        ResetPictureNumber();
+        const std::string html = e.Run(Token("Body Text", {}, c.body));
+        EXPECT_NE(html.find(c.img), std::string::npos) << html;
+        ASSERT_EQ(pictures.sources.size(), 1u);
+    }
+    // The formula's TeX, where the converter rejects it, keeps the anchor too.
+    Export m;
+    MathServices mathml;
+    mathml.exportFlags2 = kMathAsMathMLBit;
+    SetMathServices(mathml);
+    const std::string html = m.Run(Token("Body Text", {}, "\\EQN{x}{e2}"));
+    EXPECT_NE(html.find("<code class=\"tex-source\" id=\"e2\">"), std::string::npos) << html;
 }
 
 }  // namespace
