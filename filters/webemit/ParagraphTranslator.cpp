@@ -56,9 +56,14 @@ const TagEntry& Translator::Entry(const std::string& tag)
         // A theorem-like environment the document declares itself (its
         // screen tags do not name it): its paragraphs are led in by the
         // declared title, as the typeset document heads them.
-        if (builtin == BuiltinTags().end())
+        if (builtin == BuiltinTags().end()) {
             if (const auto title = TheoremTitle(st_.preambleData, tag))
                 entry = BuildTagEntry(tag, {{"TAG_TYPE", "THEOREMENV"}, {"TAG_LEADIN", *title}});
+            // The abstract, which the screen tags do not name: a block of
+            // its own headed as the typeset document heads it.
+            else if (tag == "abstract")
+                entry = BuildTagEntry(tag, {{"TAG_TYPE", "ENV"}, {"TAG_LEADIN", "Abstract"}});
+        }
         it = table.emplace(tag, std::move(entry)).first;
     }
     return it->second;

@@ -80,7 +80,13 @@ void Translator::OpenParagraph()
             pendingBreak = false;
         }
         OpenContainer(tags[i]);
-        if (i >= items.size()) continue;
+        if (i >= items.size()) {
+            // An environment without an item of its own at this level
+            // still shows its tag's lead-in (the abstract's heading).
+            const TagEntry& opened = Entry(tags[i]);
+            if (opened.kind == kTagEnv && !opened.leadin.empty()) labelWritten = WriteLeadIn(opened, {});
+            continue;
+        }
         const writerframe::ParagraphItem& item = items[i];
         switch (item.itemKind) {
         case 0:

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -220,7 +221,17 @@ TEST(HtmlTranslation, FrontMatterIsCollectedAndWrittenBeforeTheBody)
                            Token("Body Text", {"abstract"}, "Short."), Token("Body Text", {"abstract"}, "More."),
                            Token("Body Text", {}, "Body.")}),
               "\r\n<p class=\"title\">The Title</p>\r\n<p class=\"Author\">A. Author Place B. Author</p>"
-              "\r\n<p class=\"Date\">today</p>\r\nShort.More.\r\n<p>\r\n   Body.\r\n</p>");
+              "\r\n<p class=\"Date\">today</p>\r\n<div class=\"abstract\"><span class=\"leadin\">Abstract</span>"
+              "Short.More.</div>\r\n<p>\r\n   Body.\r\n</p>");
+    // \today is the day the page is made, as LaTeX writes a date.
+    Export d;
+    const std::string dated = Document(d, {Token("Body Text", {"f_7"}, "\\today"), Token("Body Text", {}, "Body.")});
+    const std::time_t now = std::time(nullptr);
+    char expected[64];
+    std::strftime(expected, sizeof expected, "%B %d, %Y", std::localtime(&now));
+    std::string day = expected;
+    if (day.find(" 0") != std::string::npos) day.erase(day.find(" 0") + 1, 1);
+    EXPECT_NE(dated.find("<p class=\"Date\">" + day + "</p>"), std::string::npos) << dated;
     // A preamble-defined tag adds its line; "[0]" takes no argument.
     Export f;
     f.st.preamble = "\\QTagDef{keywords}[0]{105}{x}\\QTagDef{msc}{106}{y}";
