@@ -84,7 +84,10 @@ void Translator::OpenParagraph()
             // An environment without an item of its own at this level
             // still shows its tag's lead-in (the abstract's heading).
             const TagEntry& opened = Entry(tags[i]);
-            if (opened.kind == kTagEnv && !opened.leadin.empty()) labelWritten = WriteLeadIn(opened, {});
+            if (opened.kind == kTagEnv && !opened.leadin.empty()) {
+                labelWritten = WriteLeadIn(opened, {});
+                current_->Write(" ");
+            }
             continue;
         }
         const writerframe::ParagraphItem& item = items[i];

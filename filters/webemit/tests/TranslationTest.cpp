@@ -221,7 +221,7 @@ TEST(HtmlTranslation, FrontMatterIsCollectedAndWrittenBeforeTheBody)
                            Token("Body Text", {"abstract"}, "Short."), Token("Body Text", {"abstract"}, "More."),
                            Token("Body Text", {}, "Body.")}),
               "\r\n<p class=\"title\">The Title</p>\r\n<p class=\"Author\">A. Author Place B. Author</p>"
-              "\r\n<p class=\"Date\">today</p>\r\n<div class=\"abstract\"><span class=\"leadin\">Abstract</span>"
+              "\r\n<p class=\"Date\">today</p>\r\n<div class=\"abstract\"><span class=\"leadin\">Abstract</span> "
               "Short.More.</div>\r\n<p>\r\n   Body.\r\n</p>");
     // \today is the day the page is made, as LaTeX writes a date.
     Export d;
