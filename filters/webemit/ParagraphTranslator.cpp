@@ -72,6 +72,7 @@ const TagEntry& Translator::Entry(const std::string& tag)
 int Translator::Reduce(int production, grammar::Span span, const grammar::Symbols& rhs)
 {
     BeginReduction();
+    ++reductions_;
     Action(production, span, rhs);
     return EndReduction(rhs);
 }
@@ -187,7 +188,12 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 29: {
         const std::string_view letter = Lexeme(rhs, 1);
         Adopt(rhs, 0);
+        const bool accented = !pendingAccent_.empty() && reductions_ == accentReduction_ + 2 &&
+                              !current_->text.empty() && std::string_view("'`^\"~=.").find(current_->text.back()) != std::string_view::npos;
+        if (accented) current_->text.pop_back();
         if (!letter.empty()) writerframe::WriteLetterToCurrent(letter[0]);
+        if (accented) current_->Write(pendingAccent_);
+        pendingAccent_.clear();
         break;
     }
     case 31:

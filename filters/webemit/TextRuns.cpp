@@ -54,7 +54,16 @@ void Translator::OpenParagraph()
         pendingBreak = true;
     };
     auto listItem = [&] {
-        if (IsBulletOrNumberList(inner)) {
+        if (IsBulletOrNumberList(inner) && !lastLabel.text.empty()) {
+            // An item with a label of its own (\item[b)]) shows that label
+            // in place of the list's bullet or number, as LaTeX does.
+            current_->Write("<" + inner.itemElement +
+                            (inner.className.empty() ? std::string() : " class=\"" + inner.className + "\"") +
+                            " style=\"list-style-type:none\">");
+            current_->Append(lastLabel);
+            current_->Write(" ");
+            pendingBreak = true;
+        } else if (IsBulletOrNumberList(inner)) {
             current_->Write(ItemStart(inner));
             pendingBreak = true;
         } else {
@@ -205,7 +214,16 @@ void Translator::AppendControlSymbolText(std::string_view token)
         return;
     }
     const std::string_view rest = token.substr(1);
-    if (Entry(context_.tagName).kind == kTagVerbatim) current_->Write(rest);
+    static constexpr std::string_view kAccents = "'`^\"~=.";
+    static constexpr const char* kMarks[] = {"&#x301;", "&#x300;", "&#x302;", "&#x308;", "&#x303;", "&#x304;", "&#x307;"};
+    const bool verbatim = Entry(context_.tagName).kind == kTagVerbatim;
+    if (!verbatim && rest.size() == 1 && kAccents.find(rest[0]) != std::string_view::npos && mode_.Mode() == 0) {
+        // TeX sets the accent on the letter that follows: a letter right
+        // after it takes the accent as its combining mark instead.
+        pendingAccent_ = kMarks[kAccents.find(rest[0])];
+        accentReduction_ = reductions_;
+    }
+    if (verbatim) current_->Write(rest);
     else if (rest[0] == '\r' || rest[0] == '\n') current_->Write(" ");
     else if (rest != "/") current_->Write(rest);
 }

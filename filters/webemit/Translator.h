@@ -240,6 +240,12 @@ private:
     // The ends of the elements the open paragraphs (nested ones last)
     // opened, so that each closes the element it opened.
     std::vector<std::string> openedEnds_;
+    // An accent control symbol (\' \` \^ \" \~ \= \.) waits for the
+    // letter it sits on: its combining mark, and the reduction it was read
+    // at (the letter is two reductions later: item, then body item).
+    std::string pendingAccent_;
+    long accentReduction_ = 0;
+    long reductions_ = 0;
     EquationWriter equations_;
     TableWriter tables_;
     FrameWriter frames_;

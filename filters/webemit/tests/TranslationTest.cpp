@@ -59,6 +59,7 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"{ab}{}", "<span class=\"group\">ab</span>"},
         {"a~b", "a b"},
         {"\\{x\\} a\\/b", "{x} ab"},
+        {"t\\'e na\\\"ive \\^{} \\' x", "te&#x301; nai&#x308;ve ^ ' x"},
         {"x < y > z", "x &lt; y &gt; z"},
         {"\\emph{x} \\textbf{y}", "<em>x</em> <strong>y</strong>"},
         {"\\QTR{Bold}{x}", "<span class=\"Bold\">x</span>"},
@@ -135,6 +136,9 @@ TEST(HtmlTranslation, ConsecutiveParagraphsNestInListsAndItems)
           Token("Body Text", {"enumerate"}, "\\QIT{\\QLI{}}b")},
          "\r\n<ol>\r\n   <li>\r\n      <ul>\r\n         <li>\r\n            <p>\r\n            a\r\n"
          "         </p>\r\n      </li>\r\n   </ul>\r\n</li>\r\n<li>\r\n   <p>\r\n      b\r\n   </p></li></ol>"},
+        // An item's own label stands where the list's number would.
+        {{Token("Body Text", {"enumerate"}, "\\QIT{\\QLI{b)}}two")},
+         "\r\n<ol>\r\n   <li style=\"list-style-type:none\">b)\r\n      <p>\r\n         two\r\n      </p></li></ol>"},
         // An environment the tag table does not know: the paragraph closes
         // the element it opened, which is none.
         {{Token("Body Text", {"unknownenv"}, "Term")}, "\r\n   Term"},
