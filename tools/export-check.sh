@@ -121,17 +121,17 @@ if [ "${1:-}" = "--typeset-one" ]; then
         exit 0
     fi
     if [ ! -s "$work/e/$base.pdf" ]; then
-        echo "no: the export does not typeset ($(grep -m1 -A2 '^!' "$work/e/$base.log" 2>/dev/null | tr '\n' ' ' | cut -c1-160))"
+        printf '%s\n' "no: the export does not typeset ($(grep -m1 -A2 '^!' "$work/e/$base.log" 2>/dev/null | tr '\n' ' ' | cut -c1-160))"
         exit 0
     fi
     if [ $estatus -ne 0 ] && [ $ostatus -eq 0 ]; then
-        echo "no: the export typesets with errors ($(grep -m1 -A2 '^!' "$work/e/$base.log" 2>/dev/null | tr '\n' ' ' | cut -c1-160))"
+        printf '%s\n' "no: the export typesets with errors ($(grep -m1 -A2 '^!' "$work/e/$base.log" 2>/dev/null | tr '\n' ' ' | cut -c1-160))"
         exit 0
     fi
     # \index, \label/\ref and \cite survive, and what they make is typeset.
     for command in index label ref cite; do
         if grep -q "\\\\$command[[{]" "$work/o/$base.tex" && ! grep -q "\\\\$command[[{]" "$work/e/$base.tex"; then
-            echo "no: \\$command is lost"
+            printf '%s\n' "no: \\$command is lost"
             exit 0
         fi
     done
@@ -146,7 +146,7 @@ if [ "${1:-}" = "--typeset-one" ]; then
     for what in Reference Citation; do
         if grep -q "^LaTeX Warning: $what .* undefined" "$work/e/$base.log" &&
             ! grep -q "^LaTeX Warning: $what .* undefined" "$work/o/$base.log"; then
-            echo "no: $(grep -m1 "^LaTeX Warning: $what .* undefined" "$work/e/$base.log" | cut -c1-120)"
+            printf '%s\n' "no: $(grep -m1 "^LaTeX Warning: $what .* undefined" "$work/e/$base.log" | cut -c1-120)"
             exit 0
         fi
     done
@@ -160,7 +160,7 @@ if [ "${1:-}" = "--typeset-one" ]; then
         [ -z "$(lw_missing_words "$work/o.raw" "$work/e.raw")" ] && lost=
     fi
     if [ -n "$lost" ]; then
-        echo "no: the export's text lacks \"$lost\" (or has it out of order)"
+        printf '%s\n' "no: the export's text lacks \"$lost\" (or has it out of order)"
     else
         echo "yes"
     fi

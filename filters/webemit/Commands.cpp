@@ -76,10 +76,14 @@ void Translator::TranslateCommand(std::string_view command, const OutputText* co
         record = Command("\\QTR{UNKNOWN}");
     }
     if (!record) {
-        // A command the table does not know is written through.
+        // A command the table does not know: in text its arguments' text
+        // alone; elsewhere it is written through.
         AppendControlSequence(command);
-        for (int i = 0; i < count; ++i)
-            if (args[i]) WriteBracedArgument(*args[i]);
+        for (int i = 0; i < count; ++i) {
+            if (!args[i]) continue;
+            if (Mode() == 0) current_->Append(*args[i]);
+            else WriteBracedArgument(*args[i]);
+        }
         return;
     }
     const CommandRecord* firstRecord = record;

@@ -42,7 +42,8 @@ constexpr std::uint32_t kSharedNotesFile = 0x10;
 // The document's preamble declarations: the front-matter plug-in and the
 // command table it adds are named there.
 constexpr int kPreambleSlot = 27;
-// The document's own definitions (\newtheorem, \newcommand, ...).
+// The document's preamble as written: its own definitions (\newtheorem,
+// \newcommand, ...).
 constexpr int kPreambleDataSlot = 5;
 
 using InitializeFn = int (*)(const char*, const char*, const char* const*);
@@ -236,7 +237,10 @@ int WriteHtmlHead(FilterInfo* info) {
     w.headText += link;
     if (!w.cssPath.empty()) w.translation.notes.styleSheetName = FileName(w.cssPath);
     if (const char* preamble = info->Text(kPreambleSlot)) w.translation.preamble = preamble;
-    if (const char* data = info->Text(kPreambleDataSlot)) w.translation.preambleData = data;
+    if (const char* data = info->Text(kPreambleDataSlot)) {
+        w.translation.preambleData = data;
+        DefineDocumentMacros(data);
+    }
     const InfoText slots = [info](int slot) { return info->Text(slot); };
     const bool ok = w.out.Write(link) && w.out.Write(HeadEnd(slots, FileName(w.pagePath)));
     w.headText += "\r\n</head>\r\n";

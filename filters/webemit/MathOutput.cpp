@@ -105,6 +105,14 @@ void CollectFormulas(std::string_view text, std::vector<std::string>& keys)
     }
 }
 
+// What the converter reads of a formula: the document's own macros
+// expanded (a runaway expansion leaves the formula as written).
+std::string ConverterSource(std::string source)
+{
+    Services().macros.Expand(source);
+    return source;
+}
+
 void ConvertParagraphFormulas(std::string_view text, lwp::LibraryHandle converter)
 {
     FormulaBatch& batch = Batch();
@@ -117,22 +125,23 @@ void ConvertParagraphFormulas(std::string_view text, lwp::LibraryHandle converte
     if (!convertMany) return;
     std::vector<std::string> keys;
     CollectFormulas(text, keys);
-    std::vector<const char*> sources;
+    std::vector<std::string> expanded;
     std::vector<int> display;
     for (const std::string& key : keys) {
         auto [entry, fresh] = batch.replies.try_emplace(key);
         if (!fresh) continue;
         batch.pending.push_back(&entry->second);
-        sources.push_back(key.c_str() + 1);
+        expanded.push_back(ConverterSource(key.substr(1)));
         display.push_back(key[0] == 'D' ? 1 : 0);
     }
+    std::vector<const char*> sources;
+    for (const std::string& source : expanded) sources.push_back(source.c_str());
     if (sources.empty()) return;
     if (convertMany(static_cast<int>(sources.size()), sources.data(), display.data(), &BatchReply) != 0)
         batch.replies.clear();
     batch.pending.clear();
 }
 
-bool IsAsciiLetterOrAt(char c) { return writerframe::IsAsciiLetter(c) || c == '@'; }
 
 int IndentLevel()
 {
@@ -201,68 +210,16 @@ MathServices& CurrentMathServices() { return Services(); }
 void ResetPictureNumber() { PictureNumber() = 0; }
 int NextPictureNumber() { return ++PictureNumber(); }
 
-namespace {
-
-// The end of the definition that starts at text[at] (the command word
-// read): an optional "*", the name (a group or a control word), any
-// bracketed arguments, then the body group; npos when it does not close.
-std::size_t DefinitionEnd(std::string_view text, std::size_t at)
-{
-    const auto skipBlanks = [&text](std::size_t p) {
-        while (p < text.size() && (text[p] == ' ' || text[p] == '\r' || text[p] == '\n')) ++p;
-        return p;
-    };
-    std::size_t p = skipBlanks(at);
-    if (p < text.size() && text[p] == '*') p = skipBlanks(p + 1);
-    if (p < text.size() && text[p] == '{') {
-        p = GroupEnd(text, p);
-        if (p == std::string_view::npos) return p;
-        ++p;
-    } else if (p < text.size() && text[p] == '\\') {
-        ++p;
-        while (p < text.size() && IsAsciiLetterOrAt(text[p])) ++p;
-    } else {
-        return std::string_view::npos;
-    }
-    // Bracketed arguments, or a \def's parameter text, up to the body.
-    while (p < text.size() && text[p] != '{') {
-        if (text[p] == '\\' || text[p] == '\n') return std::string_view::npos;
-        ++p;
-    }
-    if (p >= text.size()) return std::string_view::npos;
-    const std::size_t end = GroupEnd(text, p);
-    return end == std::string_view::npos ? end : end + 1;
-}
-
-}  // namespace
-
 void DefineDocumentMacros(std::string_view preamble)
 {
-    MathServices& services = Services();
-    auto convert = services.converter
-                       ? reinterpret_cast<ConvertFn>(lwp::GetProcByName(services.converter, "ConvertInline"))
-                       : nullptr;
-    if (!convert) return;
-    static constexpr std::string_view kDefiners[] = {"\\newcommand", "\\renewcommand", "\\providecommand",
-                                                     "\\DeclareMathOperator", "\\def"};
-    for (std::size_t at = preamble.find('\\'); at != std::string_view::npos; at = preamble.find('\\', at + 1)) {
-        for (std::string_view definer : kDefiners) {
-            if (preamble.compare(at, definer.size(), definer) != 0) continue;
-            const std::size_t after = at + definer.size();
-            if (after < preamble.size() && IsAsciiLetterOrAt(preamble[after])) continue;
-            const std::size_t end = DefinitionEnd(preamble, after);
-            if (end == std::string_view::npos) break;
-            // Each definition alone: one the converter cannot take does not
-            // cost the others. What it answers is not written.
-            const std::string definition(preamble.substr(at, end - at));
-            Reply() = ConverterReply{};
-            convert(definition.c_str(), &MathMLLine, 0);
-            at = end - 1;
-            break;
-        }
-    }
-    Reply() = ConverterReply{};
+    Services().macros = filtercore::DocumentMacros::FromPreamble(preamble);
     // Formulas converted before now were read without these commands.
+    Batch() = FormulaBatch{};
+}
+
+void AddDocumentMacros(std::string_view definitions)
+{
+    Services().macros.Read(definitions);
     Batch() = FormulaBatch{};
 }
 
@@ -302,7 +259,7 @@ void ConvertMath(std::string_view text, int start, int end, bool display, std::s
             reply = known->second;
             result = 0;
         } else {
-            result = convert(source.c_str(), &MathMLLine, indent + 2);
+            result = convert(ConverterSource(source).c_str(), &MathMLLine, indent + 2);
         }
     }
     if (result != 0 || reply.rejected || reply.mathml.empty()) {

@@ -91,6 +91,7 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
 {
     std::string text(token);
     writerframe::PrepareParagraph(text);
+    SetAsideDefinitions(text);
     grammar::ParseState parse(text, state.commands, nullptr);
     Translator translator(state, parse);
     parse.SetSink(&translator);
@@ -479,6 +480,9 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 280: Adopt(rhs, 2); break;
     case 281: Adopt(rhs, 1); break;
     case 283: current_->Write(Lexeme(rhs, 1)); break;
+    case 312:
+    case 314: current_->Write(Lexeme(rhs, 2)); break;
+    case 313: current_->Write(Lexeme(rhs, 1)); break;
     case 285: Adopt(rhs, 2); break;
     case 287: tables_.WriteColumnType(Lexeme(rhs, 1), Frag(rhs, 2)); break;
 

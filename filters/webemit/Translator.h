@@ -112,6 +112,8 @@ struct ExportState {
 std::string ElementStart(const TagEntry& e);
 std::string FirstParagraphStart(const TagEntry& e);
 std::string ParagraphEnd(const TagEntry& e);
+// Paragraphs and spans of the text that hold block content become divs.
+void WriteBlockHoldersAsDivisions(writerframe::OutputText& out);
 std::string ContainerStart(const TagEntry& e);
 std::string ContainerEnd(const TagEntry& e);
 std::string ItemStart(const TagEntry& e);
@@ -132,6 +134,11 @@ std::optional<std::string> TagDefinitionLine(std::string_view preamble, int code
 // commands met. A token the grammar cannot read to its end is written as
 // its escaped text in a paragraph of its own, so nothing of it is lost.
 std::string TranslateParagraph(ExportState& state, std::string_view token, int& flags);
+
+// Each definition of the document written in the paragraph's text (outside
+// formulas, comments and verbatim) becomes a kept-command block (\QCOM),
+// which the page shows as comment lines: it sets no text.
+void SetAsideDefinitions(std::string& text);
 
 // Lays out a finished paragraph's fragment into lines of at most 78
 // columns at its marks; kind 2 paragraphs keep their text.

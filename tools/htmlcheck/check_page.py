@@ -9,7 +9,8 @@ Prints "yes" or "no: why" (the first fault found):
 - every formula of the original is a math element of the page, or, with
   pictures chosen, an img whose file exists (rejected formulas written as
   their TeX in a code element count as faults);
-- the page's text outside pre, math and code holds no raw TeX ("$" unless
+- the page's text outside pre, math and code (rejected formulas and
+  verbatim text) holds no raw TeX ("$" unless
   the original writes a dollar, "\\frac", "\\begin" and other control
   words);
 - every word of WORDS (the original's words as pdftotext reads its PDF,
@@ -126,6 +127,10 @@ class Page(html.parser.HTMLParser):
             self.rejected.append("")
             self.stack.append("code.tex-source")
             return
+        if tag == "code" and "verb" in (a.get("class") or "").split():
+            # Verbatim text shows TeX on purpose, as pre does.
+            self.stack.append("code.verb")
+            return
         if tag not in ("img", "br", "col", "meta", "link", "hr", "input"):
             self.stack.append(tag)
 
@@ -140,7 +145,7 @@ class Page(html.parser.HTMLParser):
                 self.items.append(collections.Counter("".join(words("".join(self.formula)))))
                 self.formula = None
         for k in range(len(self.stack) - 1, -1, -1):
-            if self.stack[k] == tag or (tag == "code" and self.stack[k] == "code.tex-source"):
+            if self.stack[k] == tag or (tag == "code" and self.stack[k] in ("code.tex-source", "code.verb")):
                 del self.stack[k:]
                 return
 
@@ -149,7 +154,7 @@ class Page(html.parser.HTMLParser):
             self.rejected[-1] += data
         elif "math" in self.stack:
             pass
-        elif not any(t in ("pre", "script", "style", "title", "head") for t in self.stack):
+        elif not any(t in ("pre", "code.verb", "script", "style", "title", "head") for t in self.stack):
             self.text.append(data)
         if "title" not in self.stack and "head" not in self.stack:
             # A formula's pieces run together (its letters are a bag);
@@ -278,8 +283,11 @@ def main():
         return
     visible = " ".join(page.text)
     dollars = "\\$" in tex
+    # Control words the original sets as text, a backslash then the word
+    # (\textbackslash newcounter): the page shows them as the PDF does.
+    typeset = {"\\" + w for w in re.findall(r"\\textbackslash(?:\{\}|\s*)([A-Za-z]+)", tex)}
     for pattern in ([] if dollars else [r"\$"]) + [r"\\frac\b", r"\\begin\b", r"\\end\b", r"\\[A-Za-z]{2,}"]:
-        m = re.search(pattern, visible)
+        m = next((m for m in re.finditer(pattern, visible) if m.group(0) not in typeset), None)
         if m:
             around = visible[max(0, m.start() - 30):m.end() + 30].replace("\n", " ")
             print("no: raw TeX in the text: ..." + around + "...")

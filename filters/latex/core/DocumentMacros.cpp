@@ -62,12 +62,21 @@ bool PlainParameters(std::string_view params, int& count)
 DocumentMacros DocumentMacros::FromPreamble(std::string_view preamble)
 {
     DocumentMacros result;
+    result.Read(preamble);
+    return result;
+}
+
+void DocumentMacros::Read(std::string_view preamble)
+{
     for (std::size_t at = preamble.find('\\'); at != std::string_view::npos; at = preamble.find('\\', at + 1)) {
         const std::string_view command = WordAt(preamble, at);
         const bool def = command == "def";
-        if (!def && command != "newcommand" && command != "renewcommand" && command != "providecommand") continue;
+        const bool op = command == "DeclareMathOperator";
+        if (!def && !op && command != "newcommand" && command != "renewcommand" && command != "providecommand")
+            continue;
         std::size_t i = SkipBlanks(preamble, at + 1 + command.size());
-        if (i < preamble.size() && preamble[i] == '*') i = SkipBlanks(preamble, i + 1);
+        const bool starred = i < preamble.size() && preamble[i] == '*';
+        if (starred) i = SkipBlanks(preamble, i + 1);
         const bool braced = !def && i < preamble.size() && preamble[i] == '{';
         if (braced) i = SkipBlanks(preamble, i + 1);
         const std::string_view name = WordAt(preamble, i);
@@ -85,7 +94,7 @@ DocumentMacros DocumentMacros::FromPreamble(std::string_view preamble)
             if (open == std::string_view::npos || !PlainParameters(preamble.substr(i, open - i), macro.arguments))
                 continue;
             i = open;
-        } else if (i < preamble.size() && preamble[i] == '[') {
+        } else if (!op && i < preamble.size() && preamble[i] == '[') {
             const std::size_t close = preamble.find(']', i);
             if (close != i + 2 || !std::isdigit(static_cast<unsigned char>(preamble[i + 1]))) continue;
             macro.arguments = preamble[i + 1] - '0';
@@ -96,11 +105,12 @@ DocumentMacros DocumentMacros::FromPreamble(std::string_view preamble)
         const std::size_t end = BraceGroupEnd(preamble, i);
         if (end == std::string_view::npos) continue;
         macro.body.assign(preamble.substr(i + 1, end - i - 2));
-        if (command == "providecommand" && result.macros_.count(name)) continue;
-        result.macros_[std::string(name)] = std::move(macro);
+        // An operator's name is set upright, its limits as the star says.
+        if (op) macro.body = (starred ? "\\operatorname*{" : "\\operatorname{") + macro.body + "}";
+        if (command == "providecommand" && macros_.count(name)) continue;
+        macros_[std::string(name)] = std::move(macro);
         at = end - 1;
     }
-    return result;
 }
 
 bool DocumentMacros::Expand(std::string& text) const

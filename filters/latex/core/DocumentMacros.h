@@ -1,8 +1,9 @@
 // A document's own simple macros, read from its preamble, expanded in a
 // formula's TeX for a writer that hands the formula to a reader which knows
 // only standard commands. Simple means: \newcommand / \renewcommand /
-// \providecommand without an optional argument's default, and \def with
-// plain #1…#9 parameters and no delimiters. Others stay as written.
+// \providecommand without an optional argument's default, \def with
+// plain #1…#9 parameters and no delimiters, and \DeclareMathOperator
+// (starred or not). Others stay as written.
 #pragma once
 
 #include <functional>
@@ -17,6 +18,9 @@ public:
     // Reads every simple definition of the preamble; a later one of a name
     // replaces an earlier one.
     static DocumentMacros FromPreamble(std::string_view preamble);
+    // Reads the simple definitions of more text (the body's, as a writer
+    // meets them) into this set, in the same way.
+    void Read(std::string_view definitions);
 
     bool Empty() const { return macros_.empty(); }
 

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "CommandTable.h"
@@ -47,6 +49,34 @@ struct Export {
     int flags = 0;
 };
 
+// What breaks the nesting of an HTML text that opens and closes all its
+// elements: an end tag that is not the innermost open element's, an
+// element left open, block content inside a paragraph or a span, a list
+// holding anything but items. Empty when sound.
+std::string NestingFault(const std::string& html)
+{
+    static const std::set<std::string> kBlock = {"div", "table", "p", "ul", "ol", "li", "pre", "h1", "h2", "h3"};
+    static const std::set<std::string> kVoid = {"br", "col", "hr", "img"};
+    static const std::regex kTag("<(/?)([a-zA-Z][a-zA-Z0-9]*)[^>]*?(/?)>");
+    std::vector<std::string> open;
+    for (std::sregex_iterator m(html.begin(), html.end(), kTag), end; m != end; ++m) {
+        const std::string name = (*m)[2];
+        const std::string at = " at " + std::to_string(m->position());
+        if ((*m)[1].length()) {
+            if (open.empty() || open.back() != name) return "</" + name + ">" + at;
+            open.pop_back();
+            continue;
+        }
+        const std::string parent = open.empty() ? "" : open.back();
+        if (kBlock.count(name))
+            for (const std::string& o : open)
+                if (o == "p" || o == "span") return "<" + name + "> inside <" + o + ">" + at;
+        if ((parent == "ul" || parent == "ol") != (name == "li")) return "<" + name + "> under <" + parent + ">" + at;
+        if (!(*m)[3].length() && !kVoid.count(name)) open.push_back(name);
+    }
+    return open.empty() ? "" : "<" + open.back() + "> left open";
+}
+
 struct BodyCase {
     const char* body;
     const char* html;  // between "<p>\r\n   " and "\r\n</p>"
@@ -71,23 +101,27 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"\\U{3B1}", "&#x3B1;"},
         {"\\UNICODE{3B1}", "&#x3B1;"},
         {"\\HREF{http://x.org/}{top}{the link}", "<a href=\"http://x.org/#top\">the link</a>"},
+        {"\\HREF{http://x.org/a%20b}{}{link} y", "<a href=\"http://x.org/a%20b\">link</a> y"},
         {"\\HYPERREF{u.htm}{}{sec}{go}", "<a href=\"u.htm#sec\"> go</a>"},
         {"\\HYPERLINK{a<b}{t}", "<a href=\"#a&lt;b\">t</a>"},
         {"\\HYPERTARGET{x&y}{t}", "<a name=\"x&amp;y\">t</a>"},
         {"\\HYPERDEF{eq}{x&y}{t}", "<a name=\"eq.x&y\">t</a>"},
         {"\\HTMLButton{b}{&#123;x&#125;}", "{x}"},
-        {"\\QTO{Name}{raw \\x{y}<z>}", "<span class=\"QTO:Name\">raw \\x<span class=\"group\">y</span>&lt;z&gt;</span>"},
+        {"\\QTO{Name}{raw \\x{y}<z>}", "<span class=\"QTO:Name\">raw <span class=\"group\">y</span>&lt;z&gt;</span>"},
         {"\\QTO{dots}{\\ldots \\emph{x}}", "<span class=\"QTO:dots\">\u2026<em>x</em></span>"},
         {"a\\& b\\ldots \\$", "a&amp; b…&#x24;"},
         {"\\ref{eq:1}", "<a href=\"#eq:1\">eq:1</a>"},
-        {"\\unknown x", "\\unknown x"},
+        {"\\unknown x", "x"},
+        {"a \\theequation, \\mymacro{b}[c]", "a , <span class=\"group\">b</span>[c]"},
+        {"\\parbox[t]{2cm}{a}\\parbox{1in}{b} \\multicolumn{2}{|c|}{c} \\textless{}", "ab c &lt;"},
         {"\\QTagDef{kw}[0]{105}{\\textbf{x}}z", "z"},
         {"a $x^2$ b", "a  b"},
     };
     for (const BodyCase& c : cases) {
         Export e;
-        EXPECT_EQ(e.Run(Token("Body Text", {}, c.body)), std::string("<p>\r\n   ") + c.html + "\r\n</p>")
-            << c.body;
+        const std::string html = e.Run(Token("Body Text", {}, c.body));
+        EXPECT_EQ(html, std::string("<p>\r\n   ") + c.html + "\r\n</p>") << c.body;
+        EXPECT_EQ(NestingFault(html), "") << html;
     }
 }
 
@@ -103,6 +137,42 @@ TEST(HtmlTranslation, CommentsDataAndLiteralLinesPassThrough)
     EXPECT_EQ(g.Run(Token("Body Text", {}, "%LITERAL<b>x</b>\r\nENDLITERAL")), "<p>\r\n   <b>x</b>\r\n</p>");
 }
 
+TEST(HtmlTranslation, DefinitionsInTheTextBecomeCommentLines)
+{
+    const BodyCase cases[] = {
+        {"a \\renewcommand*{\\pet}[1][x]{dog #1} b", "a\r\n   <!-- ZKSCOMMENTLINE: \\renewcommand*{\\pet}[1][x]{dog #1} -->\r\n   b"},
+        {"\\def\\twice#1{#1 and #1}\\global\\let\\a=\\b c",
+         "<!-- ZKSCOMMENTLINE: \\def\\twice#1{#1 and #1} -->\r\n   "
+         "<!-- ZKSCOMMENTLINE: \\global\\let\\a=\\b -->\r\n   c"},
+        {"\\makeatletter \\newdimen\\w \\newenvironment{e}{[}{]}x",
+         "<!-- ZKSCOMMENTLINE: \\makeatletter -->\r\n   <!-- ZKSCOMMENTLINE: \\newdimen\\w -->\r\n   "
+         "<!-- ZKSCOMMENTLINE: \\newenvironment{e}{[}{]} -->\r\n   x"},
+        {"a \\iffalse hidden \\ifx\\a\\b\\fi\\fi{} b", "a\r\n   <!-- ZKSCOMMENTLINE: \\iffalse hidden \\ifx\\a\\b\\fi\\fi -->\r\n   b"},
+        // In verbatim it is text; an incomplete one is no definition (and no text).
+        {"\\QTv{8}{\\def\\x{}}y", "<code class=\"verb\">\\def\\x{}</code>y"},
+        {"a \\newcommand{\\x}", "a"},
+    };
+    for (const BodyCase& c : cases) {
+        Export e;
+        EXPECT_EQ(e.Run(Token("Body Text", {}, c.body)), std::string("<p>\r\n   ") + c.html + "\r\n</p>")
+            << c.body;
+    }
+}
+
+TEST(HtmlTranslation, SpanningCellsReadTheirColumnsDecorations)
+{
+    // The editor writes a spanning cell's column as the document gave it:
+    // @{…}, >{…}, <{…} and rules around the letter; the letter aligns it.
+    for (const char* column : {"c", "@{}c", ">{\\bfseries}c<{x}", "|c|", "@{}c@{.}"}) {
+        Export e;
+        const std::string html = e.Run(Token("Body Text", {}, std::string("\\TABLE{2,2}{c}\\VR{,,l,,,}{,,l,,,}{,,,,,}"
+                                                                          "\\HR{ , ,}\\CELL[2,1,,,,,") +
+                                                                  column + ",,]{Head}\\CELL{c}\\CELL{d}"));
+        EXPECT_NE(html.find("<td colspan=\"2\" align=\"center\">Head</td>"), std::string::npos) << column << html;
+        EXPECT_EQ(html.find('\\'), std::string::npos) << column << html;
+    }
+}
+
 TEST(HtmlTranslation, BibliographyCommandSetsItsFlagAndWritesNothing)
 {
     Export e;
@@ -116,7 +186,9 @@ std::string Document(Export& e, const std::vector<std::string>& tokens)
 {
     std::string html;
     for (const std::string& t : tokens) html += e.Run(t);
-    return html + e.Run(Token("Body Text", {}, ""));
+    html += e.Run(Token("Body Text", {}, ""));
+    EXPECT_EQ(NestingFault(html), "") << html;
+    return html;
 }
 
 TEST(HtmlTranslation, ConsecutiveParagraphsNestInListsAndItems)
@@ -152,6 +224,43 @@ TEST(HtmlTranslation, ConsecutiveParagraphsNestInListsAndItems)
     for (const Case& c : cases) {
         Export e;
         EXPECT_EQ(Document(e, c.tokens), c.html) << c.tokens.front();
+    }
+}
+
+TEST(HtmlTranslation, BlockContentAndListsNestAsHtmlAllows)
+{
+    const std::string table = "\\TABLE{2,1}{c}\\VR{,,c,,,}{,,c,,,}\\HR{ ,}\\CELL{a}\\CELL{b}";
+    const std::string frame = "\\FRAME{ftbpF}{2in}{1in}{0pt}{}{}{}{\\PARA{" + Token("Body Text", {}, "in the frame") + "}}";
+    struct Case {
+        std::vector<std::string> tokens;
+        const char* part;  // a piece of the page that must be there
+    };
+    const Case cases[] = {
+        // A paragraph holding a table, a frame of paragraphs, a span
+        // holding a table: each holder becomes a div of the same class.
+        {{Token("Body Text", {}, "before " + table + " after")}, "<div>\r\n   before"},
+        {{Token("Body Text", {}, "see " + frame)}, "<div>\r\n   see"},
+        {{Token("Body Text", {}, "\\QTR{Bold}{" + table + "}")}, "<div class=\"Bold\">"},
+        {{Token("Body Text", {"enumerate"}, "\\QIT{\\QLI{}}x " + table)}, "<li>\r\n      <div>"},
+        // Text before a list's first item, and a list that starts inside
+        // another before any item: each opens an item of its own.
+        {{Token("Body Text", {"enumerate"}, "lead"), Token("Body Text", {"enumerate"}, "\\QIT{\\QLI{}}one")},
+         "<ol>\r\n   <li>\r\n      <p>\r\n         lead"},
+        {{Token("Body Text", {"itemize", "enumerate"}, "\\QIT{\\QLI{}}deep"),
+          Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}out")},
+         "<ul>\r\n   <li>\r\n      <ol>"},
+        // A label of an item in a bulleted or numbered list stands inside the item.
+        {{Token("Body Text", {"enumerate"}, "\\QIT{\\QES{a}}labelled")}, "<li>a\r\n"},
+        {{Token("Body Text", {"itemize"}, "\\QIT{\\QLS{\\textbf{m}}}text")}, "<li><strong>m</strong>\r\n"},
+        {{Token("Body Text", {"itemize"}, "\\QIT{\\QLN}text")}, "<li>"},
+        // An item with no text still opens its list for the next item.
+        {{Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}"), Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}two")},
+         "<ul><li>\r\n</li>\r\n<li>"},
+    };
+    for (const Case& c : cases) {
+        Export e;
+        const std::string html = Document(e, c.tokens);
+        EXPECT_NE(html.find(c.part), std::string::npos) << html;
     }
 }
 

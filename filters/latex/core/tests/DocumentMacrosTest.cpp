@@ -18,7 +18,9 @@ const char kPreamble[] =
     "\\newcommand{\\opt}[2][0]{#1+#2}\n"              // an optional argument: not simple
     "\\newcommand{\\R}{\\mathbb{R}}\n"
     "\\providecommand{\\R}{\\mathcal{R}}\n"           // R is defined already
-    "\\newcommand{\\loop}{\\loop x}\n";
+    "\\newcommand{\\loop}{\\loop x}\n"
+    "\\DeclareMathOperator{\\wt}{wt}\n"
+    "\\DeclareMathOperator*{\\argmax}{arg\\,max}\n";
 
 TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
 {
@@ -32,6 +34,7 @@ TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
         {"$\\QTO{vect}{\\vect{w}} \\QTO{other}{\\other}$", "$\\mathbf{w} \\QTO{other}{\\other}$"},
         {"$\\\\vect \\vectors \\vect$", "$\\\\vect \\vectors \\vect$"},  // escaped, longer name, no argument
         {"$\\bare x$", "$B x$"},
+        {"$\\wt x = \\argmax_y f$", "$\\operatorname{wt}x = \\operatorname*{arg\\,max}_y f$"},
     };
     for (const auto& c : cases) {
         std::string text = c.in;
