@@ -21,6 +21,18 @@ std::string_view WordAt(std::string_view text, std::size_t at)
     return text.substr(at + 1, e - at - 1);
 }
 
+// Does text end with a control word (a backslash and letters)?
+bool EndsWithControlWord(std::string_view text)
+{
+    std::size_t i = text.size();
+    while (i > 0 && IsLetter(text[i - 1])) --i;
+    if (i == text.size() || i == 0 || text[i - 1] != '\\') return false;
+    // An escaped backslash before the letters is no control word.
+    std::size_t slashes = 0;
+    while (i > slashes && text[i - 1 - slashes] == '\\') ++slashes;
+    return slashes % 2 == 1;
+}
+
 // One argument from i on: a brace group (its inside) or one token.
 // Answers false when there is none.
 bool ReadArgument(std::string_view text, std::size_t& i, std::string& argument)
@@ -66,10 +78,32 @@ DocumentMacros DocumentMacros::FromPreamble(std::string_view preamble)
     return result;
 }
 
+// \let\name\target or \let\name=\target: the target's definition when
+// it is one of ours, else the name stands for the target.
+void DocumentMacros::ReadLet(std::string_view text, std::size_t i)
+{
+    i = SkipBlanks(text, i);
+    const std::string_view name = WordAt(text, i);
+    if (name.empty()) return;
+    i = SkipBlanks(text, i + 1 + name.size());
+    if (i < text.size() && text[i] == '=') i = SkipBlanks(text, i + 1);
+    const std::string_view target = WordAt(text, i);
+    if (target.empty() || target == name) return;
+    const auto known = macros_.find(target);
+    Macro macro;
+    if (known != macros_.end()) macro = known->second;
+    else macro.body = "\\" + std::string(target);
+    macros_[std::string(name)] = std::move(macro);
+}
+
 void DocumentMacros::Read(std::string_view preamble)
 {
     for (std::size_t at = preamble.find('\\'); at != std::string_view::npos; at = preamble.find('\\', at + 1)) {
         const std::string_view command = WordAt(preamble, at);
+        if (command == "let") {
+            ReadLet(preamble, at + 4);
+            continue;
+        }
         const bool def = command == "def";
         const bool op = command == "DeclareMathOperator";
         if (!def && !op && command != "newcommand" && command != "renewcommand" && command != "providecommand")
@@ -160,7 +194,12 @@ bool DocumentMacros::Expand(std::string& text) const
             if (c == '#' && b + 1 < macro.body.size()) {
                 const char d = macro.body[b + 1];
                 if (d >= '1' && d < '1' + macro.arguments) {
-                    replacement += arguments[d - '1'];
+                    // TeX read the body's control word before the argument
+                    // came: a letter must not join it (\lvert#1 with z).
+                    const std::string& argument = arguments[d - '1'];
+                    if (!argument.empty() && IsLetter(argument.front()) && EndsWithControlWord(replacement))
+                        replacement += ' ';
+                    replacement += argument;
                     ++b;
                     continue;
                 }

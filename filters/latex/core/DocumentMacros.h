@@ -2,8 +2,8 @@
 // formula's TeX for a writer that hands the formula to a reader which knows
 // only standard commands. Simple means: \newcommand / \renewcommand /
 // \providecommand without an optional argument's default, \def with
-// plain #1…#9 parameters and no delimiters, and \DeclareMathOperator
-// (starred or not). Others stay as written.
+// plain #1…#9 parameters and no delimiters, \DeclareMathOperator
+// (starred or not), and \let. Others stay as written.
 #pragma once
 
 #include <functional>
@@ -34,6 +34,7 @@ private:
         int arguments = 0;
         std::string body;
     };
+    void ReadLet(std::string_view text, std::size_t afterLet);
     std::map<std::string, Macro, std::less<>> macros_;
 };
 

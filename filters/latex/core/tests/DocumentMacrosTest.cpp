@@ -20,7 +20,9 @@ const char kPreamble[] =
     "\\providecommand{\\R}{\\mathcal{R}}\n"           // R is defined already
     "\\newcommand{\\loop}{\\loop x}\n"
     "\\DeclareMathOperator{\\wt}{wt}\n"
-    "\\DeclareMathOperator*{\\argmax}{arg\\,max}\n";
+    "\\DeclareMathOperator*{\\argmax}{arg\\,max}\n"
+    "\\let\\abs=\\vect \\let\\eps\\varepsilon\n"
+    "\\newcommand{\\envert}[1]{\\left\\lvert#1\\right\\rvert}\n";
 
 TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
 {
@@ -35,6 +37,9 @@ TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
         {"$\\\\vect \\vectors \\vect$", "$\\\\vect \\vectors \\vect$"},  // escaped, longer name, no argument
         {"$\\bare x$", "$B x$"},
         {"$\\wt x = \\argmax_y f$", "$\\operatorname{wt}x = \\operatorname*{arg\\,max}_y f$"},
+        {"$\\abs{u} < \\eps$", "$\\mathbf{u} < \\varepsilon$"},
+        {"$\\envert{z} \\envert{\\\\z} \\envert{1}$",
+         "$\\left\\lvert z\\right\\rvert \\left\\lvert\\\\z\\right\\rvert \\left\\lvert1\\right\\rvert$"},
     };
     for (const auto& c : cases) {
         std::string text = c.in;
