@@ -241,4 +241,61 @@ void Translator::LeaveCommandMode(std::string_view command)
     mode_.LeaveCommandMode(*st_.commands, command);
 }
 
+std::optional<std::string> TheoremTitle(std::string_view preamble, std::string_view name)
+{
+    constexpr std::string_view kDeclare = "\\newtheorem";
+    const auto skipBlanks = [&preamble](std::size_t p) {
+        while (p < preamble.size() && (preamble[p] == ' ' || preamble[p] == '\t' || preamble[p] == '\r' || preamble[p] == '\n'))
+            ++p;
+        return p;
+    };
+    // The text of the group that opens at p ("{" or "["), or npos.
+    const auto group = [&preamble](std::size_t p, char open, char close, std::string_view& inside) {
+        if (p >= preamble.size() || preamble[p] != open) return std::string_view::npos;
+        int depth = 0;
+        for (std::size_t i = p; i < preamble.size(); ++i) {
+            if (preamble[i] == '\\') {
+                ++i;
+            } else if (preamble[i] == open) {
+                ++depth;
+            } else if (preamble[i] == close && --depth == 0) {
+                inside = preamble.substr(p + 1, i - p - 1);
+                return i + 1;
+            }
+        }
+        return std::string_view::npos;
+    };
+    for (std::size_t at = preamble.find(kDeclare); at != std::string_view::npos;
+         at = preamble.find(kDeclare, at + 1)) {
+        std::size_t p = at + kDeclare.size();
+        if (p < preamble.size() && preamble[p] == '*') ++p;
+        std::string_view declared, title, counter;
+        p = group(skipBlanks(p), '{', '}', declared);
+        if (p == std::string_view::npos || declared != name) continue;
+        p = skipBlanks(p);
+        if (p < preamble.size() && preamble[p] == '[') p = skipBlanks(group(p, '[', ']', counter));
+        if (p == std::string_view::npos || group(p, '{', '}', title) == std::string_view::npos) continue;
+        // Commands of the title (font changes) are dropped, their
+        // arguments' text kept.
+        std::string text;
+        for (std::size_t i = 0; i < title.size(); ++i) {
+            const char c = title[i];
+            if (c == '\\') {
+                while (i + 1 < title.size() && writerframe::IsAsciiLetter(title[i + 1])) ++i;
+                continue;
+            }
+            if (c == '{' || c == '}' || c == '~') {
+                if (c == '~') text += ' ';
+                continue;
+            }
+            text += c;
+        }
+        const std::size_t first = text.find_first_not_of(' ');
+        if (first == std::string::npos) return std::nullopt;
+        text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+        return EscapeHtml(text);
+    }
+    return std::nullopt;
+}
+
 }  // namespace webemit

@@ -14,6 +14,8 @@
 #include "HtmlHead.h"
 #include "platform/dynlib/DynLib.h"
 
+struct PictureServices;
+
 namespace webemit {
 
 // What the host reports of a picture it made.
@@ -66,6 +68,11 @@ public:
 // conversion; it has no picture maker for formulas (MakePicture gives no
 // file, so formulas are written as MathML). record may be null: no host.
 std::unique_ptr<PictureHost> PicturesFromGraphicsRecord(void* graphicsExport1);
+
+// Formula pictures drawn by the editor's picture maker (the options
+// record's picture services) and copied beside the page at pagePath, named
+// after it with their number; null when the host has no picture maker.
+std::unique_ptr<PictureHost> PicturesFromEditor(PictureServices* services, const std::string& pagePath);
 
 // Bits of the host's second options word.
 constexpr std::uint32_t kMathAsPictures = 0x1;

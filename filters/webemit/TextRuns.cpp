@@ -63,13 +63,32 @@ void Translator::OpenParagraph()
         writerframe::SeparateCurrent();
         pendingBreak = true;
     };
+    // An item's label goes before its element, except in a list that may
+    // hold nothing but items (ul, ol): there it is the item's first text.
+    auto labelledItem = [&](std::size_t level, const OutputText& label) {
+        const std::string& block = Entry(tags[level]).blockElement;
+        const bool labelInside = block == "ul" || block == "ol";
+        if (labelInside) itemStart(level);
+        labelWritten = WriteLeadIn(inner, label);
+        if (!labelInside) itemStart(level);
+    };
     auto listItem = [&](std::size_t level) {
-        if (IsBulletOrNumberList(inner)) {
+        if (IsBulletOrNumberList(inner) && !lastLabel.text.empty()) {
+            // An item with a label of its own (\item[b)]) shows that label
+            // in place of the list's bullet or number, as LaTeX does.
+            const TagEntry& list = Entry(tags[level]);
+            current_->Write("<" + list.itemElement +
+                            (list.className.empty() ? std::string() : " class=\"" + list.className + "\"") +
+                            " style=\"list-style-type:none\">");
+            itemOpen[level] = !list.itemElement.empty();
+            current_->Append(lastLabel);
+            current_->Write(" ");
+            pendingBreak = true;
+        } else if (IsBulletOrNumberList(inner)) {
             itemStart(level);
             pendingBreak = true;
         } else {
-            labelWritten = WriteLeadIn(inner, lastLabel);
-            itemStart(level);
+            labelledItem(level, lastLabel);
         }
         writerframe::ForceLineBreak();
         writerframe::SetLastMarkIndent(3);
@@ -91,6 +110,15 @@ void Translator::OpenParagraph()
         }
         OpenContainer(tags[i]);
         const int kind = i < items.size() ? items[i].itemKind : -1;
+        if (kind < 0) {
+            // An environment without an item of its own at this level
+            // still shows its tag's lead-in (the abstract's heading).
+            const TagEntry& opened = Entry(tags[i]);
+            if (opened.kind == kTagEnv && !opened.leadin.empty()) {
+                labelWritten = WriteLeadIn(opened, {});
+                current_->Write(" ");
+            }
+        }
         switch (kind) {
         case 0:
             listItem(i);
@@ -99,14 +127,22 @@ void Translator::OpenParagraph()
         case 1:
         case 2:
             if (kind == 1) writerframe::ForceLineBreak();
-            labelWritten = WriteLeadIn(inner, items[i].label);
-            itemStart(i);
+            labelledItem(i, items[i].label);
             writerframe::ForceLineBreak();
             writerframe::SetLastMarkIndent(3);
             pendingBreak = true;
             break;
         case 3: bibliographyItem(items[i], i); break;
-        case 4: labelWritten = WriteLeadIn(inner, items[i].label); break;
+        case 4:
+            if (Entry(tags[i]).kind == kTagListEnv && !ItemStart(Entry(tags[i])).empty()) {
+                labelledItem(i, items[i].label);
+                writerframe::ForceLineBreak();
+                writerframe::SetLastMarkIndent(3);
+                pendingBreak = true;
+            } else {
+                labelWritten = WriteLeadIn(inner, items[i].label);
+            }
+            break;
         default: break;
         }
         // A list holds only items: a paragraph that opens a list level
@@ -217,8 +253,20 @@ void Translator::AppendControlSymbolText(std::string_view token)
         return;
     }
     const std::string_view rest = token.substr(1);
-    if (Entry(context_.tagName).kind == kTagVerbatim) current_->Write(rest);
+    static constexpr std::string_view kAccents = "'`^\"~=.";
+    static constexpr const char* kMarks[] = {"&#x301;", "&#x300;", "&#x302;", "&#x308;", "&#x303;", "&#x304;", "&#x307;"};
+    const bool verbatim = Entry(context_.tagName).kind == kTagVerbatim;
+    if (!verbatim && rest.size() == 1 && kAccents.find(rest[0]) != std::string_view::npos && mode_.Mode() == 0) {
+        // TeX sets the accent on the letter that follows: a letter right
+        // after it takes the accent as its combining mark instead.
+        pendingAccent_ = kMarks[kAccents.find(rest[0])];
+        accentReduction_ = reductions_;
+    }
+    if (verbatim) current_->Write(rest);
     else if (rest[0] == '\r' || rest[0] == '\n') current_->Write(" ");
+    else if (rest == "<") current_->Write("&lt;");  // markup characters stay text
+    else if (rest == ">") current_->Write("&gt;");
+    else if (rest == "&") current_->Write("&amp;");
     else if (rest != "/") current_->Write(rest);
 }
 

@@ -74,6 +74,9 @@ struct ExportState {
     // The document's preamble declarations: the front-matter plug-in and
     // the \QTagDef definitions are found there.
     std::string preamble;
+    // The document's own definitions of its preamble (\newtheorem and the
+    // like), kept apart from the declarations by the editor.
+    std::string preambleData;
     std::string headText;
     std::string transparentImage;
     int paragraphCount = 0;
@@ -118,6 +121,10 @@ std::string ItemEnd(const TagEntry& e);
 
 // The collected front-matter lines, each after CR LF.
 std::string CollectedFrontMatter(const ExportState& state);
+// The title the preamble's \newtheorem{name}[counter]{Title} (or its
+// starred form) gives an environment, as HTML text without the title's
+// commands; none when the preamble does not declare the name.
+std::optional<std::string> TheoremTitle(std::string_view preamble, std::string_view name);
 // The line a preamble \QTagDef definition gives a paragraph of code C
 // (C >= 200); empty when none matches.
 std::optional<std::string> TagDefinitionLine(std::string_view preamble, int code,
@@ -240,6 +247,12 @@ private:
     // The ends of the elements the open paragraphs (nested ones last)
     // opened, so that each closes the element it opened.
     std::vector<std::string> openedEnds_;
+    // An accent control symbol (\' \` \^ \" \~ \= \.) waits for the
+    // letter it sits on: its combining mark, and the reduction it was read
+    // at (the letter is two reductions later: item, then body item).
+    std::string pendingAccent_;
+    long accentReduction_ = 0;
+    long reductions_ = 0;
     EquationWriter equations_;
     TableWriter tables_;
     FrameWriter frames_;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -88,7 +89,9 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"{ab}{}", "<span class=\"group\">ab</span>"},
         {"a~b", "a b"},
         {"\\{x\\} a\\/b", "{x} ab"},
+        {"t\\'e na\\\"ive \\^{} \\' x", "te&#x301; nai&#x308;ve ^ ' x"},
         {"x < y > z", "x &lt; y &gt; z"},
+        {"\\<a\\> b & c", "&lt;a&gt; b &amp; c"},
         {"\\emph{x} \\textbf{y}", "<em>x</em> <strong>y</strong>"},
         {"\\QTR{Bold}{x}", "<span class=\"Bold\">x</span>"},
         {"\\QTR{bf}{x}", "<strong>x</strong>"},
@@ -207,6 +210,9 @@ TEST(HtmlTranslation, ConsecutiveParagraphsNestInListsAndItems)
           Token("Body Text", {"enumerate"}, "\\QIT{\\QLI{}}b")},
          "\r\n<ol>\r\n   <li>\r\n      <ul>\r\n         <li>\r\n            <p>\r\n            a\r\n"
          "         </p>\r\n      </li>\r\n   </ul>\r\n</li>\r\n<li>\r\n   <p>\r\n      b\r\n   </p></li></ol>"},
+        // An item's own label stands where the list's number would.
+        {{Token("Body Text", {"enumerate"}, "\\QIT{\\QLI{b)}}two")},
+         "\r\n<ol>\r\n   <li style=\"list-style-type:none\">b)\r\n      <p>\r\n         two\r\n      </p></li></ol>"},
         // An environment the tag table does not know: the paragraph closes
         // the element it opened, which is none.
         {{Token("Body Text", {"unknownenv"}, "Term")}, "\r\n   Term"},
@@ -245,7 +251,10 @@ TEST(HtmlTranslation, BlockContentAndListsNestAsHtmlAllows)
         {{Token("Body Text", {"itemize", "enumerate"}, "\\QIT{\\QLI{}}deep"),
           Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}out")},
          "<ul>\r\n   <li>\r\n      <ol>"},
-        {{Token("Body Text", {"enumerate"}, "\\QIT{\\QES{a}}labelled")}, "<ol>"},
+        // A label of an item in a bulleted or numbered list stands inside the item.
+        {{Token("Body Text", {"enumerate"}, "\\QIT{\\QES{a}}labelled")}, "<li>a\r\n"},
+        {{Token("Body Text", {"itemize"}, "\\QIT{\\QLS{\\textbf{m}}}text")}, "<li><strong>m</strong>\r\n"},
+        {{Token("Body Text", {"itemize"}, "\\QIT{\\QLN}text")}, "<li>"},
         // An item with no text still opens its list for the next item.
         {{Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}"), Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}two")},
          "<ul><li>\r\n</li>\r\n<li>"},
@@ -294,6 +303,30 @@ TEST(HtmlTranslation, TheoremLeadInsAndListsInsideNotes)
     std::filesystem::remove_all(dir);
 }
 
+TEST(HtmlTranslation, ATheoremTheDocumentDeclaresIsLedInByItsTitle)
+{
+    const struct {
+        const char* definitions;
+        const char* tag;
+        const char* item;
+        const char* leadin;  // null: none
+    } cases[] = {
+        {"\\newtheorem{thm}{Theorem}", "thm", "", "<span class=\"leadin\">Theorem</span><p class=\"thm-FirstPara\">"},
+        {"\\newtheorem{thm}{Theorem}\n\\newtheorem{lem}[thm]{\\bfseries Lemma}", "lem", "Named",
+         "<span class=\"leadin\">Lemma (Named)</span>"},
+        {"\\newtheorem*{rem} {Remark~\\& {note}}[section]", "rem", "", "<span class=\"leadin\">Remark &amp; note</span>"},
+        {"\\newtheorem{lemma}{Lemma}", "lem", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.definitions);
+        Export e;
+        e.st.preambleData = c.definitions;
+        const std::string html = e.Run(Token("Body Text", {c.tag}, std::string("\\QIT{\\QES{") + c.item + "}}Text"));
+        if (c.leadin) EXPECT_NE(html.find(c.leadin), std::string::npos) << html;
+        else EXPECT_EQ(html.find("leadin"), std::string::npos) << html;
+    }
+}
+
 TEST(HtmlTranslation, FrontMatterIsCollectedAndWrittenBeforeTheBody)
 {
     Export e;
@@ -303,7 +336,17 @@ TEST(HtmlTranslation, FrontMatterIsCollectedAndWrittenBeforeTheBody)
                            Token("Body Text", {"abstract"}, "Short."), Token("Body Text", {"abstract"}, "More."),
                            Token("Body Text", {}, "Body.")}),
               "\r\n<p class=\"title\">The Title</p>\r\n<p class=\"Author\">A. Author Place B. Author</p>"
-              "\r\n<p class=\"Date\">today</p>\r\nShort.More.\r\n<p>\r\n   Body.\r\n</p>");
+              "\r\n<p class=\"Date\">today</p>\r\n<div class=\"abstract\"><span class=\"leadin\">Abstract</span> "
+              "Short.More.</div>\r\n<p>\r\n   Body.\r\n</p>");
+    // \today is the day the page is made, as LaTeX writes a date.
+    Export d;
+    const std::string dated = Document(d, {Token("Body Text", {"f_7"}, "\\today"), Token("Body Text", {}, "Body.")});
+    const std::time_t now = std::time(nullptr);
+    char expected[64];
+    std::strftime(expected, sizeof expected, "%B %d, %Y", std::localtime(&now));
+    std::string day = expected;
+    if (day.find(" 0") != std::string::npos) day.erase(day.find(" 0") + 1, 1);
+    EXPECT_NE(dated.find("<p class=\"Date\">" + day + "</p>"), std::string::npos) << dated;
     // A preamble-defined tag adds its line; "[0]" takes no argument.
     Export f;
     f.st.preamble = "\\QTagDef{keywords}[0]{105}{x}\\QTagDef{msc}{106}{y}";
@@ -352,6 +395,63 @@ TEST(HtmlTranslation, NotesGoToTheNotesFileAndTheTextLinksThem)
         << html;
     EXPECT_NE(read(dir / "q__note.htm").find("<h2 id=\"Note_2\">Note_2</h2>\ntwo"), std::string::npos);
     std::filesystem::remove_all(dir);
+}
+
+// A picture maker that names each picture by its number and reports its size.
+class NumberedPictures : public PictureHost {
+public:
+    void PreparePicture(int number, int) override { number_ = number; }
+    std::string MakePicture(const std::string& source, PictureInfo& info) override
+    {
+        sources.push_back(source);
+        info.width = 20;
+        info.height = 10;
+        info.extension = ".png";
+        return "/pages/f" + std::to_string(number_) + ".png";
+    }
+    bool PrepareFrame(int, bool) override { return false; }
+    int ExportFrame(std::string&) override { return kFrameNone; }
+    std::string NumberedFileName() const override { return std::string(); }
+    double PixelsPerMmX() const override { return 0; }
+    double PixelsPerMmY() const override { return 0; }
+    std::vector<std::string> sources;
+
+private:
+    int number_ = 0;
+};
+
+TEST(HtmlTranslation, ADisplaysLabelIsTheIdOfItsPicture)
+{
+    const struct {
+        const char* body;
+        const char* img;
+    } cases[] = {
+        // The editor's short form of a one-row equation carries the label itself.
+        {"\\EQN{x+y}{e1}", "<img id=\"e1\" src=\"f1.png\""},
+        {"\\EQN{0}{1}{}{}{\\RD{\\CELL{a}}{1}{}{r2}{}}", "<img id=\"r2\" src=\"f1.png\""},
+        {"\\EQN{x}{}", "<img src=\"f1.png\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        Export e;
+        NumberedPictures pictures;
+        MathServices services;
+        services.exportFlags2 = kMathAsPictures;
+        services.pictures = &pictures;
+        services.outputPath = "/pages/paper.htm";
+        SetMathServices(services);
+        ResetPictureNumber();
+        const std::string html = e.Run(Token("Body Text", {}, c.body));
+        EXPECT_NE(html.find(c.img), std::string::npos) << html;
+        ASSERT_EQ(pictures.sources.size(), 1u);
+    }
+    // The formula's TeX, where the converter rejects it, keeps the anchor too.
+    Export m;
+    MathServices mathml;
+    mathml.exportFlags2 = kMathAsMathMLBit;
+    SetMathServices(mathml);
+    const std::string html = m.Run(Token("Body Text", {}, "\\EQN{x}{e2}"));
+    EXPECT_NE(html.find("<code class=\"tex-source\" id=\"e2\">"), std::string::npos) << html;
 }
 
 }  // namespace
