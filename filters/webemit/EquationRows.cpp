@@ -121,7 +121,9 @@ void EquationWriter::WriteAmpersand()
 {
     OutputText& cur = Current();
     if (state_.kind == -1) {
-        cur.Write("&");
+        // Outside an equation an alignment character reaches the page as
+        // text (a formula's own text is converted from its source).
+        cur.Write("&amp;");
         return;
     }
     if (state_.singleAmpersand && state_.ampersands > 0) return;
