@@ -121,8 +121,7 @@ void EquationWriter::WriteAmpersand()
 {
     OutputText& cur = Current();
     if (state_.kind == -1) {
-        // Outside an equation an alignment character reaches the page as
-        // text (a formula's own text is converted from its source).
+        // Outside equation rows the ampersand is text of the page.
         cur.Write("&amp;");
         return;
     }

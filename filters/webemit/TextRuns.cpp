@@ -264,6 +264,9 @@ void Translator::AppendControlSymbolText(std::string_view token)
     }
     if (verbatim) current_->Write(rest);
     else if (rest[0] == '\r' || rest[0] == '\n') current_->Write(" ");
+    else if (rest == "<") current_->Write("&lt;");  // markup characters stay text
+    else if (rest == ">") current_->Write("&gt;");
+    else if (rest == "&") current_->Write("&amp;");
     else if (rest != "/") current_->Write(rest);
 }
 

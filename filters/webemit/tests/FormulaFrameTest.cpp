@@ -63,7 +63,7 @@ TEST(EquationRows, RowsCellsTagsAndLabels)
 TEST(EquationRows, AmpersandsSymbolsAndTheorems)
 {
     EquationWriter w;
-    EXPECT_EQ(Into([&] { w.WriteAmpersand(); }).text, "&");  // outside equations
+    EXPECT_EQ(Into([&] { w.WriteAmpersand(); }).text, "&amp;");  // outside equations: text of the page
 
     writerframe::TranslationMode mode;
     w.BeginEquation(mode);

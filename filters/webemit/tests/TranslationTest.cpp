@@ -91,7 +91,7 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"\\{x\\} a\\/b", "{x} ab"},
         {"t\\'e na\\\"ive \\^{} \\' x", "te&#x301; nai&#x308;ve ^ ' x"},
         {"x < y > z", "x &lt; y &gt; z"},
-        {"table&stuff", "table&amp;stuff"},
+        {"\\<a\\> b & c", "&lt;a&gt; b &amp; c"},
         {"\\emph{x} \\textbf{y}", "<em>x</em> <strong>y</strong>"},
         {"\\QTR{Bold}{x}", "<span class=\"Bold\">x</span>"},
         {"\\QTR{bf}{x}", "<strong>x</strong>"},
