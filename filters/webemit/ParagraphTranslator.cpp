@@ -100,6 +100,7 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     if (complete) return translator.Output().text;
     const std::size_t header = token.find('>');
     const std::string body(header == std::string_view::npos ? token : token.substr(header + 1));
+    if (state.withoutParagraph) return EscapeHtml(body);
     return "\r\n<p>" + EscapeHtml(body) + "</p>";
 }
 

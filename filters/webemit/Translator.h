@@ -99,6 +99,9 @@ struct ExportState {
     // markup): the front-matter block a plug-in builds from translated
     // paragraphs and its own LaTeX commands.
     bool markupInText = false;
+    // Translating a piece of LaTeX that stands inside a paragraph (a text
+    // object, a plug-in's block): text it cannot read gets no <p> either.
+    bool withoutParagraph = false;
 
     // Process-wide parts of the switchboard: the header span of the last
     // paragraph header read and the spans of the formulas being read.

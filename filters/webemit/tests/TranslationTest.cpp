@@ -57,6 +57,7 @@ std::string NestingFault(const std::string& html)
 {
     static const std::set<std::string> kBlock = {"div", "table", "p", "ul", "ol", "li", "pre", "h1", "h2", "h3"};
     static const std::set<std::string> kVoid = {"br", "col", "hr", "img"};
+    static const std::set<std::string> kPhrasing = {"p", "span", "em", "strong", "code", "sup", "sub", "a"};
     static const std::regex kTag("<(/?)([a-zA-Z][a-zA-Z0-9]*)[^>]*?(/?)>");
     std::vector<std::string> open;
     for (std::sregex_iterator m(html.begin(), html.end(), kTag), end; m != end; ++m) {
@@ -70,7 +71,7 @@ std::string NestingFault(const std::string& html)
         const std::string parent = open.empty() ? "" : open.back();
         if (kBlock.count(name))
             for (const std::string& o : open)
-                if (o == "p" || o == "span") return "<" + name + "> inside <" + o + ">" + at;
+                if (kPhrasing.count(o)) return "<" + name + "> inside <" + o + ">" + at;
         if ((parent == "ul" || parent == "ol") != (name == "li")) return "<" + name + "> under <" + parent + ">" + at;
         if (!(*m)[3].length() && !kVoid.count(name)) open.push_back(name);
     }
@@ -110,6 +111,9 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"\\HTMLButton{b}{&#123;x&#125;}", "{x}"},
         {"\\QTO{Name}{raw \\x{y}<z>}", "<span class=\"QTO:Name\">raw <span class=\"group\">y</span>&lt;z&gt;</span>"},
         {"\\QTO{dots}{\\ldots \\emph{x}}", "<span class=\"QTO:dots\">\u2026<em>x</em></span>"},
+        // Text of an object the grammar cannot read stays inline text.
+        {"\\emph{\\QTO{cmd}{\\cmd{\\QCOM{00006}{\\let}}}}",
+         "<em><span class=\"QTO:cmd\">\\cmd{\\QCOM{00006}{\\let}}</span> </em>"},
         {"a\\& b\\ldots \\$", "a&amp; b…&#x24;"},
         {"\\ref{eq:1}", "<a href=\"#eq:1\">eq:1</a>"},
         {"\\unknown x", "x"},
