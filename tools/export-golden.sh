@@ -30,6 +30,8 @@ lw_list_documents "$folder" "$work/list" ""
 # scratch configuration, not the user's.
 mathml=
 [ "$filter" = webemit ] && mathml=--mathml
+# The HTML validator build.sh installs beside MathJax (tools/export-check.sh).
+validator=$build/bin/htmlcheck/node_modules/.bin/html-validate
 set +e
 tr '\n' '\0' < "$work/list" | XDG_CONFIG_HOME="$work/config" xargs -0 "$driver" --export "$filter" $mathml \
     --keep "$work/out" > "$work/driver.out"
@@ -48,12 +50,18 @@ while IFS= read -r document; do
     elif [ ! -f "$expected" ]; then
         echo "FAIL $base: no $base.expected (run with --regenerate and read it)"
         failures=$((failures + 1))
-    elif cmp -s "$produced" "$expected"; then
-        echo "OK   $base"
-    else
+    elif ! cmp -s "$produced" "$expected"; then
         echo "FAIL $base: differs from $base.expected"
         diff "$expected" "$produced" | head -20
         failures=$((failures + 1))
+    elif [ "$filter" = webemit ] && ! "$validator" --config "$here/tools/htmlcheck/htmlvalidate.json" \
+            --formatter text "$produced" > "$work/report" 2>&1; then
+        # A golden page is a valid page too: its elements nest as HTML allows.
+        echo "FAIL $base: the validator reports"
+        head -20 "$work/report"
+        failures=$((failures + 1))
+    else
+        echo "OK   $base"
     fi
 done < "$work/list"
 [ $failures -eq 0 ] && exit 0

@@ -103,7 +103,9 @@ lw_report() {
                 ;;
         esac
         case $line in FAIL*) failures=$((failures + 1)) ;; esac
-        echo "$line typeset=$verdict$why"
+        # printf, not echo: the reason quotes TeX, and the shell's echo
+        # would read "\r", "\t", "\f", "\v" in it as escapes.
+        printf '%s\n' "$line typeset=$verdict$why"
     done < "$1"
     exec 3<&-
 }

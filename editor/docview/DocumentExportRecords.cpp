@@ -141,10 +141,11 @@ void LumenwriteDoc::PrepareExportOptions(FilterLibrary& filter, const FileSpec& 
         }
     }
 
-    // The formulas and frames of an RTF export are drawn by the first view.
+    // The formulas and frames of an RTF export, and the formulas of a web
+    // page with pictures chosen, are drawn by the first view.
     options.pictures = nullptr;
     exportPictures_.reset();
-    if (exportType == kExportTypeRtf && FirstEditView()) {
+    if ((exportType == kExportTypeRtf || exportType == kExportTypeHtml) && FirstEditView()) {
         exportPictures_ = std::make_unique<ExportPictureHost>(FirstEditView());
         options.pictures = exportPictures_->Services();
     }

@@ -1,6 +1,7 @@
 // Commands through the templates of the command table, and the
 // pass-through translators of data lines, literal blocks and comments.
 #include <algorithm>
+#include <ctime>
 
 #include "Translator.h"
 
@@ -28,8 +29,30 @@ std::string Trimmed(std::string_view t)
 
 }  // namespace
 
+namespace {
+
+// The date the page is made, as LaTeX's \today writes it ("May 4, 2026").
+std::string TodayText()
+{
+    static constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                              "July",    "August",   "September", "October", "November", "December"};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local)) return std::string();
+    return std::string(kMonths[local.tm_mon % 12]) + " " + std::to_string(local.tm_mday) + ", " +
+           std::to_string(local.tm_year + 1900);
+}
+
+}  // namespace
+
 void Translator::TranslateCommand(std::string_view command, const OutputText* const* args, int count)
 {
+    // The typeset document shows the day it is typeset; the page the day
+    // it is made.
+    if (command == "\\today") {
+        current_->Write(TodayText());
+        return;
+    }
     const CommandRecord* record = Command(command);
     const OutputText empty;
     const OutputText& first = count > 0 && args[0] ? *args[0] : empty;
@@ -53,10 +76,14 @@ void Translator::TranslateCommand(std::string_view command, const OutputText* co
         record = Command("\\QTR{UNKNOWN}");
     }
     if (!record) {
-        // A command the table does not know is written through.
+        // A command the table does not know: in text its arguments' text
+        // alone; elsewhere it is written through.
         AppendControlSequence(command);
-        for (int i = 0; i < count; ++i)
-            if (args[i]) WriteBracedArgument(*args[i]);
+        for (int i = 0; i < count; ++i) {
+            if (!args[i]) continue;
+            if (Mode() == 0) current_->Append(*args[i]);
+            else WriteBracedArgument(*args[i]);
+        }
         return;
     }
     const CommandRecord* firstRecord = record;

@@ -2,6 +2,7 @@
 // containers and items, closing environment levels (the abstract's text
 // goes to the front matter), the end of a paragraph and the translation
 // mode that a command's arguments are read in.
+#include <algorithm>
 #include <cstdio>
 
 #include "Translator.h"
@@ -58,9 +59,13 @@ void Translator::CloseContainer(const TagEntry& entry)
 
 namespace {
 
-void CloseItemOf(Translator& t, const writerframe::ParagraphContext& context)
+void CloseItemOf(Translator& t, writerframe::ParagraphContext& context)
 {
     if (context.environmentTags.empty()) return;
+    // Only an item element that was written is closed.
+    context.itemOpen.resize(context.environmentTags.size(), false);
+    if (!context.itemOpen.back()) return;
+    context.itemOpen.back() = false;
     const TagEntry& e = t.Entry(context.environmentTags.back());
     writerframe::ForceLineBreak();
     writerframe::SetLastMarkIndent(-3);
@@ -83,7 +88,9 @@ void Translator::CloseLevelsFrom(std::size_t n)
         // The entry is looked up before the tag leaves the context.
         const TagEntry entry = Entry(open.environmentTags.back());
         CloseContainer(entry);
-        st_.contexts.OpenContext().environmentTags.pop_back();
+        writerframe::ParagraphContext& after = st_.contexts.OpenContext();
+        after.environmentTags.pop_back();
+        after.itemOpen.resize(after.environmentTags.size());
     }
 }
 
@@ -106,6 +113,102 @@ bool Translator::WriteLeadIn(const TagEntry& entry, const OutputText& label)
     return true;
 }
 
+namespace {
+
+bool IsNameChar(char c) { return writerframe::IsAsciiLetter(c) || (c >= '0' && c <= '9'); }
+
+// Elements HTML allows only where flow content may stand: inside a
+// paragraph or a span they end the paragraph early in a browser.
+bool IsBlockElement(std::string_view name)
+{
+    static constexpr std::string_view kBlocks[] = {
+        "address", "blockquote", "center", "dd",  "div", "dl", "dt", "fieldset", "figure", "h1",
+        "h2",      "h3",         "h4",     "h5",  "h6",  "hr", "li", "ol",       "p",      "pre",
+        "section", "table",      "ul"};
+    return std::find(std::begin(kBlocks), std::end(kBlocks), name) != std::end(kBlocks);
+}
+
+bool IsVoidElement(std::string_view name)
+{
+    static constexpr std::string_view kVoid[] = {"area", "base", "br",   "col",   "embed", "hr",    "img",
+                                                 "input", "link", "meta", "source", "track", "wbr"};
+    return std::find(std::begin(kVoid), std::end(kVoid), name) != std::end(kVoid);
+}
+
+}  // namespace
+
+// A paragraph or span that holds block content (a table, a frame, nested
+// paragraphs, a list) is written as a div with the same class: the page
+// keeps the structure the paragraph had, and the element is valid HTML.
+void WriteBlockHoldersAsDivisions(OutputText& out)
+{
+    struct Open {
+        std::string name;
+        std::int32_t namePosition;
+        bool holdsBlock = false;
+    };
+    struct Edit {
+        std::int32_t position;
+        std::int32_t length;
+    };
+    std::vector<Open> open;
+    std::vector<Edit> edits;
+    const std::string& t = out.text;
+    std::size_t i = 0;
+    while ((i = t.find('<', i)) != std::string::npos) {
+        if (t.compare(i, 4, "<!--") == 0) {
+            const std::size_t end = t.find("-->", i + 4);
+            if (end == std::string::npos) break;
+            i = end + 3;
+            continue;
+        }
+        const bool closing = i + 1 < t.size() && t[i + 1] == '/';
+        const std::size_t nameStart = i + (closing ? 2 : 1);
+        std::size_t nameEnd = nameStart;
+        while (nameEnd < t.size() && IsNameChar(t[nameEnd])) ++nameEnd;
+        if (nameEnd == nameStart) {
+            ++i;
+            continue;
+        }
+        std::string name = t.substr(nameStart, nameEnd - nameStart);
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        // The tag's end, past quoted attribute values.
+        std::size_t end = nameEnd;
+        char quote = 0;
+        for (; end < t.size(); ++end) {
+            if (quote) {
+                if (t[end] == quote) quote = 0;
+            } else if (t[end] == '"' || t[end] == '\'') {
+                quote = t[end];
+            } else if (t[end] == '>') {
+                break;
+            }
+        }
+        if (end == t.size()) break;
+        const auto at = static_cast<std::int32_t>(nameStart);
+        const auto length = static_cast<std::int32_t>(nameEnd - nameStart);
+        if (closing) {
+            const auto match = std::find_if(open.rbegin(), open.rend(), [&](const Open& o) { return o.name == name; });
+            if (match != open.rend()) {
+                if (match->holdsBlock) edits.push_back({at, length});
+                for (auto o = open.rbegin(); o != std::next(match); ++o)
+                    if (o->holdsBlock) edits.push_back({o->namePosition, static_cast<std::int32_t>(o->name.size())});
+                open.erase(std::next(match).base(), open.end());
+            }
+        } else {
+            if (IsBlockElement(name))
+                for (Open& o : open)
+                    if (o.name == "p" || o.name == "span") o.holdsBlock = true;
+            if (t[end - 1] != '/' && !IsVoidElement(name)) open.push_back({name, at, false});
+        }
+        i = end + 1;
+    }
+    for (const Open& o : open)
+        if (o.holdsBlock) edits.push_back({o.namePosition, static_cast<std::int32_t>(o.name.size())});
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.position > b.position; });
+    for (const Edit& e : edits) out.ReplaceText(e.position, e.length, "div");
+}
+
 void Translator::FinishParagraph(const OutputText& header, const OutputText& body)
 {
     const std::string& h = header.text;
@@ -114,6 +217,10 @@ void Translator::FinishParagraph(const OutputText& header, const OutputText& bod
         // The empty paragraph that ends the export still writes a block
         // of front matter that nothing followed.
         if (context_.frontMatterCode == 0) WritePendingFrontMatter();
+        // The levels and the item the header opened stay open for the
+        // next paragraph, which must know them to continue or close them.
+        if (!openedEnds_.empty()) openedEnds_.pop_back();
+        st_.contexts.StoreOpenContext(context_);
         return;
     }
     current_->Append(header);
@@ -132,6 +239,63 @@ void Translator::LeaveCommandMode(std::string_view command)
 {
     if (!st_.commands) return;
     mode_.LeaveCommandMode(*st_.commands, command);
+}
+
+std::optional<std::string> TheoremTitle(std::string_view preamble, std::string_view name)
+{
+    constexpr std::string_view kDeclare = "\\newtheorem";
+    const auto skipBlanks = [&preamble](std::size_t p) {
+        while (p < preamble.size() && (preamble[p] == ' ' || preamble[p] == '\t' || preamble[p] == '\r' || preamble[p] == '\n'))
+            ++p;
+        return p;
+    };
+    // The text of the group that opens at p ("{" or "["), or npos.
+    const auto group = [&preamble](std::size_t p, char open, char close, std::string_view& inside) {
+        if (p >= preamble.size() || preamble[p] != open) return std::string_view::npos;
+        int depth = 0;
+        for (std::size_t i = p; i < preamble.size(); ++i) {
+            if (preamble[i] == '\\') {
+                ++i;
+            } else if (preamble[i] == open) {
+                ++depth;
+            } else if (preamble[i] == close && --depth == 0) {
+                inside = preamble.substr(p + 1, i - p - 1);
+                return i + 1;
+            }
+        }
+        return std::string_view::npos;
+    };
+    for (std::size_t at = preamble.find(kDeclare); at != std::string_view::npos;
+         at = preamble.find(kDeclare, at + 1)) {
+        std::size_t p = at + kDeclare.size();
+        if (p < preamble.size() && preamble[p] == '*') ++p;
+        std::string_view declared, title, counter;
+        p = group(skipBlanks(p), '{', '}', declared);
+        if (p == std::string_view::npos || declared != name) continue;
+        p = skipBlanks(p);
+        if (p < preamble.size() && preamble[p] == '[') p = skipBlanks(group(p, '[', ']', counter));
+        if (p == std::string_view::npos || group(p, '{', '}', title) == std::string_view::npos) continue;
+        // Commands of the title (font changes) are dropped, their
+        // arguments' text kept.
+        std::string text;
+        for (std::size_t i = 0; i < title.size(); ++i) {
+            const char c = title[i];
+            if (c == '\\') {
+                while (i + 1 < title.size() && writerframe::IsAsciiLetter(title[i + 1])) ++i;
+                continue;
+            }
+            if (c == '{' || c == '}' || c == '~') {
+                if (c == '~') text += ' ';
+                continue;
+            }
+            text += c;
+        }
+        const std::size_t first = text.find_first_not_of(' ');
+        if (first == std::string::npos) return std::nullopt;
+        text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+        return EscapeHtml(text);
+    }
+    return std::nullopt;
 }
 
 }  // namespace webemit

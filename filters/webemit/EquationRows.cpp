@@ -121,7 +121,8 @@ void EquationWriter::WriteAmpersand()
 {
     OutputText& cur = Current();
     if (state_.kind == -1) {
-        cur.Write("&");
+        // Outside equation rows the ampersand is text of the page.
+        cur.Write("&amp;");
         return;
     }
     if (state_.singleAmpersand && state_.ampersands > 0) return;

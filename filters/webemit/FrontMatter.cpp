@@ -153,6 +153,7 @@ std::string Translator::TranslateLatex(const std::string& latex, bool markupInTe
     scratch.tags = st_.tags;
     scratch.options = st_.options;
     scratch.markupInText = markupInText;
+    scratch.withoutParagraph = true;
     // Notes inside it are the export's: they continue its numbering and file.
     scratch.notes.SetUp(st_.notes.mainPath, st_.notes.headText, st_.notes.perNote);
     scratch.notes.styleSheetName = st_.notes.styleSheetName;

@@ -42,13 +42,19 @@ constexpr std::uint32_t kSharedNotesFile = 0x10;
 // The document's preamble declarations: the front-matter plug-in and the
 // command table it adds are named there.
 constexpr int kPreambleSlot = 27;
+// The document's preamble as written: its own definitions (\newtheorem,
+// \newcommand, ...).
+constexpr int kPreambleDataSlot = 5;
 
 using InitializeFn = int (*)(const char*, const char*, const char* const*);
 
 struct WriterState {
     filtercore::OutputFile out;
     bool open = false;
+    // The file written, and the page's name once the host renames it: the
+    // companions (notes files, style sheet, pictures) and links use the latter.
     std::string outputPath;
+    std::string pagePath;
     std::string settingsPath;
     std::string baseFolder;
     std::unique_ptr<HtmlConfig> config;
@@ -63,6 +69,8 @@ struct WriterState {
     writerframe::CommandMap commands;
     bool tableRead = false;
     ExportState translation;
+    // The formulas' picture maker when pictures are chosen.
+    std::unique_ptr<PictureHost> pictures;
 };
 
 std::unique_ptr<WriterState>& State() {
@@ -161,6 +169,11 @@ int HtmlWriterOpen(const FileSpec& path, const FileSpec& settings, const TextStr
     w.baseFolder = baseFolder.str();
     w.config = std::make_unique<HtmlConfig>(HostProgramFolder() + "webemit.cfg",
                                             exportDescription.str());
+    w.pagePath = w.outputPath;
+    if (const FilterOptions* options = Options(); options && options->finalName.text && options->finalName.length > 0) {
+        const std::string finalName(options->finalName.text, static_cast<std::size_t>(options->finalName.length));
+        if (auto native = lwp::ToNativePath(finalName)) w.pagePath = *native;
+    }
     if (w.outputPath.empty() || !w.out.Open(w.outputPath)) {
         w.out.Abandon();
         return 0;
@@ -183,14 +196,20 @@ int HtmlWriterOpen(const FileSpec& path, const FileSpec& settings, const TextStr
     }
     const std::uint32_t flags2 = Options() ? Options()->exportFlags2 : 0;
     w.translation.options.texLinksToHtm = (flags2 & kTexLinksToHtm) != 0;
-    w.translation.notes.SetUp(w.outputPath, w.headText, (flags2 & kSharedNotesFile) == 0);
+    w.translation.notes.SetUp(w.pagePath, w.headText, (flags2 & kSharedNotesFile) == 0);
     MathServices services;
     services.exportFlags2 = flags2;
     services.converter = w.mathml;
     services.mathmlSettings = w.mathmlSettings;
     services.translations = w.translations;
-    services.outputPath = w.outputPath;
+    services.outputPath = w.pagePath;
     services.indentLevel = &w.translation.indentLevel;
+    // Formulas as pictures: the editor draws them (without its picture
+    // maker they are written as MathML).
+    if (Options() && (flags2 & kMathAsPictures) && !(flags2 & kMathAsMathMLBit)) {
+        w.pictures = PicturesFromEditor(Options()->pictures, w.pagePath);
+        services.pictures = w.pictures.get();
+    }
     SetMathServices(std::move(services));
     ResetPictureNumber();
     return 1;
@@ -204,10 +223,10 @@ int WriteHtmlHead(FilterInfo* info) {
     const std::string stylePath = JoinPath(w.baseFolder, styleName ? styleName : "");
     if (IsFile(stylePath)) {
         if (Options() && (Options()->saveFlags & kSeparateStyleSheet)) {
-            const std::size_t dot = w.outputPath.find_last_of("./");
-            w.cssPath = (dot != std::string::npos && w.outputPath[dot] == '.'
-                             ? w.outputPath.substr(0, dot)
-                             : w.outputPath) +
+            const std::size_t dot = w.pagePath.find_last_of("./");
+            w.cssPath = (dot != std::string::npos && w.pagePath[dot] == '.'
+                             ? w.pagePath.substr(0, dot)
+                             : w.pagePath) +
                         ".css";
         }
         WriteStyleSheetFile(stylePath, w.cssPath, &w.tags, HostProgramFolder());
@@ -218,8 +237,12 @@ int WriteHtmlHead(FilterInfo* info) {
     w.headText += link;
     if (!w.cssPath.empty()) w.translation.notes.styleSheetName = FileName(w.cssPath);
     if (const char* preamble = info->Text(kPreambleSlot)) w.translation.preamble = preamble;
+    if (const char* data = info->Text(kPreambleDataSlot)) {
+        w.translation.preambleData = data;
+        DefineDocumentMacros(data);
+    }
     const InfoText slots = [info](int slot) { return info->Text(slot); };
-    const bool ok = w.out.Write(link) && w.out.Write(HeadEnd(slots, FileName(w.outputPath)));
+    const bool ok = w.out.Write(link) && w.out.Write(HeadEnd(slots, FileName(w.pagePath)));
     w.headText += "\r\n</head>\r\n";
     w.paragraphCount = 0;
     return ok ? 1 : 0;

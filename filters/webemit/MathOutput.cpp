@@ -1,6 +1,7 @@
 #include "MathOutput.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -11,6 +12,7 @@
 #include "FileSpec.h"
 #include "FilterFile.h"
 #include "FilterInterface.h"
+#include "GraphicsState.h"
 #include "TextConvert.h"
 #include "TextString.h"
 #include "WriterCurrent.h"
@@ -103,6 +105,14 @@ void CollectFormulas(std::string_view text, std::vector<std::string>& keys)
     }
 }
 
+// What the converter reads of a formula: the document's own macros
+// expanded (a runaway expansion leaves the formula as written).
+std::string ConverterSource(std::string source)
+{
+    Services().macros.Expand(source);
+    return source;
+}
+
 void ConvertParagraphFormulas(std::string_view text, lwp::LibraryHandle converter)
 {
     FormulaBatch& batch = Batch();
@@ -115,22 +125,23 @@ void ConvertParagraphFormulas(std::string_view text, lwp::LibraryHandle converte
     if (!convertMany) return;
     std::vector<std::string> keys;
     CollectFormulas(text, keys);
-    std::vector<const char*> sources;
+    std::vector<std::string> expanded;
     std::vector<int> display;
     for (const std::string& key : keys) {
         auto [entry, fresh] = batch.replies.try_emplace(key);
         if (!fresh) continue;
         batch.pending.push_back(&entry->second);
-        sources.push_back(key.c_str() + 1);
+        expanded.push_back(ConverterSource(key.substr(1)));
         display.push_back(key[0] == 'D' ? 1 : 0);
     }
+    std::vector<const char*> sources;
+    for (const std::string& source : expanded) sources.push_back(source.c_str());
     if (sources.empty()) return;
     if (convertMany(static_cast<int>(sources.size()), sources.data(), display.data(), &BatchReply) != 0)
         batch.replies.clear();
     batch.pending.clear();
 }
 
-bool IsAsciiLetterOrAt(char c) { return writerframe::IsAsciiLetter(c) || c == '@'; }
 
 int IndentLevel()
 {
@@ -156,9 +167,11 @@ std::string PageLink(const std::string& path)
 
 // The formula's TeX, escaped, where its MathML should have been: a formula
 // the converter rejects still reaches the reader.
-void WriteTexSource(std::string_view source)
+void WriteTexSource(std::string_view source, std::string_view id)
 {
-    Current().Write("<code class=\"tex-source\">" + EscapeHtml(std::string(source)) + "</code>");
+    // The equation's label stays an anchor that links can reach.
+    const std::string anchor = id.empty() ? std::string() : " id=\"" + EscapeHtml(std::string(id)) + "\"";
+    Current().Write("<code class=\"tex-source\"" + anchor + ">" + EscapeHtml(std::string(source)) + "</code>");
 }
 
 // Callbacks handed to the template expander: the formatter comes as the
@@ -197,68 +210,16 @@ MathServices& CurrentMathServices() { return Services(); }
 void ResetPictureNumber() { PictureNumber() = 0; }
 int NextPictureNumber() { return ++PictureNumber(); }
 
-namespace {
-
-// The end of the definition that starts at text[at] (the command word
-// read): an optional "*", the name (a group or a control word), any
-// bracketed arguments, then the body group; npos when it does not close.
-std::size_t DefinitionEnd(std::string_view text, std::size_t at)
-{
-    const auto skipBlanks = [&text](std::size_t p) {
-        while (p < text.size() && (text[p] == ' ' || text[p] == '\r' || text[p] == '\n')) ++p;
-        return p;
-    };
-    std::size_t p = skipBlanks(at);
-    if (p < text.size() && text[p] == '*') p = skipBlanks(p + 1);
-    if (p < text.size() && text[p] == '{') {
-        p = GroupEnd(text, p);
-        if (p == std::string_view::npos) return p;
-        ++p;
-    } else if (p < text.size() && text[p] == '\\') {
-        ++p;
-        while (p < text.size() && IsAsciiLetterOrAt(text[p])) ++p;
-    } else {
-        return std::string_view::npos;
-    }
-    // Bracketed arguments, or a \def's parameter text, up to the body.
-    while (p < text.size() && text[p] != '{') {
-        if (text[p] == '\\' || text[p] == '\n') return std::string_view::npos;
-        ++p;
-    }
-    if (p >= text.size()) return std::string_view::npos;
-    const std::size_t end = GroupEnd(text, p);
-    return end == std::string_view::npos ? end : end + 1;
-}
-
-}  // namespace
-
 void DefineDocumentMacros(std::string_view preamble)
 {
-    MathServices& services = Services();
-    auto convert = services.converter
-                       ? reinterpret_cast<ConvertFn>(lwp::GetProcByName(services.converter, "ConvertInline"))
-                       : nullptr;
-    if (!convert) return;
-    static constexpr std::string_view kDefiners[] = {"\\newcommand", "\\renewcommand", "\\providecommand",
-                                                     "\\DeclareMathOperator", "\\def"};
-    for (std::size_t at = preamble.find('\\'); at != std::string_view::npos; at = preamble.find('\\', at + 1)) {
-        for (std::string_view definer : kDefiners) {
-            if (preamble.compare(at, definer.size(), definer) != 0) continue;
-            const std::size_t after = at + definer.size();
-            if (after < preamble.size() && IsAsciiLetterOrAt(preamble[after])) continue;
-            const std::size_t end = DefinitionEnd(preamble, after);
-            if (end == std::string_view::npos) break;
-            // Each definition alone: one the converter cannot take does not
-            // cost the others. What it answers is not written.
-            const std::string definition(preamble.substr(at, end - at));
-            Reply() = ConverterReply{};
-            convert(definition.c_str(), &MathMLLine, 0);
-            at = end - 1;
-            break;
-        }
-    }
-    Reply() = ConverterReply{};
+    Services().macros = filtercore::DocumentMacros::FromPreamble(preamble);
     // Formulas converted before now were read without these commands.
+    Batch() = FormulaBatch{};
+}
+
+void AddDocumentMacros(std::string_view definitions)
+{
+    Services().macros.Read(definitions);
     Batch() = FormulaBatch{};
 }
 
@@ -298,11 +259,11 @@ void ConvertMath(std::string_view text, int start, int end, bool display, std::s
             reply = known->second;
             result = 0;
         } else {
-            result = convert(source.c_str(), &MathMLLine, indent + 2);
+            result = convert(ConverterSource(source).c_str(), &MathMLLine, indent + 2);
         }
     }
     if (result != 0 || reply.rejected || reply.mathml.empty()) {
-        WriteTexSource(source);
+        WriteTexSource(source, id);
         return;
     }
     const auto& settings = services.mathmlSettings;
@@ -529,6 +490,105 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+// Formula pictures through the editor's picture maker (the options
+// record's picture services): the editor draws the formula as the document
+// shows it into a folder of its own; the file is then copied beside the
+// page, named after it with the picture's number ("page__3.png"), written
+// whole under a temporary name first. Frames keep no picture format here.
+class EditorPictures : public PictureHost {
+public:
+    EditorPictures(PictureServices* services, std::string pagePath)
+        : services_(services), pagePath_(std::move(pagePath)) {}
+    void PreparePicture(int number, int kind) override
+    {
+        number_ = number;
+        display_ = kind == 1;
+    }
+    std::string MakePicture(const std::string& source, PictureInfo& info) override
+    {
+        if (number_ <= 0 || !services_->graphics || !services_->formulaRenderer) return std::string();
+        GraphicsState& g = *services_->graphics;
+        g.Reset();
+        g.Select(0, 0);
+        g.Select(number_, display_ ? 1 : 0);
+        ByteBuffer text(source.c_str());
+        text.AppendByte(0);
+        ByteBuffer result(1000);
+        services_->formulaRenderer(&g, &text, &result, 0);
+        if (g.current.resultKind < 2) return std::string();
+        const std::string made = g.FullPath();
+        const std::string extension = g.current.extension.empty() ? ".png" : g.current.extension;
+        const std::size_t slash = pagePath_.rfind('/');
+        const std::size_t dot = pagePath_.rfind('.');
+        const std::string stem =
+            dot != std::string::npos && (slash == std::string::npos || dot > slash) ? pagePath_.substr(0, dot) : pagePath_;
+        const std::string target = stem + "__" + std::to_string(number_) + extension;
+        std::string bytes;
+        if (!ReadFile(made, bytes) || !WriteWhole(target, bytes)) return std::string();
+        info = PictureInfo{};
+        info.extension = extension;
+        PngSize(bytes, info.width, info.height);
+        return target;
+    }
+    bool PrepareFrame(int, bool) override { return false; }
+    int ExportFrame(std::string&) override { return kFrameNone; }
+    std::string NumberedFileName() const override { return std::string(); }
+    double PixelsPerMmX() const override { return 0; }
+    double PixelsPerMmY() const override { return 0; }
+
+private:
+    static bool ReadFile(const std::string& path, std::string& bytes)
+    {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return false;
+        char buffer[65536];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+        const bool ok = !std::ferror(f);
+        std::fclose(f);
+        return ok && !bytes.empty();
+    }
+    static bool WriteWhole(const std::string& path, const std::string& bytes)
+    {
+        const std::string temporary = path + ".part";
+        std::FILE* f = std::fopen(temporary.c_str(), "wb");
+        if (!f) return false;
+        bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        ok = std::fclose(f) == 0 && ok;
+        if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+        std::remove(temporary.c_str());
+        return false;
+    }
+    // The size a PNG file's header gives (left alone for other files).
+    static void PngSize(const std::string& bytes, int& width, int& height)
+    {
+        if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return;
+        auto word = [&bytes](std::size_t at) {
+            return static_cast<int>((static_cast<unsigned char>(bytes[at]) << 24) |
+                                    (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+                                    (static_cast<unsigned char>(bytes[at + 2]) << 8) |
+                                    static_cast<unsigned char>(bytes[at + 3]));
+        };
+        width = word(16);
+        height = word(20);
+    }
+
+    PictureServices* services_;
+    std::string pagePath_;
+    int number_ = 0;
+    bool display_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PictureHost> PicturesFromEditor(PictureServices* services, const std::string& pagePath)
+{
+    if (!services || !services->graphics || !services->formulaRenderer) return nullptr;
+    return std::make_unique<EditorPictures>(services, pagePath);
+}
 
 std::unique_ptr<PictureHost> PicturesFromGraphicsRecord(void* graphicsExport1)
 {

@@ -10,8 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "DocumentMacros.h"
 #include "HtmlHead.h"
 #include "platform/dynlib/DynLib.h"
+
+struct PictureServices;
 
 namespace webemit {
 
@@ -66,6 +69,11 @@ public:
 // file, so formulas are written as MathML). record may be null: no host.
 std::unique_ptr<PictureHost> PicturesFromGraphicsRecord(void* graphicsExport1);
 
+// Formula pictures drawn by the editor's picture maker (the options
+// record's picture services) and copied beside the page at pagePath, named
+// after it with their number; null when the host has no picture maker.
+std::unique_ptr<PictureHost> PicturesFromEditor(PictureServices* services, const std::string& pagePath);
+
 // Bits of the host's second options word.
 constexpr std::uint32_t kMathAsPictures = 0x1;
 constexpr std::uint32_t kMathAsMathMLBit = 0x2;
@@ -87,6 +95,9 @@ struct MathServices {
     std::string outputPath;
     // Indentation the layout writes after each line end (IndentLevel).
     const int* indentLevel = nullptr;
+    // The document's own simple macros, expanded in every formula before
+    // the converter reads it (DefineDocumentMacros).
+    filtercore::DocumentMacros macros;
 };
 
 void SetMathServices(MathServices services);
@@ -106,11 +117,16 @@ void ConvertMath(std::string_view text, int start, int end, bool display, std::s
 void MathAsImage(int headerStart, int headerEnd, int start, int end, std::string_view text,
                  bool display, std::string_view id, std::string_view extraAttributes);
 
-// The document's own command definitions (\newcommand, \renewcommand,
-// \providecommand, \DeclareMathOperator, \def in its preamble) handed to
-// the converter, which keeps them for the formulas of the export. Call
-// once the converter runs (after SetMathServices).
+// The document's own simple command definitions (\newcommand,
+// \renewcommand, \providecommand, \DeclareMathOperator, \def in its
+// preamble), expanded in the formulas of this export before the converter
+// reads them. They are never handed to the converter as definitions: it
+// would keep them past this export, for the next document's formulas.
+// Call after SetMathServices.
 void DefineDocumentMacros(std::string_view preamble);
+// A definition met in the document's body: it holds for the formulas
+// after it, as in TeX.
+void AddDocumentMacros(std::string_view definitions);
 
 // Converter line callback: lines below code 1000 are MathML. Answers 1.
 int MathMLLine(int code, const char* text);

@@ -1,7 +1,9 @@
 // Grammar of a paragraph token of the HTML writer: the header "NNN<p"
 // attributes ">", optional item tags, then the body in the editor's markup.
-// Two forms the editor writes have productions beyond 309: the starred
-// verbatim \QTvs (310) and a table's width after its position (311).
+// Forms the editor writes have productions beyond 309: the starred
+// verbatim \QTvs (310), a table's width after its position (311), and a
+// spanning cell's column with its @{…}, >{…}, <{…} and rules around the
+// alignment letter (312-314; only the letter is kept).
 // Each rule hands the translator its production number; the empty rules
 // mark places where the lexer switches lists or a construct begins.
 %require "3.8"
@@ -245,7 +247,11 @@ singleToken: LETTER { R(267); } | otherChar { R(268); } | ESC_LBRACE { R(269); }
 digits: DIGIT { R(276); } | digits DIGIT { R(277); } ;
 signedNumber: digits { R(278); } | PLUS spaces digits { R(279); } | MINUS spaces digits { R(280); } ;
 numberField: spaces signedNumber spaces { R(281); } | spaces { R(282); } ;
-cellField7: spaces LETTER spaces { R(283); } | spaces { R(284); } ;
+cellField7: spaces LETTER spaces { R(283); } | spaces { R(284); }
+  | spaces cellSpecPieces LETTER spaces { R(312); } | spaces LETTER cellSpecPieces spaces { R(313); }
+  | spaces cellSpecPieces LETTER cellSpecPieces spaces { R(314); } ;
+cellSpecPieces: cellSpecPiece | cellSpecPieces cellSpecPiece ;
+cellSpecPiece: AT rawArg | GREATER rawArg | LESS rawArg | BAR ;
 cellField8: spaces AT arg spaces { R(285); } | spaces { R(286); } ;
 cellField9: spaces LETTER arg spaces { R(287); } | spaces { R(288); } ;
 spaces: %empty { R(289); } | spaces SPACE { R(290); } ;

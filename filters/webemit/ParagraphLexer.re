@@ -251,6 +251,13 @@ int ParseState::Lex(Span& span)
             "\\"  { return token(Kind::kUnknownChar); }
             "%WYRDATA" [^\n\x00]* { return token(Kind::kWyrData); }
             "%" [^\n\x00]* {
+                // In a raw argument (a link's address, a label) the sign is
+                // a character: the editor writes "%20" there as it stands,
+                // and a comment would run over the argument's closing brace.
+                if (inRawArgument_) {
+                    cursor_ = start + 1;
+                    return token(Kind::kUnknownChar);
+                }
                 // A literal block runs from "%LITERAL" to the last
                 // "ENDLITERAL" of the text; without one it is a comment.
                 const std::string_view line(start, static_cast<std::size_t>(cursor_ - start));

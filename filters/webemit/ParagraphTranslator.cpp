@@ -52,7 +52,19 @@ const TagEntry& Translator::Entry(const std::string& tag)
     auto it = table.find(tag);
     if (it == table.end()) {
         const auto builtin = BuiltinTags().find(tag);
-        it = table.emplace(tag, builtin == BuiltinTags().end() ? TagEntry{} : builtin->second).first;
+        TagEntry entry = builtin == BuiltinTags().end() ? TagEntry{} : builtin->second;
+        // A theorem-like environment the document declares itself (its
+        // screen tags do not name it): its paragraphs are led in by the
+        // declared title, as the typeset document heads them.
+        if (builtin == BuiltinTags().end()) {
+            if (const auto title = TheoremTitle(st_.preambleData, tag))
+                entry = BuildTagEntry(tag, {{"TAG_TYPE", "THEOREMENV"}, {"TAG_LEADIN", *title}});
+            // The abstract, which the screen tags do not name: a block of
+            // its own headed as the typeset document heads it.
+            else if (tag == "abstract")
+                entry = BuildTagEntry(tag, {{"TAG_TYPE", "ENV"}, {"TAG_LEADIN", "Abstract"}});
+        }
+        it = table.emplace(tag, std::move(entry)).first;
     }
     return it->second;
 }
@@ -60,6 +72,7 @@ const TagEntry& Translator::Entry(const std::string& tag)
 int Translator::Reduce(int production, grammar::Span span, const grammar::Symbols& rhs)
 {
     BeginReduction();
+    ++reductions_;
     Action(production, span, rhs);
     return EndReduction(rhs);
 }
@@ -78,6 +91,7 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
 {
     std::string text(token);
     writerframe::PrepareParagraph(text);
+    SetAsideDefinitions(text);
     grammar::ParseState parse(text, state.commands, nullptr);
     Translator translator(state, parse);
     parse.SetSink(&translator);
@@ -86,6 +100,7 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     if (complete) return translator.Output().text;
     const std::size_t header = token.find('>');
     const std::string body(header == std::string_view::npos ? token : token.substr(header + 1));
+    if (state.withoutParagraph) return EscapeHtml(body);
     return "\r\n<p>" + EscapeHtml(body) + "</p>";
 }
 
@@ -175,7 +190,12 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 29: {
         const std::string_view letter = Lexeme(rhs, 1);
         Adopt(rhs, 0);
+        const bool accented = !pendingAccent_.empty() && reductions_ == accentReduction_ + 2 &&
+                              !current_->text.empty() && std::string_view("'`^\"~=.").find(current_->text.back()) != std::string_view::npos;
+        if (accented) current_->text.pop_back();
         if (!letter.empty()) writerframe::WriteLetterToCurrent(letter[0]);
+        if (accented) current_->Write(pendingAccent_);
+        pendingAccent_.clear();
         break;
     }
     case 31:
@@ -304,10 +324,15 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         mode_.Pop();
         equations_.EndEquation();
         break;
-    case 42:
-        ConvertFormula(st_.equations, true, equations_.EquationLabel());
+    case 42: {
+        // A row's label, else the equation's own (the editor's short form
+        // of a one-row display carries it there): the anchor of \ref links.
+        std::string id = equations_.EquationLabel();
+        if (id.empty()) id = Frag(rhs, 4).text;
+        ConvertFormula(st_.equations, true, id);
         equations_.ClearEquationLabel();
         break;
+    }
     case 95: WriteSuperscript(Frag(rhs, 1)); break;
     case 96: WriteSubscript(Frag(rhs, 1)); break;
     case 97: equations_.WriteAmpersand(); break;
@@ -456,6 +481,9 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 280: Adopt(rhs, 2); break;
     case 281: Adopt(rhs, 1); break;
     case 283: current_->Write(Lexeme(rhs, 1)); break;
+    case 312:
+    case 314: current_->Write(Lexeme(rhs, 2)); break;
+    case 313: current_->Write(Lexeme(rhs, 1)); break;
     case 285: Adopt(rhs, 2); break;
     case 287: tables_.WriteColumnType(Lexeme(rhs, 1), Frag(rhs, 2)); break;
 

@@ -42,36 +42,65 @@ void Translator::OpenParagraph()
     const OutputText lastLabel = items.empty() ? OutputText{} : items.back().label;
     bool labelWritten = false;
     bool pendingBreak = false;
-    auto bibliographyItem = [&](const writerframe::ParagraphItem& item) {
+    // Which levels have their item element open: each item is opened with
+    // its own level's element, so that closing the level closes it.
+    std::vector<bool> itemOpen = st_.contexts.OpenContext().itemOpen;
+    itemOpen.resize(tags.size(), false);
+    auto itemStart = [&](std::size_t level) {
+        const std::string start = ItemStart(Entry(tags[level]));
+        current_->Write(start);
+        itemOpen[level] = !start.empty();
+    };
+    auto bibliographyItem = [&](const writerframe::ParagraphItem& item, std::size_t level) {
         current_->Write("<li");
         if (!item.identifier.text.empty())
             current_->Write(" id=\"" + EscapeHtml(item.identifier.text) + "\"");
         current_->Write(">");
+        itemOpen[level] = true;
         writerframe::ForceLineBreak();
         writerframe::SetLastMarkIndent(3);
         if (!item.label.text.empty()) WriteOptionalArgument(item.label);
         writerframe::SeparateCurrent();
         pendingBreak = true;
     };
-    auto listItem = [&] {
-        if (IsBulletOrNumberList(inner)) {
-            current_->Write(ItemStart(inner));
+    // An item's label goes before its element, except in a list that may
+    // hold nothing but items (ul, ol): there it is the item's first text.
+    auto labelledItem = [&](std::size_t level, const OutputText& label) {
+        const std::string& block = Entry(tags[level]).blockElement;
+        const bool labelInside = block == "ul" || block == "ol";
+        if (labelInside) itemStart(level);
+        labelWritten = WriteLeadIn(inner, label);
+        if (!labelInside) itemStart(level);
+    };
+    auto listItem = [&](std::size_t level) {
+        if (IsBulletOrNumberList(inner) && !lastLabel.text.empty()) {
+            // An item with a label of its own (\item[b)]) shows that label
+            // in place of the list's bullet or number, as LaTeX does.
+            const TagEntry& list = Entry(tags[level]);
+            current_->Write("<" + list.itemElement +
+                            (list.className.empty() ? std::string() : " class=\"" + list.className + "\"") +
+                            " style=\"list-style-type:none\">");
+            itemOpen[level] = !list.itemElement.empty();
+            current_->Append(lastLabel);
+            current_->Write(" ");
+            pendingBreak = true;
+        } else if (IsBulletOrNumberList(inner)) {
+            itemStart(level);
             pendingBreak = true;
         } else {
-            labelWritten = WriteLeadIn(inner, lastLabel);
-            current_->Write(ItemStart(inner));
+            labelledItem(level, lastLabel);
         }
         writerframe::ForceLineBreak();
         writerframe::SetLastMarkIndent(3);
     };
     if (shared > 0 && shared - 1 < items.size()) {
         const writerframe::ParagraphItem& item = items[shared - 1];
-        if (item.itemKind == 0) {
-            CloseCurrentItem();
-            listItem();
-        } else if (item.itemKind == 3) {
-            CloseCurrentItem();
-            bibliographyItem(item);
+        if (item.itemKind == 0 || item.itemKind == 3) {
+            // The open context holds exactly the shared levels now.
+            CloseOpenItem();
+            itemOpen[shared - 1] = false;
+            if (item.itemKind == 0) listItem(shared - 1);
+            else bibliographyItem(item, shared - 1);
         }
     }
     for (std::size_t i = shared; i < tags.size(); ++i) {
@@ -80,27 +109,54 @@ void Translator::OpenParagraph()
             pendingBreak = false;
         }
         OpenContainer(tags[i]);
-        if (i >= items.size()) continue;
-        const writerframe::ParagraphItem& item = items[i];
-        switch (item.itemKind) {
+        const int kind = i < items.size() ? items[i].itemKind : -1;
+        if (kind < 0) {
+            // An environment without an item of its own at this level
+            // still shows its tag's lead-in (the abstract's heading).
+            const TagEntry& opened = Entry(tags[i]);
+            if (opened.kind == kTagEnv && !opened.leadin.empty()) {
+                labelWritten = WriteLeadIn(opened, {});
+                current_->Write(" ");
+            }
+        }
+        switch (kind) {
         case 0:
-            listItem();
+            listItem(i);
             pendingBreak = true;
             break;
         case 1:
         case 2:
-            if (item.itemKind == 1) writerframe::ForceLineBreak();
-            labelWritten = WriteLeadIn(inner, item.label);
-            current_->Write(ItemStart(inner));
+            if (kind == 1) writerframe::ForceLineBreak();
+            labelledItem(i, items[i].label);
             writerframe::ForceLineBreak();
             writerframe::SetLastMarkIndent(3);
             pendingBreak = true;
             break;
-        case 3: bibliographyItem(item); break;
-        case 4: labelWritten = WriteLeadIn(inner, item.label); break;
+        case 3: bibliographyItem(items[i], i); break;
+        case 4:
+            if (Entry(tags[i]).kind == kTagListEnv && !ItemStart(Entry(tags[i])).empty()) {
+                labelledItem(i, items[i].label);
+                writerframe::ForceLineBreak();
+                writerframe::SetLastMarkIndent(3);
+                pendingBreak = true;
+            } else {
+                labelWritten = WriteLeadIn(inner, items[i].label);
+            }
+            break;
         default: break;
         }
+        // A list holds only items: a paragraph that opens a list level
+        // without an item of its own (text before the first item, a label
+        // only) starts an item there.
+        const TagEntry& level = Entry(tags[i]);
+        if (!itemOpen[i] && level.kind == kTagListEnv && !ItemStart(level).empty()) {
+            itemStart(i);
+            writerframe::ForceLineBreak();
+            writerframe::SetLastMarkIndent(3);
+            pendingBreak = true;
+        }
     }
+    context_.itemOpen = itemOpen;
     OpenParagraphElement(labelWritten);
 }
 
@@ -170,6 +226,7 @@ void Translator::CloseParagraph()
     }
     default: break;
     }
+    WriteBlockHoldersAsDivisions(*current_);
     st_.contexts.StoreOpenContext(context_);
 }
 
@@ -196,8 +253,20 @@ void Translator::AppendControlSymbolText(std::string_view token)
         return;
     }
     const std::string_view rest = token.substr(1);
-    if (Entry(context_.tagName).kind == kTagVerbatim) current_->Write(rest);
+    static constexpr std::string_view kAccents = "'`^\"~=.";
+    static constexpr const char* kMarks[] = {"&#x301;", "&#x300;", "&#x302;", "&#x308;", "&#x303;", "&#x304;", "&#x307;"};
+    const bool verbatim = Entry(context_.tagName).kind == kTagVerbatim;
+    if (!verbatim && rest.size() == 1 && kAccents.find(rest[0]) != std::string_view::npos && mode_.Mode() == 0) {
+        // TeX sets the accent on the letter that follows: a letter right
+        // after it takes the accent as its combining mark instead.
+        pendingAccent_ = kMarks[kAccents.find(rest[0])];
+        accentReduction_ = reductions_;
+    }
+    if (verbatim) current_->Write(rest);
     else if (rest[0] == '\r' || rest[0] == '\n') current_->Write(" ");
+    else if (rest == "<") current_->Write("&lt;");  // markup characters stay text
+    else if (rest == ">") current_->Write("&gt;");
+    else if (rest == "&") current_->Write("&amp;");
     else if (rest != "/") current_->Write(rest);
 }
 
@@ -210,6 +279,11 @@ void Translator::AppendNewlineText()
 
 void Translator::AppendControlSequence(std::string_view text)
 {
+    // In text a control word the table does not know sets nothing a page
+    // can show (a document's macro the editor kept, a TeX primitive): its
+    // arguments, which follow as groups, are the text. Mathematics and
+    // preformatted text keep it.
+    if (Mode() == 0 && text.size() > 1 && text[0] == '\\' && writerframe::IsAsciiLetter(text[1])) return;
     current_->Write(text);
     current_->pendingControlWord = true;
     if (text != "\\begin" && text != "\\end") writerframe::AllowLineBreak();

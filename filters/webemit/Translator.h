@@ -74,6 +74,9 @@ struct ExportState {
     // The document's preamble declarations: the front-matter plug-in and
     // the \QTagDef definitions are found there.
     std::string preamble;
+    // The document's own definitions of its preamble (\newtheorem and the
+    // like), kept apart from the declarations by the editor.
+    std::string preambleData;
     std::string headText;
     std::string transparentImage;
     int paragraphCount = 0;
@@ -96,6 +99,9 @@ struct ExportState {
     // markup): the front-matter block a plug-in builds from translated
     // paragraphs and its own LaTeX commands.
     bool markupInText = false;
+    // Translating a piece of LaTeX that stands inside a paragraph (a text
+    // object, a plug-in's block): text it cannot read gets no <p> either.
+    bool withoutParagraph = false;
 
     // Process-wide parts of the switchboard: the header span of the last
     // paragraph header read and the spans of the formulas being read.
@@ -109,6 +115,8 @@ struct ExportState {
 std::string ElementStart(const TagEntry& e);
 std::string FirstParagraphStart(const TagEntry& e);
 std::string ParagraphEnd(const TagEntry& e);
+// Paragraphs and spans of the text that hold block content become divs.
+void WriteBlockHoldersAsDivisions(writerframe::OutputText& out);
 std::string ContainerStart(const TagEntry& e);
 std::string ContainerEnd(const TagEntry& e);
 std::string ItemStart(const TagEntry& e);
@@ -116,6 +124,10 @@ std::string ItemEnd(const TagEntry& e);
 
 // The collected front-matter lines, each after CR LF.
 std::string CollectedFrontMatter(const ExportState& state);
+// The title the preamble's \newtheorem{name}[counter]{Title} (or its
+// starred form) gives an environment, as HTML text without the title's
+// commands; none when the preamble does not declare the name.
+std::optional<std::string> TheoremTitle(std::string_view preamble, std::string_view name);
 // The line a preamble \QTagDef definition gives a paragraph of code C
 // (C >= 200); empty when none matches.
 std::optional<std::string> TagDefinitionLine(std::string_view preamble, int code,
@@ -125,6 +137,11 @@ std::optional<std::string> TagDefinitionLine(std::string_view preamble, int code
 // commands met. A token the grammar cannot read to its end is written as
 // its escaped text in a paragraph of its own, so nothing of it is lost.
 std::string TranslateParagraph(ExportState& state, std::string_view token, int& flags);
+
+// Each definition of the document written in the paragraph's text (outside
+// formulas, comments and verbatim) becomes a kept-command block (\QCOM),
+// which the page shows as comment lines: it sets no text.
+void SetAsideDefinitions(std::string& text);
 
 // Lays out a finished paragraph's fragment into lines of at most 78
 // columns at its marks; kind 2 paragraphs keep their text.
@@ -233,6 +250,12 @@ private:
     // The ends of the elements the open paragraphs (nested ones last)
     // opened, so that each closes the element it opened.
     std::vector<std::string> openedEnds_;
+    // An accent control symbol (\' \` \^ \" \~ \= \.) waits for the
+    // letter it sits on: its combining mark, and the reduction it was read
+    // at (the letter is two reductions later: item, then body item).
+    std::string pendingAccent_;
+    long accentReduction_ = 0;
+    long reductions_ = 0;
     EquationWriter equations_;
     TableWriter tables_;
     FrameWriter frames_;

@@ -9,13 +9,18 @@ Prints "yes" or "no: why" (the first fault found):
 - every formula of the original is a math element of the page, or, with
   pictures chosen, an img whose file exists (rejected formulas written as
   their TeX in a code element count as faults);
-- the page's text outside pre, math and code holds no raw TeX ("$" unless
+- the page's text outside pre, math and code (rejected formulas and
+  verbatim text) holds no raw TeX ("$" unless
   the original writes a dollar, "\\frac", "\\begin" and other control
   words);
 - every word of WORDS (the original's words as pdftotext reads its PDF,
   one a line) is in the page's text, in the same order, or else every word
-  of RAW_WORDS (the same in the order TeX wrote them).
+  of RAW_WORDS (the same in the order TeX wrote them); the text of the
+  notes files the page links is a second stream, in its own order (the
+  original sets notes at the foot of each page), and a formula's letters
+  are compared without their order (see advance).
 """
+import collections
 import html.parser
 import os
 import re
@@ -92,6 +97,20 @@ def count_formulas(tex):
     return count
 
 
+# pdftotext reads TeX's large operators, drawn from the math extension
+# font, as the letters at their glyph positions (the text size, then the
+# display size: an integral is "R" or "Z"); a formula's large operator
+# stands for those letters.
+LARGE_OPERATORS = {
+    "\u2211": " px ", "\u222b": " rz ", "\u220f": " qy ", "\u222e": " hi ", "\u22c3": " s ",
+    "\u22c2": " t ", "\u2a01": " lm ", "\u2a02": " no ", "\u2a00": " jk ", "\u22c1": " w ",
+    "\u22c0": " v ", "\u2210": " a ",
+}
+
+
+EQUATION_NUMBER = re.compile(r"\(\d+(\.\d+)*[a-z]?\)")
+
+
 class Page(html.parser.HTMLParser):
     """The page's text outside pre and math (and the text of its math
     elements apart), its math elements, pictures and rejected formulas."""
@@ -99,21 +118,32 @@ class Page(html.parser.HTMLParser):
     def __init__(self):
         super().__init__(convert_charrefs=True)
         self.text = []
-        self.all_text = []
         self.stack = []
         self.math = 0
         self.images = []
         self.rejected = []
+        # The page's words in order: text words, and for each formula the
+        # letters of its text as one bag (see match_words).
+        self.items = []
+        self.formula = None
+        self.links = []
 
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
         if tag == "math" and "math" not in self.stack:
             self.math += 1
+            self.formula = []
+        if tag == "a" and a.get("href"):
+            self.links.append(a["href"])
         if tag == "img" and a.get("src"):
             self.images.append(a["src"])
         if tag == "code" and "tex-source" in (a.get("class") or "").split():
             self.rejected.append("")
             self.stack.append("code.tex-source")
+            return
+        if tag == "code" and "verb" in (a.get("class") or "").split():
+            # Verbatim text shows TeX on purpose, as pre does.
+            self.stack.append("code.verb")
             return
         if tag not in ("img", "br", "col", "meta", "link", "hr", "input"):
             self.stack.append(tag)
@@ -125,9 +155,12 @@ class Page(html.parser.HTMLParser):
 
     def handle_endtag(self, tag):
         if tag == "math":
-            self.all_text.append(" ")
+            if self.formula is not None and self.stack.count("math") == 1:
+                text = "".join(LARGE_OPERATORS.get(c, c) for c in "".join(self.formula))
+                self.items.append(collections.Counter("".join(words(text))))
+                self.formula = None
         for k in range(len(self.stack) - 1, -1, -1):
-            if self.stack[k] == tag or (tag == "code" and self.stack[k] == "code.tex-source"):
+            if self.stack[k] == tag or (tag == "code" and self.stack[k] in ("code.tex-source", "code.verb")):
                 del self.stack[k:]
                 return
 
@@ -136,21 +169,103 @@ class Page(html.parser.HTMLParser):
             self.rejected[-1] += data
         elif "math" in self.stack:
             pass
-        elif not any(t in ("pre", "script", "style", "title", "head") for t in self.stack):
+        elif not any(t in ("pre", "code.verb", "script", "style", "title", "head") for t in self.stack):
             self.text.append(data)
         if "title" not in self.stack and "head" not in self.stack:
-            # A formula's pieces run together as pdftotext reads them ("x_i"
-            # gives "xi"); other text is kept apart.
-            self.all_text.append(data if "math" in self.stack else " " + data + " ")
+            # A formula's pieces run together (its letters are a bag);
+            # other text is kept apart.
+            if "math" in self.stack:
+                if self.formula is not None:
+                    self.formula.append(data)
+            elif "code.tex-source" not in self.stack:
+                self.items.extend(words(data))
 
 
 def words(text):
     """Runs of letters, accents taken off (PDF text may hold them apart),
-    hyphens dropped as lw_words drops them; TeX's accented i is an accent
-    over a dotless one, which no normal form turns back into an i."""
-    text = unicodedata.normalize("NFKD", text.replace("-", "").replace("\u0131", "i"))
+    hyphens dropped as lw_words drops them, in lower case (capitals are the
+    typesetting's: amsart's title, the small capitals of a logo), TeX's
+    dotless i and j (the base of an accented i in TeX's fonts) read as i
+    and j."""
+    text = unicodedata.normalize("NFKD", text.replace("-", ""))
     text = "".join(c for c in text if not unicodedata.combining(c))
+    text = text.replace("\u0131", "i").replace("\u0237", "j").lower()
     return re.findall(r"[^\W\d_]+", text)
+
+
+def advance(items, state, word):
+    """The state of a stream of page items (words, and formula letter bags)
+    after the word, searched from state (item index, what is left of the
+    bag there); None when the rest of the stream lacks it. A formula holds
+    a word of the original when its letters are among the formula's: the
+    letters of a two-dimensional formula have no reading order (pdftotext
+    reads a sum's upper limit first, runs a subscript into its base), so
+    only text words are held to their order."""
+    index, left = state
+    letters = collections.Counter(word)
+    while index < len(items):
+        item = items[index]
+        if isinstance(item, str):
+            if item == word:
+                return (index + 1, None)
+        else:
+            bag = left if left is not None else item
+            if not letters - bag:
+                return (index, bag - letters)
+        index += 1
+        left = None
+    return None
+
+
+def match_words(want, page, notes):
+    """The first word of want that the page's items followed by the notes'
+    items cannot give in order, or None. The notes are a stream of their
+    own: the original sets each note at the foot of its page, between the
+    page's text and the next page's, so the words of want may come from
+    either stream, each in its order."""
+    frontier = {(0, None): (0, None)}  # notes state -> page state
+    for word in want:
+        grown = {}
+        for note_state, page_state in frontier.items():
+            for new_note, new_page in ((note_state, advance(page, page_state, word)),
+                                       (advance(notes, note_state, word), page_state)):
+                if new_note is None or new_page is None:
+                    continue
+                key = (new_note[0], tuple(sorted(new_note[1].items())) if new_note[1] else None)
+                best = grown.get(key)
+                if best is None or new_page[0] < best[1][0]:
+                    grown[key] = (new_note, new_page)
+        if not grown:
+            return word
+        # States that are behind another in both streams are dropped.
+        states = sorted(grown.values(), key=lambda s: (s[0][0], s[1][0]))
+        frontier = {}
+        lowest_page = None
+        for note_state, page_state in states:
+            if lowest_page is not None and page_state[0] >= lowest_page:
+                continue
+            lowest_page = page_state[0]
+            frontier[note_state] = page_state
+    return None
+
+
+def note_items(page, folder):
+    """The items of the notes files the page links (files of its folder
+    named with "__note"), each file once, in the order of first links."""
+    items = []
+    seen = set()
+    for href in page.links:
+        name = href.split("#", 1)[0]
+        if "__note" not in name or "/" in name or name in seen:
+            continue
+        seen.add(name)
+        path = os.path.join(folder, name)
+        if os.path.isfile(path):
+            notes = Page()
+            notes.feed(open(path, encoding="utf-8", errors="replace").read())
+            notes.close()
+            items += notes.items
+    return items
 
 
 def main():
@@ -183,14 +298,17 @@ def main():
         return
     visible = " ".join(page.text)
     dollars = "\\$" in tex
+    # Control words the original sets as text, a backslash then the word
+    # (\textbackslash newcounter): the page shows them as the PDF does.
+    typeset = {"\\" + w for w in re.findall(r"\\textbackslash(?:\{\}|\s*)([A-Za-z]+)", tex)}
     for pattern in ([] if dollars else [r"\$"]) + [r"\\frac\b", r"\\begin\b", r"\\end\b", r"\\[A-Za-z]{2,}"]:
-        m = re.search(pattern, visible)
+        m = next((m for m in re.finditer(pattern, visible) if m.group(0) not in typeset), None)
         if m:
             around = visible[max(0, m.start() - 30):m.end() + 30].replace("\n", " ")
             print("no: raw TeX in the text: ..." + around + "...")
             return
     if word_files:
-        have = words("".join(page.all_text))
+        notes = note_items(page, folder)
         lost = None
         # The reading order of the PDF, then the order TeX wrote the words
         # in (a table's columns read one after another otherwise).
@@ -198,16 +316,16 @@ def main():
             want = []
             with open(word_file, encoding="utf-8", errors="replace") as f:
                 for line in f:
-                    want += words(line)
-            i = 0
-            for w in have:
-                if i < len(want) and w == want[i]:
-                    i += 1
-            if i == len(want):
+                    # Equation numbers ("(4a)"): the page's formulas carry
+                    # no numbers, and numbers are not compared anyway.
+                    if not EQUATION_NUMBER.fullmatch(line.strip()):
+                        want += words(line)
+            missing = match_words(want, page.items, notes)
+            if missing is None:
                 lost = None
                 break
             if lost is None:
-                lost = want[i]
+                lost = missing
         if lost is not None:
             print('no: the page\'s text lacks "%s" (or has it out of order)' % lost)
             return

@@ -242,6 +242,26 @@ TEST_F(DocumentCommands, AWriteIsGivenTheOptionsOfTheSettingsAndTheGraphicsRecor
     EXPECT_EQ(std::string(document->WrittenFiles()->names[1].c_str()), "paper__2.pdf");
 }
 
+// The filter writes to a temporary name that the export renames after:
+// the notes file and the formula pictures the editor draws still carry the
+// page's own name, and the page links them by it.
+TEST_F(DocumentCommands, AWebPagesNotesAndFormulaPicturesAreNamedAfterThePage) {
+    const std::string path = WriteDocument("paper.tex", "A sum $a+b$ and a note.\\footnote{Said once.}\n\n");
+    ASSERT_NE(StartShown(path), nullptr);
+    // The web page's type (the last export type), formulas as pictures (the default).
+    app_->Settings()->WriteString(748, 750, TextString(".htm"), 2);
+    dialogAnswers_ = {documents_ + "/page.htm"};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kExport));
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+    const std::string page = app_test::ReadFile(documents_ + "/page.htm");
+    EXPECT_NE(page.find("href=\"page__note.htm#Note_1\""), std::string::npos) << page;
+    EXPECT_NE(page.find("src=\"page__1.png\""), std::string::npos) << page;
+    EXPECT_NE(app_test::ReadFile(documents_ + "/page__1.png").rfind("\x89PNG", 0), std::string::npos);
+    EXPECT_NE(app_test::ReadFile(documents_ + "/page__note.htm").find("Said once."), std::string::npos);
+    for (const auto& entry : fs::directory_iterator(documents_))
+        EXPECT_NE(entry.path().filename().string().rfind("lwz", 0), 0u) << entry.path();
+}
+
 TEST_F(DocumentCommands, TheLinkHistoryListsItsEntriesAndVisitsTheChosenOne) {
     const std::string first = Copy("latex/golden/structure.tex");
     Copy("latex/golden/math.tex");

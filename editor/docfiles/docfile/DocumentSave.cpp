@@ -311,6 +311,9 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
     FileSpec settingsPath = filterPath;
     settingsPath.SetExtension(".dat");
     if (callbacks_) callbacks_->PrepareFilterWrite(filter, target);
+    // The filter writes to the temporary name; what it names after its
+    // output takes the name the file will have.
+    filter.FinalName() = target.GetText();
     TextString folder;
     ReadSettingText(kFolderSection, kFolderKey, folder);
     if (filter.OpenFile(temp.Spec(), settingsPath, kFilterWrite, folder, "", "") <= 0) {
@@ -419,6 +422,7 @@ bool DocumentFileObject::ExportThroughFilter(const FileSpec& output, const FileS
     settingsPath.AppendPath(filterPath);
     settingsPath.SetExtension(".dat");
     if (callbacks_) callbacks_->PrepareFilterWrite(filter, output);
+    filter.FinalName() = output.GetText();
     TextString folder;
     ReadSettingText(kFolderSection, kFolderKey, folder);
     if (filter.OpenFile(temp.Spec(), settingsPath, kFilterWrite, folder, "", extra) <= 0)

@@ -88,6 +88,7 @@ void FilterLibrary::LinkOptionTexts()
     PointAt(options_.exportText, optionText84_);
     PointAt(options_.clearedText, optionText102_);
     PointAt(options_.extraPreamble, extraPreamble_);
+    PointAt(options_.finalName, finalName_);
 }
 
 int FilterLibrary::OpenFile(const FileSpec& path, const FileSpec& settings, std::uint8_t direction,

@@ -64,6 +64,8 @@ public:
     // The export text of the options record and the text the host empties.
     TextString& ExportText() { return optionText84_; }
     TextString& ClearedText() { return optionText102_; }
+    // The path the written file is renamed to after the close.
+    TextString& FinalName() { return finalName_; }
     GraphicsExportNames& GraphicsExport(int which) { return which == 0 ? export1_ : export2_; }
 
     // ---- The wrappers, one per entry point (ordinal 11 has none) ----
@@ -102,5 +104,6 @@ private:
     TextString optionText84_;
     TextString optionText102_;
     TextString extraPreamble_;
+    TextString finalName_;
     ByteBuffer tokenBuffer_;
 };

@@ -21,6 +21,32 @@ std::string_view WordAt(std::string_view text, std::size_t at)
     return text.substr(at + 1, e - at - 1);
 }
 
+// Does text end with a control word (a backslash and letters)?
+bool EndsWithControlWord(std::string_view text)
+{
+    std::size_t i = text.size();
+    while (i > 0 && IsLetter(text[i - 1])) --i;
+    if (i == text.size() || i == 0 || text[i - 1] != '\\') return false;
+    // An escaped backslash before the letters is no control word.
+    std::size_t slashes = 0;
+    while (i > slashes && text[i - 1 - slashes] == '\\') ++slashes;
+    return slashes % 2 == 1;
+}
+
+// The "]" that closes the bracket at text[open], braces counted; npos
+// when there is none.
+std::size_t BracketEnd(std::string_view text, std::size_t open)
+{
+    int depth = 0;
+    for (std::size_t i = open + 1; i < text.size(); ++i) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == '{') ++depth;
+        else if (text[i] == '}') --depth;
+        else if (text[i] == ']' && depth == 0) return i;
+    }
+    return std::string_view::npos;
+}
+
 // One argument from i on: a brace group (its inside) or one token.
 // Answers false when there is none.
 bool ReadArgument(std::string_view text, std::size_t& i, std::string& argument)
@@ -46,24 +72,6 @@ bool ReadArgument(std::string_view text, std::size_t& i, std::string& argument)
     return true;
 }
 
-// The end (one past the "]") of the bracket group opening at text[at];
-// brace groups inside it are passed over whole ("[{]}]"). npos when it
-// never closes.
-std::size_t BracketEnd(std::string_view text, std::size_t at)
-{
-    for (std::size_t i = at + 1; i < text.size(); ++i) {
-        if (text[i] == ']') return i + 1;
-        if (text[i] == '\\') {
-            ++i;
-        } else if (text[i] == '{') {
-            const std::size_t end = BraceGroupEnd(text, i);
-            if (end == std::string_view::npos) return end;
-            i = end - 1;
-        }
-    }
-    return std::string_view::npos;
-}
-
 // The parameter text of \def: #1#2… in order, nothing else.
 bool PlainParameters(std::string_view params, int& count)
 {
@@ -84,14 +92,39 @@ DocumentMacros DocumentMacros::FromPreamble(std::string_view preamble)
     return result;
 }
 
+// \let\name\target or \let\name=\target: the target's definition when
+// it is one of ours, else the name stands for the target.
+void DocumentMacros::ReadLet(std::string_view text, std::size_t i)
+{
+    i = SkipBlanks(text, i);
+    const std::string_view name = WordAt(text, i);
+    if (name.empty()) return;
+    i = SkipBlanks(text, i + 1 + name.size());
+    if (i < text.size() && text[i] == '=') i = SkipBlanks(text, i + 1);
+    const std::string_view target = WordAt(text, i);
+    if (target.empty() || target == name) return;
+    const auto known = macros_.find(target);
+    Macro macro;
+    if (known != macros_.end()) macro = known->second;
+    else macro.body = "\\" + std::string(target);
+    macros_[std::string(name)] = std::move(macro);
+}
+
 void DocumentMacros::Read(std::string_view preamble)
 {
     for (std::size_t at = preamble.find('\\'); at != std::string_view::npos; at = preamble.find('\\', at + 1)) {
         const std::string_view command = WordAt(preamble, at);
+        if (command == "let") {
+            ReadLet(preamble, at + 4);
+            continue;
+        }
         const bool def = command == "def";
-        if (!def && command != "newcommand" && command != "renewcommand" && command != "providecommand") continue;
+        const bool op = command == "DeclareMathOperator";
+        if (!def && !op && command != "newcommand" && command != "renewcommand" && command != "providecommand")
+            continue;
         std::size_t i = SkipBlanks(preamble, at + 1 + command.size());
-        if (i < preamble.size() && preamble[i] == '*') i = SkipBlanks(preamble, i + 1);
+        const bool starred = i < preamble.size() && preamble[i] == '*';
+        if (starred) i = SkipBlanks(preamble, i + 1);
         const bool braced = !def && i < preamble.size() && preamble[i] == '{';
         if (braced) i = SkipBlanks(preamble, i + 1);
         const std::string_view name = WordAt(preamble, i);
@@ -109,23 +142,26 @@ void DocumentMacros::Read(std::string_view preamble)
             if (open == std::string_view::npos || !PlainParameters(preamble.substr(i, open - i), macro.arguments))
                 continue;
             i = open;
-        } else if (i < preamble.size() && preamble[i] == '[') {
+        } else if (!op && i < preamble.size() && preamble[i] == '[') {
             const std::size_t close = preamble.find(']', i);
             if (close != i + 2 || !std::isdigit(static_cast<unsigned char>(preamble[i + 1]))) continue;
             macro.arguments = preamble[i + 1] - '0';
             i = SkipBlanks(preamble, close + 1);
-            if (i < preamble.size() && preamble[i] == '[') {  // the first argument's default
+            if (i < preamble.size() && preamble[i] == '[') {
+                // The first argument is optional, with this default.
                 const std::size_t end = BracketEnd(preamble, i);
                 if (end == std::string_view::npos || macro.arguments == 0) continue;
                 macro.optional = true;
-                macro.optionalDefault.assign(preamble.substr(i + 1, end - i - 2));
-                i = SkipBlanks(preamble, end);
+                macro.optionalDefault.assign(preamble.substr(i + 1, end - i - 1));
+                i = SkipBlanks(preamble, end + 1);
             }
         }
         if (i >= preamble.size() || preamble[i] != '{') continue;
         const std::size_t end = BraceGroupEnd(preamble, i);
         if (end == std::string_view::npos) continue;
         macro.body.assign(preamble.substr(i + 1, end - i - 2));
+        // An operator's name is set upright, its limits as the star says.
+        if (op) macro.body = (starred ? "\\operatorname*{" : "\\operatorname{") + macro.body + "}";
         if (command == "providecommand" && macros_.count(name)) continue;
         macros_[std::string(name)] = std::move(macro);
         at = end - 1;
@@ -167,19 +203,20 @@ bool DocumentMacros::Expand(std::string& text) const
         std::size_t i = at + 1 + name.size();
         std::string arguments[9];
         bool complete = true;
-        int k = 0;
+        int first = 0;
         if (macro.optional) {
-            const std::size_t open = SkipBlanks(out, i);
-            const std::size_t end = open < out.size() && out[open] == '[' ? BracketEnd(out, open) : std::string::npos;
+            // Given in brackets, or the default.
+            const std::size_t b = SkipBlanks(out, i);
+            const std::size_t end = b < out.size() && out[b] == '[' ? BracketEnd(out, b) : std::string::npos;
             if (end != std::string::npos) {
-                arguments[0].assign(out, open + 1, end - open - 2);
-                i = end;
+                arguments[0].assign(out, b + 1, end - b - 1);
+                i = end + 1;
             } else {
                 arguments[0] = macro.optionalDefault;
             }
-            k = 1;
+            first = 1;
         }
-        for (; k < macro.arguments && complete; ++k) complete = ReadArgument(out, i, arguments[k]);
+        for (int k = first; k < macro.arguments && complete; ++k) complete = ReadArgument(out, i, arguments[k]);
         if (!complete) {
             at += 1 + name.size();
             continue;
@@ -191,7 +228,12 @@ bool DocumentMacros::Expand(std::string& text) const
             if (c == '#' && b + 1 < macro.body.size()) {
                 const char d = macro.body[b + 1];
                 if (d >= '1' && d < '1' + macro.arguments) {
-                    replacement += arguments[d - '1'];
+                    // TeX read the body's control word before the argument
+                    // came: a letter must not join it (\lvert#1 with z).
+                    const std::string& argument = arguments[d - '1'];
+                    if (!argument.empty() && IsLetter(argument.front()) && EndsWithControlWord(replacement))
+                        replacement += ' ';
+                    replacement += argument;
                     ++b;
                     continue;
                 }

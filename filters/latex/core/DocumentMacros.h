@@ -1,9 +1,9 @@
-// A document's own simple macros, read from its preamble and its body,
-// expanded in a formula's TeX for a writer that hands the formula to a
-// reader which knows only standard commands. Simple means: \newcommand /
-// \renewcommand / \providecommand, also with an optional first argument's
-// default, and \def with plain #1…#9 parameters and no delimiters. Others
-// stay as written.
+// A document's own simple macros, read from its preamble, expanded in a
+// formula's TeX for a writer that hands the formula to a reader which knows
+// only standard commands. Simple means: \newcommand / \renewcommand /
+// \providecommand (the first argument optional with a default, or not),
+// \def with plain #1…#9 parameters and no delimiters, \DeclareMathOperator
+// (starred or not), and \let. Others stay as written.
 #pragma once
 
 #include <functional>
@@ -18,11 +18,9 @@ public:
     // Reads every simple definition of the preamble; a later one of a name
     // replaces an earlier one.
     static DocumentMacros FromPreamble(std::string_view preamble);
-    // Adds the definitions of more text (a paragraph of the body, where a
-    // document may define its macros too); a later one of a name replaces
-    // an earlier one, for every formula (the writer converts formulas
-    // after it has read the whole document).
-    void Read(std::string_view text);
+    // Reads the simple definitions of more text (the body's, as a writer
+    // meets them) into this set, in the same way.
+    void Read(std::string_view definitions);
 
     bool Empty() const { return macros_.empty(); }
 
@@ -34,10 +32,12 @@ public:
 private:
     struct Macro {
         int arguments = 0;
-        bool optional = false;        // the first argument is optional, with a default
-        std::string optionalDefault;
         std::string body;
+        // The first argument is optional ([…]) with this default.
+        bool optional = false;
+        std::string optionalDefault;
     };
+    void ReadLet(std::string_view text, std::size_t afterLet);
     std::map<std::string, Macro, std::less<>> macros_;
 };
 

@@ -189,6 +189,11 @@ struct FilterOptions {
     FilterOptionText clearedText;                     // 102: emptied by the host
     FilterOptionText extraPreamble;                   // 114
     std::uint8_t settingsByte = 0;                    // 126
+    // Added after the fixed layout: the path the written file gets once
+    // the host renames it (the host writes to a temporary name first), so
+    // that the companions a writer names after its output (notes files,
+    // style sheets, pictures) carry the final name. Empty: the open's path.
+    FilterOptionText finalName;                       // 127
 };
 #pragma pack(pop)
 
@@ -198,8 +203,9 @@ static_assert(sizeof(void*) != 4 || offsetof(FilterOptions, fileAccessHook) == 4
 static_assert(sizeof(void*) != 4 || offsetof(FilterOptions, savePdf) == 96);
 static_assert(sizeof(void*) != 4 || offsetof(FilterOptions, filterType) == 98);
 static_assert(sizeof(void*) != 4 || offsetof(FilterOptions, extraPreamble) == 114);
-// Widened: five pointers and three texts each grow by the pointer's extra width.
-static_assert(sizeof(FilterOptions) == 127 + 8 * (sizeof(void*) - 4));
+static_assert(sizeof(void*) != 4 || offsetof(FilterOptions, finalName) == 127);
+// Widened: five pointers and four texts each grow by the pointer's extra width.
+static_assert(sizeof(FilterOptions) == 139 + 9 * (sizeof(void*) - 4));
 
 // ---------------------------------------------------------- the exports
 

@@ -164,6 +164,17 @@ void OutputText::InsertText(std::int32_t position, std::string_view t)
         if (m.position > position) m.position += static_cast<std::int32_t>(t.size());
 }
 
+void OutputText::ReplaceText(std::int32_t position, std::int32_t length, std::string_view t)
+{
+    const auto size = static_cast<std::int32_t>(text.size());
+    position = std::clamp<std::int32_t>(position, 0, size);
+    length = std::clamp<std::int32_t>(length, 0, size - position);
+    text.replace(static_cast<std::size_t>(position), static_cast<std::size_t>(length), t);
+    const std::int32_t delta = static_cast<std::int32_t>(t.size()) - length;
+    for (BreakMark& m : marks)
+        if (m.position >= position + length) m.position += delta;
+}
+
 void OutputText::Append(const OutputText& other)
 {
     if (protectBracket && !other.text.empty() && other.text.front() == '[') Write("{}");

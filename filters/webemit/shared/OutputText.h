@@ -56,6 +56,8 @@ public:
     void InsertMark(std::int32_t position, bool forced, bool commentToggle, int indentDelta,
                     int lineEnds);
     void InsertText(std::int32_t position, std::string_view text);
+    // The length characters at position become the text; marks after them move.
+    void ReplaceText(std::int32_t position, std::int32_t length, std::string_view text);
     void ClearMarks() { marks.clear(); }
     // Empty again, keeping the room already taken (fragments are reused
     // reduction after reduction).

@@ -32,6 +32,9 @@ struct ParagraphContext {
     // Kept with the open context by the portable writer.
     bool tagClosed = false;
     bool subequationsOpenWhenStored = false;
+    // Kept with the open context by the HTML writer: per level, whether
+    // the level's item element is open (a list closes only what it opened).
+    std::vector<bool> itemOpen;
 };
 
 // Header actions on the current context.

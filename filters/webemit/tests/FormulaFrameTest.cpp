@@ -63,7 +63,7 @@ TEST(EquationRows, RowsCellsTagsAndLabels)
 TEST(EquationRows, AmpersandsSymbolsAndTheorems)
 {
     EquationWriter w;
-    EXPECT_EQ(Into([&] { w.WriteAmpersand(); }).text, "&");  // outside equations
+    EXPECT_EQ(Into([&] { w.WriteAmpersand(); }).text, "&amp;");  // outside equations: text of the page
 
     writerframe::TranslationMode mode;
     w.BeginEquation(mode);
@@ -234,6 +234,16 @@ TEST_F(MathMLTest, TheDocumentsOwnCommandsAreKnown)
     const std::string mathml = convert();
     EXPECT_EQ(mathml.find("tex-source"), std::string::npos) << mathml;
     EXPECT_NE(mathml.find("<mi>wt</mi>"), std::string::npos) << mathml;
+    // A definition met in the body joins those of the preamble.
+    const std::string body = "$\\abs{\\pets}$";
+    AddDocumentMacros("\\newcommand{\\pets}{a,b}");
+    const std::string both = Into([&] { ConvertMath(body, 0, static_cast<int>(body.size()) - 1, false, ""); }).text;
+    EXPECT_EQ(both.find("tex-source"), std::string::npos) << both;
+    // The next export (another document, the same converter) knows none of them.
+    MathServices next = CurrentMathServices();
+    next.macros = {};
+    SetMathServices(std::move(next));
+    EXPECT_NE(convert().find("tex-source"), std::string::npos);
 }
 
 TEST_F(MathMLTest, RejectedFormulasKeepTheirTex)

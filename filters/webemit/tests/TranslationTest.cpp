@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "CommandTable.h"
@@ -46,6 +49,35 @@ struct Export {
     int flags = 0;
 };
 
+// What breaks the nesting of an HTML text that opens and closes all its
+// elements: an end tag that is not the innermost open element's, an
+// element left open, block content inside a paragraph or a span, a list
+// holding anything but items. Empty when sound.
+std::string NestingFault(const std::string& html)
+{
+    static const std::set<std::string> kBlock = {"div", "table", "p", "ul", "ol", "li", "pre", "h1", "h2", "h3"};
+    static const std::set<std::string> kVoid = {"br", "col", "hr", "img"};
+    static const std::set<std::string> kPhrasing = {"p", "span", "em", "strong", "code", "sup", "sub", "a"};
+    static const std::regex kTag("<(/?)([a-zA-Z][a-zA-Z0-9]*)[^>]*?(/?)>");
+    std::vector<std::string> open;
+    for (std::sregex_iterator m(html.begin(), html.end(), kTag), end; m != end; ++m) {
+        const std::string name = (*m)[2];
+        const std::string at = " at " + std::to_string(m->position());
+        if ((*m)[1].length()) {
+            if (open.empty() || open.back() != name) return "</" + name + ">" + at;
+            open.pop_back();
+            continue;
+        }
+        const std::string parent = open.empty() ? "" : open.back();
+        if (kBlock.count(name))
+            for (const std::string& o : open)
+                if (kPhrasing.count(o)) return "<" + name + "> inside <" + o + ">" + at;
+        if ((parent == "ul" || parent == "ol") != (name == "li")) return "<" + name + "> under <" + parent + ">" + at;
+        if (!(*m)[3].length() && !kVoid.count(name)) open.push_back(name);
+    }
+    return open.empty() ? "" : "<" + open.back() + "> left open";
+}
+
 struct BodyCase {
     const char* body;
     const char* html;  // between "<p>\r\n   " and "\r\n</p>"
@@ -58,7 +90,9 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"{ab}{}", "<span class=\"group\">ab</span>"},
         {"a~b", "a b"},
         {"\\{x\\} a\\/b", "{x} ab"},
+        {"t\\'e na\\\"ive \\^{} \\' x", "te&#x301; nai&#x308;ve ^ ' x"},
         {"x < y > z", "x &lt; y &gt; z"},
+        {"\\<a\\> b & c", "&lt;a&gt; b &amp; c"},
         {"\\emph{x} \\textbf{y}", "<em>x</em> <strong>y</strong>"},
         {"\\QTR{Bold}{x}", "<span class=\"Bold\">x</span>"},
         {"\\QTR{bf}{x}", "<strong>x</strong>"},
@@ -69,23 +103,30 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"\\U{3B1}", "&#x3B1;"},
         {"\\UNICODE{3B1}", "&#x3B1;"},
         {"\\HREF{http://x.org/}{top}{the link}", "<a href=\"http://x.org/#top\">the link</a>"},
+        {"\\HREF{http://x.org/a%20b}{}{link} y", "<a href=\"http://x.org/a%20b\">link</a> y"},
         {"\\HYPERREF{u.htm}{}{sec}{go}", "<a href=\"u.htm#sec\"> go</a>"},
         {"\\HYPERLINK{a<b}{t}", "<a href=\"#a&lt;b\">t</a>"},
         {"\\HYPERTARGET{x&y}{t}", "<a name=\"x&amp;y\">t</a>"},
         {"\\HYPERDEF{eq}{x&y}{t}", "<a name=\"eq.x&y\">t</a>"},
         {"\\HTMLButton{b}{&#123;x&#125;}", "{x}"},
-        {"\\QTO{Name}{raw \\x{y}<z>}", "<span class=\"QTO:Name\">raw \\x<span class=\"group\">y</span>&lt;z&gt;</span>"},
+        {"\\QTO{Name}{raw \\x{y}<z>}", "<span class=\"QTO:Name\">raw <span class=\"group\">y</span>&lt;z&gt;</span>"},
         {"\\QTO{dots}{\\ldots \\emph{x}}", "<span class=\"QTO:dots\">\u2026<em>x</em></span>"},
+        // Text of an object the grammar cannot read stays inline text.
+        {"\\emph{\\QTO{cmd}{\\cmd{\\QCOM{00006}{\\let}}}}",
+         "<em><span class=\"QTO:cmd\">\\cmd{\\QCOM{00006}{\\let}}</span> </em>"},
         {"a\\& b\\ldots \\$", "a&amp; b…&#x24;"},
         {"\\ref{eq:1}", "<a href=\"#eq:1\">eq:1</a>"},
-        {"\\unknown x", "\\unknown x"},
+        {"\\unknown x", "x"},
+        {"a \\theequation, \\mymacro{b}[c]", "a , <span class=\"group\">b</span>[c]"},
+        {"\\parbox[t]{2cm}{a}\\parbox{1in}{b} \\multicolumn{2}{|c|}{c} \\textless{}", "ab c &lt;"},
         {"\\QTagDef{kw}[0]{105}{\\textbf{x}}z", "z"},
         {"a $x^2$ b", "a  b"},
     };
     for (const BodyCase& c : cases) {
         Export e;
-        EXPECT_EQ(e.Run(Token("Body Text", {}, c.body)), std::string("<p>\r\n   ") + c.html + "\r\n</p>")
-            << c.body;
+        const std::string html = e.Run(Token("Body Text", {}, c.body));
+        EXPECT_EQ(html, std::string("<p>\r\n   ") + c.html + "\r\n</p>") << c.body;
+        EXPECT_EQ(NestingFault(html), "") << html;
     }
 }
 
@@ -101,6 +142,43 @@ TEST(HtmlTranslation, CommentsDataAndLiteralLinesPassThrough)
     EXPECT_EQ(g.Run(Token("Body Text", {}, "%LITERAL<b>x</b>\r\nENDLITERAL")), "<p>\r\n   <b>x</b>\r\n</p>");
 }
 
+TEST(HtmlTranslation, DefinitionsInTheTextBecomeCommentLines)
+{
+    const BodyCase cases[] = {
+        {"a \\renewcommand*{\\pet}[1][x]{dog #1} b", "a\r\n   <!-- ZKSCOMMENTLINE: \\renewcommand*{\\pet}[1][x]{dog #1} -->\r\n   b"},
+        {"\\def\\twice#1{#1 and #1}\\global\\let\\a=\\b c",
+         "<!-- ZKSCOMMENTLINE: \\def\\twice#1{#1 and #1} -->\r\n   "
+         "<!-- ZKSCOMMENTLINE: \\global\\let\\a=\\b -->\r\n   c"},
+        {"\\makeatletter \\newdimen\\w \\newenvironment{e}{[}{]}x",
+         "<!-- ZKSCOMMENTLINE: \\makeatletter -->\r\n   <!-- ZKSCOMMENTLINE: \\newdimen\\w -->\r\n   "
+         "<!-- ZKSCOMMENTLINE: \\newenvironment{e}{[}{]} -->\r\n   x"},
+        {"a \\iffalse hidden \\ifx\\a\\b\\fi\\fi{} b", "a\r\n   <!-- ZKSCOMMENTLINE: \\iffalse hidden \\ifx\\a\\b\\fi\\fi -->\r\n   b"},
+        // In verbatim it is text; an incomplete one is no definition (and no text).
+        {"\\QTv{8}{\\def\\x{}}y", "<code class=\"verb\">\\def\\x{}</code>y"},
+        {"a \\newcommand{\\x}", "a"},
+        {"{\\newdimen} b", "b"},
+    };
+    for (const BodyCase& c : cases) {
+        Export e;
+        EXPECT_EQ(e.Run(Token("Body Text", {}, c.body)), std::string("<p>\r\n   ") + c.html + "\r\n</p>")
+            << c.body;
+    }
+}
+
+TEST(HtmlTranslation, SpanningCellsReadTheirColumnsDecorations)
+{
+    // The editor writes a spanning cell's column as the document gave it:
+    // @{…}, >{…}, <{…} and rules around the letter; the letter aligns it.
+    for (const char* column : {"c", "@{}c", ">{\\bfseries}c<{x}", "|c|", "@{}c@{.}"}) {
+        Export e;
+        const std::string html = e.Run(Token("Body Text", {}, std::string("\\TABLE{2,2}{c}\\VR{,,l,,,}{,,l,,,}{,,,,,}"
+                                                                          "\\HR{ , ,}\\CELL[2,1,,,,,") +
+                                                                  column + ",,]{Head}\\CELL{c}\\CELL{d}"));
+        EXPECT_NE(html.find("<td colspan=\"2\" align=\"center\">Head</td>"), std::string::npos) << column << html;
+        EXPECT_EQ(html.find('\\'), std::string::npos) << column << html;
+    }
+}
+
 TEST(HtmlTranslation, BibliographyCommandSetsItsFlagAndWritesNothing)
 {
     Export e;
@@ -114,7 +192,9 @@ std::string Document(Export& e, const std::vector<std::string>& tokens)
 {
     std::string html;
     for (const std::string& t : tokens) html += e.Run(t);
-    return html + e.Run(Token("Body Text", {}, ""));
+    html += e.Run(Token("Body Text", {}, ""));
+    EXPECT_EQ(NestingFault(html), "") << html;
+    return html;
 }
 
 TEST(HtmlTranslation, ConsecutiveParagraphsNestInListsAndItems)
@@ -134,6 +214,9 @@ TEST(HtmlTranslation, ConsecutiveParagraphsNestInListsAndItems)
           Token("Body Text", {"enumerate"}, "\\QIT{\\QLI{}}b")},
          "\r\n<ol>\r\n   <li>\r\n      <ul>\r\n         <li>\r\n            <p>\r\n            a\r\n"
          "         </p>\r\n      </li>\r\n   </ul>\r\n</li>\r\n<li>\r\n   <p>\r\n      b\r\n   </p></li></ol>"},
+        // An item's own label stands where the list's number would.
+        {{Token("Body Text", {"enumerate"}, "\\QIT{\\QLI{b)}}two")},
+         "\r\n<ol>\r\n   <li style=\"list-style-type:none\">b)\r\n      <p>\r\n         two\r\n      </p></li></ol>"},
         // An environment the tag table does not know: the paragraph closes
         // the element it opened, which is none.
         {{Token("Body Text", {"unknownenv"}, "Term")}, "\r\n   Term"},
@@ -147,6 +230,43 @@ TEST(HtmlTranslation, ConsecutiveParagraphsNestInListsAndItems)
     for (const Case& c : cases) {
         Export e;
         EXPECT_EQ(Document(e, c.tokens), c.html) << c.tokens.front();
+    }
+}
+
+TEST(HtmlTranslation, BlockContentAndListsNestAsHtmlAllows)
+{
+    const std::string table = "\\TABLE{2,1}{c}\\VR{,,c,,,}{,,c,,,}\\HR{ ,}\\CELL{a}\\CELL{b}";
+    const std::string frame = "\\FRAME{ftbpF}{2in}{1in}{0pt}{}{}{}{\\PARA{" + Token("Body Text", {}, "in the frame") + "}}";
+    struct Case {
+        std::vector<std::string> tokens;
+        const char* part;  // a piece of the page that must be there
+    };
+    const Case cases[] = {
+        // A paragraph holding a table, a frame of paragraphs, a span
+        // holding a table: each holder becomes a div of the same class.
+        {{Token("Body Text", {}, "before " + table + " after")}, "<div>\r\n   before"},
+        {{Token("Body Text", {}, "see " + frame)}, "<div>\r\n   see"},
+        {{Token("Body Text", {}, "\\QTR{Bold}{" + table + "}")}, "<div class=\"Bold\">"},
+        {{Token("Body Text", {"enumerate"}, "\\QIT{\\QLI{}}x " + table)}, "<li>\r\n      <div>"},
+        // Text before a list's first item, and a list that starts inside
+        // another before any item: each opens an item of its own.
+        {{Token("Body Text", {"enumerate"}, "lead"), Token("Body Text", {"enumerate"}, "\\QIT{\\QLI{}}one")},
+         "<ol>\r\n   <li>\r\n      <p>\r\n         lead"},
+        {{Token("Body Text", {"itemize", "enumerate"}, "\\QIT{\\QLI{}}deep"),
+          Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}out")},
+         "<ul>\r\n   <li>\r\n      <ol>"},
+        // A label of an item in a bulleted or numbered list stands inside the item.
+        {{Token("Body Text", {"enumerate"}, "\\QIT{\\QES{a}}labelled")}, "<li>a\r\n"},
+        {{Token("Body Text", {"itemize"}, "\\QIT{\\QLS{\\textbf{m}}}text")}, "<li><strong>m</strong>\r\n"},
+        {{Token("Body Text", {"itemize"}, "\\QIT{\\QLN}text")}, "<li>"},
+        // An item with no text still opens its list for the next item.
+        {{Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}"), Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}two")},
+         "<ul><li>\r\n</li>\r\n<li>"},
+    };
+    for (const Case& c : cases) {
+        Export e;
+        const std::string html = Document(e, c.tokens);
+        EXPECT_NE(html.find(c.part), std::string::npos) << html;
     }
 }
 
@@ -187,6 +307,30 @@ TEST(HtmlTranslation, TheoremLeadInsAndListsInsideNotes)
     std::filesystem::remove_all(dir);
 }
 
+TEST(HtmlTranslation, ATheoremTheDocumentDeclaresIsLedInByItsTitle)
+{
+    const struct {
+        const char* definitions;
+        const char* tag;
+        const char* item;
+        const char* leadin;  // null: none
+    } cases[] = {
+        {"\\newtheorem{thm}{Theorem}", "thm", "", "<span class=\"leadin\">Theorem</span><p class=\"thm-FirstPara\">"},
+        {"\\newtheorem{thm}{Theorem}\n\\newtheorem{lem}[thm]{\\bfseries Lemma}", "lem", "Named",
+         "<span class=\"leadin\">Lemma (Named)</span>"},
+        {"\\newtheorem*{rem} {Remark~\\& {note}}[section]", "rem", "", "<span class=\"leadin\">Remark &amp; note</span>"},
+        {"\\newtheorem{lemma}{Lemma}", "lem", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.definitions);
+        Export e;
+        e.st.preambleData = c.definitions;
+        const std::string html = e.Run(Token("Body Text", {c.tag}, std::string("\\QIT{\\QES{") + c.item + "}}Text"));
+        if (c.leadin) EXPECT_NE(html.find(c.leadin), std::string::npos) << html;
+        else EXPECT_EQ(html.find("leadin"), std::string::npos) << html;
+    }
+}
+
 TEST(HtmlTranslation, FrontMatterIsCollectedAndWrittenBeforeTheBody)
 {
     Export e;
@@ -196,7 +340,17 @@ TEST(HtmlTranslation, FrontMatterIsCollectedAndWrittenBeforeTheBody)
                            Token("Body Text", {"abstract"}, "Short."), Token("Body Text", {"abstract"}, "More."),
                            Token("Body Text", {}, "Body.")}),
               "\r\n<p class=\"title\">The Title</p>\r\n<p class=\"Author\">A. Author Place B. Author</p>"
-              "\r\n<p class=\"Date\">today</p>\r\nShort.More.\r\n<p>\r\n   Body.\r\n</p>");
+              "\r\n<p class=\"Date\">today</p>\r\n<div class=\"abstract\"><span class=\"leadin\">Abstract</span> "
+              "Short.More.</div>\r\n<p>\r\n   Body.\r\n</p>");
+    // \today is the day the page is made, as LaTeX writes a date.
+    Export d;
+    const std::string dated = Document(d, {Token("Body Text", {"f_7"}, "\\today"), Token("Body Text", {}, "Body.")});
+    const std::time_t now = std::time(nullptr);
+    char expected[64];
+    std::strftime(expected, sizeof expected, "%B %d, %Y", std::localtime(&now));
+    std::string day = expected;
+    if (day.find(" 0") != std::string::npos) day.erase(day.find(" 0") + 1, 1);
+    EXPECT_NE(dated.find("<p class=\"Date\">" + day + "</p>"), std::string::npos) << dated;
     // A preamble-defined tag adds its line; "[0]" takes no argument.
     Export f;
     f.st.preamble = "\\QTagDef{keywords}[0]{105}{x}\\QTagDef{msc}{106}{y}";
@@ -245,6 +399,63 @@ TEST(HtmlTranslation, NotesGoToTheNotesFileAndTheTextLinksThem)
         << html;
     EXPECT_NE(read(dir / "q__note.htm").find("<h2 id=\"Note_2\">Note_2</h2>\ntwo"), std::string::npos);
     std::filesystem::remove_all(dir);
+}
+
+// A picture maker that names each picture by its number and reports its size.
+class NumberedPictures : public PictureHost {
+public:
+    void PreparePicture(int number, int) override { number_ = number; }
+    std::string MakePicture(const std::string& source, PictureInfo& info) override
+    {
+        sources.push_back(source);
+        info.width = 20;
+        info.height = 10;
+        info.extension = ".png";
+        return "/pages/f" + std::to_string(number_) + ".png";
+    }
+    bool PrepareFrame(int, bool) override { return false; }
+    int ExportFrame(std::string&) override { return kFrameNone; }
+    std::string NumberedFileName() const override { return std::string(); }
+    double PixelsPerMmX() const override { return 0; }
+    double PixelsPerMmY() const override { return 0; }
+    std::vector<std::string> sources;
+
+private:
+    int number_ = 0;
+};
+
+TEST(HtmlTranslation, ADisplaysLabelIsTheIdOfItsPicture)
+{
+    const struct {
+        const char* body;
+        const char* img;
+    } cases[] = {
+        // The editor's short form of a one-row equation carries the label itself.
+        {"\\EQN{x+y}{e1}", "<img id=\"e1\" src=\"f1.png\""},
+        {"\\EQN{0}{1}{}{}{\\RD{\\CELL{a}}{1}{}{r2}{}}", "<img id=\"r2\" src=\"f1.png\""},
+        {"\\EQN{x}{}", "<img src=\"f1.png\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        Export e;
+        NumberedPictures pictures;
+        MathServices services;
+        services.exportFlags2 = kMathAsPictures;
+        services.pictures = &pictures;
+        services.outputPath = "/pages/paper.htm";
+        SetMathServices(services);
+        ResetPictureNumber();
+        const std::string html = e.Run(Token("Body Text", {}, c.body));
+        EXPECT_NE(html.find(c.img), std::string::npos) << html;
+        ASSERT_EQ(pictures.sources.size(), 1u);
+    }
+    // The formula's TeX, where the converter rejects it, keeps the anchor too.
+    Export m;
+    MathServices mathml;
+    mathml.exportFlags2 = kMathAsMathMLBit;
+    SetMathServices(mathml);
+    const std::string html = m.Run(Token("Body Text", {}, "\\EQN{x}{e2}"));
+    EXPECT_NE(html.find("<code class=\"tex-source\" id=\"e2\">"), std::string::npos) << html;
 }
 
 }  // namespace

@@ -19,7 +19,11 @@ const char kPreamble[] =
     "\\newcommand{\\ev}[2][{]}]{#2|#1}\n"
     "\\newcommand{\\R}{\\mathbb{R}}\n"
     "\\providecommand{\\R}{\\mathcal{R}}\n"           // R is defined already
-    "\\newcommand{\\loop}{\\loop x}\n";
+    "\\newcommand{\\loop}{\\loop x}\n"
+    "\\DeclareMathOperator{\\wt}{wt}\n"
+    "\\DeclareMathOperator*{\\argmax}{arg\\,max}\n"
+    "\\let\\abs=\\vect \\let\\eps\\varepsilon\n"
+    "\\newcommand{\\envert}[1]{\\left\\lvert#1\\right\\rvert}\n";
 
 TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
 {
@@ -31,10 +35,15 @@ TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
         {"$\\upto 3. + \\opt{1}$", "$\\upto 3. + 0+1$"},
         {"$\\opt[\\alpha]{1} \\opt [{]}]x$", "$\\alpha+1 {]}+x$"},  // given, also holding a bracket
         {"$\\ev{f}_{t} \\ev[\\big]{g}$", "$f|{]}_{t} g|\\big$"},
+        {"$\\opt[{]}]{x} \\opt [a]{b}$", "${]}+x a+b$"},
         {"$x \\in \\R$", "$x \\in \\mathbb{R}$"},
         {"$\\QTO{vect}{\\vect{w}} \\QTO{other}{\\other}$", "$\\mathbf{w} \\QTO{other}{\\other}$"},
         {"$\\\\vect \\vectors \\vect$", "$\\\\vect \\vectors \\vect$"},  // escaped, longer name, no argument
         {"$\\bare x$", "$B x$"},
+        {"$\\wt x = \\argmax_y f$", "$\\operatorname{wt}x = \\operatorname*{arg\\,max}_y f$"},
+        {"$\\abs{u} < \\eps$", "$\\mathbf{u} < \\varepsilon$"},
+        {"$\\envert{z} \\envert{\\\\z} \\envert{1}$",
+         "$\\left\\lvert z\\right\\rvert \\left\\lvert\\\\z\\right\\rvert \\left\\lvert1\\right\\rvert$"},
     };
     for (const auto& c : cases) {
         std::string text = c.in;

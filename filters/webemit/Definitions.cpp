@@ -1,0 +1,251 @@
+// The document's own definitions and TeX's internal switches written in a
+// paragraph's body (\newcommand, \def, \let, \makeatletter, a register,
+// an \iffalse … \fi block): a page cannot run them and they set no text,
+// so each becomes a comment line of the page, as the editor's own kept
+// commands (\QCOM) do, instead of raw TeX among the words. A macro defined
+// so still reaches the formulas after it.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "DocumentKeys.h"
+#include "MathOutput.h"
+#include "Translator.h"
+
+namespace webemit {
+
+namespace {
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '@'; }
+
+// The control word at text[at] (a backslash), without the backslash; for a
+// control symbol its one character; empty at the text's end.
+std::string_view WordAt(std::string_view text, std::size_t at)
+{
+    std::size_t e = at + 1;
+    while (e < text.size() && IsLetter(text[e])) ++e;
+    if (e == at + 1 && e < text.size()) ++e;
+    return text.substr(at + 1, e - at - 1);
+}
+
+std::size_t SkipSpace(std::string_view text, std::size_t i)
+{
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+    return i;
+}
+
+// One token from i on (after blanks): a control sequence, a brace group or
+// a character; the position after it, npos when there is none (the text's
+// end, or a closing brace: the group the definition stands in ends).
+std::size_t TokenEnd(std::string_view text, std::size_t i)
+{
+    i = SkipSpace(text, i);
+    if (i >= text.size() || text[i] == '}') return std::string_view::npos;
+    if (text[i] == '\\') return i + 1 + WordAt(text, i).size();
+    if (text[i] == '{') {
+        const std::size_t close = GroupEnd(text, i);
+        return close == std::string_view::npos ? close : close + 1;
+    }
+    return i + 1;
+}
+
+// Bracketed arguments from i on, each after optional blanks.
+std::size_t SkipBrackets(std::string_view text, std::size_t i)
+{
+    for (;;) {
+        const std::size_t b = SkipSpace(text, i);
+        if (b >= text.size() || text[b] != '[') return i;
+        const std::size_t close = text.find(']', b);
+        if (close == std::string_view::npos) return i;
+        i = close + 1;
+    }
+}
+
+// The end of a group that must come next (after blanks), npos otherwise.
+std::size_t GroupAfter(std::string_view text, std::size_t i)
+{
+    i = SkipSpace(text, i);
+    if (i >= text.size() || text[i] != '{') return std::string_view::npos;
+    const std::size_t close = GroupEnd(text, i);
+    return close == std::string_view::npos ? close : close + 1;
+}
+
+enum class Shape { kNewCommand, kNewEnvironment, kDef, kLet, kRegister, kAlone, kIfFalse };
+
+struct Definer {
+    std::string_view name;
+    Shape shape;
+};
+
+constexpr std::array kDefiners = {
+    Definer{"newcommand", Shape::kNewCommand},      Definer{"renewcommand", Shape::kNewCommand},
+    Definer{"providecommand", Shape::kNewCommand},  Definer{"DeclareRobustCommand", Shape::kNewCommand},
+    Definer{"DeclareMathOperator", Shape::kNewCommand},
+    Definer{"newenvironment", Shape::kNewEnvironment}, Definer{"renewenvironment", Shape::kNewEnvironment},
+    Definer{"def", Shape::kDef},                    Definer{"gdef", Shape::kDef},
+    Definer{"edef", Shape::kDef},                   Definer{"xdef", Shape::kDef},
+    Definer{"let", Shape::kLet},                    Definer{"newdimen", Shape::kRegister},
+    Definer{"newcount", Shape::kRegister},          Definer{"newskip", Shape::kRegister},
+    Definer{"newtoks", Shape::kRegister},           Definer{"newlength", Shape::kRegister},
+    Definer{"newif", Shape::kRegister},             Definer{"makeatletter", Shape::kAlone},
+    Definer{"makeatother", Shape::kAlone},          Definer{"iffalse", Shape::kIfFalse},
+};
+
+// Prefixes TeX allows before a definition.
+bool IsPrefix(std::string_view word)
+{
+    return word == "global" || word == "long" || word == "outer" || word == "protected";
+}
+
+// The end of an \iffalse block that starts after `from`: its matching \fi
+// (conditionals inside nest); npos when the paragraph does not hold it.
+std::size_t IfFalseEnd(std::string_view text, std::size_t from)
+{
+    int depth = 1;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (text[i] != '\\') continue;
+        const std::string_view word = WordAt(text, i);
+        if (word == "fi" && --depth == 0) return i + 3;
+        if (word.size() > 2 && word.substr(0, 2) == "if") ++depth;
+        i += word.size();
+    }
+    return std::string_view::npos;
+}
+
+// The end of the definition whose command word ends at i; npos when it is
+// not complete in the paragraph (it is then left as it stands).
+std::size_t DefinitionEnd(std::string_view text, std::size_t i, Shape shape)
+{
+    switch (shape) {
+    case Shape::kAlone:
+        return i;
+    case Shape::kIfFalse:
+        return IfFalseEnd(text, i);
+    case Shape::kRegister:
+        return TokenEnd(text, i);
+    case Shape::kLet: {
+        std::size_t e = TokenEnd(text, i);
+        if (e == std::string_view::npos) return e;
+        e = SkipSpace(text, e);
+        if (e < text.size() && text[e] == '=') ++e;
+        return TokenEnd(text, e);
+    }
+    case Shape::kDef: {
+        const std::size_t name = TokenEnd(text, i);
+        if (name == std::string_view::npos) return name;
+        const std::size_t open = text.find('{', name);
+        return open == std::string_view::npos ? open : GroupAfter(text, open);
+    }
+    case Shape::kNewCommand:
+    case Shape::kNewEnvironment: {
+        std::size_t e = SkipSpace(text, i);
+        if (e < text.size() && text[e] == '*') ++e;
+        e = TokenEnd(text, e);
+        if (e == std::string_view::npos) return e;
+        e = GroupAfter(text, SkipBrackets(text, e));
+        if (shape == Shape::kNewEnvironment && e != std::string_view::npos) e = GroupAfter(text, e);
+        return e;
+    }
+    }
+    return std::string_view::npos;
+}
+
+const Definer* FindDefiner(std::string_view word)
+{
+    for (const Definer& d : kDefiners)
+        if (d.name == word) return &d;
+    return nullptr;
+}
+
+// The editor's kept-command block of a text: "\QCOM{NNNNN}{text}".
+std::string CommentBlock(std::string_view text)
+{
+    char count[8];
+    std::snprintf(count, sizeof count, "%05zu", text.size());
+    return "\\QCOM{" + std::string(count) + "}{" + std::string(text) + "}";
+}
+
+// Skips a counted block (\QTv{N}{…}, \QTvs, \QCOM) whose word ends at i;
+// answers the position after it, or i when it is no such block.
+std::size_t CountedBlockEnd(std::string_view text, std::size_t i)
+{
+    if (i >= text.size() || text[i] != '{') return i;
+    const std::size_t close = text.find('}', i);
+    if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != '{') return i;
+    std::size_t count = 0;
+    for (std::size_t d = i + 1; d < close; ++d) {
+        if (text[d] < '0' || text[d] > '9') return i;
+        // A count past the text's end is the text's end.
+        count = std::min(text.size(), count * 10 + static_cast<std::size_t>(text[d] - '0'));
+    }
+    return std::min(text.size(), close + 2 + count + 1);
+}
+
+}  // namespace
+
+void SetAsideDefinitions(std::string& text)
+{
+    // The paragraph's header ("NNN<p …>", NNN its length with the digits)
+    // is not scanned.
+    std::size_t i = 0;
+    if (text.size() > 3 && std::isdigit(static_cast<unsigned char>(text[0])))
+        i = std::min(text.size(), static_cast<std::size_t>(std::atoi(text.substr(0, 3).c_str())));
+    std::string out = text.substr(0, i);
+    bool changed = false;
+    while (i < text.size()) {
+        const char c = text[i];
+        std::size_t next = i + 1;
+        if (c == '%') {
+            // A comment, or a literal block to its end marker.
+            const bool literal = text.compare(i, 8, "%LITERAL") == 0;
+            const std::size_t end = literal ? text.find("ENDLITERAL", i) : text.find('\n', i);
+            next = end == std::string::npos ? text.size() : end + (literal ? 10 : 1);
+        } else if (c == '$') {
+            // A formula is the converter's: definitions there stay.
+            const bool display = text.compare(i, 2, "$$") == 0;
+            std::size_t close = i + (display ? 2 : 1);
+            while (close < text.size() && text[close] != '$') close += text[close] == '\\' ? 2 : 1;
+            next = std::min(text.size(), close + (display ? 2 : 1));
+        } else if (c == '\\') {
+            const std::string_view word = WordAt(text, i);
+            next = i + 1 + word.size();
+            if (word == "QTv" || word == "QTvs" || word == "QCOM") {
+                next = CountedBlockEnd(text, next);
+            } else if (word == "EQN") {
+                while (next < text.size() && text[next] == '{') {
+                    const std::size_t close = GroupEnd(text, next);
+                    if (close == std::string::npos) break;
+                    next = close + 1;
+                }
+            } else {
+                // Prefixes belong to the definition they stand before.
+                std::size_t at = next;
+                std::string_view definer = word;
+                while (IsPrefix(definer)) {
+                    at = SkipSpace(text, at);
+                    if (at >= text.size() || text[at] != '\\') break;
+                    definer = WordAt(text, at);
+                    at += 1 + definer.size();
+                }
+                if (const Definer* d = FindDefiner(definer)) {
+                    const std::size_t end = DefinitionEnd(text, at, d->shape);
+                    if (end != std::string::npos) {
+                        const std::string_view definition = std::string_view(text).substr(i, end - i);
+                        out += CommentBlock(definition);
+                        AddDocumentMacros(definition);
+                        changed = true;
+                        i = end;
+                        continue;
+                    }
+                }
+            }
+        }
+        out.append(text, i, next - i);
+        i = next;
+    }
+    if (changed) text = std::move(out);
+}
+
+}  // namespace webemit

@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""The word comparison of check_page.py: which word of the original a page
+(text words, formulas, notes) fails to give."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_page  # noqa: E402
+
+
+def items(html):
+    page = check_page.Page()
+    page.feed(html)
+    page.close()
+    return page.items
+
+
+class WordsInOrder(unittest.TestCase):
+    def test_cases(self):
+        cases = [
+            # (original's words as pdftotext gives them, page, notes, first missing)
+            ("We have y x and a b c d", "<p>We have <math><mi>y</mi><mo>=</mo><mi>x</mi></math> and "
+             "<math><mtable><mtr><mtd><mi>a</mi><mo>=</mo><mi>b</mi></mtd></mtr>"
+             "<mtr><mtd><mi>c</mi><mo>=</mo><mi>d</mi></mtd></mtr></mtable></math></p>", "", None),
+            # A sum's upper limit first, a subscript run into its base.
+            ("n Hc l then", "<p><math><msub><mi>H</mi><mi>c</mi></msub><munderover><mo>&#x2211;</mo>"
+             "<mi>l</mi><mi>n</mi></munderover></math> then</p>", "", None),
+            # An integral as pdftotext reads TeX's display integral sign.
+            ("Z x dx", "<p><math><mo>&#x222B;</mo><mi>x</mi><mi>d</mi><mi>x</mi></math></p>", "", None),
+            ("one two", "<p>two one</p>", "", "two"),
+            ("x and y", "<p><math><mi>x</mi></math> and</p>", "", "y"),
+            ("a b", "<p><math><mi>a</mi></math></p>", "", "b"),
+            ("A TITLE of LATEX", "<p>A Title of LaTeX</p>", "", None),
+            ("na\u0131\u0308ve", "<p>na&#xef;ve</p>", "", None),
+            # Notes at the foot of each page, between its text and the next page's.
+            ("Read it Then stop See this page Next page Its note",
+             "<p>Read it. Then stop.</p><p>Next page.</p>", "<p>See this page.</p><p>Its note.</p>", None),
+            ("Read See Then", "<p>Read Then</p>", "<p>Then See</p>", None),
+            ("Read Then See", "<p>Read</p>", "<p>See Then</p>", "see"),
+        ]
+        for want, page, notes, missing in cases:
+            with self.subTest(want=want):
+                self.assertEqual(
+                    check_page.match_words(check_page.words(want), items(page), items(notes)), missing)
+
+
+if __name__ == "__main__":
+    unittest.main()
