@@ -68,11 +68,18 @@ if [ "${1:-}" = "--typeset-one" ] && [ "${3%.webemit.tex}" != "$3" ]; then
         words="$work/o.words $work/o.raw"
     fi
     # The validator's exit status goes first in its report: 0 valid, 1
-    # errors found, anything else: it did not run.
-    status=0
-    "$build/bin/htmlcheck/node_modules/.bin/html-validate" --config "$here/tools/htmlcheck/htmlvalidate.json" \
-        --formatter text "$page" > "$work/report.text" 2>&1 || status=$?
-    { echo "status $status"; cat "$work/report.text"; } > "$work/report"
+    # errors found, anything else: it did not run. The pages were validated
+    # together beforehand (one validator process for the folder); a page
+    # without its report there is validated alone.
+    batch=$(dirname "$work")/validated/$(basename "$page").report
+    if [ -s "$batch" ]; then
+        cp "$batch" "$work/report"
+    else
+        status=0
+        "$build/bin/htmlcheck/node_modules/.bin/html-validate" --config "$here/tools/htmlcheck/htmlvalidate.json" \
+            --formatter text "$page" > "$work/report.text" 2>&1 || status=$?
+        { echo "status $status"; cat "$work/report.text"; } > "$work/report"
+    fi
     python3 "$here/tools/htmlcheck/check_page.py" "$original" "$page" "$work/report" $words
     exit 0
 fi
@@ -214,6 +221,21 @@ else
 fi
 set -e
 
+if [ "$filter" = webemit ]; then
+    # Every page in one validator run: its report, split per page, is what
+    # each page's check reads.
+    mkdir -p "$work/validated"
+    find "$keep" -maxdepth 1 -name '*.webemit.tex' ! -name '*__*' > "$work/pages"
+    if [ -s "$work/pages" ]; then
+        # Its status is 1 when it found errors; a report that is no whole
+        # JSON text (it did not run) splits into nothing, and each page is
+        # then validated alone.
+        tr '\n' '\0' < "$work/pages" | xargs -0 "$build/bin/htmlcheck/node_modules/.bin/html-validate" \
+            --config "$here/tools/htmlcheck/htmlvalidate.json" --formatter json > "$work/validated.json" 2>/dev/null || true
+        tr '\n' '\0' < "$work/pages" | xargs -0 python3 "$here/tools/htmlcheck/split_reports.py" \
+            "$work/validated.json" "$work/validated" || true
+    fi
+fi
 lw_typeset_all "$self" "$list" "$keep" "$filter.tex" "$work" "$build" "${LW_TYPESET_JOBS:-2}" "not exported" check
 if [ "$filter" = webemit ]; then
     lw_report "$list" "$work/driver.out" "$work" > "$work/checked"

@@ -36,12 +36,13 @@ std::size_t SkipSpace(std::string_view text, std::size_t i)
     return i;
 }
 
-// One token from i on (after blanks): a control sequence or a brace group;
-// the position after it, npos when there is none.
+// One token from i on (after blanks): a control sequence, a brace group or
+// a character; the position after it, npos when there is none (the text's
+// end, or a closing brace: the group the definition stands in ends).
 std::size_t TokenEnd(std::string_view text, std::size_t i)
 {
     i = SkipSpace(text, i);
-    if (i >= text.size()) return std::string_view::npos;
+    if (i >= text.size() || text[i] == '}') return std::string_view::npos;
     if (text[i] == '\\') return i + 1 + WordAt(text, i).size();
     if (text[i] == '{') {
         const std::size_t close = GroupEnd(text, i);
@@ -176,7 +177,8 @@ std::size_t CountedBlockEnd(std::string_view text, std::size_t i)
     std::size_t count = 0;
     for (std::size_t d = i + 1; d < close; ++d) {
         if (text[d] < '0' || text[d] > '9') return i;
-        count = count * 10 + static_cast<std::size_t>(text[d] - '0');
+        // A count past the text's end is the text's end.
+        count = std::min(text.size(), count * 10 + static_cast<std::size_t>(text[d] - '0'));
     }
     return std::min(text.size(), close + 2 + count + 1);
 }

@@ -97,6 +97,20 @@ def count_formulas(tex):
     return count
 
 
+# pdftotext reads TeX's large operators, drawn from the math extension
+# font, as the letters at their glyph positions (the text size, then the
+# display size: an integral is "R" or "Z"); a formula's large operator
+# stands for those letters.
+LARGE_OPERATORS = {
+    "\u2211": " px ", "\u222b": " rz ", "\u220f": " qy ", "\u222e": " hi ", "\u22c3": " s ",
+    "\u22c2": " t ", "\u2a01": " lm ", "\u2a02": " no ", "\u2a00": " jk ", "\u22c1": " w ",
+    "\u22c0": " v ", "\u2210": " a ",
+}
+
+
+EQUATION_NUMBER = re.compile(r"\(\d+(\.\d+)*[a-z]?\)")
+
+
 class Page(html.parser.HTMLParser):
     """The page's text outside pre and math (and the text of its math
     elements apart), its math elements, pictures and rejected formulas."""
@@ -142,7 +156,8 @@ class Page(html.parser.HTMLParser):
     def handle_endtag(self, tag):
         if tag == "math":
             if self.formula is not None and self.stack.count("math") == 1:
-                self.items.append(collections.Counter("".join(words("".join(self.formula)))))
+                text = "".join(LARGE_OPERATORS.get(c, c) for c in "".join(self.formula))
+                self.items.append(collections.Counter("".join(words(text))))
                 self.formula = None
         for k in range(len(self.stack) - 1, -1, -1):
             if self.stack[k] == tag or (tag == "code" and self.stack[k] in ("code.tex-source", "code.verb")):
@@ -301,7 +316,10 @@ def main():
             want = []
             with open(word_file, encoding="utf-8", errors="replace") as f:
                 for line in f:
-                    want += words(line)
+                    # Equation numbers ("(4a)"): the page's formulas carry
+                    # no numbers, and numbers are not compared anyway.
+                    if not EQUATION_NUMBER.fullmatch(line.strip()):
+                        want += words(line)
             missing = match_words(want, page.items, notes)
             if missing is None:
                 lost = None

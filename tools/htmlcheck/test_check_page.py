@@ -26,6 +26,8 @@ class WordsInOrder(unittest.TestCase):
             # A sum's upper limit first, a subscript run into its base.
             ("n Hc l then", "<p><math><msub><mi>H</mi><mi>c</mi></msub><munderover><mo>&#x2211;</mo>"
              "<mi>l</mi><mi>n</mi></munderover></math> then</p>", "", None),
+            # An integral as pdftotext reads TeX's display integral sign.
+            ("Z x dx", "<p><math><mo>&#x222B;</mo><mi>x</mi><mi>d</mi><mi>x</mi></math></p>", "", None),
             ("one two", "<p>two one</p>", "", "two"),
             ("x and y", "<p><math><mi>x</mi></math> and</p>", "", "y"),
             ("a b", "<p><math><mi>a</mi></math></p>", "", "b"),

@@ -33,6 +33,20 @@ bool EndsWithControlWord(std::string_view text)
     return slashes % 2 == 1;
 }
 
+// The "]" that closes the bracket at text[open], braces counted; npos
+// when there is none.
+std::size_t BracketEnd(std::string_view text, std::size_t open)
+{
+    int depth = 0;
+    for (std::size_t i = open + 1; i < text.size(); ++i) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == '{') ++depth;
+        else if (text[i] == '}') --depth;
+        else if (text[i] == ']' && depth == 0) return i;
+    }
+    return std::string_view::npos;
+}
+
 // One argument from i on: a brace group (its inside) or one token.
 // Answers false when there is none.
 bool ReadArgument(std::string_view text, std::size_t& i, std::string& argument)
@@ -133,7 +147,14 @@ void DocumentMacros::Read(std::string_view preamble)
             if (close != i + 2 || !std::isdigit(static_cast<unsigned char>(preamble[i + 1]))) continue;
             macro.arguments = preamble[i + 1] - '0';
             i = SkipBlanks(preamble, close + 1);
-            if (i < preamble.size() && preamble[i] == '[') continue;  // an optional argument: not simple
+            if (i < preamble.size() && preamble[i] == '[') {
+                // The first argument is optional, with this default.
+                const std::size_t end = BracketEnd(preamble, i);
+                if (end == std::string_view::npos || macro.arguments == 0) continue;
+                macro.optional = true;
+                macro.optionalDefault.assign(preamble.substr(i + 1, end - i - 1));
+                i = SkipBlanks(preamble, end + 1);
+            }
         }
         if (i >= preamble.size() || preamble[i] != '{') continue;
         const std::size_t end = BraceGroupEnd(preamble, i);
@@ -182,7 +203,20 @@ bool DocumentMacros::Expand(std::string& text) const
         std::size_t i = at + 1 + name.size();
         std::string arguments[9];
         bool complete = true;
-        for (int k = 0; k < macro.arguments && complete; ++k) complete = ReadArgument(out, i, arguments[k]);
+        int first = 0;
+        if (macro.optional) {
+            // Given in brackets, or the default.
+            const std::size_t b = SkipBlanks(out, i);
+            const std::size_t end = b < out.size() && out[b] == '[' ? BracketEnd(out, b) : std::string::npos;
+            if (end != std::string::npos) {
+                arguments[0].assign(out, b + 1, end - b - 1);
+                i = end + 1;
+            } else {
+                arguments[0] = macro.optionalDefault;
+            }
+            first = 1;
+        }
+        for (int k = first; k < macro.arguments && complete; ++k) complete = ReadArgument(out, i, arguments[k]);
         if (!complete) {
             at += 1 + name.size();
             continue;

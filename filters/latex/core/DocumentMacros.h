@@ -1,8 +1,8 @@
 // A document's own simple macros, read from its preamble, expanded in a
 // formula's TeX for a writer that hands the formula to a reader which knows
 // only standard commands. Simple means: \newcommand / \renewcommand /
-// \providecommand without an optional argument's default, \def with
-// plain #1…#9 parameters and no delimiters, \DeclareMathOperator
+// \providecommand (the first argument optional with a default, or not),
+// \def with plain #1…#9 parameters and no delimiters, \DeclareMathOperator
 // (starred or not), and \let. Others stay as written.
 #pragma once
 
@@ -33,6 +33,9 @@ private:
     struct Macro {
         int arguments = 0;
         std::string body;
+        // The first argument is optional ([…]) with this default.
+        bool optional = false;
+        std::string optionalDefault;
     };
     void ReadLet(std::string_view text, std::size_t afterLet);
     std::map<std::string, Macro, std::less<>> macros_;

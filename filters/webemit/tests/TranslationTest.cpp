@@ -156,6 +156,7 @@ TEST(HtmlTranslation, DefinitionsInTheTextBecomeCommentLines)
         // In verbatim it is text; an incomplete one is no definition (and no text).
         {"\\QTv{8}{\\def\\x{}}y", "<code class=\"verb\">\\def\\x{}</code>y"},
         {"a \\newcommand{\\x}", "a"},
+        {"{\\newdimen} b", "b"},
     };
     for (const BodyCase& c : cases) {
         Export e;

@@ -15,7 +15,7 @@ const char kPreamble[] =
     "\\renewcommand*{\\pair}[2]{(#1,#2)}\n"
     "\\def\\swap#1#2{#2#1}\n"
     "\\def\\upto#1.{[#1]}\n"                          // delimited: not simple
-    "\\newcommand{\\opt}[2][0]{#1+#2}\n"              // an optional argument: not simple
+    "\\newcommand{\\opt}[2][0]{#1+#2}\n"
     "\\newcommand{\\R}{\\mathbb{R}}\n"
     "\\providecommand{\\R}{\\mathcal{R}}\n"           // R is defined already
     "\\newcommand{\\loop}{\\loop x}\n"
@@ -31,7 +31,8 @@ TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
         {"$\\vect{v} + \\vect x$", "$\\mathbf{v} + \\mathbf{x}$"},
         {"$\\bare^2 + \\pair{a}{\\vect{b}}$", "$B^2 + (a,\\mathbf{b})$"},
         {"$\\swap{1}{2} \\swap\\alpha x$", "$21 x\\alpha$"},
-        {"$\\upto 3. + \\opt{1}$", "$\\upto 3. + \\opt{1}$"},
+        {"$\\upto 3. + \\opt{1}$", "$\\upto 3. + 0+1$"},
+        {"$\\opt[{]}]{x} \\opt [a]{b}$", "${]}+x a+b$"},
         {"$x \\in \\R$", "$x \\in \\mathbb{R}$"},
         {"$\\QTO{vect}{\\vect{w}} \\QTO{other}{\\other}$", "$\\mathbf{w} \\QTO{other}{\\other}$"},
         {"$\\\\vect \\vectors \\vect$", "$\\\\vect \\vectors \\vect$"},  // escaped, longer name, no argument
