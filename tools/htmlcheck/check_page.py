@@ -108,7 +108,7 @@ LARGE_OPERATORS = {
 }
 
 
-EQUATION_NUMBER = re.compile(r"\(\d+(\.\d+)*[a-z]?\)")
+EQUATION_NUMBER = re.compile(r"\((\d+(\.\d+)*[a-z]?|[ivxlc]+)\)")
 
 
 class Page(html.parser.HTMLParser):
@@ -181,6 +181,9 @@ class Page(html.parser.HTMLParser):
                 self.items.extend(words(data))
 
 
+LIGATURE_CODES = {"\x1b": "ff", "\x1c": "fi", "\x1d": "fl", "\x1e": "ffi", "\x1f": "ffl"}
+
+
 def words(text):
     """Runs of letters, accents taken off (PDF text may hold them apart),
     hyphens dropped as lw_words drops them, in lower case (capitals are the
@@ -190,6 +193,10 @@ def words(text):
     text = unicodedata.normalize("NFKD", text.replace("-", ""))
     text = "".join(c for c in text if not unicodedata.combining(c))
     text = text.replace("\u0131", "i").replace("\u0237", "j").lower()
+    # A ligature glyph pdftotext cannot map comes as the font's code: the
+    # positions of ff, fi, fl, ffi and ffl in TeX's text fonts.
+    for code, letters in LIGATURE_CODES.items():
+        text = text.replace(code, letters)
     return re.findall(r"[^\W\d_]+", text)
 
 
@@ -316,8 +323,8 @@ def main():
             want = []
             with open(word_file, encoding="utf-8", errors="replace") as f:
                 for line in f:
-                    # Equation numbers ("(4a)"): the page's formulas carry
-                    # no numbers, and numbers are not compared anyway.
+                    # Equation numbers ("(4a)", "(ii)"): the page's formulas
+                    # carry no numbers, and numbers are not compared anyway.
                     if not EQUATION_NUMBER.fullmatch(line.strip()):
                         want += words(line)
             missing = match_words(want, page.items, notes)

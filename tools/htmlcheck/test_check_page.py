@@ -28,6 +28,8 @@ class WordsInOrder(unittest.TestCase):
              "<mi>l</mi><mi>n</mi></munderover></math> then</p>", "", None),
             # An integral as pdftotext reads TeX's display integral sign.
             ("Z x dx", "<p><math><mo>&#x222B;</mo><mi>x</mi><mi>d</mi><mi>x</mi></math></p>", "", None),
+            # Ligatures pdftotext reads as the font's codes.
+            ("two di\x1berent o\x1eces", "<p>two different offices</p>", "", None),
             ("one two", "<p>two one</p>", "", "two"),
             ("x and y", "<p><math><mi>x</mi></math> and</p>", "", "y"),
             ("a b", "<p><math><mi>a</mi></math></p>", "", "b"),
