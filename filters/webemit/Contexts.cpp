@@ -209,6 +209,29 @@ void WriteBlockHoldersAsDivisions(OutputText& out)
     for (const Edit& e : edits) out.ReplaceText(e.position, e.length, "div");
 }
 
+void DropRepeatedIds(std::string& html, std::set<std::string>& ids)
+{
+    static constexpr std::string_view kId = " id=\"";
+    std::size_t at = 0;
+    while ((at = html.find(kId, at)) != std::string::npos) {
+        // Only an attribute: text holds no bare "<" or ">", so the last of
+        // them before the place says whether it is inside a tag.
+        const std::size_t open = html.rfind('<', at);
+        const std::size_t close = html.rfind('>', at);
+        const std::size_t valueEnd = html.find('"', at + kId.size());
+        if (open == std::string::npos || (close != std::string::npos && close > open) ||
+            valueEnd == std::string::npos) {
+            at += kId.size();
+            continue;
+        }
+        if (ids.insert(html.substr(at + kId.size(), valueEnd - at - kId.size())).second) {
+            at = valueEnd;
+            continue;
+        }
+        html.erase(at, valueEnd + 1 - at);
+    }
+}
+
 void Translator::FinishParagraph(const OutputText& header, const OutputText& body)
 {
     const std::string& h = header.text;

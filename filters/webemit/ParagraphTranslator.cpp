@@ -97,7 +97,11 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     parse.SetSink(&translator);
     const bool complete = parse.Parse();
     flags |= parse.CommandFlags();
-    if (complete) return translator.Output().text;
+    if (complete) {
+        std::string html = translator.Output().text;
+        if (!state.withoutParagraph) DropRepeatedIds(html, state.ids);
+        return html;
+    }
     const std::size_t header = token.find('>');
     const std::string body(header == std::string_view::npos ? token : token.substr(header + 1));
     if (state.withoutParagraph) return EscapeHtml(body);

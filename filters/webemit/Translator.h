@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +103,9 @@ struct ExportState {
     // Translating a piece of LaTeX that stands inside a paragraph (a text
     // object, a plug-in's block): text it cannot read gets no <p> either.
     bool withoutParagraph = false;
+    // The ids the page holds so far: a second element with one of them
+    // (a label repeated in the document) is written without it.
+    std::set<std::string> ids;
 
     // Process-wide parts of the switchboard: the header span of the last
     // paragraph header read and the spans of the formulas being read.
@@ -117,6 +121,9 @@ std::string FirstParagraphStart(const TagEntry& e);
 std::string ParagraphEnd(const TagEntry& e);
 // Paragraphs and spans of the text that hold block content become divs.
 void WriteBlockHoldersAsDivisions(writerframe::OutputText& out);
+// Drops from the page's text every id attribute whose value ids holds
+// already, and adds the others to ids.
+void DropRepeatedIds(std::string& html, std::set<std::string>& ids);
 std::string ContainerStart(const TagEntry& e);
 std::string ContainerEnd(const TagEntry& e);
 std::string ItemStart(const TagEntry& e);

@@ -259,6 +259,9 @@ TEST(HtmlTranslation, BlockContentAndListsNestAsHtmlAllows)
         {{Token("Body Text", {"enumerate"}, "\\QIT{\\QES{a}}labelled")}, "<li>a\r\n"},
         {{Token("Body Text", {"itemize"}, "\\QIT{\\QLS{\\textbf{m}}}text")}, "<li><strong>m</strong>\r\n"},
         {{Token("Body Text", {"itemize"}, "\\QIT{\\QLN}text")}, "<li>"},
+        // A label the document repeats is an id once only.
+        {{Token("Body Text", {}, "a\\label{x}"), Token("Body Text", {}, "b\\label{x} c\\label{y}")},
+         "b<a></a> c<a id=\"y\"></a>"},
         // An item with no text still opens its list for the next item.
         {{Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}"), Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}two")},
          "<ul><li>\r\n</li>\r\n<li>"},
