@@ -280,7 +280,8 @@ Effect EffectOf(std::string_view tex) {
         {"newenvironment", 3}, {"renewenvironment", 3}, {"begingroup", 3}, {"endgroup", 3},
         {"require", 3}, {"setOptions", 3}, {"definecolor", 3}, {"Newextarrow", 3}, {"newtagform", 3},
         {"renewtagform", 3}, {"usetagform", 3}, {"mathtoolsset", 3}, {"DeclarePairedDelimiter", 3},
-        {"DeclarePairedDelimiterX", 3}, {"DeclarePairedDelimiterXPP", 3},
+        {"DeclarePairedDelimiterX", 3}, {"DeclarePairedDelimiterXPP", 3}, {"newgathered", 3},
+        {"renewgathered", 3}, {"EnableBpAbbreviations", 3}, {"empheqset", 3},
     };
     int definers = 0, labels = 0;
     for (size_t i = 0; i < tex.size(); ++i) {
