@@ -131,6 +131,51 @@ std::string VerbatimText(const std::string& text)
     return out;
 }
 
+// A picture environment's text: what its boxes print (the braced text after
+// "\put(x,y)", "\makebox(w,h)" ...), not its coordinates, line lengths or
+// drawing commands.
+void WritePictureText(const Composite* content, bool inBox, std::string& out)
+{
+    std::string last;  // the command whose coordinates and text may follow
+    bool coordinates = false;
+    for (const Node* child : content->Children()) {
+        const auto* c = dynamic_cast<const Composite*>(child);
+        if (const auto* ch = dynamic_cast<const CharNode*>(child)) {
+            if (!last.empty() && (coordinates || ch->Char() == '(' || ch->Char() == ' ')) {
+                if (ch->Char() == '(') coordinates = true;
+                if (ch->Char() == ')') coordinates = false;
+                continue;
+            }
+            last.clear();
+            if (inBox) WriteTextItem(child, 0, out);
+        } else if (!c) {
+            if (inBox) WriteTextItem(child, 0, out);
+        } else if (c->Name() == "group") {
+            if (last == "\\put" || last == "\\makebox" || last == "\\framebox" || last == "\\dashbox") {
+                const std::size_t before = out.size();
+                WritePictureText(c, true, out);
+                if (out.size() > before) out += ' ';
+            }
+            last.clear();
+        } else if (c->Name() == "TEXT") {
+            WritePictureText(c, inBox, out);
+        } else {
+            if (inBox) RtfWriteContent(c, 0, out);
+            last = c->Name();
+        }
+    }
+}
+
+// The characters of a short argument (a tag, an environment's name).
+std::string CharsOf(const Composite* argument)
+{
+    std::string chars;
+    if (argument)
+        for (const Node* ch : argument->Children())
+            if (const auto* cn = dynamic_cast<const CharNode*>(ch)) chars += static_cast<char>(cn->Char());
+    return chars;
+}
+
 // Texts of the commands without arguments that write something.
 const char* SimpleCommandText(const std::string& name)
 {
@@ -434,13 +479,25 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
     if (out.capacity() - out.size() < 1000) out.reserve(out.capacity() * 2);
     const std::string& name = c->Name();
     if (name == "TEXT") {
-        for (const Node* child : c->Children()) WriteTextItem(child, fontSize, out);
+        // LaTeX's dashes: "---" and "--" are one character each (written as
+        // hyphens, they glue the words around them into one).
+        const auto& children = c->Children();
+        const auto isHyphen = [&children](std::size_t at) {
+            const auto* ch = at < children.size() ? dynamic_cast<const CharNode*>(children[at]) : nullptr;
+            return ch && ch->Char() == '-';
+        };
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            std::size_t run = 0;
+            while (run < 3 && isHyphen(i + run)) ++run;
+            if (run >= 2) {
+                out += run == 3 ? "\\emdash " : "\\endash ";
+                i += run - 1;
+            } else {
+                WriteTextItem(children[i], fontSize, out);
+            }
+        }
     } else if (name == "\\QTR") {
-        std::string tag;
-        if (const auto* arg = dynamic_cast<const Composite*>(c->ChildAt(1)))
-            for (const Node* ch : arg->Children())
-                if (const auto* cn = dynamic_cast<const CharNode*>(ch)) tag += static_cast<char>(cn->Char());
-        out += "{" + StyleTextOf(tag);
+        out += "{" + StyleTextOf(CharsOf(dynamic_cast<const Composite*>(c->ChildAt(1))));
         ContentOfArgument(c, 2, out);
         out += "}";
     } else if (name == "\\QTSN") {
@@ -462,8 +519,12 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         RtfWriteTable(table, out);
     } else if (name == "\\QTO" || name == "\\CELL" || name == "\\QTv") {
         // Verbatim text arrives as its counted bytes, not as a composite.
+        const auto* kept = name == "\\QTO" ? dynamic_cast<const Composite*>(c->ChildAt(1)) : nullptr;
+        const auto* content = dynamic_cast<const Composite*>(c->ChildAt(2));
         if (const auto* verbatim = dynamic_cast<const KeyValueNode*>(c->ChildAt(2)); verbatim && name == "\\QTv")
             out += VerbatimText(verbatim->Value());
+        else if (kept && content && CharsOf(kept) == "picture")
+            WritePictureText(content, false, out);
         else
             ContentOfArgument(c, 2, out);
     } else if (name == "\\HREF" || name == "\\HYPERDEF") {

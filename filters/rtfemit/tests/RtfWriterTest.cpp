@@ -148,6 +148,10 @@ TEST_F(RtfWriterTest, InlineContent)
         {"\\FOOTNOTE{}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >note}}",
          "{\\chftn{\\footnote\\chftn {\\pard \\ql \\li0\\ri0\\f0\\fs24 \\cf1\\s0 note\\par}\n\\par}}"},
         {"caf\xe9", "caf\xe9"},                                   // bytes are written as they are
+        {"\\QTO{picture}{\\begin{picture}(40,20)\\put(0,0){\\line(1,0){100}}\\put(1,2) {A label}"
+         "\\multiput(0,0)(1,1){3}{x}\\put(0,0){\\makebox(4,2){Box}}\\end{picture}}",
+         "A label Box  "},                   // a picture's text, not its coordinates
+        {"keys---usually 1--2 a-b ----", "keys\\emdash usually 1\\endash 2 a-b \\emdash -"},  // LaTeX's dashes
     };
     for (const Case& c : cases) EXPECT_EQ(Body(c.body), c.rtf) << c.body;
 }
