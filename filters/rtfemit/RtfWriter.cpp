@@ -571,6 +571,10 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         ContentOfArgument(c, 1, out);
     } else if (name == "\\ZKSHYPERREF" || name == "\\text") {
         ContentOfArgument(c, 1, out);
+    } else if (name == "\\multicolumn") {
+        // A spanning cell of a table kept as TeX: its text (its span and
+        // column specification print nothing).
+        ContentOfArgument(c, 3, out);
     } else if (name == "\\U") {
         const Node* arg = c->ChildAt(1);
         const auto* kv = dynamic_cast<const KeyValueNode*>(arg);
@@ -757,6 +761,34 @@ void RtfWriteChildren(const std::vector<Node*>& children, std::size_t from)
     }
 }
 
+namespace {
+
+// The text a column's specification sets before (">{...}", field 4 of its
+// group) or after ("<{...}", field 5) every cell of the column; null without.
+const Node* ColumnText(const TableNode* table, int column, int field)
+{
+    const Composite* formats = table->ColumnFormats();
+    const auto* group = formats ? dynamic_cast<const Composite*>(formats->ChildAt(column)) : nullptr;
+    if (!group) return nullptr;
+    int at = 0;
+    for (const Node* child : group->Children()) {
+        if (const auto* ch = dynamic_cast<const CharNode*>(child); ch && ch->Char() == ',') ++at;
+        const auto* braced = dynamic_cast<const Composite*>(child);
+        if (at == field && braced && braced->Name() == "group") return braced->ChildAt(1);
+    }
+    return nullptr;
+}
+
+// A cell with a specification of its own (\multicolumn) takes none of its column's text.
+bool HasOwnFormat(const Node* cell)
+{
+    const auto* c = dynamic_cast<const Composite*>(cell);
+    const auto* format = c ? dynamic_cast<const Composite*>(c->ChildAt(1)) : nullptr;
+    return format && format->Count() > 0;
+}
+
+}  // namespace
+
 void RtfWriteTable(const TableNode* table, std::string& out)
 {
     const auto* rows = dynamic_cast<const Composite*>(table->ChildAt(1));
@@ -784,7 +816,11 @@ void RtfWriteTable(const TableNode* table, std::string& out)
         const auto* row = dynamic_cast<const Composite*>(rows->ChildAt(i));
         for (int j = 1; j <= table->Columns(); ++j) {
             out += "\n\\pard\\intbl ";
-            if (row) RtfWriteContent(row->ChildAt(j), 0, out);
+            const Node* cell = row ? row->ChildAt(j) : nullptr;
+            const bool columnText = cell && !HasOwnFormat(cell);
+            if (columnText) RtfWriteContent(ColumnText(table, j, 4), 0, out);
+            RtfWriteContent(cell, 0, out);
+            if (columnText) RtfWriteContent(ColumnText(table, j, 5), 0, out);
             out += "\\cell";
         }
         out += "\\row\n";

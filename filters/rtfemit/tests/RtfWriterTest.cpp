@@ -151,6 +151,7 @@ TEST_F(RtfWriterTest, InlineContent)
         {"\\QTO{picture}{\\begin{picture}(40,20)\\put(0,0){\\line(1,0){100}}\\put(1,2) {A label}"
          "\\multiput(0,0)(1,1){3}{x}\\put(0,0){\\makebox(4,2){Box}}\\end{picture}}",
          "A label Box  "},                   // a picture's text, not its coordinates
+        {"\\QTO{tabular}{\\multicolumn{2}{c}{Shape} & x}", "Shape & x"},    // a spanning cell of a kept table
         {"keys---usually 1--2 a-b ----", "keys\\emdash usually 1\\endash 2 a-b \\emdash -"},  // LaTeX's dashes
     };
     for (const Case& c : cases) EXPECT_EQ(Body(c.body), c.rtf) << c.body;
@@ -199,6 +200,17 @@ TEST_F(RtfWriterTest, WideTablesFitThePage)
                                          ",1}{c}\\VR{}\\HR{}" + c.cells});
         EXPECT_NE(file.find(std::string("\\trql") + c.edges), std::string::npos) << file;
     }
+}
+
+TEST_F(RtfWriterTest, ColumnSpecificationText)
+{
+    // ">{(}" and "<{x}" print in every cell of their column; a cell with a
+    // specification of its own (\\multicolumn) takes none of it.
+    const std::string file = Export({"038<p type=\"texpara\" tag=\"Body Text\" >\\TABLE{2,2}{c}"
+                                     "\\VR{,,l,,>{(\\raggedright},}{,,l,,,<{x}}{,,,,,}\\HR{ , ,}"
+                                     "\\CELL{a}\\CELL{b}\\CELL{c}\\CELL[1,1,,,,,l,,]{d}"});
+    for (const char* cell : {"\\intbl (a\\cell", "\\intbl bx\\cell", "\\intbl (c\\cell", "\\intbl d\\cell"})
+        EXPECT_NE(file.find(cell), std::string::npos) << cell << "\n" << file;
 }
 
 TEST_F(RtfWriterTest, WithoutStyleFile)
