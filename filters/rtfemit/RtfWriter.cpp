@@ -191,6 +191,47 @@ const char* SimpleCommandText(const std::string& name)
     return nullptr;
 }
 
+// LaTeX's commands whose argument is a length, a name or a setting, which
+// prints nothing.
+bool SilentArgument(const std::string& name)
+{
+    static const char* const names[] = {
+        "\\vspace", "\\addvspace", "\\label", "\\ref", "\\pageref", "\\eqref", "\\setlength", "\\addtolength",
+        "\\settowidth", "\\addtocounter", "\\stepcounter", "\\refstepcounter", "\\rule", "\\phantom",
+        "\\hphantom", "\\vphantom", "\\includegraphics", "\\color", "\\pagestyle", "\\thispagestyle",
+        "\\linespread", "\\fontsize", "\\newcommand", "\\renewcommand", "\\providecommand", "\\newenvironment",
+        "\\renewenvironment", "\\newcounter", "\\newlength", "\\let", "\\penalty", "\\kern", "\\hskip", "\\vskip",
+    };
+    for (const char* silent : names)
+        if (name == silent) return true;
+    return false;
+}
+
+// The text of a document macro's expansion (\QEXP): its braces are TeX's
+// groups, whose text prints, but not the argument of a command whose
+// argument prints nothing; a definition made there prints nothing.
+void WriteExpansion(const Composite* content, std::string& out)
+{
+    std::string unknown;      // the command the next group may be an argument of
+    bool definition = false;  // after \def: its name and its body print nothing
+    for (const Node* child : content->Children()) {
+        const auto* c = dynamic_cast<const Composite*>(child);
+        const std::string name = c ? c->Name() : std::string();
+        if (!c) {
+            WriteTextItem(child, 0, out);
+            definition = false;
+        } else if (name == "\\def" || name == "\\gdef" || name == "\\edef" || name == "\\xdef") {
+            definition = true;
+        } else if (name == "group" || name == "TEXT") {
+            if (!definition && !SilentArgument(unknown)) WriteExpansion(c, out);
+            if (name == "group") definition = false;
+        } else if (!definition) {
+            RtfWriteContent(c, 0, out);
+        }
+        unknown = c && c->Count() == 0 ? name : "";
+    }
+}
+
 // An unparsed paragraph: its markup as plain text, RTF's own characters
 // escaped and line breaks as blanks.
 void WriteUnreadParagraph(const std::string& text)
@@ -316,6 +357,45 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
     return 0;
 }
 
+namespace {
+
+// A command or environment of the document's own that the reader kept
+// (\QTO{name}{\name...}, or \QTO{name}{arguments} where an instance of
+// the environment begins) prints the text of its expansion, written as
+// \QEXP{...}. A definition the expansion makes (a \def in an environment's
+// begin code) serves the rest of the document. What only TeX computes
+// (conditionals, \detokenize) stays as the reader kept it.
+// Whether TeX text holds a conditional (\ifx, \ifdim, \IfNoValueTF...): which
+// branch prints only TeX can tell.
+bool HoldsConditional(const std::string& tex)
+{
+    for (std::size_t at = tex.find('\\'); at != std::string::npos; at = tex.find('\\', at + 1)) {
+        if (tex.compare(at + 1, 2, "if") == 0 || tex.compare(at + 1, 2, "If") == 0) return true;
+        if (at + 1 < tex.size() && tex[at + 1] == '\\') ++at;  // an escaped backslash
+    }
+    return false;
+}
+
+void ExpandKeptCommands(std::string& text, filtercore::DocumentMacros& macros)
+{
+    constexpr std::string_view kKept = "\\QTO{";
+    for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
+        const std::size_t nameEnd = text.find('}', at + kKept.size());
+        if (nameEnd == std::string::npos) return;
+        const std::string name = text.substr(at + kKept.size(), nameEnd - at - kKept.size());
+        if (nameEnd + 1 >= text.size() || text[nameEnd + 1] != '{' || name.empty() || !macros.Defines(name)) continue;
+        const std::size_t end = filtercore::BraceGroupEnd(text, nameEnd + 1);
+        if (end == std::string::npos) continue;
+        std::string kept = text.substr(nameEnd + 2, end - nameEnd - 3);
+        if (kept.rfind("\\" + name, 0) != 0) kept.insert(0, "\\" + name);  // an environment's arguments
+        if (!macros.Expand(kept) || HoldsConditional(kept)) continue;
+        macros.Read(kept);
+        text.replace(at, end - at, "\\QEXP{" + kept + "}");
+    }
+}
+
+}  // namespace
+
 int RtfPutToken(ByteBuffer* token, int, int)
 {
     if (!token) return 1;
@@ -329,10 +409,24 @@ int RtfPutToken(ByteBuffer* token, int, int)
             filtercore::ExpandShortEquations(full);
             // A definition in the body serves the equation objects as one in
             // the preamble does (verbatim text defines nothing).
+            const std::string_view header(text, std::strcspn(text, ">"));
             if (std::string_view(text).find("tag=\"verbatim") == std::string_view::npos)
                 RtfTables().macros.Read(full);
+            std::string expanded;
+            if (header.find("tag=\"verbatim") == std::string_view::npos) {
+                expanded = full;
+                ExpandKeptCommands(expanded, RtfTables().macros);
+            }
             Parser parser;
-            RtfAddTokenTree(parser.Parse(full.c_str()));
+            Composite* tree = nullptr;
+            try {
+                // An expansion the reader cannot read leaves the kept commands as they were.
+                if (!expanded.empty() && expanded != full) tree = parser.Parse(expanded.c_str());
+            } catch (const std::exception&) {
+                tree = nullptr;
+            }
+            Parser asKept;
+            RtfAddTokenTree(tree ? tree : asKept.Parse(full.c_str()));
         } catch (const std::exception&) {
             // A paragraph that cannot be read keeps its place as the text
             // after its header, so that nothing of the document is lost.
@@ -571,6 +665,8 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         ContentOfArgument(c, 1, out);
     } else if (name == "\\ZKSHYPERREF" || name == "\\text") {
         ContentOfArgument(c, 1, out);
+    } else if (name == "\\QEXP") {
+        if (const auto* content = dynamic_cast<const Composite*>(c->ChildAt(1))) WriteExpansion(content, out);
     } else if (name == "\\multicolumn") {
         // A spanning cell of a table kept as TeX: its text (its span and
         // column specification print nothing).

@@ -213,6 +213,24 @@ TEST_F(RtfWriterTest, ColumnSpecificationText)
         EXPECT_NE(file.find(cell), std::string::npos) << cell << "\n" << file;
 }
 
+TEST_F(RtfWriterTest, KeptCommandsPrintTheirExpansion)
+{
+    // A command and an environment of the document that the reader kept
+    // print the text their definitions give; a definition made by one
+    // serves the rest; an expansion the writer cannot read, or one only
+    // TeX computes, stays as kept.
+    const std::string preamble =
+        "\\newcommand{\\addr}[1]{\n\\par {\\raggedright #1\n\\vspace{1em}\\noindent\\par}}\n"
+        "\\newenvironment{ex}[1][A]{\\par\\textbf{Example #1.}\\ \\def\\then{\\endgroup\\ then }}{\\par}\n"
+        "\\newcommand{\\dollar}{$}\\newcommand{\\eval}[1]{\\ifx#1\\empty none\\else #1\\fi}";
+    const std::string file = Export({"\\QTO{addr}{\\addr{Dear Sir:}} We regret.",
+                                     "\\QTO{ex}{[B] }First \\QTO{then}{\\then }done.",
+                                     "a\\QTO{dollar}{\\dollar}b", "\\QTO{eval}{\\eval{}}c"},
+                                    "worked.cst", preamble);
+    for (const char* text : {" Dear Sir:  We regret.", "Example B.  First  then done.", "\\s0 ab\\par", "\\s0 c\\par"})
+        EXPECT_NE(file.find(text), std::string::npos) << text << "\n" << file;
+}
+
 TEST_F(RtfWriterTest, WithoutStyleFile)
 {
     const std::string file = Export({"text"}, "missing.cst");
