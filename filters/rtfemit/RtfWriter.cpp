@@ -121,12 +121,14 @@ void WriteTextItem(const Node* item, int fontSize, std::string& out)
 
 // Verbatim bytes as RTF text: RTF's own control characters escaped, line
 // ends as blanks (a \verb holds none; a broken one must not end the paragraph).
-std::string VerbatimText(const std::string& text)
+// \verb* shows each blank as a visible space sign.
+std::string VerbatimText(const std::string& text, bool visibleSpaces)
 {
     std::string out;
     for (const char c : text) {
         if (c == '\\' || c == '{' || c == '}') out += '\\';
-        out += c == '\r' || c == '\n' ? ' ' : c;
+        if (c == ' ' && visibleSpaces) out += "\\uc0\\u9251 ";
+        else out += c == '\r' || c == '\n' ? ' ' : c;
     }
     return out;
 }
@@ -230,6 +232,13 @@ void WriteExpansion(const Composite* content, std::string& out)
         }
         unknown = c && c->Count() == 0 ? name : "";
     }
+}
+
+// TeX's box ("\\hbox to 3pt{text}") prints the text of its group, not its size.
+void WriteBoxText(const Composite* content, std::string& out)
+{
+    for (const Node* child : content->Children())
+        if (const auto* c = dynamic_cast<const Composite*>(child); c && c->Name() == "group") return WriteExpansion(c, out);
 }
 
 // An unparsed paragraph: its markup as plain text, RTF's own characters
@@ -611,14 +620,16 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         }
     } else if (const auto* table = dynamic_cast<const TableNode*>(c)) {
         RtfWriteTable(table, out);
-    } else if (name == "\\QTO" || name == "\\CELL" || name == "\\QTv") {
+    } else if (name == "\\QTO" || name == "\\CELL" || name == "\\QTv" || name == "\\QTvs") {
         // Verbatim text arrives as its counted bytes, not as a composite.
         const auto* kept = name == "\\QTO" ? dynamic_cast<const Composite*>(c->ChildAt(1)) : nullptr;
         const auto* content = dynamic_cast<const Composite*>(c->ChildAt(2));
-        if (const auto* verbatim = dynamic_cast<const KeyValueNode*>(c->ChildAt(2)); verbatim && name == "\\QTv")
-            out += VerbatimText(verbatim->Value());
+        if (const auto* verbatim = dynamic_cast<const KeyValueNode*>(c->ChildAt(2)); verbatim && name != "\\QTO")
+            out += VerbatimText(verbatim->Value(), name == "\\QTvs");
         else if (kept && content && CharsOf(kept) == "picture")
             WritePictureText(content, false, out);
+        else if (const std::string box = kept && content ? CharsOf(kept) : ""; box == "hbox" || box == "vbox" || box == "vtop")
+            WriteBoxText(content, out);
         else
             ContentOfArgument(c, 2, out);
     } else if (name == "\\HREF" || name == "\\HYPERDEF") {

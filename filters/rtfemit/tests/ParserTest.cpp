@@ -164,7 +164,7 @@ TEST(RtfCommandTableTest, SignaturesGiveReaders)
         EXPECT_EQ(table.begin()->first, c.name);
         EXPECT_EQ(table.begin()->second, c.readers) << c.line;
     }
-    EXPECT_EQ(BuiltInCommandTable().size(), 127u);
+    EXPECT_EQ(BuiltInCommandTable().size(), 128u);
     EXPECT_EQ(ArgumentsOf("\\TABLE").size(), 5u);
     EXPECT_TRUE(ArgumentsOf("\\alpha").empty());
 }

@@ -140,6 +140,7 @@ TEST_F(RtfWriterTest, InlineContent)
         {"\\QCITE{a}{b}{c}\\QCITE{a}{}{d}\\QTSN{r}{s}\\QTSN{x}{s}", "[c, b][d]s"},  // the note after the key
         {"\\HREF{http://x.org}{}{to a site} \\HYPERTARGET{top}{here}\\HYPERLINK{top}{there}", "to a site herethere"},
         {"\\QTv{5}{a{b}\\}.", "a\\{b\\}\\\\."},                  // verbatim bytes, RTF's own escaped
+        {"\\QTvs{3}{x y}", "x\\uc0\\u9251 y"},                 // \\verb*: blanks shown
         {"\\QIT{\\QLI{b)}}Inner", "{\\b b)} Inner"},            // a label no list took opens the paragraph
         {"\\TEXTsymbol{\\backslash}\\TEXTsymbol{<}\\TEXTsymbol{\\vert}\\symbol{94}\\symbol{126}", "\\\\<|^~"},
         {"\\QTR{nosuchtag}{plain}", "{plain}"},
@@ -151,6 +152,7 @@ TEST_F(RtfWriterTest, InlineContent)
         {"\\QTO{picture}{\\begin{picture}(40,20)\\put(0,0){\\line(1,0){100}}\\put(1,2) {A label}"
          "\\multiput(0,0)(1,1){3}{x}\\put(0,0){\\makebox(4,2){Box}}\\end{picture}}",
          "A label Box  "},                   // a picture's text, not its coordinates
+        {"\\QTO{hbox}{\\hbox to 3pt{x}} \\QTO{vbox}{\\vbox{y}}", "x y"},   // a kept box: its text, not its size
         {"\\QTO{tabular}{\\multicolumn{2}{c}{Shape} & x}", "Shape & x"},    // a spanning cell of a kept table
         {"keys---usually 1--2 a-b ----", "keys\\emdash usually 1\\endash 2 a-b \\emdash -"},  // LaTeX's dashes
     };
