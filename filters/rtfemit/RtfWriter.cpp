@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "ByteBuffer.h"
+#include "FrontMatter.h"
 #include "FileSpec.h"
 #include "FileUtil.h"
 #include "FilterInfo.h"
@@ -346,6 +347,7 @@ bool RtfWriterFinish()
     ExportState& s = S();
     if (!s.root) s.root = std::make_unique<Composite>("<DOCUMENT>");
     Report("Preparing document ...");
+    RtfHoldTitleBlock(s.root.get(), RtfTables().preamble);
     RtfBuildEnvironments(s.root.get());
     RtfRestructureNotes(s.root.get());
     RtfBuildTableNodes(s.root.get());
@@ -382,6 +384,7 @@ void RtfWriterEnd()
 {
     ExportState& s = S();
     s.root.reset();
+    RtfDropTitleBlock();
     FreeCharNodes();
     RtfReleaseEquationLibrary();
     // An export that was never finished leaves no file behind.
@@ -427,6 +430,8 @@ void RtfWriteItemParagraph(const Composite* paragraph)
 
 void RtfParagraphToBuffer(const Composite* paragraph, std::string& out) { AppendParagraph(paragraph, false, out); }
 
+void RtfWriteTextItem(const Node* item, int fontSize, std::string& out) { WriteTextItem(item, fontSize, out); }
+
 void RtfWriteContent(const Node* node, int fontSize, std::string& out)
 {
     const auto* c = dynamic_cast<const Composite*>(node);
@@ -436,11 +441,7 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
     if (name == "TEXT") {
         for (const Node* child : c->Children()) WriteTextItem(child, fontSize, out);
     } else if (name == "\\QTR") {
-        std::string tag;
-        if (const auto* arg = dynamic_cast<const Composite*>(c->ChildAt(1)))
-            for (const Node* ch : arg->Children())
-                if (const auto* cn = dynamic_cast<const CharNode*>(ch)) tag += static_cast<char>(cn->Char());
-        out += "{" + StyleTextOf(tag);
+        out += "{" + StyleTextOf(RtfKeptCommandName(c));
         ContentOfArgument(c, 2, out);
         out += "}";
     } else if (name == "\\QTSN") {
@@ -460,6 +461,10 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         }
     } else if (const auto* table = dynamic_cast<const TableNode*>(c)) {
         RtfWriteTable(table, out);
+    } else if (name == "\\QTO" && RtfWriteKeptFrontMatter(c, RtfKeptCommandName(c), out)) {
+        // Front matter: written here, or held for the \maketitle.
+    } else if (name == "\\maketitle") {
+        RtfWriteTitleBlock(out);
     } else if (name == "\\QTO" || name == "\\CELL" || name == "\\QTv") {
         // Verbatim text arrives as its counted bytes, not as a composite.
         if (const auto* verbatim = dynamic_cast<const KeyValueNode*>(c->ChildAt(2)); verbatim && name == "\\QTv")
