@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "ByteBuffer.h"
+#include "FrontMatter.h"
 #include "FileSpec.h"
 #include "FileUtil.h"
 #include "FilterInfo.h"
@@ -166,16 +167,6 @@ void WritePictureText(const Composite* content, bool inBox, std::string& out)
             last = c->Name();
         }
     }
-}
-
-// The characters of a short argument (a tag, an environment's name).
-std::string CharsOf(const Composite* argument)
-{
-    std::string chars;
-    if (argument)
-        for (const Node* ch : argument->Children())
-            if (const auto* cn = dynamic_cast<const CharNode*>(ch)) chars += static_cast<char>(cn->Char());
-    return chars;
 }
 
 // Texts of the commands without arguments that write something.
@@ -494,6 +485,7 @@ bool RtfWriterFinish()
     ExportState& s = S();
     if (!s.root) s.root = std::make_unique<Composite>("<DOCUMENT>");
     Report("Preparing document ...");
+    RtfHoldTitleBlock(s.root.get(), RtfTables().preamble);
     RtfBuildEnvironments(s.root.get());
     RtfRestructureNotes(s.root.get());
     RtfBuildTableNodes(s.root.get());
@@ -530,6 +522,7 @@ void RtfWriterEnd()
 {
     ExportState& s = S();
     s.root.reset();
+    RtfDropTitleBlock();
     FreeCharNodes();
     RtfReleaseEquationLibrary();
     // An export that was never finished leaves no file behind.
@@ -575,6 +568,8 @@ void RtfWriteItemParagraph(const Composite* paragraph)
 
 void RtfParagraphToBuffer(const Composite* paragraph, std::string& out) { AppendParagraph(paragraph, false, out); }
 
+void RtfWriteTextItem(const Node* item, int fontSize, std::string& out) { WriteTextItem(item, fontSize, out); }
+
 void RtfWriteContent(const Node* node, int fontSize, std::string& out)
 {
     const auto* c = dynamic_cast<const Composite*>(node);
@@ -600,7 +595,7 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
             }
         }
     } else if (name == "\\QTR") {
-        out += "{" + StyleTextOf(CharsOf(dynamic_cast<const Composite*>(c->ChildAt(1))));
+        out += "{" + StyleTextOf(RtfKeptCommandName(c));
         ContentOfArgument(c, 2, out);
         out += "}";
     } else if (name == "\\QTSN") {
@@ -620,15 +615,19 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         }
     } else if (const auto* table = dynamic_cast<const TableNode*>(c)) {
         RtfWriteTable(table, out);
+    } else if (name == "\\QTO" && RtfWriteKeptFrontMatter(c, RtfKeptCommandName(c), out)) {
+        // Front matter: written here, or held for the \\maketitle.
+    } else if (name == "\\maketitle") {
+        RtfWriteTitleBlock(out);
     } else if (name == "\\QTO" || name == "\\CELL" || name == "\\QTv" || name == "\\QTvs") {
         // Verbatim text arrives as its counted bytes, not as a composite.
-        const auto* kept = name == "\\QTO" ? dynamic_cast<const Composite*>(c->ChildAt(1)) : nullptr;
+        const std::string kept = name == "\\QTO" ? RtfKeptCommandName(c) : std::string();
         const auto* content = dynamic_cast<const Composite*>(c->ChildAt(2));
         if (const auto* verbatim = dynamic_cast<const KeyValueNode*>(c->ChildAt(2)); verbatim && name != "\\QTO")
             out += VerbatimText(verbatim->Value(), name == "\\QTvs");
-        else if (kept && content && CharsOf(kept) == "picture")
+        else if (content && kept == "picture")
             WritePictureText(content, false, out);
-        else if (const std::string box = kept && content ? CharsOf(kept) : ""; box == "hbox" || box == "vbox" || box == "vtop")
+        else if (content && (kept == "hbox" || kept == "vbox" || kept == "vtop"))
             WriteBoxText(content, out);
         else
             ContentOfArgument(c, 2, out);

@@ -159,6 +159,62 @@ TEST_F(RtfWriterTest, InlineContent)
     for (const Case& c : cases) EXPECT_EQ(Body(c.body), c.rtf) << c.body;
 }
 
+// LaTeX sets the title block where \maketitle stands: front-matter
+// paragraphs before it, the kept title commands on the way to it and the
+// preamble's front matter are written there, in that order.
+TEST_F(RtfWriterTest, TitleBlockAtMakeTitle)
+{
+    const std::string title = "047<p type=\"texpara\" tag=\"Body Text\" et=\"f_0\" >Tides";
+    const std::string author = "047<p type=\"texpara\" tag=\"Body Text\" et=\"f_1\" >Ann Lee";
+    const std::string makeTitle = "048<p type=\"texpara\" tag=\"Body Text\" et=\"f_11\" >";
+    struct Case {
+        std::vector<std::string> tokens;
+        std::string preamble;
+        std::vector<std::string> inOrder;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {{title, author, "\\QTO{abstract}{\\abstract{Rise.}} \\QTO{date}{\\date{June}} \\QTO{maketitle}{\\maketitle }Body."},
+         "",
+         {"Rise.", "Tides\\par Ann Lee\\par June\\par ", "Body."},
+         {}},
+        {{makeTitle, "Some text."},
+         "\\title[Short]{Long Title}\n\\author{Ann}\n\\address{Street}\n\\newcommand{\\R}{x}\n",
+         {"Long Title\\par Ann\\par Street\\par ", "Some text."},
+         {"Short"}},
+        {{"\\QTO{title}{\\title{Shores}} \\QTO{thanks}{\\thanks{Funded.}} \\QTO{markboth}{\\markboth{Left}{Right}}"
+          "\\QTO{maketitle}{\\maketitle }Body. \\QTO{subjclass}{\\subjclass[2010]{Primary 86A05}}"},
+         "",
+         {"Shores\\par {\\chftn{\\footnote\\chftn Funded.\\par}}Body. Primary 86A05 "},
+         {"Left", "2010"}},
+        // The reader's own \maketitle paragraph: its front-matter paragraphs
+        // stand in the class's order already.
+        {{title, "052<p type=\"texpara\" tag=\"Body Text\" et=\"abstract\" >Summary.", makeTitle}, "\\author{Ann}",
+         {"Tides", "Summary.", "Ann\\par "},
+         {}},
+        // Without \maketitle LaTeX sets no title block: the paragraphs stay
+        // in place and the preamble's commands are not written.
+        {{title, "Body."}, "\\author{Nobody}", {"Tides", "Body."}, {"Nobody"}},
+        // A command the document defines itself is its own, not front matter.
+        {{makeTitle, "Body."}, "\\newcommand{\\address}[1]{\\gdef\\at{#1}}\n\\address{Dock}", {"Body."}, {"Dock"}},
+        // Kept commands after the \maketitle are written where they stand.
+        {{title, "\\QTO{maketitle}{\\maketitle }\\begin{abstract}", "\\QTO{keywords}{\\keywords{surf}}Last."},
+         "",
+         {"Tides\\par ", "surf Last."},
+         {}},
+    };
+    for (const Case& c : cases) {
+        const std::string file = Export(c.tokens, "worked.cst", c.preamble);
+        std::size_t at = 0;
+        for (const std::string& piece : c.inOrder) {
+            const std::size_t found = file.find(piece, at);
+            EXPECT_NE(found, std::string::npos) << piece << " in\n" << file;
+            if (found != std::string::npos) at = found + piece.size();
+        }
+        for (const std::string& piece : c.absent) EXPECT_EQ(file.find(piece), std::string::npos) << piece << " in\n" << file;
+    }
+}
+
 TEST_F(RtfWriterTest, TagsAndUnreadableParagraphs)
 {
     const std::string file =
