@@ -134,6 +134,8 @@ TEST_F(RtfWriterTest, InlineContent)
         {"\\newline \\quad\\qquad|", "\\line    |"},         // \\newline's argument (\\quad) is written
         {"\\newline gamma", "\\line gamma"},                  // ... and so is a word's first letter
         {"\\{\\}\\%\\$\\#\\&\\_\\ \\LaTeX", "\\{\\}%$#&_ LaTeX"},
+        {"\\textbackslash let\\textbackslash x\\textbar\\textless\\textgreater\\textasciitilde\\textasciicircum\\textunderscore",
+         "\\\\let\\\\x|<>~^_"},
         {"\\TeX{} and \\LaTeXe", "TeX and LaTeX2e"},
         {"\\texteuro\\textlira\\pagebreak", "\\'80\\u8356\\'a3\\page "},
         {"\\underline{u}\\text{t}\\QTO{env}{o}", "{\\ul u}to"},
