@@ -142,6 +142,7 @@ TEST_F(RtfWriterTest, InlineContent)
         {"\\QCITE{a}{b}{c}\\QCITE{a}{}{d}\\QTSN{r}{s}\\QTSN{x}{s}", "[c, b][d]s"},  // the note after the key
         {"\\HREF{http://x.org}{}{to a site} \\HYPERTARGET{top}{here}\\HYPERLINK{top}{there}", "to a site herethere"},
         {"\\QTv{5}{a{b}\\}.", "a\\{b\\}\\\\."},                  // verbatim bytes, RTF's own escaped
+        {"\\QTvs{3}{x y}", "x\\uc0\\u9251 y"},                 // \\verb*: blanks shown
         {"\\QIT{\\QLI{b)}}Inner", "{\\b b)} Inner"},            // a label no list took opens the paragraph
         {"\\TEXTsymbol{\\backslash}\\TEXTsymbol{<}\\TEXTsymbol{\\vert}\\symbol{94}\\symbol{126}", "\\\\<|^~"},
         {"\\QTR{nosuchtag}{plain}", "{plain}"},
@@ -150,6 +151,12 @@ TEST_F(RtfWriterTest, InlineContent)
         {"\\FOOTNOTE{}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >note}}",
          "{\\chftn{\\footnote\\chftn {\\pard \\ql \\li0\\ri0\\f0\\fs24 \\cf1\\s0 note\\par}\n\\par}}"},
         {"caf\xe9", "caf\xe9"},                                   // bytes are written as they are
+        {"\\QTO{picture}{\\begin{picture}(40,20)\\put(0,0){\\line(1,0){100}}\\put(1,2) {A label}"
+         "\\multiput(0,0)(1,1){3}{x}\\put(0,0){\\makebox(4,2){Box}}\\end{picture}}",
+         "A label Box  "},                   // a picture's text, not its coordinates
+        {"\\QTO{hbox}{\\hbox to 3pt{x}} \\QTO{vbox}{\\vbox{y}}", "x y"},   // a kept box: its text, not its size
+        {"\\QTO{tabular}{\\multicolumn{2}{c}{Shape} & x}", "Shape & x"},    // a spanning cell of a kept table
+        {"keys---usually 1--2 a-b ----", "keys\\emdash usually 1\\endash 2 a-b \\emdash -"},  // LaTeX's dashes
     };
     for (const Case& c : cases) EXPECT_EQ(Body(c.body), c.rtf) << c.body;
 }
@@ -253,6 +260,35 @@ TEST_F(RtfWriterTest, WideTablesFitThePage)
                                          ",1}{c}\\VR{}\\HR{}" + c.cells});
         EXPECT_NE(file.find(std::string("\\trql") + c.edges), std::string::npos) << file;
     }
+}
+
+TEST_F(RtfWriterTest, ColumnSpecificationText)
+{
+    // ">{(}" and "<{x}" print in every cell of their column; a cell with a
+    // specification of its own (\\multicolumn) takes none of it.
+    const std::string file = Export({"038<p type=\"texpara\" tag=\"Body Text\" >\\TABLE{2,2}{c}"
+                                     "\\VR{,,l,,>{(\\raggedright},}{,,l,,,<{x}}{,,,,,}\\HR{ , ,}"
+                                     "\\CELL{a}\\CELL{b}\\CELL{c}\\CELL[1,1,,,,,l,,]{d}"});
+    for (const char* cell : {"\\intbl (a\\cell", "\\intbl bx\\cell", "\\intbl (c\\cell", "\\intbl d\\cell"})
+        EXPECT_NE(file.find(cell), std::string::npos) << cell << "\n" << file;
+}
+
+TEST_F(RtfWriterTest, KeptCommandsPrintTheirExpansion)
+{
+    // A command and an environment of the document that the reader kept
+    // print the text their definitions give; a definition made by one
+    // serves the rest; an expansion the writer cannot read, or one only
+    // TeX computes, stays as kept.
+    const std::string preamble =
+        "\\newcommand{\\addr}[1]{\n\\par {\\raggedright #1\n\\vspace{1em}\\noindent\\par}}\n"
+        "\\newenvironment{ex}[1][A]{\\par\\textbf{Example #1.}\\ \\def\\then{\\endgroup\\ then }}{\\par}\n"
+        "\\newcommand{\\dollar}{$}\\newcommand{\\eval}[1]{\\ifx#1\\empty none\\else #1\\fi}";
+    const std::string file = Export({"\\QTO{addr}{\\addr{Dear Sir:}} We regret.",
+                                     "\\QTO{ex}{[B] }First \\QTO{then}{\\then }done.",
+                                     "a\\QTO{dollar}{\\dollar}b", "\\QTO{eval}{\\eval{}}c"},
+                                    "worked.cst", preamble);
+    for (const char* text : {" Dear Sir:  We regret.", "Example B.  First  then done.", "\\s0 ab\\par", "\\s0 c\\par"})
+        EXPECT_NE(file.find(text), std::string::npos) << text << "\n" << file;
 }
 
 TEST_F(RtfWriterTest, WithoutStyleFile)
