@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Parser.h"
@@ -188,18 +189,19 @@ void RtfHoldTitleBlock(Composite* root, const std::string& preamble)
 
 void RtfWriteTitleBlock(std::string& out)
 {
-    HeldTitleBlock& held = Held();
-    if (!held.waiting) return;
-    for (const auto& p : held.paragraphs) {
-        RtfWriteContent(p->ChildAt(5), 0, out);
-        out += "\\par ";
-    }
-    out += held.kept;
-    for (const auto& p : held.preamble) {
-        RtfWriteContent(p->ChildAt(5), 0, out);
-        out += "\\par ";
-    }
+    if (!Held().waiting) return;
+    // Taken out first: a piece that holds a \maketitle of its own writes nothing again.
+    const HeldTitleBlock block = std::move(Held());
     RtfDropTitleBlock();
+    for (const auto& p : block.paragraphs) {
+        RtfWriteContent(p->ChildAt(5), 0, out);
+        out += "\\par ";
+    }
+    out += block.kept;
+    for (const auto& p : block.preamble) {
+        RtfWriteContent(p->ChildAt(5), 0, out);
+        out += "\\par ";
+    }
 }
 
 void RtfDropTitleBlock() { Held() = HeldTitleBlock(); }

@@ -178,6 +178,9 @@ const char* SimpleCommandText(const std::string& name)
         {"\\LaTeX", "LaTeX"},   {"\\TeX", "TeX"},       {"\\LaTeXe", "LaTeX2e"}, {"~", " "},             {"\\thinspace", " "},  {"\\pagebreak", "\\page "},
         {"\\newpage", "\\page "}, {"\\euro", "\\'80"},  {"\\texteuro", "\\'80"}, {"\\textfranc", "\\u8355"},
         {"\\textlira", "\\u8356\\'a3"},
+        // The text forms of the characters TeX reserves.
+        {"\\textbackslash", "\\\\"}, {"\\textbar", "|"}, {"\\textless", "<"}, {"\\textgreater", ">"},
+        {"\\textasciitilde", "~"}, {"\\textasciicircum", "^"}, {"\\textunderscore", "_"},
     };
     for (const auto& [command, text] : table)
         if (name == command) return text;

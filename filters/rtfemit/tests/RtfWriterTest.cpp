@@ -134,6 +134,8 @@ TEST_F(RtfWriterTest, InlineContent)
         {"\\newline \\quad\\qquad|", "\\line    |"},         // \\newline's argument (\\quad) is written
         {"\\newline gamma", "\\line gamma"},                  // ... and so is a word's first letter
         {"\\{\\}\\%\\$\\#\\&\\_\\ \\LaTeX", "\\{\\}%$#&_ LaTeX"},
+        {"\\textbackslash let\\textbackslash x\\textbar\\textless\\textgreater\\textasciitilde\\textasciicircum\\textunderscore",
+         "\\\\let\\\\x|<>~^_"},
         {"\\TeX{} and \\LaTeXe", "TeX and LaTeX2e"},
         {"\\texteuro\\textlira\\pagebreak", "\\'80\\u8356\\'a3\\page "},
         {"\\underline{u}\\text{t}\\QTO{env}{o}", "{\\ul u}to"},
@@ -197,6 +199,8 @@ TEST_F(RtfWriterTest, TitleBlockAtMakeTitle)
         {{title, "Body."}, "\\author{Nobody}", {"Tides", "Body."}, {"Nobody"}},
         // A command the document defines itself is its own, not front matter.
         {{makeTitle, "Body."}, "\\newcommand{\\address}[1]{\\gdef\\at{#1}}\n\\address{Dock}", {"Body."}, {"Dock"}},
+        // A title that holds a \maketitle of its own is written once.
+        {{makeTitle, "Body."}, "\\title{Loop \\maketitle}", {"Loop \\par ", "Body."}, {}},
         // Kept commands after the \maketitle are written where they stand.
         {{title, "\\QTO{maketitle}{\\maketitle }\\begin{abstract}", "\\QTO{keywords}{\\keywords{surf}}Last."},
          "",
