@@ -455,7 +455,10 @@ TEST(PortableTranslation, FrontMatterBlock)
     const std::string after = a.Body("Next.");
     EXPECT_NE(after.find("\\begin{abstract}\nShort."), std::string::npos) << after;
     EXPECT_LT(after.find("\\end{abstract}"), after.find("Next."));
-    EXPECT_EQ(Trimmed(a.Body("\\QBIBTEX{x}{plain,refs}")), "\\bibliographystyle{plain}\n\\bibliography{refs}");
+    // The reader's default style gives way to a class's own.
+    EXPECT_EQ(Trimmed(a.Body("\\QBIBTEX{x}{plain,refs}")),
+              "\\expandafter\\ifx\\csname @bibstyle\\endcsname\\relax\\bibliographystyle{plain}\\fi\n\\bibliography{refs}");
+    EXPECT_EQ(Trimmed(a.Body("\\QBIBTEX{x}{alpha,refs}")), "\\bibliographystyle{alpha}\n\\bibliography{refs}");
     // Front matter met later makes a block of its own; the first one is
     // not repeated.
     EXPECT_EQ(e.Paragraph(Token("Body Text", "Again", f + "0\"")), "");
