@@ -311,6 +311,9 @@ TEST(PortableTranslation, Equations)
 {
     ExpectBodies({
         {"\\EQN{7}{}{}{}{\\RD{\\CELL{a&=b&c}}{1}{}{}{}}", "\\begin{align*}\na & =bc\n\\end{align*}"},
+        // A relation ending the first column keeps its space after it.
+        {"\\EQN{7}{}{}{}{\\RD{\\CELL{M=&&x}}{1}{}{}{}\\RD{\\CELL{&&y}}{1}{}{}{}\\RD{\\CELL{a+&&b}}{1}{}{}{}}",
+         "\\begin{align*}\nM={} & x\\\\\n& y\\\\\na+ & b\n\\end{align*}"},
         {"\\EQN{8}{}{}{}{\\RD{\\CELL{x}\\CELL{y}\\CELL{z}}{1}{}{}{}}",
          "\\begin{align*}\nx & y & z\n\\end{align*}"},
         {"\\EQN{6}{}{}{}{\\RD{\\CELL{a}}{0}{}{}{}}", "\\[\na\n\\]"},
