@@ -39,7 +39,9 @@
 # Words are compared as tools/roundtrip.sh compares them (pdftotext's text,
 # hyphens and ligatures undone, numbers dropped); every word of the original
 # must appear in the export, in the same order; the export may hold more
-# (text the editor's macros print differently).
+# (text the editor's macros print differently). A formula's letters and
+# signs are compared as characters near where the original has them, in any
+# order (see lw_missing_words).
 set -eu
 if [ "${1:-}" = rtfemit ]; then
     shift

@@ -40,15 +40,61 @@ lw_text_words() {
 }
 
 # The first word of the first file (one word a line) that the second does
-# not hold in order; nothing when it holds them all. The counters start as
-# numbers: an unset one would index the array as "", not as 0, and the
-# comparison would never begin; the first file is told by its name, as an
-# empty one would make NR == FNR hold for the second.
+# not hold in order; nothing when it holds them all. Words of two letters
+# in a row are compared as words, in order; the rest (a formula's letters,
+# signs and primes as pdftotext cuts them apart) are compared as characters:
+# each one the original shows must be shown by the export within eight
+# words of where the original has it, in any order, since pdftotext reads
+# the glyphs of a display in an order of their positions (eqnarray's three
+# columns, align's pairs, a tall sum that reaches the line before). The
+# counters start as numbers: an unset one would index the array as "", not
+# as 0, and the comparison would never begin; the first file is told by its
+# name, as an empty one would make NR == FNR hold for the second.
 lw_missing_words() {
-    awk 'BEGIN { n = 0; i = 0 }
+    awk 'function formula(w) { return w !~ /[A-Za-z][A-Za-z]/ }
+         function pool(w,   c, k, m) { m = split(w, c, ""); for (k = 1; k <= m; k++) shown[c[k]]++ }
+         # Settles the original words first..last-1 against what the export
+         # showed since the last word matched (the anchor-th); prints the
+         # word whose character has been owed for more than eight anchors.
+         function settle(first, last, anchor,   c, k, m, j, ch, pay, worst) {
+             for (ch in shown) {
+                 pay = owed[ch] < shown[ch] ? owed[ch] : shown[ch]
+                 owed[ch] -= pay
+                 if (anchor - spareAt[ch] > 8) spare[ch] = 0
+                 if (shown[ch] > pay) { spare[ch] += shown[ch] - pay; spareAt[ch] = anchor }
+                 delete shown[ch]
+             }
+             for (k = first; k < last; k++) {
+                 if (!formula(want[k])) continue
+                 m = split(want[k], c, "")
+                 for (j = 1; j <= m; j++) {
+                     ch = c[j]
+                     if (spare[ch] > 0 && anchor - spareAt[ch] <= 8) spare[ch]--
+                     else { if (!(owed[ch] > 0)) { owedAt[ch] = anchor; owedBy[ch] = k } owed[ch]++ }
+                 }
+             }
+             worst = -1
+             for (ch in owed)
+                 if (owed[ch] > 0 && (anchor - owedAt[ch] > 8 || last >= n) && (worst < 0 || owedBy[ch] < worst))
+                     worst = owedBy[ch]
+             if (worst >= 0) { print want[worst]; return 1 }
+             return 0
+         }
+         BEGIN { n = 0; i = 0; gap = 0; anchors = 0 }
          FILENAME == ARGV[1] { want[n++] = $0; next }
-         i < n && $0 == want[i] { i++ }
-         END { if (i < n) print want[i] }' "$1" "$2"
+         {
+             while (i < n && formula(want[i])) i++
+             if (i < n && $0 == want[i]) {
+                 if (settle(gap, i, ++anchors)) { done = 1; exit }
+                 gap = ++i
+             } else if (formula($0)) pool($0)
+         }
+         END {
+             if (done) exit
+             while (i < n && formula(want[i])) i++
+             if (i < n) { if (!settle(gap, i, anchors + 9)) print want[i]; exit }
+             settle(gap, n, anchors + 9)
+         }' "$1" "$2"
 }
 
 # Runs "SELF --typeset-one DOCUMENT MADE WORK/n BUILD" for every document

@@ -71,6 +71,37 @@ void Translator::WriteCell(const OutputText& cell)
     cur.Append(cell);
 }
 
+// A three-column row sets its first column apart from the rest
+// (`M=&&x`); written as a pair, the first column ends right where the second
+// begins and a relation ending it would lose the space after it (`M=x`). An
+// empty group after the relation gives it that space again. Only the row's
+// own first ampersand counts: one in a group or after an inner environment's
+// start is left alone.
+static void SpaceRelationEndingFirstColumn(OutputText& cur, std::size_t from)
+{
+    int depth = 0;
+    std::size_t amp = std::string::npos;
+    for (std::size_t i = from; i < cur.text.size() && amp == std::string::npos; ++i) {
+        const char c = cur.text[i];
+        if (c == '\\') {
+            if (cur.text.compare(i, 7, "\\begin{") == 0) return;
+            ++i;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            --depth;
+        } else if (c == '&' && depth == 0) {
+            amp = i;
+        }
+    }
+    if (amp == std::string::npos || amp == from) return;
+    const std::size_t last = cur.text.find_last_not_of(' ', amp - 1);
+    if (last == std::string::npos || last < from || std::string_view("=<>").find(cur.text[last]) == std::string_view::npos ||
+        (last > from && cur.text[last - 1] == '\\'))
+        return;
+    cur.InsertText(static_cast<std::int32_t>(last + 1), "{}");
+}
+
 void Translator::WriteAmpersand()
 {
     OutputText& cur = *current_;
@@ -91,7 +122,9 @@ void Translator::WriteRow(const OutputText& cells, int numbering, const OutputTe
     OutputText& cur = *current_;
     equation_.olderRowSuffix = equation_.newerRowSuffix;
     equation_.newerRowSuffix = suffix;
+    const std::size_t rowStart = cur.text.size();
     cur.Append(cells);
+    if (equation_.firstAmpersandOnly) SpaceRelationEndingFirstColumn(cur, rowStart);
     if (numbering == 0) {
         cur.WriteControlWord("nonumber");
     } else if (numbering == 2 || numbering == 3) {

@@ -309,8 +309,15 @@ void Translator::WriteBibliography(std::string_view text)
     const std::string_view style = comma == std::string_view::npos ? "" : text.substr(0, comma);
     const std::string_view databases = comma == std::string_view::npos ? text : text.substr(comma + 1);
     Brk(true, true, false, 1);
+    // "plain" is also what the reader gives a document that names no style,
+    // where the class's own default (a journal class sets one) is what the
+    // original's bibliography is typeset in: it applies only where the class
+    // set none, which leaves an ordinary class's document as it was.
+    const bool classDefault = style == "plain";
+    if (classDefault) cur.Write("\\expandafter\\ifx\\csname @bibstyle\\endcsname\\relax");
     cur.WriteControlWord("bibliographystyle");
     WriteBracedText(style);
+    if (classDefault) cur.Write("\\fi");
     Brk(true, true, false, 1);
     cur.WriteControlWord("bibliography");
     WriteBracedText(databases);

@@ -311,6 +311,9 @@ TEST(PortableTranslation, Equations)
 {
     ExpectBodies({
         {"\\EQN{7}{}{}{}{\\RD{\\CELL{a&=b&c}}{1}{}{}{}}", "\\begin{align*}\na & =bc\n\\end{align*}"},
+        // A relation ending the first column keeps its space after it.
+        {"\\EQN{7}{}{}{}{\\RD{\\CELL{M=&&x}}{1}{}{}{}\\RD{\\CELL{&&y}}{1}{}{}{}\\RD{\\CELL{a+&&b}}{1}{}{}{}}",
+         "\\begin{align*}\nM={} & x\\\\\n& y\\\\\na+ & b\n\\end{align*}"},
         {"\\EQN{8}{}{}{}{\\RD{\\CELL{x}\\CELL{y}\\CELL{z}}{1}{}{}{}}",
          "\\begin{align*}\nx & y & z\n\\end{align*}"},
         {"\\EQN{6}{}{}{}{\\RD{\\CELL{a}}{0}{}{}{}}", "\\[\na\n\\]"},
@@ -455,7 +458,10 @@ TEST(PortableTranslation, FrontMatterBlock)
     const std::string after = a.Body("Next.");
     EXPECT_NE(after.find("\\begin{abstract}\nShort."), std::string::npos) << after;
     EXPECT_LT(after.find("\\end{abstract}"), after.find("Next."));
-    EXPECT_EQ(Trimmed(a.Body("\\QBIBTEX{x}{plain,refs}")), "\\bibliographystyle{plain}\n\\bibliography{refs}");
+    // The reader's default style gives way to a class's own.
+    EXPECT_EQ(Trimmed(a.Body("\\QBIBTEX{x}{plain,refs}")),
+              "\\expandafter\\ifx\\csname @bibstyle\\endcsname\\relax\\bibliographystyle{plain}\\fi\n\\bibliography{refs}");
+    EXPECT_EQ(Trimmed(a.Body("\\QBIBTEX{x}{alpha,refs}")), "\\bibliographystyle{alpha}\n\\bibliography{refs}");
     // Front matter met later makes a block of its own; the first one is
     // not repeated.
     EXPECT_EQ(e.Paragraph(Token("Body Text", "Again", f + "0\"")), "");
