@@ -67,10 +67,12 @@ if [ "${1:-}" = "--typeset-one" ] && [ "${3%.webemit.tex}" != "$3" ]; then
         exit 0
     fi
     # The original's running heads and feet are not its body's words: a
-    # page has no pages to repeat them on (tools/text-area.tex).
+    # page has no pages to repeat them on (tools/text-area.tex); its floats
+    # are marked as set apart (tools/floats-apart.tex).
     ( cd "$work/o" && TEXINPUTS=".:$docfolder:$build/bin:" BIBINPUTS=".:$docfolder:" \
         timeout "$limit" pdflatex -interaction=nonstopmode -jobname "$base" \
-        "\\input{$here/tools/text-area.tex}\\input{$base.tex}" >/dev/null 2>&1 ) || true
+        "\\input{$here/tools/text-area.tex}\\input{$here/tools/floats-apart.tex}\\input{$base.tex}" \
+        >/dev/null 2>&1 ) || true
     words=
     if [ -s "$work/o/$base.pdf" ]; then
         crop=$(lw_text_area_crop "$work/o/$base.log")
