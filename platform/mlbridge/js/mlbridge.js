@@ -234,6 +234,14 @@ function nativeToLatex(text) {
         continue;
       }
     }
+    if (text.startsWith('\\QCOM', i) && !/[A-Za-z]/.test(text[i + 5] || '')) {
+      // A comment kept in the formula ("%" to the line's end) sets nothing.
+      const parsed = groupsAt(text, i + 5, 2);
+      if (parsed) {
+        i = parsed[1];
+        continue;
+      }
+    }
     if (text.startsWith('\\U', i) && !/[A-Za-z]/.test(text[i + 2] || '')) {
       const parsed = groupsAt(text, i + 2, 1);
       if (parsed && /^[0-9A-Fa-f]+$/.test(parsed[0][0])) {
