@@ -107,7 +107,12 @@ LARGE_OPERATORS = {
     "\u2211": " px ", "\u222b": " rz ", "\u220f": " qy ", "\u222e": " hi ", "\u22c3": " s ",
     "\u22c2": " t ", "\u2a01": " lm ", "\u2a02": " no ", "\u2a00": " jk ", "\u22c1": " w ",
     "\u22c0": " v ", "\u2210": " a ",
+    # A brace over or under a formula: its pieces ("z }| {").
+    "\u23de": " z ", "\u23df": " z ",
 }
+# A radical too tall for the text font's sign: the extension font's sizes
+# and pieces, "p" to "v".
+LARGE_RADICAL = " pqrstuv "
 
 
 EQUATION_NUMBER = re.compile(r"\((\d+(\.\d+)*[a-z]?|[ivxlc]+)\)")
@@ -135,6 +140,8 @@ class Page(html.parser.HTMLParser):
         if tag == "math" and "math" not in self.stack:
             self.math += 1
             self.formula = []
+        if tag in ("msqrt", "mroot") and self.formula is not None:
+            self.formula.append(LARGE_RADICAL)
         if tag == "a" and a.get("href"):
             self.links.append(a["href"])
         if tag == "img" and a.get("src"):
@@ -191,10 +198,11 @@ def words(text):
     hyphens dropped as lw_words drops them, in lower case (capitals are the
     typesetting's: amsart's title, the small capitals of a logo), TeX's
     dotless i and j (the base of an accented i in TeX's fonts) read as i
-    and j."""
+    and j, the barred h (TeX sets \\hbar as an h with a bar accent, which
+    the PDF's text gives as h and a combining macron) as h."""
     text = unicodedata.normalize("NFKD", text.replace("-", ""))
     text = "".join(c for c in text if not unicodedata.combining(c))
-    text = text.replace("\u0131", "i").replace("\u0237", "j").lower()
+    text = text.replace("\u0131", "i").replace("\u0237", "j").replace("\u0127", "h").lower()
     # A ligature glyph pdftotext cannot map comes as the font's code: the
     # positions of ff, fi, fl, ffi and ffl in TeX's text fonts.
     for code, letters in LIGATURE_CODES.items():
