@@ -49,6 +49,13 @@ SpecificTranslations HtmlConfig::LoadSpecificTranslations() const {
     return map;
 }
 
+std::string HtmlId(std::string_view label) {
+    std::string id(label);
+    for (char& c : id)
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r') c = '_';
+    return id;
+}
+
 std::string EscapeHtml(const std::string& text) {
     std::string out;
     out.reserve(text.size());
