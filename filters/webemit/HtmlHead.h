@@ -47,6 +47,8 @@ using InfoText = std::function<const char*(int slot)>;
 std::string MetaTag(const InfoText& info, const char* format, int slot,
                     const std::string& outputName);
 // The meta lines, GENERATOR, the title, the head's end and the body start.
+// The page's title element; the notes pages carry it too.
+std::string TitleElement(const InfoText& info, const std::string& outputName);
 std::string HeadEnd(const InfoText& info, const std::string& outputName);
 
 }  // namespace webemit
