@@ -310,7 +310,7 @@ void FrameWriter::WriteGraphicFrame(const OutputText& placement, const OutputTex
             cur.Write(" width=\"" + std::to_string(static_cast<long>(host->PixelsPerMmX() * widthMm + 0.5)) + "\"");
     }
     const std::string& label = !state_.bottomLabel.text.empty() ? state_.bottomLabel.text : state_.topLabel.text;
-    if (!label.empty()) cur.Write(" id=\"" + EscapeHtml(label) + "\"");
+    if (!label.empty()) cur.Write(" id=\"" + EscapeHtml(HtmlId(label)) + "\"");
     if (!state_.greyBox && !state_.postScript) cur.Write(" />");
     else cur.Write(">");
     if (captioned) {
@@ -354,7 +354,7 @@ void FrameWriter::WriteTextFrame(const OutputText& placement, const OutputText& 
     const bool numbered = state_.table || state_.figure;
     const bool table = state_.table;
     const auto captionAndLabel = [&](const OutputText& caption, const OutputText& label) {
-        if (!label.text.empty()) cur.Write("<a id=\"" + EscapeHtml(label.text) + "\"></a>");
+        if (!label.text.empty()) cur.Write("<a id=\"" + EscapeHtml(HtmlId(label.text)) + "\"></a>");
         if (!caption.text.empty()) {
             cur.Write("<div class=\"caption\">");
             if (numbered) WriteCaptionNumber(cur, table);

@@ -244,6 +244,8 @@ int WriteHtmlHead(FilterInfo* info) {
         DefineDocumentMacros(data);
     }
     const InfoText slots = [info](int slot) { return info->Text(slot); };
+    // A notes page is a page of its own and needs a title: the page's.
+    w.translation.notes.headText += TitleElement(slots, FileName(w.pagePath));
     const bool ok = w.out.Write(link) && w.out.Write(HeadEnd(slots, FileName(w.pagePath)));
     w.headText += "\r\n</head>\r\n";
     w.paragraphCount = 0;

@@ -123,9 +123,9 @@ std::string FirstParagraphStart(const TagEntry& e);
 std::string ParagraphEnd(const TagEntry& e);
 // Paragraphs and spans of the text that hold block content become divs.
 void WriteBlockHoldersAsDivisions(writerframe::OutputText& out);
-// Drops from the page's text every id attribute whose value ids holds
-// already, and adds the others to ids.
-void DropRepeatedIds(std::string& html, std::set<std::string>& ids);
+// Makes every id and local link of the page's text with HtmlId, drops each
+// id attribute whose value ids holds already, and adds the others to ids.
+void MendIds(std::string& html, std::set<std::string>& ids);
 std::string ContainerStart(const TagEntry& e);
 std::string ContainerEnd(const TagEntry& e);
 std::string ItemStart(const TagEntry& e);

@@ -246,6 +246,33 @@ TEST(HtmlTranslation, TheBibliographyIsHeadedAsItsClassHeadsIt)
     for (const auto& [line, name] : cases) EXPECT_EQ(BibliographyName(line), name) << line;
 }
 
+TEST(HtmlTranslation, LabelsWithBlanksMakeIdsTheLinksReach)
+{
+    // An id holds no blank; every link to a label must name the id its
+    // anchor got.
+    const char* bodies[] = {
+        "see \\ref{sec one} here\\label{sec one}",
+        "\\eqref{a  b} and \\pageref{a  b}\\label{a  b}",
+        "\\QTSN{ref}{x y} then \\QTSN{label}{x y}",
+    };
+    const std::regex attribute(R"re( (id|href)="(#?)([^"]*)")re");
+    for (const char* body : bodies) {
+        Export e;
+        const std::string html = e.Run(Token("Body Text", {}, body));
+        std::set<std::string> ids;
+        std::vector<std::string> links;
+        for (auto m = std::sregex_iterator(html.begin(), html.end(), attribute); m != std::sregex_iterator(); ++m) {
+            const std::string value = (*m)[3];
+            EXPECT_EQ(value.find_first_of(" \t\r\n"), std::string::npos) << html;
+            if ((*m)[1] == "id") ids.insert(value);
+            else if ((*m)[2] == "#") links.push_back(value);
+        }
+        ASSERT_EQ(ids.size(), 1u) << html;
+        ASSERT_FALSE(links.empty()) << html;
+        for (const std::string& link : links) EXPECT_TRUE(ids.count(link)) << link << " in " << html;
+    }
+}
+
 TEST(HtmlTranslation, BlockContentAndListsNestAsHtmlAllows)
 {
     const std::string table = "\\TABLE{2,1}{c}\\VR{,,c,,,}{,,c,,,}\\HR{ ,}\\CELL{a}\\CELL{b}";
