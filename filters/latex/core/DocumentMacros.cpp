@@ -118,6 +118,10 @@ void DocumentMacros::Read(std::string_view preamble)
             ReadLet(preamble, at + 4);
             continue;
         }
+        if (command == "newenvironment" || command == "renewenvironment") {
+            at = ReadEnvironment(preamble, at + 1 + command.size());
+            continue;
+        }
         const bool def = command == "def";
         const bool op = command == "DeclareMathOperator";
         if (!def && !op && command != "newcommand" && command != "renewcommand" && command != "providecommand")
@@ -142,19 +146,8 @@ void DocumentMacros::Read(std::string_view preamble)
             if (open == std::string_view::npos || !PlainParameters(preamble.substr(i, open - i), macro.arguments))
                 continue;
             i = open;
-        } else if (!op && i < preamble.size() && preamble[i] == '[') {
-            const std::size_t close = preamble.find(']', i);
-            if (close != i + 2 || !std::isdigit(static_cast<unsigned char>(preamble[i + 1]))) continue;
-            macro.arguments = preamble[i + 1] - '0';
-            i = SkipBlanks(preamble, close + 1);
-            if (i < preamble.size() && preamble[i] == '[') {
-                // The first argument is optional, with this default.
-                const std::size_t end = BracketEnd(preamble, i);
-                if (end == std::string_view::npos || macro.arguments == 0) continue;
-                macro.optional = true;
-                macro.optionalDefault.assign(preamble.substr(i + 1, end - i - 1));
-                i = SkipBlanks(preamble, end + 1);
-            }
+        } else if (!op && !ReadArgumentCount(preamble, i, macro)) {
+            continue;
         }
         if (i >= preamble.size() || preamble[i] != '{') continue;
         const std::size_t end = BraceGroupEnd(preamble, i);
@@ -167,6 +160,56 @@ void DocumentMacros::Read(std::string_view preamble)
         at = end - 1;
     }
 }
+
+// "[n]" and "[default]" of a definition, from i on (nothing is no arguments).
+bool DocumentMacros::ReadArgumentCount(std::string_view text, std::size_t& i, Macro& macro)
+{
+    if (i >= text.size() || text[i] != '[') return true;
+    const std::size_t close = text.find(']', i);
+    if (close != i + 2 || !std::isdigit(static_cast<unsigned char>(text[i + 1]))) return false;
+    macro.arguments = text[i + 1] - '0';
+    i = SkipBlanks(text, close + 1);
+    if (i < text.size() && text[i] == '[') {  // the first argument's default
+        const std::size_t end = BracketEnd(text, i);
+        if (end == std::string_view::npos || macro.arguments == 0) return false;
+        macro.optional = true;
+        macro.optionalDefault.assign(text.substr(i + 1, end - i - 1));
+        i = SkipBlanks(text, end + 1);
+    }
+    return true;
+}
+
+// \newenvironment{name}[n][default]{begin}{end} from i (after the command's
+// name) on: as LaTeX defines it, the macros \name (the begin code, with the
+// arguments) and \endname. Answers where reading goes on.
+std::size_t DocumentMacros::ReadEnvironment(std::string_view text, std::size_t i)
+{
+    i = SkipBlanks(text, i);
+    if (i >= text.size() || text[i] != '{') return i;
+    std::size_t e = i + 1;
+    while (e < text.size() && IsLetter(text[e])) ++e;
+    if (e == i + 1 || e >= text.size() || text[e] != '}') return i;
+    const std::string name(text.substr(i + 1, e - i - 1));
+    i = SkipBlanks(text, e + 1);
+    Macro begin;
+    if (!ReadArgumentCount(text, i, begin)) return i;
+    std::string code[2];
+    for (std::string& part : code) {
+        i = SkipBlanks(text, i);
+        const std::size_t end = i < text.size() && text[i] == '{' ? BraceGroupEnd(text, i) : std::string_view::npos;
+        if (end == std::string_view::npos) return i;
+        part.assign(text.substr(i + 1, end - i - 2));
+        i = end;
+    }
+    begin.body = std::move(code[0]);
+    Macro end;
+    end.body = std::move(code[1]);
+    macros_[name] = std::move(begin);
+    macros_["end" + name] = std::move(end);
+    return i - 1;
+}
+
+bool DocumentMacros::Defines(std::string_view name) const { return macros_.count(name) != 0; }
 
 bool DocumentMacros::Expand(std::string& text) const
 {
@@ -191,6 +234,17 @@ bool DocumentMacros::Expand(std::string& text) const
                 }
             }
             at += 4;
+            continue;
+        }
+        if (name == "def" || name == "gdef" || name == "edef" || name == "xdef" || name == "let" ||
+            name == "newcommand" || name == "renewcommand" || name == "providecommand") {
+            // The name a definition gives is not a use of the macro (a second
+            // definition of a known name).
+            std::size_t i = SkipBlanks(out, at + 1 + name.size());
+            if (i < out.size() && out[i] == '*') i = SkipBlanks(out, i + 1);
+            if (i < out.size() && out[i] == '{') i = SkipBlanks(out, i + 1);
+            const std::string_view defined = WordAt(out, i);
+            at = defined.empty() ? at + 1 + name.size() : i + 1 + defined.size();
             continue;
         }
         const auto found = macros_.find(name);

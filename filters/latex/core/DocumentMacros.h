@@ -1,9 +1,11 @@
-// A document's own simple macros, read from its preamble, expanded in a
-// formula's TeX for a writer that hands the formula to a reader which knows
-// only standard commands. Simple means: \newcommand / \renewcommand /
-// \providecommand (the first argument optional with a default, or not),
-// \def with plain #1…#9 parameters and no delimiters, \DeclareMathOperator
-// (starred or not), and \let. Others stay as written.
+// A document's own simple macros, read from its preamble and its body,
+// expanded in a formula's TeX for a writer that hands the formula to a
+// reader which knows only standard commands, or in a command the reader
+// kept. Simple means: \newcommand / \renewcommand / \providecommand (the
+// first argument optional with a default, or not), \def with plain #1…#9
+// parameters and no delimiters, \DeclareMathOperator (starred or not),
+// \let, and \newenvironment / \renewenvironment (as the macros \name and
+// \endname). Others stay as written.
 #pragma once
 
 #include <functional>
@@ -23,6 +25,10 @@ public:
     void Read(std::string_view definitions);
 
     bool Empty() const { return macros_.empty(); }
+    // Whether a macro of this name (without its backslash) is known; an
+    // environment's begin code is the macro of its name, its end code the
+    // one of "end" and its name, as LaTeX defines them.
+    bool Defines(std::string_view name) const;
 
     // Expands the macros in text, also where the latex reader kept one as
     // \QTO{name}{\name…}. A runaway expansion (a macro using itself, or the
@@ -38,6 +44,8 @@ private:
         std::string optionalDefault;
     };
     void ReadLet(std::string_view text, std::size_t afterLet);
+    static bool ReadArgumentCount(std::string_view text, std::size_t& i, Macro& macro);
+    std::size_t ReadEnvironment(std::string_view text, std::size_t i);
     std::map<std::string, Macro, std::less<>> macros_;
 };
 

@@ -61,6 +61,27 @@ TEST(DocumentMacros, DefinitionsInTheBodyJoinThePreamblesOwn)
     EXPECT_EQ(text, "$x = a,bz$");  // the blank after a control word is its own
 }
 
+TEST(DocumentMacros, EnvironmentsAreTheirBeginAndEndMacros)
+{
+    DocumentMacros macros = DocumentMacros::FromPreamble(
+        "\\newenvironment{ex}{\\par\\textbf{Example.}}{\\par}\n"
+        "\\renewenvironment{boxed}[2][x]{(#1 #2)}{end}\n"
+        "\\newenvironment{broken}[2]{no end code}\n");
+    EXPECT_TRUE(macros.Defines("ex") && macros.Defines("endex") && macros.Defines("endboxed"));
+    EXPECT_FALSE(macros.Defines("broken"));
+    macros.Read("\\def\\then{\\endgroup\\ then }");
+    const struct { const char* in; const char* out; } cases[] = {
+        {"\\ex Text\\endex", "\\par\\textbf{Example.}Text\\par"},
+        {"\\boxed[y]{A} \\boxed{B}", "(y A) (x B)"},
+        {"\\then\\def\\then{again}\\let\\ex\\relax", "\\endgroup\\ then \\def\\then{again}\\let\\ex\\relax"},  // a name being defined stays
+    };
+    for (const auto& c : cases) {
+        std::string text = c.in;
+        EXPECT_TRUE(macros.Expand(text)) << c.in;
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+}
+
 TEST(DocumentMacros, RunawayExpansionLeavesTheTextAlone)
 {
     const DocumentMacros macros = DocumentMacros::FromPreamble(kPreamble);
