@@ -310,8 +310,10 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // HTML and nothing in it is read as markup.
     std::string shown = TranslateLatex(content.text, false);
     while (!shown.empty() && (shown.front() == '\r' || shown.front() == '\n')) shown.erase(0, 1);
+    // Nothing follows the span: a blank after it would be one TeX does not
+    // set (the blank after a control word ends the word), and the source's
+    // own blanks follow as text ("\LaTeX -preamble" is "LaTeX-preamble").
     current_->Write("<span class=\"QTO:" + std::string(name) + "\">" + shown + "</span>");
-    writerframe::SeparateCurrent();
 }
 
 void Translator::WriteVerbatim(std::string_view characters)

@@ -113,7 +113,9 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"\\QTO{dots}{\\ldots \\emph{x}}", "<span class=\"QTO:dots\">\u2026<em>x</em></span>"},
         // Text of an object the grammar cannot read stays inline text.
         {"\\emph{\\QTO{cmd}{\\cmd{\\QCOM{00006}{\\let}}}}",
-         "<em><span class=\"QTO:cmd\">\\cmd{\\QCOM{00006}{\\let}}</span> </em>"},
+         "<em><span class=\"QTO:cmd\">\\cmd{\\QCOM{00006}{\\let}}</span></em>"},
+        // No blank after an object: TeX sets none after a control word.
+        {"AMS-\\QTO{LaTeX}{\\LaTeX }-preamble", "AMS-<span class=\"QTO:LaTeX\">LaTeX</span>-preamble"},
         {"a\\& b\\ldots \\$", "a&amp; b…&#x24;"},
         {"\\ref{eq:1}", "<a href=\"#eq:1\">eq:1</a>"},
         {"\\unknown x", "x"},
