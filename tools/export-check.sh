@@ -21,10 +21,11 @@
 # webemit: each document is exported as a web page with formulas as MathML
 # and checked by tools/htmlcheck/check_page.py: the HTML validator
 # html-validate (installed by build.sh into build/bin/htmlcheck) finds no
-# error under the rules of tools/htmlcheck/htmlvalidate.json; every formula
+# error, in the page or its notes pages, under the rules of tools/htmlcheck/htmlvalidate.json; every formula
 # of the original is a math element (or a picture whose file exists); the
 # page's text holds no raw TeX outside pre and math; every word of the
-# original as pdflatex typesets it is in the page's text, in order (the
+# original as pdflatex typesets it (each page cropped to its text area: no
+# running heads, feet or page numbers) is in the page's text, in order (the
 # words are not checked for a document whose original does not typeset).
 #
 # The driver is build/bin/docroundtrip --export, which opens each document
@@ -65,27 +66,46 @@ if [ "${1:-}" = "--typeset-one" ] && [ "${3%.webemit.tex}" != "$3" ]; then
         echo "no: not exported"
         exit 0
     fi
+    # The original's running heads and feet are not its body's words: a
+    # page has no pages to repeat them on (tools/text-area.tex); its floats
+    # are marked as set apart (tools/floats-apart.tex).
     ( cd "$work/o" && TEXINPUTS=".:$docfolder:$build/bin:" BIBINPUTS=".:$docfolder:" \
-        timeout "$limit" pdflatex -interaction=nonstopmode "$base.tex" >/dev/null 2>&1 ) || true
+        timeout "$limit" pdflatex -interaction=nonstopmode -jobname "$base" \
+        "\\input{$here/tools/text-area.tex}\\input{$here/tools/floats-apart.tex}\\input{$base.tex}" \
+        >/dev/null 2>&1 ) || true
     words=
     if [ -s "$work/o/$base.pdf" ]; then
-        lw_words "$work/o/$base.pdf" "" > "$work/o.words"
-        lw_words "$work/o/$base.pdf" -raw > "$work/o.raw"
+        crop=$(lw_text_area_crop "$work/o/$base.log")
+        lw_words "$work/o/$base.pdf" "$crop" > "$work/o.words"
+        lw_words "$work/o/$base.pdf" "-raw$crop" > "$work/o.raw"
         words="$work/o.words $work/o.raw"
     fi
     # The validator's exit status goes first in its report: 0 valid, 1
     # errors found, anything else: it did not run. The pages were validated
     # together beforehand (one validator process for the folder); a page
     # without its report there is validated alone.
-    batch=$(dirname "$work")/validated/$(basename "$page").report
-    if [ -s "$batch" ]; then
-        cp "$batch" "$work/report"
-    else
-        status=0
-        "$build/bin/htmlcheck/node_modules/.bin/html-validate" --config "$here/tools/htmlcheck/htmlvalidate.json" \
-            --formatter text "$page" > "$work/report.text" 2>&1 || status=$?
-        { echo "status $status"; cat "$work/report.text"; } > "$work/report"
-    fi
+    # PAGE REPORT: the validator's report of one page.
+    report_of() {
+        batch=$(dirname "$work")/validated/$(basename "$1").report
+        if [ -s "$batch" ]; then
+            cp "$batch" "$2"
+        else
+            status=0
+            "$build/bin/htmlcheck/node_modules/.bin/html-validate" --config "$here/tools/htmlcheck/htmlvalidate.json" \
+                --formatter text "$1" > "$2.text" 2>&1 || status=$?
+            { echo "status $status"; cat "$2.text"; } > "$2"
+        fi
+    }
+    report_of "$page" "$work/report"
+    # The notes pages are pages too: their errors are the page's (the
+    # first status that is not 0 heads the report).
+    for notes in "${page%.tex}"__note*.tex; do
+        [ -f "$notes" ] || continue
+        report_of "$notes" "$work/notes.report"
+        [ "$(head -n 1 "$work/notes.report")" = "status 0" ] && continue
+        { head -n 1 "$work/notes.report"; tail -n +2 "$work/notes.report"; tail -n +2 "$work/report"; } > "$work/merged"
+        mv "$work/merged" "$work/report"
+    done
     python3 "$here/tools/htmlcheck/check_page.py" "$original" "$page" "$work/report" $words
     exit 0
 fi
@@ -231,7 +251,7 @@ if [ "$filter" = webemit ]; then
     # Every page in one validator run: its report, split per page, is what
     # each page's check reads.
     mkdir -p "$work/validated"
-    find "$keep" -maxdepth 1 -name '*.webemit.tex' ! -name '*__*' > "$work/pages"
+    find "$keep" -maxdepth 1 \( -name '*.webemit.tex' -o -name '*.webemit__note*.tex' \) > "$work/pages"
     if [ -s "$work/pages" ]; then
         # Its status is 1 when it found errors; a report that is no whole
         # JSON text (it did not run) splits into nothing, and each page is

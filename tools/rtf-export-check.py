@@ -111,15 +111,8 @@ def prose_words(document, folder, build, limit):
     pdf = os.path.join(folder, base + ".pdf")
     if not os.path.isfile(pdf) or os.path.getsize(pdf) == 0:
         return None
-    crop = ""
-    with open(os.path.join(folder, base + ".log"), encoding="latin-1") as f:
-        area = re.search(r"^lw-text-area ([\d.]+) ([\d.]+)$", f.read(), flags=re.M)
-    if area:
-        # TeX's points to the PDF's; a few points of room for the first
-        # line's ascenders and the last line's descenders (a head or a foot
-        # stands well over ten points away).
-        top, height = (float(v) * 72 / 72.27 for v in area.groups())
-        crop = f" -x 0 -W 100000 -y {max(0, top - 4):.0f} -H {height + 10:.0f}"
+    crop = run(["sh", "-c", '. "$0"; lw_text_area_crop "$1"', COMMON,
+                os.path.join(folder, base + ".log")]).stdout.decode().rstrip("\n")
     return [pdf_words(pdf, "-raw" + crop), pdf_words(pdf, crop)]
 
 

@@ -4,6 +4,7 @@
 // mode that a command's arguments are read in.
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "Translator.h"
 
@@ -35,10 +36,30 @@ std::string ContainerEnd(const TagEntry& e) { return ElementEnd(e.blockElement);
 std::string ItemStart(const TagEntry& e) { return Element(e.itemElement, e.className); }
 std::string ItemEnd(const TagEntry& e) { return ElementEnd(e.itemElement); }
 
+std::string BibliographyName(std::string_view classLine)
+{
+    const std::size_t open = classLine.find('{');
+    const std::size_t close = classLine.find('}', open == std::string_view::npos ? 0 : open);
+    if (open == std::string_view::npos || close == std::string_view::npos) return "References";
+    std::string_view name = classLine.substr(open + 1, close - open - 1);
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    static const std::set<std::string_view> kBooks = {"book", "report", "amsbook", "memoir", "scrbook",
+                                                      "scrreprt"};
+    return kBooks.count(name) ? "Bibliography" : "References";
+}
+
 void Translator::OpenContainer(const std::string& tag)
 {
     writerframe::ForceLineBreak();
-    current_->Write(ContainerStart(Entry(tag)));
+    const TagEntry& entry = Entry(tag);
+    // The bibliography's heading is the class's, not the document's text:
+    // LaTeX sets it over the list.
+    if (entry.name == "thebibliography") {
+        current_->Write("<h2 class=\"thebibliography\">" + EscapeHtml(st_.bibliographyName) + "</h2>");
+        writerframe::ForceLineBreak();
+    }
+    current_->Write(ContainerStart(entry));
     writerframe::ForceLineBreak();
     writerframe::SetLastMarkIndent(3);
 }
@@ -209,27 +230,55 @@ void WriteBlockHoldersAsDivisions(OutputText& out)
     for (const Edit& e : edits) out.ReplaceText(e.position, e.length, "div");
 }
 
-void DropRepeatedIds(std::string& html, std::set<std::string>& ids)
+namespace {
+
+// Calls mend on the value of every attribute of the page's text that
+// begins with prefix (" id=\"", " href=\"#" ...); mend edits the value
+// or returns false to drop the whole attribute.
+template <typename Mend>
+void MendAttributes(std::string& html, std::string_view prefix, Mend mend)
 {
-    static constexpr std::string_view kId = " id=\"";
     std::size_t at = 0;
-    while ((at = html.find(kId, at)) != std::string::npos) {
+    while ((at = html.find(prefix, at)) != std::string::npos) {
         // Only an attribute: text holds no bare "<" or ">", so the last of
         // them before the place says whether it is inside a tag.
         const std::size_t open = html.rfind('<', at);
         const std::size_t close = html.rfind('>', at);
-        const std::size_t valueEnd = html.find('"', at + kId.size());
+        const std::size_t valueStart = at + prefix.size();
+        const std::size_t valueEnd = html.find('"', valueStart);
         if (open == std::string::npos || (close != std::string::npos && close > open) ||
             valueEnd == std::string::npos) {
-            at += kId.size();
+            at = valueStart;
             continue;
         }
-        if (ids.insert(html.substr(at + kId.size(), valueEnd - at - kId.size())).second) {
-            at = valueEnd;
+        std::string value = html.substr(valueStart, valueEnd - valueStart);
+        if (!mend(value)) {
+            html.erase(at, valueEnd + 1 - at);
             continue;
         }
-        html.erase(at, valueEnd + 1 - at);
+        html.replace(valueStart, valueEnd - valueStart, value);
+        at = valueStart + value.size() + 1;
     }
+}
+
+}  // namespace
+
+void MendIds(std::string& html, std::set<std::string>& ids)
+{
+    // The command table's label and reference templates write the label as
+    // it stands; the page's ids and the links to them are made here.
+    MendAttributes(html, " href=\"#", [](std::string& v) {
+        v = HtmlId(v);
+        return true;
+    });
+    MendAttributes(html, " name=\"", [](std::string& v) {
+        v = HtmlId(v);
+        return true;
+    });
+    MendAttributes(html, " id=\"", [&](std::string& v) {
+        v = HtmlId(v);
+        return ids.insert(v).second;
+    });
 }
 
 void Translator::FinishParagraph(const OutputText& header, const OutputText& body)

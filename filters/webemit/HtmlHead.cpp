@@ -49,6 +49,13 @@ SpecificTranslations HtmlConfig::LoadSpecificTranslations() const {
     return map;
 }
 
+std::string HtmlId(std::string_view label) {
+    std::string id(label);
+    for (char& c : id)
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r') c = '_';
+    return id;
+}
+
 std::string EscapeHtml(const std::string& text) {
     std::string out;
     out.reserve(text.size());
@@ -84,6 +91,10 @@ std::string MetaTag(const InfoText& info, const char* format, int slot,
     return f.substr(0, at) + escaped + f.substr(at + 2);
 }
 
+std::string TitleElement(const InfoText& info, const std::string& outputName) {
+    return MetaTag(info, "<title>%s</title>", 76, outputName);
+}
+
 std::string HeadEnd(const InfoText& info, const std::string& outputName) {
     std::string out;
     out += MetaTag(info, "<meta name=\"COMMENTS\" content=\"%s\"/>\r\n", 0, outputName);
@@ -91,7 +102,7 @@ std::string HeadEnd(const InfoText& info, const std::string& outputName) {
     out += MetaTag(info, "<meta name=\"CREATED\" content=\"%s\"/>\r\n", 10, outputName);
     out += MetaTag(info, "<meta name=\"REVISED\" content=\"%s\"/>\r\n", 11, outputName);
     out += MetaTag(info, "<meta name=\"GENERATOR\" content=\"Lumenwrite\"/>\r\n", -1, outputName);
-    out += MetaTag(info, "<title>%s</title>", 76, outputName);
+    out += TitleElement(info, outputName);
     out += "\r\n</head>\r\n<body >\r\n";
     return out;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace webemit {
 
@@ -32,6 +33,12 @@ private:
 
 std::string EscapeHtml(const std::string& text);
 
+// The id (and link fragment) a label names on the page: an id holds no
+// blank, so each whitespace character of the label becomes "_". Every
+// writer of an anchor or of a link to one goes through it, so that links
+// still reach their anchors.
+std::string HtmlId(std::string_view label);
+
 // The document information the head reads, by slot (text, or null).
 using InfoText = std::function<const char*(int slot)>;
 
@@ -40,6 +47,8 @@ using InfoText = std::function<const char*(int slot)>;
 std::string MetaTag(const InfoText& info, const char* format, int slot,
                     const std::string& outputName);
 // The meta lines, GENERATOR, the title, the head's end and the body start.
+// The page's title element; the notes pages carry it too.
+std::string TitleElement(const InfoText& info, const std::string& outputName);
 std::string HeadEnd(const InfoText& info, const std::string& outputName);
 
 }  // namespace webemit

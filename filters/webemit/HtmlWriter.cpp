@@ -236,12 +236,16 @@ int WriteHtmlHead(FilterInfo* info) {
     }
     w.headText += link;
     if (!w.cssPath.empty()) w.translation.notes.styleSheetName = FileName(w.cssPath);
+    if (const char* classLine = info->Text(FilterInfo::kClassLine))
+        w.translation.bibliographyName = BibliographyName(classLine);
     if (const char* preamble = info->Text(kPreambleSlot)) w.translation.preamble = preamble;
     if (const char* data = info->Text(kPreambleDataSlot)) {
         w.translation.preambleData = data;
         DefineDocumentMacros(data);
     }
     const InfoText slots = [info](int slot) { return info->Text(slot); };
+    // A notes page is a page of its own and needs a title: the page's.
+    w.translation.notes.headText += TitleElement(slots, FileName(w.pagePath));
     const bool ok = w.out.Write(link) && w.out.Write(HeadEnd(slots, FileName(w.pagePath)));
     w.headText += "\r\n</head>\r\n";
     w.paragraphCount = 0;

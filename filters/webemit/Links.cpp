@@ -53,7 +53,7 @@ std::string Translator::LinkTarget(std::string_view file, std::string_view ancho
 void Translator::WriteHref(const OutputText& target, const OutputText& anchor, const OutputText& text)
 {
     std::string head = "<a href=\"" + target.text;
-    if (!anchor.text.empty()) head += "#" + EscapeHtml(anchor.text);
+    if (!anchor.text.empty()) head += "#" + EscapeHtml(HtmlId(anchor.text));
     current_->Write(head + "\">");
     current_->Append(text);
     current_->Write("</a>");
@@ -82,14 +82,14 @@ void Translator::WriteDocumentLink(const OutputText& text, const OutputText& doc
 
 void Translator::WriteLabelLink(const OutputText& label, const OutputText& text)
 {
-    current_->Write("<a href=\"#" + EscapeHtml(label.text) + "\">");
+    current_->Write("<a href=\"#" + EscapeHtml(HtmlId(label.text)) + "\">");
     current_->Append(text);
     current_->Write("</a>");
 }
 
 void Translator::WriteAnchor(const OutputText& name, const OutputText& text)
 {
-    current_->Write("<a name=\"" + EscapeHtml(name.text) + "\">");
+    current_->Write("<a name=\"" + EscapeHtml(HtmlId(name.text)) + "\">");
     current_->Append(text);
     current_->Write("</a>");
 }

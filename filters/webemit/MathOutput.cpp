@@ -170,7 +170,7 @@ std::string PageLink(const std::string& path)
 void WriteTexSource(std::string_view source, std::string_view id)
 {
     // The equation's label stays an anchor that links can reach.
-    const std::string anchor = id.empty() ? std::string() : " id=\"" + EscapeHtml(std::string(id)) + "\"";
+    const std::string anchor = id.empty() ? std::string() : " id=\"" + EscapeHtml(HtmlId(id)) + "\"";
     Current().Write("<code class=\"tex-source\"" + anchor + ">" + EscapeHtml(std::string(source)) + "</code>");
 }
 
@@ -273,7 +273,7 @@ void ConvertMath(std::string_view text, int start, int end, bool display, std::s
     std::string open = setting(display ? 1 : 2);
     if (!id.empty()) {
         std::erase(open, '>');
-        open += " id=\"" + EscapeHtml(std::string(id)) + "\" >";
+        open += " id=\"" + EscapeHtml(HtmlId(id)) + "\" >";
     }
     OutputText& cur = Current();
     cur.Write(open);
@@ -355,7 +355,7 @@ void MathAsImage(int headerStart, int headerEnd, int start, int end, std::string
     if (display) {
         cur.Write("<span class=\"displayed\">");
         cur.Write("<img ");
-        if (!id.empty()) cur.Write("id=\"" + EscapeHtml(std::string(id)) + "\" ");
+        if (!id.empty()) cur.Write("id=\"" + EscapeHtml(HtmlId(id)) + "\" ");
         if (strcasecmp(info.extension.c_str(), ".wmf") == 0) {
             cur.Write("height=\"");
             writerframe::WriteNumber(height);

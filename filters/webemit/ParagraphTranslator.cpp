@@ -99,7 +99,7 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     flags |= parse.CommandFlags();
     if (complete) {
         std::string html = translator.Output().text;
-        if (!state.withoutParagraph) DropRepeatedIds(html, state.ids);
+        if (!state.withoutParagraph) MendIds(html, state.ids);
         return html;
     }
     const std::size_t header = token.find('>');

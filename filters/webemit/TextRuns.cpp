@@ -54,7 +54,7 @@ void Translator::OpenParagraph()
     auto bibliographyItem = [&](const writerframe::ParagraphItem& item, std::size_t level) {
         current_->Write("<li");
         if (!item.identifier.text.empty())
-            current_->Write(" id=\"" + EscapeHtml(item.identifier.text) + "\"");
+            current_->Write(" id=\"" + EscapeHtml(HtmlId(item.identifier.text)) + "\"");
         current_->Write(">");
         itemOpen[level] = true;
         writerframe::ForceLineBreak();

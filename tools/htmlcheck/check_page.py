@@ -15,7 +15,9 @@ Prints "yes" or "no: why" (the first fault found):
   words);
 - every word of WORDS (the original's words as pdftotext reads its PDF,
   one a line) is in the page's text, in the same order, or else every word
-  of RAW_WORDS (the same in the order TeX wrote them); the text of the
+  of RAW_WORDS (the same in the order TeX wrote them), each float of the
+  original (between the markers of tools/floats-apart.tex) in its own
+  order wherever the page has it; the text of the
   notes files the page links is a second stream, in its own order (the
   original sets notes at the foot of each page), and a formula's letters
   are compared without their order (see advance).
@@ -283,6 +285,30 @@ def match_words(want, page, notes):
     return None
 
 
+def words_lost(want, page, notes):
+    """As match_words, with each float of the original (its words between
+    the markers of tools/floats-apart.tex) a sequence of its own: LaTeX
+    sets a float where it finds room, the page where the document writes
+    it, so the float's words are held to their own order wherever they
+    stand in the page, and the running words to theirs."""
+    body, pieces, inside = [], [], False
+    for word in want:
+        if word == "lwmovedbegin":
+            pieces.append([])
+            inside = True
+        elif word == "lwmovedend":
+            inside = False
+        elif inside:
+            pieces[-1].append(word)
+        else:
+            body.append(word)
+    for expected in [body] + pieces:
+        missing = match_words(expected, page, notes)
+        if missing is not None:
+            return missing
+    return None
+
+
 def note_items(page, folder):
     """The items of the notes files the page links (files of its folder
     named with "__note"), each file once, in the order of first links."""
@@ -354,7 +380,7 @@ def main():
                     # carry no numbers, and numbers are not compared anyway.
                     if not EQUATION_NUMBER.fullmatch(line.strip()):
                         want += words(line)
-            missing = match_words(want, page.items, notes)
+            missing = words_lost(want, page.items, notes)
             if missing is None:
                 lost = None
                 break

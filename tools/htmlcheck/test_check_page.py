@@ -49,11 +49,18 @@ class WordsInOrder(unittest.TestCase):
              "<p>Read it. Then stop.</p><p>Next page.</p>", "<p>See this page.</p><p>Its note.</p>", None),
             ("Read See Then", "<p>Read Then</p>", "<p>Then See</p>", None),
             ("Read Then See", "<p>Read</p>", "<p>See Then</p>", "see"),
+            # A float LaTeX set at the page's top, the page where it stands;
+            # its words keep their own order.
+            ("lwmovedbegin Figure A picture lwmovedend Start Middle",
+             "<p>Start</p><div>Figure A picture</div><p>Middle</p>", "", None),
+            ("lwmovedbegin Figure picture lwmovedend Start",
+             "<p>Start</p><div>picture Figure</div>", "", "picture"),
+            ("Start lwmovedbegin Figure lwmovedend Middle", "<p>Start Middle</p>", "", "figure"),
         ]
         for want, page, notes, missing in cases:
             with self.subTest(want=want):
                 self.assertEqual(
-                    check_page.match_words(check_page.words(want), items(page), items(notes)), missing)
+                    check_page.words_lost(check_page.words(want), items(page), items(notes)), missing)
 
 
 if __name__ == "__main__":

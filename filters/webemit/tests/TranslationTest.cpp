@@ -222,16 +222,56 @@ TEST(HtmlTranslation, ConsecutiveParagraphsNestInListsAndItems)
         // An environment the tag table does not know: the paragraph closes
         // the element it opened, which is none.
         {{Token("Body Text", {"unknownenv"}, "Term")}, "\r\n   Term"},
-        // Bibliography items carry their identifier and label.
+        // Bibliography items carry their identifier and label, under the
+        // heading LaTeX sets over the list.
         {{Token("Body Text", {"thebibliography"}, "\\QIT{\\QBI{1}{key1}}Ref one"),
           Token("Body Text", {"thebibliography"}, "\\QIT{\\QBI{}{k2}}Ref two")},
-         "\r\n<ol class=\"thebibliography\">\r\n   <li id=\"key1\">\r\n      [1] <p class=\"thebibliography\">\r\n"
+         "\r\n<h2 class=\"thebibliography\">References</h2>\r\n<ol class=\"thebibliography\">\r\n   <li id=\"key1\">\r\n      [1] <p class=\"thebibliography\">\r\n"
          "         Ref one\r\n      </p>\r\n   </li>\r\n   <li id=\"k2\">\r\n"
          "      <p class=\"thebibliography\">\r\n         Ref two\r\n      </p></li></ol>"},
     };
     for (const Case& c : cases) {
         Export e;
         EXPECT_EQ(Document(e, c.tokens), c.html) << c.tokens.front();
+    }
+}
+
+TEST(HtmlTranslation, TheBibliographyIsHeadedAsItsClassHeadsIt)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"\\documentclass{article}", "References"},
+        {"\\documentclass[11pt]{amsart}", "References"},
+        {"\\documentclass[a4paper]{ book }", "Bibliography"},
+        {"\\documentclass{report}", "Bibliography"},
+        {"", "References"},
+    };
+    for (const auto& [line, name] : cases) EXPECT_EQ(BibliographyName(line), name) << line;
+}
+
+TEST(HtmlTranslation, LabelsWithBlanksMakeIdsTheLinksReach)
+{
+    // An id holds no blank; every link to a label must name the id its
+    // anchor got.
+    const char* bodies[] = {
+        "see \\ref{sec one} here\\label{sec one}",
+        "\\eqref{a  b} and \\pageref{a  b}\\label{a  b}",
+        "\\QTSN{ref}{x y} then \\QTSN{label}{x y}",
+    };
+    const std::regex attribute(R"re( (id|href)="(#?)([^"]*)")re");
+    for (const char* body : bodies) {
+        Export e;
+        const std::string html = e.Run(Token("Body Text", {}, body));
+        std::set<std::string> ids;
+        std::vector<std::string> links;
+        for (auto m = std::sregex_iterator(html.begin(), html.end(), attribute); m != std::sregex_iterator(); ++m) {
+            const std::string value = (*m)[3];
+            EXPECT_EQ(value.find_first_of(" \t\r\n"), std::string::npos) << html;
+            if ((*m)[1] == "id") ids.insert(value);
+            else if ((*m)[2] == "#") links.push_back(value);
+        }
+        ASSERT_EQ(ids.size(), 1u) << html;
+        ASSERT_FALSE(links.empty()) << html;
+        for (const std::string& link : links) EXPECT_TRUE(ids.count(link)) << link << " in " << html;
     }
 }
 

@@ -176,6 +176,18 @@ TEST_F(WebemitLibraryTest, FrontMatterThroughThePlugIns) {
     }
 }
 
+// A note's page is a page of its own: it carries the page's title.
+TEST_F(WebemitLibraryTest, NotesPagesAreWholePagesWithThePagesTitle) {
+    const fs::path page = dir_ / "paper.htm";
+    ASSERT_EQ(Run(page, {"037<p type=\"texpara\" tag=\"Body Text\">x\\FOOTNOTE{a}{one}\r\n"}, "", "Waves",
+                  false),
+              1);
+    const std::string notes = Read(dir_ / "paper__note1.htm");
+    EXPECT_NE(notes.find("<title>Waves</title>"), std::string::npos) << notes;
+    EXPECT_EQ(CheckPage(dir_ / "paper__note1.htm"), "");
+    EXPECT_EQ(CheckPage(page), "");
+}
+
 TEST_F(WebemitLibraryTest, NoStyleFileNoParagraphsAndUnwritableTarget) {
     const fs::path page = dir_ / "empty.htm";
     ASSERT_EQ(Run(page, {}, "missing.cst", "", false), 1);
