@@ -125,6 +125,9 @@ std::string ParagraphEnd(const TagEntry& e);
 void WriteBlockHoldersAsDivisions(writerframe::OutputText& out);
 // Makes every id and local link of the page's text with HtmlId, drops each
 // id attribute whose value ids holds already, and adds the others to ids.
+// The text a document's own environment or kept command name prints, in
+// place of latex (what the editor kept), where the definition is simple.
+void ExpandOwnDefinitions(std::string_view name, std::string& latex);
 void MendIds(std::string& html, std::set<std::string>& ids);
 std::string ContainerStart(const TagEntry& e);
 std::string ContainerEnd(const TagEntry& e);

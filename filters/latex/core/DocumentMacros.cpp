@@ -72,6 +72,13 @@ bool ReadArgument(std::string_view text, std::size_t& i, std::string& argument)
     return true;
 }
 
+bool IsDefiner(std::string_view word)
+{
+    return word == "def" || word == "gdef" || word == "edef" || word == "xdef" || word == "let" ||
+           word == "newcommand" || word == "renewcommand" || word == "providecommand" ||
+           word == "DeclareMathOperator";
+}
+
 // The parameter text of \def: #1#2… in order, nothing else.
 bool PlainParameters(std::string_view params, int& count)
 {
@@ -84,6 +91,57 @@ bool PlainParameters(std::string_view params, int& count)
 }
 
 }  // namespace
+
+// [n] and [default] after a \newcommand's or \newenvironment's name,
+// where given; false when they are not the simple kind.
+bool DocumentMacros::ReadParameters(std::string_view text, std::size_t& i, Macro& macro)
+{
+    if (i >= text.size() || text[i] != '[') return true;
+    const std::size_t close = text.find(']', i);
+    if (close != i + 2 || !std::isdigit(static_cast<unsigned char>(text[i + 1]))) return false;
+    macro.arguments = text[i + 1] - '0';
+    i = SkipBlanks(text, close + 1);
+    if (i < text.size() && text[i] == '[') {
+        // The first argument is optional, with this default.
+        const std::size_t end = BracketEnd(text, i);
+        if (end == std::string_view::npos || macro.arguments == 0) return false;
+        macro.optional = true;
+        macro.optionalDefault.assign(text.substr(i + 1, end - i - 1));
+        i = SkipBlanks(text, end + 1);
+    }
+    return true;
+}
+
+// \newenvironment{name}[n][default]{begin}{end}: the begin code is kept
+// as the environment's "macro".
+std::size_t DocumentMacros::ReadEnvironment(std::string_view text, std::size_t i)
+{
+    i = SkipBlanks(text, i);
+    if (i < text.size() && text[i] == '*') i = SkipBlanks(text, i + 1);
+    if (i >= text.size() || text[i] != '{') return i;
+    const std::size_t nameEnd = text.find('}', i);
+    if (nameEnd == std::string_view::npos) return i;
+    const std::string name(text.substr(i + 1, nameEnd - i - 1));
+    if (name.empty() || name.find_first_of("\{ ") != std::string::npos) return i;
+    i = SkipBlanks(text, nameEnd + 1);
+    Macro environment;
+    if (!ReadParameters(text, i, environment) || i >= text.size() || text[i] != '{') return i;
+    const std::size_t end = BraceGroupEnd(text, i);
+    if (end == std::string_view::npos) return i;
+    environment.body.assign(text.substr(i + 1, end - i - 2));
+    environments_[name] = std::move(environment);
+    return end;
+}
+
+std::optional<std::string> DocumentMacros::EnvironmentBegin(std::string_view name, std::string_view arguments) const
+{
+    const auto found = environments_.find(name);
+    if (found == environments_.end()) return std::nullopt;
+    std::size_t i = 0;
+    std::string text;
+    if (!Call(found->second, arguments, i, text)) return std::nullopt;
+    return text;
+}
 
 DocumentMacros DocumentMacros::FromPreamble(std::string_view preamble)
 {
@@ -118,6 +176,10 @@ void DocumentMacros::Read(std::string_view preamble)
             ReadLet(preamble, at + 4);
             continue;
         }
+        if (command == "newenvironment" || command == "renewenvironment") {
+            at = ReadEnvironment(preamble, at + 1 + command.size()) - 1;
+            continue;
+        }
         const bool def = command == "def";
         const bool op = command == "DeclareMathOperator";
         if (!def && !op && command != "newcommand" && command != "renewcommand" && command != "providecommand")
@@ -142,19 +204,8 @@ void DocumentMacros::Read(std::string_view preamble)
             if (open == std::string_view::npos || !PlainParameters(preamble.substr(i, open - i), macro.arguments))
                 continue;
             i = open;
-        } else if (!op && i < preamble.size() && preamble[i] == '[') {
-            const std::size_t close = preamble.find(']', i);
-            if (close != i + 2 || !std::isdigit(static_cast<unsigned char>(preamble[i + 1]))) continue;
-            macro.arguments = preamble[i + 1] - '0';
-            i = SkipBlanks(preamble, close + 1);
-            if (i < preamble.size() && preamble[i] == '[') {
-                // The first argument is optional, with this default.
-                const std::size_t end = BracketEnd(preamble, i);
-                if (end == std::string_view::npos || macro.arguments == 0) continue;
-                macro.optional = true;
-                macro.optionalDefault.assign(preamble.substr(i + 1, end - i - 1));
-                i = SkipBlanks(preamble, end + 1);
-            }
+        } else if (!op && !ReadParameters(preamble, i, macro)) {
+            continue;
         }
         if (i >= preamble.size() || preamble[i] != '{') continue;
         const std::size_t end = BraceGroupEnd(preamble, i);
@@ -166,6 +217,47 @@ void DocumentMacros::Read(std::string_view preamble)
         macros_[std::string(name)] = std::move(macro);
         at = end - 1;
     }
+}
+
+bool DocumentMacros::Call(const Macro& macro, std::string_view out, std::size_t& i, std::string& replacement) const
+{
+    std::string arguments[9];
+    bool complete = true;
+    int first = 0;
+    if (macro.optional) {
+        // Given in brackets, or the default.
+        const std::size_t b = SkipBlanks(out, i);
+        const std::size_t end = b < out.size() && out[b] == '[' ? BracketEnd(out, b) : std::string::npos;
+        if (end != std::string::npos) {
+            arguments[0].assign(out, b + 1, end - b - 1);
+            i = end + 1;
+        } else {
+            arguments[0] = macro.optionalDefault;
+        }
+        first = 1;
+    }
+    for (int k = first; k < macro.arguments && complete; ++k) complete = ReadArgument(out, i, arguments[k]);
+    if (!complete) return false;
+    if (macro.arguments == 0) i = SkipBlanks(out, i);  // blanks after a control word belong to it
+    for (std::size_t b = 0; b < macro.body.size(); ++b) {
+        const char c = macro.body[b];
+        if (c == '#' && b + 1 < macro.body.size()) {
+            const char d = macro.body[b + 1];
+            if (d >= '1' && d < '1' + macro.arguments) {
+                // TeX read the body's control word before the argument
+                // came: a letter must not join it (\lvert#1 with z).
+                const std::string& argument = arguments[d - '1'];
+                if (!argument.empty() && IsLetter(argument.front()) && EndsWithControlWord(replacement))
+                    replacement += ' ';
+                replacement += argument;
+                ++b;
+                continue;
+            }
+            if (d == '#') ++b;
+        }
+        replacement += c;
+    }
+    return true;
 }
 
 bool DocumentMacros::Expand(std::string& text) const
@@ -193,53 +285,27 @@ bool DocumentMacros::Expand(std::string& text) const
             at += 4;
             continue;
         }
+        if (IsDefiner(name)) {
+            // The name a definition makes is not expanded (\def\then{…}
+            // met again after \then was read).
+            std::size_t i = SkipBlanks(out, at + 1 + name.size());
+            if (i < out.size() && out[i] == '*') i = SkipBlanks(out, i + 1);
+            if (i < out.size() && out[i] == '{') i = SkipBlanks(out, i + 1);
+            const std::string_view defined = WordAt(out, i);
+            at = defined.empty() ? at + 1 + name.size() : i + 1 + defined.size();
+            continue;
+        }
         const auto found = macros_.find(name);
         if (found == macros_.end()) {
             at += 1 + name.size();
             continue;
         }
         if (++expansions > kMaxExpansions) return false;
-        const Macro& macro = found->second;
         std::size_t i = at + 1 + name.size();
-        std::string arguments[9];
-        bool complete = true;
-        int first = 0;
-        if (macro.optional) {
-            // Given in brackets, or the default.
-            const std::size_t b = SkipBlanks(out, i);
-            const std::size_t end = b < out.size() && out[b] == '[' ? BracketEnd(out, b) : std::string::npos;
-            if (end != std::string::npos) {
-                arguments[0].assign(out, b + 1, end - b - 1);
-                i = end + 1;
-            } else {
-                arguments[0] = macro.optionalDefault;
-            }
-            first = 1;
-        }
-        for (int k = first; k < macro.arguments && complete; ++k) complete = ReadArgument(out, i, arguments[k]);
-        if (!complete) {
+        std::string replacement;
+        if (!Call(found->second, out, i, replacement)) {
             at += 1 + name.size();
             continue;
-        }
-        if (macro.arguments == 0) i = SkipBlanks(out, i);  // blanks after a control word belong to it
-        std::string replacement;
-        for (std::size_t b = 0; b < macro.body.size(); ++b) {
-            const char c = macro.body[b];
-            if (c == '#' && b + 1 < macro.body.size()) {
-                const char d = macro.body[b + 1];
-                if (d >= '1' && d < '1' + macro.arguments) {
-                    // TeX read the body's control word before the argument
-                    // came: a letter must not join it (\lvert#1 with z).
-                    const std::string& argument = arguments[d - '1'];
-                    if (!argument.empty() && IsLetter(argument.front()) && EndsWithControlWord(replacement))
-                        replacement += ' ';
-                    replacement += argument;
-                    ++b;
-                    continue;
-                }
-                if (d == '#') ++b;
-            }
-            replacement += c;
         }
         // A control word at the body's end must not run into a following letter.
         if (i < out.size() && IsLetter(out[i]) && !replacement.empty() && IsLetter(replacement.back()))

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,12 @@ public:
     // text growing past a bound) leaves the text unchanged and answers false.
     bool Expand(std::string& text) const;
 
+    // What \begin{name} writes, for an environment the document defines
+    // (\newenvironment, \renewenvironment): its begin code with the
+    // arguments, read from the text after \begin{name}, in place. Nothing
+    // for another environment, or when its arguments are not there.
+    std::optional<std::string> EnvironmentBegin(std::string_view name, std::string_view arguments) const;
+
 private:
     struct Macro {
         int arguments = 0;
@@ -38,7 +45,12 @@ private:
         std::string optionalDefault;
     };
     void ReadLet(std::string_view text, std::size_t afterLet);
+    static bool ReadParameters(std::string_view text, std::size_t& i, Macro& macro);
+    std::size_t ReadEnvironment(std::string_view text, std::size_t afterCommand);
+    // The macro's body with its arguments, read from text at i (moved past them).
+    bool Call(const Macro& macro, std::string_view text, std::size_t& i, std::string& replacement) const;
     std::map<std::string, Macro, std::less<>> macros_;
+    std::map<std::string, Macro, std::less<>> environments_;
 };
 
 }  // namespace filtercore

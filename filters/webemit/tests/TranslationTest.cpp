@@ -167,6 +167,35 @@ TEST(HtmlTranslation, DefinitionsInTheTextBecomeCommentLines)
     }
 }
 
+TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPrint)
+{
+    const char* preamble =
+        "\\newenvironment{example}{\\par\\noindent\\textbf{Example.}\\ }{\\par}"
+        "\\newenvironment{titled}[1]{\\par\\begingroup\\textbf{#1.}\\def\\then{\\endgroup\\ then }}{\\par}"
+        "\\newcommand{\\pick}[1]{\\ifx#1\\empty none\\else #1\\fi}";
+    const struct {
+        const char* body;
+        const char* present;
+        const char* absent;
+    } cases[] = {
+        {"\\QTO{example}{}First", "<span class=\"QTO:example\"><strong>Example.</strong> </span>", "\\"},
+        // The begin code's own definition holds for the text after it.
+        {"\\QTO{titled}{{One} }Third \\QTO{then}{\\then }done.", "<span class=\"QTO:then\"> then </span>",
+         nullptr},
+        // A conditional chooses what TeX prints: kept as it was.
+        {"a \\QTO{pick}{\\pick{x}} b", "<span class=\"QTO:pick\">", "none"},
+    };
+    for (const auto& c : cases) {
+        Export e;
+        DefineDocumentMacros(preamble);
+        const std::string html = e.Run(Token("Body Text", {}, c.body));
+        EXPECT_NE(html.find(c.present), std::string::npos) << html;
+        if (c.absent) {
+            EXPECT_EQ(html.find(c.absent), std::string::npos) << html;
+        }
+    }
+}
+
 TEST(HtmlTranslation, SpanningCellsReadTheirColumnsDecorations)
 {
     // The editor writes a spanning cell's column as the document gave it:
