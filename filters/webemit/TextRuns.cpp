@@ -3,6 +3,8 @@
 // element; and the plain text runs of a body.
 #include "Translator.h"
 
+#include "MathOutput.h"
+
 namespace webemit {
 
 using writerframe::OutputText;
@@ -303,15 +305,70 @@ void Translator::WriteSubscript(const OutputText& arg)
     current_->Write("</sub>");
 }
 
+namespace {
+
+// Code whose text only TeX knows: its conditionals choose, its environments
+// and built names are TeX's own.
+bool PrintsOnlyThroughTeX(std::string_view latex)
+{
+    for (std::size_t at = latex.find('\\'); at != std::string_view::npos; at = latex.find('\\', at + 1)) {
+        std::size_t e = at + 1;
+        while (e < latex.size() && writerframe::IsAsciiLetter(latex[e])) ++e;
+        const std::string_view word = latex.substr(at + 1, e - at - 1);
+        if (word.empty()) {
+            ++at;  // an escaped character
+            continue;
+        }
+        if (word.substr(0, 2) == "if" || word.substr(0, 2) == "If" || word == "else" || word == "fi" ||
+            word == "or" || word == "unless" || word == "begin" || word == "end" || word == "csname" ||
+            word == "expandafter")
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// What a document's own environment or kept command prints, where its
+// definition is simple: the environment's begin code with its arguments
+// (\QTO{name}{arguments}), the command's own definition, each with the
+// document's macros expanded; definitions the begin code makes hold after
+// it. Other code stays as the editor kept it.
+void ExpandOwnDefinitions(std::string_view name, std::string& latex)
+{
+    filtercore::DocumentMacros& macros = CurrentMathServices().macros;
+    std::string text = latex;
+    const bool command = text.size() > name.size() && text[0] == '\\' && text.compare(1, name.size(), name) == 0;
+    if (!command) {
+        auto begin = macros.EnvironmentBegin(name, text);
+        if (!begin) return;
+        text = std::move(*begin);
+    }
+    if (PrintsOnlyThroughTeX(text)) return;
+    if (!command) AddDocumentMacros(text);
+    if (!macros.Expand(text) || PrintsOnlyThroughTeX(text)) return;
+    latex = std::move(text);
+}
+
 void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& content)
 {
     // The object's content is LaTeX as written: it is translated as a
     // paragraph of its own, so that what the command table knows becomes
     // HTML and nothing in it is read as markup.
-    std::string shown = TranslateLatex(content.text, false);
+    std::string latex = content.text;
+    ExpandOwnDefinitions(name, latex);
+    std::string shown = TranslateLatex(latex, false);
     while (!shown.empty() && (shown.front() == '\r' || shown.front() == '\n')) shown.erase(0, 1);
+    // A \date kept as written dates the title; a kept \maketitle of a
+    // class that dates its title shows the day when the document gave none.
+    ExportState::FrontMatter& fm = st_.frontMatter;
+    if (name == "maketitle" && !fm.dated && st_.classDatesTitle)
+        shown += "<span class=\"Date\">" + TodayText() + "</span>";
+    if (name == "date" || name == "maketitle") fm.dated = true;
+    // Nothing follows the span: a blank after it would be one TeX does not
+    // set (the blank after a control word ends the word), and the source's
+    // own blanks follow as text ("\LaTeX -preamble" is "LaTeX-preamble").
     current_->Write("<span class=\"QTO:" + std::string(name) + "\">" + shown + "</span>");
-    writerframe::SeparateCurrent();
 }
 
 void Translator::WriteVerbatim(std::string_view characters)

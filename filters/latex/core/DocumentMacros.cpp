@@ -211,6 +211,32 @@ std::size_t DocumentMacros::ReadEnvironment(std::string_view text, std::size_t i
 
 bool DocumentMacros::Defines(std::string_view name) const { return macros_.count(name) != 0; }
 
+namespace {
+
+// Whether TeX text holds a conditional (\ifx, \ifdim, \IfNoValueTF...).
+bool HoldsConditional(std::string_view tex)
+{
+    for (std::size_t at = tex.find('\\'); at != std::string_view::npos; at = tex.find('\\', at + 1)) {
+        if (tex.compare(at + 1, 2, "if") == 0 || tex.compare(at + 1, 2, "If") == 0) return true;
+        if (at + 1 < tex.size() && tex[at + 1] == '\\') ++at;  // an escaped backslash
+    }
+    return false;
+}
+
+}  // namespace
+
+bool DocumentMacros::ExpandKept(std::string_view name, std::string& kept)
+{
+    if (name.empty() || !Defines(name)) return false;
+    std::string text = kept;
+    const std::string command = "\\" + std::string(name);
+    if (text.rfind(command, 0) != 0) text.insert(0, command);  // an environment's arguments
+    if (!Expand(text) || HoldsConditional(text)) return false;
+    Read(text);
+    kept = std::move(text);
+    return true;
+}
+
 bool DocumentMacros::Expand(std::string& text) const
 {
     if (macros_.empty()) return true;

@@ -35,6 +35,15 @@ public:
     // text growing past a bound) leaves the text unchanged and answers false.
     bool Expand(std::string& text) const;
 
+    // What a command or environment of the document's own that the reader
+    // kept (\QTO{name}{kept}) prints: kept (\name… or, where an instance
+    // of the environment begins, its arguments) expanded, and the
+    // definitions the expansion makes (a \def in an environment's begin
+    // code) read for the rest of the document. False, kept unchanged, for
+    // a name that is not the document's and for what only TeX computes (a
+    // conditional: which branch prints only TeX can tell).
+    bool ExpandKept(std::string_view name, std::string& kept);
+
 private:
     struct Macro {
         int arguments = 0;

@@ -175,6 +175,23 @@ TEST_F(MlBridge, NewSetUpOrPackagesAreNotServedStale)
     EXPECT_NE(after[0], after[1]);
 }
 
+// Commands of classes and font packages MathJax lacks, and a comment the
+// editor keeps inside a formula, convert without an error.
+TEST_F(MlBridge, ClassCommandsAndKeptCommentsConvert)
+{
+    ASSERT_EQ(Start("1"), 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"$x \\alt 1 \\agt y$", "<mo>&#x2272;</mo><mn>1</mn><mo>&#x2273;</mo>"},
+        {"$\\upGamma,\\upOmega$", "<mi mathvariant=\"normal\">&#x393;</mi><mo>,</mo><mi mathvariant=\"normal\">&#x3A9;</mi>"},
+        {"$\\{a\\QCOM{00003}{%\n}b\\}$", "<mi>a</mi><mi>b</mi>"},
+    };
+    for (const auto& [tex, mathml] : cases) {
+        const std::string reply = One(tex);
+        EXPECT_EQ(reply.rfind("0:", 0), 0u) << reply;
+        EXPECT_NE(reply.find(mathml), std::string::npos) << reply;
+    }
+}
+
 // A process that dies fails the conversion and every later one.
 TEST_F(MlBridge, ADyingProcessFailsTheRest)
 {
