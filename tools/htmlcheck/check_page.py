@@ -127,8 +127,21 @@ class Page(html.parser.HTMLParser):
         self.items = []
         self.formula = None
         self.links = []
+        # Text since the last tag: a comment inside it parts no word (a
+        # browser shows "then<!-- c -->the" as one word, as TeX joins a
+        # word and the next line after a % comment).
+        self.pending = ""
+
+    def flush(self):
+        self.items.extend(words(self.pending))
+        self.pending = ""
+
+    def close(self):
+        super().close()
+        self.flush()
 
     def handle_starttag(self, tag, attrs):
+        self.flush()
         a = dict(attrs)
         if tag == "math" and "math" not in self.stack:
             self.math += 1
@@ -154,6 +167,7 @@ class Page(html.parser.HTMLParser):
             self.stack.pop()
 
     def handle_endtag(self, tag):
+        self.flush()
         if tag == "math":
             if self.formula is not None and self.stack.count("math") == 1:
                 text = "".join(LARGE_OPERATORS.get(c, c) for c in "".join(self.formula))
@@ -178,7 +192,7 @@ class Page(html.parser.HTMLParser):
                 if self.formula is not None:
                     self.formula.append(data)
             elif "code.tex-source" not in self.stack:
-                self.items.extend(words(data))
+                self.pending += data
 
 
 LIGATURE_CODES = {"\x1b": "ff", "\x1c": "fi", "\x1d": "fl", "\x1e": "ffi", "\x1f": "ffl"}
