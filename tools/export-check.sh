@@ -24,7 +24,8 @@
 # error, in the page or its notes pages, under the rules of tools/htmlcheck/htmlvalidate.json; every formula
 # of the original is a math element (or a picture whose file exists); the
 # page's text holds no raw TeX outside pre and math; every word of the
-# original as pdflatex typesets it is in the page's text, in order (the
+# original as pdflatex typesets it (each page cropped to its text area: no
+# running heads, feet or page numbers) is in the page's text, in order (the
 # words are not checked for a document whose original does not typeset).
 #
 # The driver is build/bin/docroundtrip --export, which opens each document
@@ -65,12 +66,18 @@ if [ "${1:-}" = "--typeset-one" ] && [ "${3%.webemit.tex}" != "$3" ]; then
         echo "no: not exported"
         exit 0
     fi
+    # The original's running heads and feet are not its body's words: a
+    # page has no pages to repeat them on (tools/text-area.tex); its floats
+    # are marked as set apart (tools/floats-apart.tex).
     ( cd "$work/o" && TEXINPUTS=".:$docfolder:$build/bin:" BIBINPUTS=".:$docfolder:" \
-        timeout "$limit" pdflatex -interaction=nonstopmode "$base.tex" >/dev/null 2>&1 ) || true
+        timeout "$limit" pdflatex -interaction=nonstopmode -jobname "$base" \
+        "\\input{$here/tools/text-area.tex}\\input{$here/tools/floats-apart.tex}\\input{$base.tex}" \
+        >/dev/null 2>&1 ) || true
     words=
     if [ -s "$work/o/$base.pdf" ]; then
-        lw_words "$work/o/$base.pdf" "" > "$work/o.words"
-        lw_words "$work/o/$base.pdf" -raw > "$work/o.raw"
+        crop=$(lw_text_area_crop "$work/o/$base.log")
+        lw_words "$work/o/$base.pdf" "$crop" > "$work/o.words"
+        lw_words "$work/o/$base.pdf" "-raw$crop" > "$work/o.raw"
         words="$work/o.words $work/o.raw"
     fi
     # The validator's exit status goes first in its report: 0 valid, 1

@@ -111,15 +111,8 @@ def prose_words(document, folder, build, limit):
     pdf = os.path.join(folder, base + ".pdf")
     if not os.path.isfile(pdf) or os.path.getsize(pdf) == 0:
         return None
-    crop = ""
-    with open(os.path.join(folder, base + ".log"), encoding="latin-1") as f:
-        area = re.search(r"^lw-text-area ([\d.]+) ([\d.]+)$", f.read(), flags=re.M)
-    if area:
-        # TeX's points to the PDF's; a few points of room for the first
-        # line's ascenders and the last line's descenders (a head or a foot
-        # stands well over ten points away).
-        top, height = (float(v) * 72 / 72.27 for v in area.groups())
-        crop = f" -x 0 -W 100000 -y {max(0, top - 4):.0f} -H {height + 10:.0f}"
+    crop = run(["sh", "-c", '. "$0"; lw_text_area_crop "$1"', COMMON,
+                os.path.join(folder, base + ".log")]).stdout.decode().rstrip("\n")
     return [pdf_words(pdf, "-raw" + crop), pdf_words(pdf, crop)]
 
 
@@ -153,6 +146,19 @@ def moved_apart(words):
     return body, pieces
 
 
+# A ligature of a font that has no table of letters (a bitmap font, as T1
+# text is set without scalable fonts) reads as nothing in the original:
+# "di erent", "rst". Both sides are compared with the letters a ligature
+# can stand for taken as a break, so "different" is "di erent" on both.
+LIGATURE_LETTERS = re.compile("ffi|ffl|ff|fi|fl")
+
+
+def ligature_free(words):
+    """The pieces, and for each the word it comes from (to report)."""
+    pairs = [(piece, w) for w in words for piece in LIGATURE_LETTERS.split(w) if piece]
+    return [p for p, _ in pairs], [w for _, w in pairs]
+
+
 def words_lost(originals, exports):
     """None when the running words of some order of the original are held
     in order by some order of the export, and so is each piece a class
@@ -163,15 +169,16 @@ def words_lost(originals, exports):
     for original in originals:
         body, pieces = moved_apart([w.lower() for w in original])
         for export in exports:
-            export = [w.lower() for w in export]
-            for expected in [body] + pieces:
+            export, _ = ligature_free([w.lower() for w in export])
+            for words in [body] + pieces:
+                expected, source = ligature_free(words)
                 lost = first_missing(expected, export)
                 if lost is not None:
                     break
             if lost is None:
                 return None
             if first is None:
-                first = " ".join(expected[max(0, lost - 3):lost + 1])
+                first = " ".join(dict.fromkeys(source[max(0, lost - 3):lost + 1]))
     return first
 
 

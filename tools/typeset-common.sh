@@ -32,6 +32,18 @@ lw_words() {
     pdftotext $2 -enc UTF-8 -nopgbrk "$1" - 2>/dev/null | lw_text_words
 }
 
+# pdftotext's options that crop each page to the text area whose line
+# tools/text-area.tex wrote to the TeX log $1; nothing without that line.
+# TeX's points to the PDF's; a few points of room for the first line's
+# ascenders and the last line's descenders (a head or a foot stands well
+# over ten points away).
+lw_text_area_crop() {
+    awk '/^lw-text-area [0-9.]+ [0-9.]+$/ {
+             top = $2 * 72 / 72.27; height = $3 * 72 / 72.27
+             top = top - 4 > 0 ? top - 4 : 0
+             printf " -x 0 -W 100000 -y %.0f -H %.0f\n", top, height + 10; exit }' "$1" 2>/dev/null || true
+}
+
 # The same words of text read from standard input (what pdftotext wrote).
 lw_text_words() {
     sed -e ':a' -e '/-$/{N;s/-\n//;ba' -e '}' |

@@ -357,6 +357,14 @@ private:
             return Own<Node>(new KeyValueNode("VERB", verb));
         }
         case ArgumentReader::VerticalRules: {
+            // A tabular*'s width ("[\\textwidth]") stands before the rules;
+            // the RTF table is laid out to the page's width anyway.
+            if (IsOther('[')) {
+                ExpectChar('[');
+                Composite width("TEXT");
+                ParseItems(width, [this] { return IsOther(']'); });
+                ExpectChar(']');
+            }
             ExpectCommand("VR");
             auto vr = Own(new Composite("VR"));
             vr->SetStart(start_);

@@ -131,10 +131,11 @@ ItemNode::ItemNode(Node* label) : Composite("<ITEM>")
     AddChild(leadIn);
 }
 
-TableNode::TableNode(int rows, int columns, char alignment, Composite* rowList)
+TableNode::TableNode(int rows, int columns, char alignment, Composite* rowList, Composite* formats)
     : Composite("<TABLE>"), rows_(rows), columns_(columns), alignment_(alignment)
 {
     AddChild(rowList);
+    AddChild(formats);
 }
 
 void RtfBuildEnvironments(Composite* container)
@@ -225,7 +226,10 @@ TableNode* BuildTableNode(Composite* command)
             column += span;
         }
     }
-    return new TableNode(rows, columns, static_cast<char>(first->Char()), rowList);
+    auto* formats = dynamic_cast<Composite*>(command->ChildAt(3));
+    if (formats && formats->Name() == "VR") command->TakeChild(3);
+    else formats = nullptr;
+    return new TableNode(rows, columns, static_cast<char>(first->Char()), rowList, formats);
 }
 
 void RtfBuildTableNodes(Composite* node)

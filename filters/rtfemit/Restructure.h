@@ -26,10 +26,12 @@ public:
 // n columns is followed by n - 1 null entries.
 class TableNode : public Composite {
 public:
-    TableNode(int rows, int columns, char alignment, Composite* rowList);
+    TableNode(int rows, int columns, char alignment, Composite* rowList, Composite* formats);
     int Rows() const { return rows_; }
     int Columns() const { return columns_; }
     char Alignment() const { return alignment_; }
+    // The column specification ("VR": a group per column), or null.
+    const Composite* ColumnFormats() const { return dynamic_cast<const Composite*>(ChildAt(2)); }
 
 private:
     int rows_;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "ByteBuffer.h"
+#include "FrontMatter.h"
 #include "FileSpec.h"
 #include "FileUtil.h"
 #include "FilterInfo.h"
@@ -121,14 +122,51 @@ void WriteTextItem(const Node* item, int fontSize, std::string& out)
 
 // Verbatim bytes as RTF text: RTF's own control characters escaped, line
 // ends as blanks (a \verb holds none; a broken one must not end the paragraph).
-std::string VerbatimText(const std::string& text)
+// \verb* shows each blank as a visible space sign.
+std::string VerbatimText(const std::string& text, bool visibleSpaces)
 {
     std::string out;
     for (const char c : text) {
         if (c == '\\' || c == '{' || c == '}') out += '\\';
-        out += c == '\r' || c == '\n' ? ' ' : c;
+        if (c == ' ' && visibleSpaces) out += "\\uc0\\u9251 ";
+        else out += c == '\r' || c == '\n' ? ' ' : c;
     }
     return out;
+}
+
+// A picture environment's text: what its boxes print (the braced text after
+// "\put(x,y)", "\makebox(w,h)" ...), not its coordinates, line lengths or
+// drawing commands.
+void WritePictureText(const Composite* content, bool inBox, std::string& out)
+{
+    std::string last;  // the command whose coordinates and text may follow
+    bool coordinates = false;
+    for (const Node* child : content->Children()) {
+        const auto* c = dynamic_cast<const Composite*>(child);
+        if (const auto* ch = dynamic_cast<const CharNode*>(child)) {
+            if (!last.empty() && (coordinates || ch->Char() == '(' || ch->Char() == ' ')) {
+                if (ch->Char() == '(') coordinates = true;
+                if (ch->Char() == ')') coordinates = false;
+                continue;
+            }
+            last.clear();
+            if (inBox) WriteTextItem(child, 0, out);
+        } else if (!c) {
+            if (inBox) WriteTextItem(child, 0, out);
+        } else if (c->Name() == "group") {
+            if (last == "\\put" || last == "\\makebox" || last == "\\framebox" || last == "\\dashbox") {
+                const std::size_t before = out.size();
+                WritePictureText(c, true, out);
+                if (out.size() > before) out += ' ';
+            }
+            last.clear();
+        } else if (c->Name() == "TEXT") {
+            WritePictureText(c, inBox, out);
+        } else {
+            if (inBox) RtfWriteContent(c, 0, out);
+            last = c->Name();
+        }
+    }
 }
 
 // Texts of the commands without arguments that write something.
@@ -140,10 +178,61 @@ const char* SimpleCommandText(const std::string& name)
         {"\\LaTeX", "LaTeX"},   {"\\TeX", "TeX"},       {"\\LaTeXe", "LaTeX2e"}, {"~", " "},             {"\\thinspace", " "},  {"\\pagebreak", "\\page "},
         {"\\newpage", "\\page "}, {"\\euro", "\\'80"},  {"\\texteuro", "\\'80"}, {"\\textfranc", "\\u8355"},
         {"\\textlira", "\\u8356\\'a3"},
+        // The text forms of the characters TeX reserves.
+        {"\\textbackslash", "\\\\"}, {"\\textbar", "|"}, {"\\textless", "<"}, {"\\textgreater", ">"},
+        {"\\textasciitilde", "~"}, {"\\textasciicircum", "^"}, {"\\textunderscore", "_"},
     };
     for (const auto& [command, text] : table)
         if (name == command) return text;
     return nullptr;
+}
+
+// LaTeX's commands whose argument is a length, a name or a setting, which
+// prints nothing.
+bool SilentArgument(const std::string& name)
+{
+    static const char* const names[] = {
+        "\\vspace", "\\addvspace", "\\label", "\\ref", "\\pageref", "\\eqref", "\\setlength", "\\addtolength",
+        "\\settowidth", "\\addtocounter", "\\stepcounter", "\\refstepcounter", "\\rule", "\\phantom",
+        "\\hphantom", "\\vphantom", "\\includegraphics", "\\color", "\\pagestyle", "\\thispagestyle",
+        "\\linespread", "\\fontsize", "\\newcommand", "\\renewcommand", "\\providecommand", "\\newenvironment",
+        "\\renewenvironment", "\\newcounter", "\\newlength", "\\let", "\\penalty", "\\kern", "\\hskip", "\\vskip",
+    };
+    for (const char* silent : names)
+        if (name == silent) return true;
+    return false;
+}
+
+// The text of a document macro's expansion (\QEXP): its braces are TeX's
+// groups, whose text prints, but not the argument of a command whose
+// argument prints nothing; a definition made there prints nothing.
+void WriteExpansion(const Composite* content, std::string& out)
+{
+    std::string unknown;      // the command the next group may be an argument of
+    bool definition = false;  // after \def: its name and its body print nothing
+    for (const Node* child : content->Children()) {
+        const auto* c = dynamic_cast<const Composite*>(child);
+        const std::string name = c ? c->Name() : std::string();
+        if (!c) {
+            WriteTextItem(child, 0, out);
+            definition = false;
+        } else if (name == "\\def" || name == "\\gdef" || name == "\\edef" || name == "\\xdef") {
+            definition = true;
+        } else if (name == "group" || name == "TEXT") {
+            if (!definition && !SilentArgument(unknown)) WriteExpansion(c, out);
+            if (name == "group") definition = false;
+        } else if (!definition) {
+            RtfWriteContent(c, 0, out);
+        }
+        unknown = c && c->Count() == 0 ? name : "";
+    }
+}
+
+// TeX's box ("\\hbox to 3pt{text}") prints the text of its group, not its size.
+void WriteBoxText(const Composite* content, std::string& out)
+{
+    for (const Node* child : content->Children())
+        if (const auto* c = dynamic_cast<const Composite*>(child); c && c->Name() == "group") return WriteExpansion(c, out);
 }
 
 // An unparsed paragraph: its markup as plain text, RTF's own characters
@@ -271,6 +360,32 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
     return 0;
 }
 
+namespace {
+
+// A command or environment of the document's own that the reader kept
+// (\QTO{name}{\name...}, or \QTO{name}{arguments} where an instance of
+// the environment begins) prints the text of its expansion, written as
+// \QEXP{...}. A definition the expansion makes (a \def in an environment's
+// begin code) serves the rest of the document. What only TeX computes
+// (conditionals, \detokenize) stays as the reader kept it.
+void ExpandKeptCommands(std::string& text, filtercore::DocumentMacros& macros)
+{
+    constexpr std::string_view kKept = "\\QTO{";
+    for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
+        const std::size_t nameEnd = text.find('}', at + kKept.size());
+        if (nameEnd == std::string::npos) return;
+        const std::string name = text.substr(at + kKept.size(), nameEnd - at - kKept.size());
+        if (nameEnd + 1 >= text.size() || text[nameEnd + 1] != '{' || name.empty() || !macros.Defines(name)) continue;
+        const std::size_t end = filtercore::BraceGroupEnd(text, nameEnd + 1);
+        if (end == std::string::npos) continue;
+        std::string kept = text.substr(nameEnd + 2, end - nameEnd - 3);
+        if (!macros.ExpandKept(name, kept)) continue;
+        text.replace(at, end - at, "\\QEXP{" + kept + "}");
+    }
+}
+
+}  // namespace
+
 int RtfPutToken(ByteBuffer* token, int, int)
 {
     if (!token) return 1;
@@ -284,10 +399,24 @@ int RtfPutToken(ByteBuffer* token, int, int)
             filtercore::ExpandShortEquations(full);
             // A definition in the body serves the equation objects as one in
             // the preamble does (verbatim text defines nothing).
+            const std::string_view header(text, std::strcspn(text, ">"));
             if (std::string_view(text).find("tag=\"verbatim") == std::string_view::npos)
                 RtfTables().macros.Read(full);
+            std::string expanded;
+            if (header.find("tag=\"verbatim") == std::string_view::npos) {
+                expanded = full;
+                ExpandKeptCommands(expanded, RtfTables().macros);
+            }
             Parser parser;
-            RtfAddTokenTree(parser.Parse(full.c_str()));
+            Composite* tree = nullptr;
+            try {
+                // An expansion the reader cannot read leaves the kept commands as they were.
+                if (!expanded.empty() && expanded != full) tree = parser.Parse(expanded.c_str());
+            } catch (const std::exception&) {
+                tree = nullptr;
+            }
+            Parser asKept;
+            RtfAddTokenTree(tree ? tree : asKept.Parse(full.c_str()));
         } catch (const std::exception&) {
             // A paragraph that cannot be read keeps its place as the text
             // after its header, so that nothing of the document is lost.
@@ -346,6 +475,7 @@ bool RtfWriterFinish()
     ExportState& s = S();
     if (!s.root) s.root = std::make_unique<Composite>("<DOCUMENT>");
     Report("Preparing document ...");
+    RtfHoldTitleBlock(s.root.get(), RtfTables().preamble);
     RtfBuildEnvironments(s.root.get());
     RtfRestructureNotes(s.root.get());
     RtfBuildTableNodes(s.root.get());
@@ -382,6 +512,7 @@ void RtfWriterEnd()
 {
     ExportState& s = S();
     s.root.reset();
+    RtfDropTitleBlock();
     FreeCharNodes();
     RtfReleaseEquationLibrary();
     // An export that was never finished leaves no file behind.
@@ -427,6 +558,8 @@ void RtfWriteItemParagraph(const Composite* paragraph)
 
 void RtfParagraphToBuffer(const Composite* paragraph, std::string& out) { AppendParagraph(paragraph, false, out); }
 
+void RtfWriteTextItem(const Node* item, int fontSize, std::string& out) { WriteTextItem(item, fontSize, out); }
+
 void RtfWriteContent(const Node* node, int fontSize, std::string& out)
 {
     const auto* c = dynamic_cast<const Composite*>(node);
@@ -434,13 +567,25 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
     if (out.capacity() - out.size() < 1000) out.reserve(out.capacity() * 2);
     const std::string& name = c->Name();
     if (name == "TEXT") {
-        for (const Node* child : c->Children()) WriteTextItem(child, fontSize, out);
+        // LaTeX's dashes: "---" and "--" are one character each (written as
+        // hyphens, they glue the words around them into one).
+        const auto& children = c->Children();
+        const auto isHyphen = [&children](std::size_t at) {
+            const auto* ch = at < children.size() ? dynamic_cast<const CharNode*>(children[at]) : nullptr;
+            return ch && ch->Char() == '-';
+        };
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            std::size_t run = 0;
+            while (run < 3 && isHyphen(i + run)) ++run;
+            if (run >= 2) {
+                out += run == 3 ? "\\emdash " : "\\endash ";
+                i += run - 1;
+            } else {
+                WriteTextItem(children[i], fontSize, out);
+            }
+        }
     } else if (name == "\\QTR") {
-        std::string tag;
-        if (const auto* arg = dynamic_cast<const Composite*>(c->ChildAt(1)))
-            for (const Node* ch : arg->Children())
-                if (const auto* cn = dynamic_cast<const CharNode*>(ch)) tag += static_cast<char>(cn->Char());
-        out += "{" + StyleTextOf(tag);
+        out += "{" + StyleTextOf(RtfKeptCommandName(c));
         ContentOfArgument(c, 2, out);
         out += "}";
     } else if (name == "\\QTSN") {
@@ -460,10 +605,20 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         }
     } else if (const auto* table = dynamic_cast<const TableNode*>(c)) {
         RtfWriteTable(table, out);
-    } else if (name == "\\QTO" || name == "\\CELL" || name == "\\QTv") {
+    } else if (name == "\\QTO" && RtfWriteKeptFrontMatter(c, RtfKeptCommandName(c), out)) {
+        // Front matter: written here, or held for the \\maketitle.
+    } else if (name == "\\maketitle") {
+        RtfWriteTitleBlock(out);
+    } else if (name == "\\QTO" || name == "\\CELL" || name == "\\QTv" || name == "\\QTvs") {
         // Verbatim text arrives as its counted bytes, not as a composite.
-        if (const auto* verbatim = dynamic_cast<const KeyValueNode*>(c->ChildAt(2)); verbatim && name == "\\QTv")
-            out += VerbatimText(verbatim->Value());
+        const std::string kept = name == "\\QTO" ? RtfKeptCommandName(c) : std::string();
+        const auto* content = dynamic_cast<const Composite*>(c->ChildAt(2));
+        if (const auto* verbatim = dynamic_cast<const KeyValueNode*>(c->ChildAt(2)); verbatim && name != "\\QTO")
+            out += VerbatimText(verbatim->Value(), name == "\\QTvs");
+        else if (content && kept == "picture")
+            WritePictureText(content, false, out);
+        else if (content && (kept == "hbox" || kept == "vbox" || kept == "vtop"))
+            WriteBoxText(content, out);
         else
             ContentOfArgument(c, 2, out);
     } else if (name == "\\HREF" || name == "\\HYPERDEF") {
@@ -510,6 +665,12 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         ContentOfArgument(c, 1, out);
     } else if (name == "\\ZKSHYPERREF" || name == "\\text") {
         ContentOfArgument(c, 1, out);
+    } else if (name == "\\QEXP") {
+        if (const auto* content = dynamic_cast<const Composite*>(c->ChildAt(1))) WriteExpansion(content, out);
+    } else if (name == "\\multicolumn") {
+        // A spanning cell of a table kept as TeX: its text (its span and
+        // column specification print nothing).
+        ContentOfArgument(c, 3, out);
     } else if (name == "\\U") {
         const Node* arg = c->ChildAt(1);
         const auto* kv = dynamic_cast<const KeyValueNode*>(arg);
@@ -696,6 +857,34 @@ void RtfWriteChildren(const std::vector<Node*>& children, std::size_t from)
     }
 }
 
+namespace {
+
+// The text a column's specification sets before (">{...}", field 4 of its
+// group) or after ("<{...}", field 5) every cell of the column; null without.
+const Node* ColumnText(const TableNode* table, int column, int field)
+{
+    const Composite* formats = table->ColumnFormats();
+    const auto* group = formats ? dynamic_cast<const Composite*>(formats->ChildAt(column)) : nullptr;
+    if (!group) return nullptr;
+    int at = 0;
+    for (const Node* child : group->Children()) {
+        if (const auto* ch = dynamic_cast<const CharNode*>(child); ch && ch->Char() == ',') ++at;
+        const auto* braced = dynamic_cast<const Composite*>(child);
+        if (at == field && braced && braced->Name() == "group") return braced->ChildAt(1);
+    }
+    return nullptr;
+}
+
+// A cell with a specification of its own (\multicolumn) takes none of its column's text.
+bool HasOwnFormat(const Node* cell)
+{
+    const auto* c = dynamic_cast<const Composite*>(cell);
+    const auto* format = c ? dynamic_cast<const Composite*>(c->ChildAt(1)) : nullptr;
+    return format && format->Count() > 0;
+}
+
+}  // namespace
+
 void RtfWriteTable(const TableNode* table, std::string& out)
 {
     const auto* rows = dynamic_cast<const Composite*>(table->ChildAt(1));
@@ -723,7 +912,11 @@ void RtfWriteTable(const TableNode* table, std::string& out)
         const auto* row = dynamic_cast<const Composite*>(rows->ChildAt(i));
         for (int j = 1; j <= table->Columns(); ++j) {
             out += "\n\\pard\\intbl ";
-            if (row) RtfWriteContent(row->ChildAt(j), 0, out);
+            const Node* cell = row ? row->ChildAt(j) : nullptr;
+            const bool columnText = cell && !HasOwnFormat(cell);
+            if (columnText) RtfWriteContent(ColumnText(table, j, 4), 0, out);
+            RtfWriteContent(cell, 0, out);
+            if (columnText) RtfWriteContent(ColumnText(table, j, 5), 0, out);
             out += "\\cell";
         }
         out += "\\row\n";

@@ -63,5 +63,7 @@ void FlattenMath(Composite* node);
 void RtfWriteParagraph(const Composite* paragraph);
 void RtfParagraphToBuffer(const Composite* paragraph, std::string& out);
 void RtfWriteContent(const Node* node, int fontSize, std::string& out);
+// One item of a text: a character, a formula, a picture or a command.
+void RtfWriteTextItem(const Node* item, int fontSize, std::string& out);
 
 }  // namespace rtfemit

@@ -4,6 +4,7 @@
 // mode that a command's arguments are read in.
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "Translator.h"
 
@@ -35,10 +36,30 @@ std::string ContainerEnd(const TagEntry& e) { return ElementEnd(e.blockElement);
 std::string ItemStart(const TagEntry& e) { return Element(e.itemElement, e.className); }
 std::string ItemEnd(const TagEntry& e) { return ElementEnd(e.itemElement); }
 
+std::string BibliographyName(std::string_view classLine)
+{
+    const std::size_t open = classLine.find('{');
+    const std::size_t close = classLine.find('}', open == std::string_view::npos ? 0 : open);
+    if (open == std::string_view::npos || close == std::string_view::npos) return "References";
+    std::string_view name = classLine.substr(open + 1, close - open - 1);
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    static const std::set<std::string_view> kBooks = {"book", "report", "amsbook", "memoir", "scrbook",
+                                                      "scrreprt"};
+    return kBooks.count(name) ? "Bibliography" : "References";
+}
+
 void Translator::OpenContainer(const std::string& tag)
 {
     writerframe::ForceLineBreak();
-    current_->Write(ContainerStart(Entry(tag)));
+    const TagEntry& entry = Entry(tag);
+    // The bibliography's heading is the class's, not the document's text:
+    // LaTeX sets it over the list.
+    if (entry.name == "thebibliography") {
+        current_->Write("<h2 class=\"thebibliography\">" + EscapeHtml(st_.bibliographyName) + "</h2>");
+        writerframe::ForceLineBreak();
+    }
+    current_->Write(ContainerStart(entry));
     writerframe::ForceLineBreak();
     writerframe::SetLastMarkIndent(3);
 }

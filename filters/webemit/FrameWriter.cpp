@@ -59,6 +59,15 @@ std::string FrameMarkup(std::string_view placement, std::string_view width, std:
     return m + "}}";
 }
 
+// The name and number LaTeX gives a float's caption, in front of it.
+void WriteCaptionNumber(OutputText& out, bool table)
+{
+    MathServices& services = CurrentMathServices();
+    const int number = table ? ++services.tableCaptions : ++services.figureCaptions;
+    out.Write(std::string("<span class=\"captionNumber\">") + (table ? "Table " : "Figure ") +
+              std::to_string(number) + ":</span> ");
+}
+
 }  // namespace
 
 void ParseDimension(std::string_view text, Dimension& dimension)
@@ -314,6 +323,7 @@ void FrameWriter::WriteGraphicFrame(const OutputText& placement, const OutputTex
         cur.Write(state_.plot ? "<td class=\"plotCaption\">" : "<td class=\"graphicCaption\">");
         Indent(3);
         cur.Write("<span style=\"display: block; text-align: center\">");
+        if (state_.floating) WriteCaptionNumber(cur, false);
         cur.Append(captions);
         cur.Write("</span>");
         Indent(-3);
@@ -341,10 +351,13 @@ void FrameWriter::WriteTextFrame(const OutputText& placement, const OutputText& 
     // of the page would see that as text).
     OutputText& cur = Current();
     ParseFrameOptions(placement.text, width.text, height.text, depth.text);
-    const auto captionAndLabel = [&cur](const OutputText& caption, const OutputText& label) {
+    const bool numbered = state_.table || state_.figure;
+    const bool table = state_.table;
+    const auto captionAndLabel = [&](const OutputText& caption, const OutputText& label) {
         if (!label.text.empty()) cur.Write("<a id=\"" + EscapeHtml(HtmlId(label.text)) + "\"></a>");
         if (!caption.text.empty()) {
             cur.Write("<div class=\"caption\">");
+            if (numbered) WriteCaptionNumber(cur, table);
             cur.Append(caption);
             cur.Write("</div>");
             writerframe::ForceLineBreak();

@@ -98,6 +98,10 @@ struct MathServices {
     // The document's own simple macros, expanded in every formula before
     // the converter reads it (DefineDocumentMacros).
     filtercore::DocumentMacros macros;
+    // The captions of figures and of tables so far: a float's caption is
+    // numbered as LaTeX numbers it ("Figure 2:").
+    int figureCaptions = 0;
+    int tableCaptions = 0;
 };
 
 void SetMathServices(MathServices services);

@@ -78,6 +78,8 @@ struct ExportState {
     // The document's own definitions of its preamble (\newtheorem and the
     // like), kept apart from the declarations by the editor.
     std::string preambleData;
+    // The heading LaTeX sets over the bibliography (BibliographyName).
+    std::string bibliographyName = "References";
     std::string headText;
     std::string transparentImage;
     int paragraphCount = 0;
@@ -138,6 +140,10 @@ std::string CollectedFrontMatter(const ExportState& state);
 // starred form) gives an environment, as HTML text without the title's
 // commands; none when the preamble does not declare the name.
 std::optional<std::string> TheoremTitle(std::string_view preamble, std::string_view name);
+// The heading the class of the document's class line (\documentclass...)
+// sets over its bibliography: "Bibliography" in the classes of books and
+// reports, "References" in the others (articles).
+std::string BibliographyName(std::string_view classLine);
 // The line a preamble \QTagDef definition gives a paragraph of code C
 // (C >= 200); empty when none matches.
 std::optional<std::string> TagDefinitionLine(std::string_view preamble, int code,

@@ -15,7 +15,9 @@ Prints "yes" or "no: why" (the first fault found):
   words);
 - every word of WORDS (the original's words as pdftotext reads its PDF,
   one a line) is in the page's text, in the same order, or else every word
-  of RAW_WORDS (the same in the order TeX wrote them); the text of the
+  of RAW_WORDS (the same in the order TeX wrote them), each float of the
+  original (between the markers of tools/floats-apart.tex) in its own
+  order wherever the page has it; the text of the
   notes files the page links is a second stream, in its own order (the
   original sets notes at the foot of each page), and a formula's letters
   are compared without their order (see advance).
@@ -105,7 +107,12 @@ LARGE_OPERATORS = {
     "\u2211": " px ", "\u222b": " rz ", "\u220f": " qy ", "\u222e": " hi ", "\u22c3": " s ",
     "\u22c2": " t ", "\u2a01": " lm ", "\u2a02": " no ", "\u2a00": " jk ", "\u22c1": " w ",
     "\u22c0": " v ", "\u2210": " a ",
+    # A brace over or under a formula: its pieces ("z }| {").
+    "\u23de": " z ", "\u23df": " z ",
 }
+# A radical too tall for the text font's sign: the extension font's sizes
+# and pieces, "p" to "v".
+LARGE_RADICAL = " pqrstuv "
 
 
 EQUATION_NUMBER = re.compile(r"\((\d+(\.\d+)*[a-z]?|[ivxlc]+)\)")
@@ -146,6 +153,8 @@ class Page(html.parser.HTMLParser):
         if tag == "math" and "math" not in self.stack:
             self.math += 1
             self.formula = []
+        if tag in ("msqrt", "mroot") and self.formula is not None:
+            self.formula.append(LARGE_RADICAL)
         if tag == "a" and a.get("href"):
             self.links.append(a["href"])
         if tag == "img" and a.get("src"):
@@ -203,10 +212,11 @@ def words(text):
     hyphens dropped as lw_words drops them, in lower case (capitals are the
     typesetting's: amsart's title, the small capitals of a logo), TeX's
     dotless i and j (the base of an accented i in TeX's fonts) read as i
-    and j."""
+    and j, the barred h (TeX sets \\hbar as an h with a bar accent, which
+    the PDF's text gives as h and a combining macron) as h."""
     text = unicodedata.normalize("NFKD", text.replace("-", ""))
     text = "".join(c for c in text if not unicodedata.combining(c))
-    text = text.replace("\u0131", "i").replace("\u0237", "j").lower()
+    text = text.replace("\u0131", "i").replace("\u0237", "j").replace("\u0127", "h").lower()
     # A ligature glyph pdftotext cannot map comes as the font's code: the
     # positions of ff, fi, fl, ffi and ffl in TeX's text fonts.
     for code, letters in LIGATURE_CODES.items():
@@ -267,6 +277,30 @@ def match_words(want, page, notes):
                 continue
             lowest_page = page_state[0]
             frontier[note_state] = page_state
+    return None
+
+
+def words_lost(want, page, notes):
+    """As match_words, with each float of the original (its words between
+    the markers of tools/floats-apart.tex) a sequence of its own: LaTeX
+    sets a float where it finds room, the page where the document writes
+    it, so the float's words are held to their own order wherever they
+    stand in the page, and the running words to theirs."""
+    body, pieces, inside = [], [], False
+    for word in want:
+        if word == "lwmovedbegin":
+            pieces.append([])
+            inside = True
+        elif word == "lwmovedend":
+            inside = False
+        elif inside:
+            pieces[-1].append(word)
+        else:
+            body.append(word)
+    for expected in [body] + pieces:
+        missing = match_words(expected, page, notes)
+        if missing is not None:
+            return missing
     return None
 
 
@@ -341,7 +375,7 @@ def main():
                     # carry no numbers, and numbers are not compared anyway.
                     if not EQUATION_NUMBER.fullmatch(line.strip()):
                         want += words(line)
-            missing = match_words(want, page.items, notes)
+            missing = words_lost(want, page.items, notes)
             if missing is None:
                 lost = None
                 break

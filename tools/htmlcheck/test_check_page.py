@@ -28,6 +28,9 @@ class WordsInOrder(unittest.TestCase):
              "<mi>l</mi><mi>n</mi></munderover></math> then</p>", "", None),
             # An integral as pdftotext reads TeX's display integral sign.
             ("Z x dx", "<p><math><mo>&#x222B;</mo><mi>x</mi><mi>d</mi><mi>x</mi></math></p>", "", None),
+            # A tall radical and a brace over a formula, drawn from the extension font.
+            ("s x z }| { a b", "<p><math><msqrt><mfrac><mi>x</mi><mn>2</mn></mfrac></msqrt>"
+             "<mover><mrow><mi>a</mi></mrow><mo>&#x23DE;</mo></mover><mi>b</mi></math></p>", "", None),
             # Ligatures pdftotext reads as the font's codes.
             ("two di\x1berent o\x1eces", "<p>two different offices</p>", "", None),
             ("one two", "<p>two one</p>", "", "two"),
@@ -35,6 +38,8 @@ class WordsInOrder(unittest.TestCase):
             ("a b", "<p><math><mi>a</mi></math></p>", "", "b"),
             ("A TITLE of LATEX", "<p>A Title of LaTeX</p>", "", None),
             ("na\u0131\u0308ve", "<p>na&#xef;ve</p>", "", None),
+            # TeX's \hbar: an h under a bar accent.
+            ("such as h\u0304 The end", "<p>such as <math><mi>&#x210F;</mi></math>. The end</p>", "", None),
             # Notes at the foot of each page, between its text and the next page's.
             ("Read it Then stop See this page Next page Its note",
              "<p>Read it. Then stop.</p><p>Next page.</p>", "<p>See this page.</p><p>Its note.</p>", None),
@@ -43,11 +48,18 @@ class WordsInOrder(unittest.TestCase):
             # A comment joins the text around it; a tag parts it.
             ("usually the author thenthe year", "<p>usually the author, then<!-- c -->the year</p>", "", None),
             ("thenthe", "<p>then<br/>the</p>", "", "thenthe"),
+            # A float LaTeX set at the page's top, the page where it stands;
+            # its words keep their own order.
+            ("lwmovedbegin Figure A picture lwmovedend Start Middle",
+             "<p>Start</p><div>Figure A picture</div><p>Middle</p>", "", None),
+            ("lwmovedbegin Figure picture lwmovedend Start",
+             "<p>Start</p><div>picture Figure</div>", "", "picture"),
+            ("Start lwmovedbegin Figure lwmovedend Middle", "<p>Start Middle</p>", "", "figure"),
         ]
         for want, page, notes, missing in cases:
             with self.subTest(want=want):
                 self.assertEqual(
-                    check_page.match_words(check_page.words(want), items(page), items(notes)), missing)
+                    check_page.words_lost(check_page.words(want), items(page), items(notes)), missing)
 
 
 if __name__ == "__main__":

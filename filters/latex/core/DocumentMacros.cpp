@@ -72,13 +72,6 @@ bool ReadArgument(std::string_view text, std::size_t& i, std::string& argument)
     return true;
 }
 
-bool IsDefiner(std::string_view word)
-{
-    return word == "def" || word == "gdef" || word == "edef" || word == "xdef" || word == "let" ||
-           word == "newcommand" || word == "renewcommand" || word == "providecommand" ||
-           word == "DeclareMathOperator";
-}
-
 // The parameter text of \def: #1#2… in order, nothing else.
 bool PlainParameters(std::string_view params, int& count)
 {
@@ -91,57 +84,6 @@ bool PlainParameters(std::string_view params, int& count)
 }
 
 }  // namespace
-
-// [n] and [default] after a \newcommand's or \newenvironment's name,
-// where given; false when they are not the simple kind.
-bool DocumentMacros::ReadParameters(std::string_view text, std::size_t& i, Macro& macro)
-{
-    if (i >= text.size() || text[i] != '[') return true;
-    const std::size_t close = text.find(']', i);
-    if (close != i + 2 || !std::isdigit(static_cast<unsigned char>(text[i + 1]))) return false;
-    macro.arguments = text[i + 1] - '0';
-    i = SkipBlanks(text, close + 1);
-    if (i < text.size() && text[i] == '[') {
-        // The first argument is optional, with this default.
-        const std::size_t end = BracketEnd(text, i);
-        if (end == std::string_view::npos || macro.arguments == 0) return false;
-        macro.optional = true;
-        macro.optionalDefault.assign(text.substr(i + 1, end - i - 1));
-        i = SkipBlanks(text, end + 1);
-    }
-    return true;
-}
-
-// \newenvironment{name}[n][default]{begin}{end}: the begin code is kept
-// as the environment's "macro".
-std::size_t DocumentMacros::ReadEnvironment(std::string_view text, std::size_t i)
-{
-    i = SkipBlanks(text, i);
-    if (i < text.size() && text[i] == '*') i = SkipBlanks(text, i + 1);
-    if (i >= text.size() || text[i] != '{') return i;
-    const std::size_t nameEnd = text.find('}', i);
-    if (nameEnd == std::string_view::npos) return i;
-    const std::string name(text.substr(i + 1, nameEnd - i - 1));
-    if (name.empty() || name.find_first_of("\{ ") != std::string::npos) return i;
-    i = SkipBlanks(text, nameEnd + 1);
-    Macro environment;
-    if (!ReadParameters(text, i, environment) || i >= text.size() || text[i] != '{') return i;
-    const std::size_t end = BraceGroupEnd(text, i);
-    if (end == std::string_view::npos) return i;
-    environment.body.assign(text.substr(i + 1, end - i - 2));
-    environments_[name] = std::move(environment);
-    return end;
-}
-
-std::optional<std::string> DocumentMacros::EnvironmentBegin(std::string_view name, std::string_view arguments) const
-{
-    const auto found = environments_.find(name);
-    if (found == environments_.end()) return std::nullopt;
-    std::size_t i = 0;
-    std::string text;
-    if (!Call(found->second, arguments, i, text)) return std::nullopt;
-    return text;
-}
 
 DocumentMacros DocumentMacros::FromPreamble(std::string_view preamble)
 {
@@ -177,7 +119,7 @@ void DocumentMacros::Read(std::string_view preamble)
             continue;
         }
         if (command == "newenvironment" || command == "renewenvironment") {
-            at = ReadEnvironment(preamble, at + 1 + command.size()) - 1;
+            at = ReadEnvironment(preamble, at + 1 + command.size());
             continue;
         }
         const bool def = command == "def";
@@ -204,7 +146,7 @@ void DocumentMacros::Read(std::string_view preamble)
             if (open == std::string_view::npos || !PlainParameters(preamble.substr(i, open - i), macro.arguments))
                 continue;
             i = open;
-        } else if (!op && !ReadParameters(preamble, i, macro)) {
+        } else if (!op && !ReadArgumentCount(preamble, i, macro)) {
             continue;
         }
         if (i >= preamble.size() || preamble[i] != '{') continue;
@@ -219,44 +161,79 @@ void DocumentMacros::Read(std::string_view preamble)
     }
 }
 
-bool DocumentMacros::Call(const Macro& macro, std::string_view out, std::size_t& i, std::string& replacement) const
+// "[n]" and "[default]" of a definition, from i on (nothing is no arguments).
+bool DocumentMacros::ReadArgumentCount(std::string_view text, std::size_t& i, Macro& macro)
 {
-    std::string arguments[9];
-    bool complete = true;
-    int first = 0;
-    if (macro.optional) {
-        // Given in brackets, or the default.
-        const std::size_t b = SkipBlanks(out, i);
-        const std::size_t end = b < out.size() && out[b] == '[' ? BracketEnd(out, b) : std::string::npos;
-        if (end != std::string::npos) {
-            arguments[0].assign(out, b + 1, end - b - 1);
-            i = end + 1;
-        } else {
-            arguments[0] = macro.optionalDefault;
-        }
-        first = 1;
+    if (i >= text.size() || text[i] != '[') return true;
+    const std::size_t close = text.find(']', i);
+    if (close != i + 2 || !std::isdigit(static_cast<unsigned char>(text[i + 1]))) return false;
+    macro.arguments = text[i + 1] - '0';
+    i = SkipBlanks(text, close + 1);
+    if (i < text.size() && text[i] == '[') {  // the first argument's default
+        const std::size_t end = BracketEnd(text, i);
+        if (end == std::string_view::npos || macro.arguments == 0) return false;
+        macro.optional = true;
+        macro.optionalDefault.assign(text.substr(i + 1, end - i - 1));
+        i = SkipBlanks(text, end + 1);
     }
-    for (int k = first; k < macro.arguments && complete; ++k) complete = ReadArgument(out, i, arguments[k]);
-    if (!complete) return false;
-    if (macro.arguments == 0) i = SkipBlanks(out, i);  // blanks after a control word belong to it
-    for (std::size_t b = 0; b < macro.body.size(); ++b) {
-        const char c = macro.body[b];
-        if (c == '#' && b + 1 < macro.body.size()) {
-            const char d = macro.body[b + 1];
-            if (d >= '1' && d < '1' + macro.arguments) {
-                // TeX read the body's control word before the argument
-                // came: a letter must not join it (\lvert#1 with z).
-                const std::string& argument = arguments[d - '1'];
-                if (!argument.empty() && IsLetter(argument.front()) && EndsWithControlWord(replacement))
-                    replacement += ' ';
-                replacement += argument;
-                ++b;
-                continue;
-            }
-            if (d == '#') ++b;
-        }
-        replacement += c;
+    return true;
+}
+
+// \newenvironment{name}[n][default]{begin}{end} from i (after the command's
+// name) on: as LaTeX defines it, the macros \name (the begin code, with the
+// arguments) and \endname. Answers where reading goes on.
+std::size_t DocumentMacros::ReadEnvironment(std::string_view text, std::size_t i)
+{
+    i = SkipBlanks(text, i);
+    if (i >= text.size() || text[i] != '{') return i;
+    std::size_t e = i + 1;
+    while (e < text.size() && IsLetter(text[e])) ++e;
+    if (e == i + 1 || e >= text.size() || text[e] != '}') return i;
+    const std::string name(text.substr(i + 1, e - i - 1));
+    i = SkipBlanks(text, e + 1);
+    Macro begin;
+    if (!ReadArgumentCount(text, i, begin)) return i;
+    std::string code[2];
+    for (std::string& part : code) {
+        i = SkipBlanks(text, i);
+        const std::size_t end = i < text.size() && text[i] == '{' ? BraceGroupEnd(text, i) : std::string_view::npos;
+        if (end == std::string_view::npos) return i;
+        part.assign(text.substr(i + 1, end - i - 2));
+        i = end;
     }
+    begin.body = std::move(code[0]);
+    Macro end;
+    end.body = std::move(code[1]);
+    macros_[name] = std::move(begin);
+    macros_["end" + name] = std::move(end);
+    return i - 1;
+}
+
+bool DocumentMacros::Defines(std::string_view name) const { return macros_.count(name) != 0; }
+
+namespace {
+
+// Whether TeX text holds a conditional (\ifx, \ifdim, \IfNoValueTF...).
+bool HoldsConditional(std::string_view tex)
+{
+    for (std::size_t at = tex.find('\\'); at != std::string_view::npos; at = tex.find('\\', at + 1)) {
+        if (tex.compare(at + 1, 2, "if") == 0 || tex.compare(at + 1, 2, "If") == 0) return true;
+        if (at + 1 < tex.size() && tex[at + 1] == '\\') ++at;  // an escaped backslash
+    }
+    return false;
+}
+
+}  // namespace
+
+bool DocumentMacros::ExpandKept(std::string_view name, std::string& kept)
+{
+    if (name.empty() || !Defines(name)) return false;
+    std::string text = kept;
+    const std::string command = "\\" + std::string(name);
+    if (text.rfind(command, 0) != 0) text.insert(0, command);  // an environment's arguments
+    if (!Expand(text) || HoldsConditional(text)) return false;
+    Read(text);
+    kept = std::move(text);
     return true;
 }
 
@@ -285,9 +262,10 @@ bool DocumentMacros::Expand(std::string& text) const
             at += 4;
             continue;
         }
-        if (IsDefiner(name)) {
-            // The name a definition makes is not expanded (\def\then{…}
-            // met again after \then was read).
+        if (name == "def" || name == "gdef" || name == "edef" || name == "xdef" || name == "let" ||
+            name == "newcommand" || name == "renewcommand" || name == "providecommand") {
+            // The name a definition gives is not a use of the macro (a second
+            // definition of a known name).
             std::size_t i = SkipBlanks(out, at + 1 + name.size());
             if (i < out.size() && out[i] == '*') i = SkipBlanks(out, i + 1);
             if (i < out.size() && out[i] == '{') i = SkipBlanks(out, i + 1);
@@ -301,11 +279,47 @@ bool DocumentMacros::Expand(std::string& text) const
             continue;
         }
         if (++expansions > kMaxExpansions) return false;
+        const Macro& macro = found->second;
         std::size_t i = at + 1 + name.size();
-        std::string replacement;
-        if (!Call(found->second, out, i, replacement)) {
+        std::string arguments[9];
+        bool complete = true;
+        int first = 0;
+        if (macro.optional) {
+            // Given in brackets, or the default.
+            const std::size_t b = SkipBlanks(out, i);
+            const std::size_t end = b < out.size() && out[b] == '[' ? BracketEnd(out, b) : std::string::npos;
+            if (end != std::string::npos) {
+                arguments[0].assign(out, b + 1, end - b - 1);
+                i = end + 1;
+            } else {
+                arguments[0] = macro.optionalDefault;
+            }
+            first = 1;
+        }
+        for (int k = first; k < macro.arguments && complete; ++k) complete = ReadArgument(out, i, arguments[k]);
+        if (!complete) {
             at += 1 + name.size();
             continue;
+        }
+        if (macro.arguments == 0) i = SkipBlanks(out, i);  // blanks after a control word belong to it
+        std::string replacement;
+        for (std::size_t b = 0; b < macro.body.size(); ++b) {
+            const char c = macro.body[b];
+            if (c == '#' && b + 1 < macro.body.size()) {
+                const char d = macro.body[b + 1];
+                if (d >= '1' && d < '1' + macro.arguments) {
+                    // TeX read the body's control word before the argument
+                    // came: a letter must not join it (\lvert#1 with z).
+                    const std::string& argument = arguments[d - '1'];
+                    if (!argument.empty() && IsLetter(argument.front()) && EndsWithControlWord(replacement))
+                        replacement += ' ';
+                    replacement += argument;
+                    ++b;
+                    continue;
+                }
+                if (d == '#') ++b;
+            }
+            replacement += c;
         }
         // A control word at the body's end must not run into a following letter.
         if (i < out.size() && IsLetter(out[i]) && !replacement.empty() && IsLetter(replacement.back()))

@@ -1,14 +1,15 @@
-// A document's own simple macros, read from its preamble, expanded in a
-// formula's TeX for a writer that hands the formula to a reader which knows
-// only standard commands. Simple means: \newcommand / \renewcommand /
-// \providecommand (the first argument optional with a default, or not),
-// \def with plain #1…#9 parameters and no delimiters, \DeclareMathOperator
-// (starred or not), and \let. Others stay as written.
+// A document's own simple macros, read from its preamble and its body,
+// expanded in a formula's TeX for a writer that hands the formula to a
+// reader which knows only standard commands, or in a command the reader
+// kept. Simple means: \newcommand / \renewcommand / \providecommand (the
+// first argument optional with a default, or not), \def with plain #1…#9
+// parameters and no delimiters, \DeclareMathOperator (starred or not),
+// \let, and \newenvironment / \renewenvironment (as the macros \name and
+// \endname). Others stay as written.
 #pragma once
 
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,17 +25,24 @@ public:
     void Read(std::string_view definitions);
 
     bool Empty() const { return macros_.empty(); }
+    // Whether a macro of this name (without its backslash) is known; an
+    // environment's begin code is the macro of its name, its end code the
+    // one of "end" and its name, as LaTeX defines them.
+    bool Defines(std::string_view name) const;
 
     // Expands the macros in text, also where the latex reader kept one as
     // \QTO{name}{\name…}. A runaway expansion (a macro using itself, or the
     // text growing past a bound) leaves the text unchanged and answers false.
     bool Expand(std::string& text) const;
 
-    // What \begin{name} writes, for an environment the document defines
-    // (\newenvironment, \renewenvironment): its begin code with the
-    // arguments, read from the text after \begin{name}, in place. Nothing
-    // for another environment, or when its arguments are not there.
-    std::optional<std::string> EnvironmentBegin(std::string_view name, std::string_view arguments) const;
+    // What a command or environment of the document's own that the reader
+    // kept (\QTO{name}{kept}) prints: kept (\name… or, where an instance
+    // of the environment begins, its arguments) expanded, and the
+    // definitions the expansion makes (a \def in an environment's begin
+    // code) read for the rest of the document. False, kept unchanged, for
+    // a name that is not the document's and for what only TeX computes (a
+    // conditional: which branch prints only TeX can tell).
+    bool ExpandKept(std::string_view name, std::string& kept);
 
 private:
     struct Macro {
@@ -45,12 +53,9 @@ private:
         std::string optionalDefault;
     };
     void ReadLet(std::string_view text, std::size_t afterLet);
-    static bool ReadParameters(std::string_view text, std::size_t& i, Macro& macro);
-    std::size_t ReadEnvironment(std::string_view text, std::size_t afterCommand);
-    // The macro's body with its arguments, read from text at i (moved past them).
-    bool Call(const Macro& macro, std::string_view text, std::size_t& i, std::string& replacement) const;
+    static bool ReadArgumentCount(std::string_view text, std::size_t& i, Macro& macro);
+    std::size_t ReadEnvironment(std::string_view text, std::size_t i);
     std::map<std::string, Macro, std::less<>> macros_;
-    std::map<std::string, Macro, std::less<>> environments_;
 };
 
 }  // namespace filtercore

@@ -74,6 +74,8 @@ TEST(RtfParserTest, TreeShapes)
         {"\\Sp{1}\\HTMLButton{a}{b}", "TEXT(\\Sp(TEXT(1))\\HTMLButton(TEXT(a)TEXT(b)))"},
         {"\\TABLE{2}{1}\\VR{}{}\\HR{}\\CELL{a}\\CELL[t]{b}",
          "TEXT(\\TABLE(TEXT(2)TEXT(1)VR(TEXT()TEXT())HR(TEXT())CELLLIST(\\CELL(~TEXT(a))\\CELL(TEXT(t)TEXT(b)))))"},
+        {"\\TABLE{1,1}{c}[0.5\\textwidth]\\VR{}\\HR{}\\CELL{a}",  // tabular*'s width, dropped
+         "TEXT(\\TABLE(TEXT(1,1)TEXT(c)VR(TEXT())HR(TEXT())CELLLIST(\\CELL(~TEXT(a)))))"},
         {"\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >in}",
          "TEXT(\\PARA(<PARAGRAPH>([type=texpara][tag=Body Text]ETVECTOR()QITVECTOR()TEXT(in))))"},
         {"\\newtheorem{thm}[x]{Theorem}", "TEXT(\\newtheorem([TOK=thm]TEXT(x)[TOK=Theorem]))"},
@@ -162,7 +164,7 @@ TEST(RtfCommandTableTest, SignaturesGiveReaders)
         EXPECT_EQ(table.begin()->first, c.name);
         EXPECT_EQ(table.begin()->second, c.readers) << c.line;
     }
-    EXPECT_EQ(BuiltInCommandTable().size(), 125u);
+    EXPECT_EQ(BuiltInCommandTable().size(), 128u);
     EXPECT_EQ(ArgumentsOf("\\TABLE").size(), 5u);
     EXPECT_TRUE(ArgumentsOf("\\alpha").empty());
 }

@@ -134,12 +134,15 @@ TEST_F(RtfWriterTest, InlineContent)
         {"\\newline \\quad\\qquad|", "\\line    |"},         // \\newline's argument (\\quad) is written
         {"\\newline gamma", "\\line gamma"},                  // ... and so is a word's first letter
         {"\\{\\}\\%\\$\\#\\&\\_\\ \\LaTeX", "\\{\\}%$#&_ LaTeX"},
+        {"\\textbackslash let\\textbackslash x\\textbar\\textless\\textgreater\\textasciitilde\\textasciicircum\\textunderscore",
+         "\\\\let\\\\x|<>~^_"},
         {"\\TeX{} and \\LaTeXe", "TeX and LaTeX2e"},
         {"\\texteuro\\textlira\\pagebreak", "\\'80\\u8356\\'a3\\page "},
         {"\\underline{u}\\text{t}\\QTO{env}{o}", "{\\ul u}to"},
         {"\\QCITE{a}{b}{c}\\QCITE{a}{}{d}\\QTSN{r}{s}\\QTSN{x}{s}", "[c, b][d]s"},  // the note after the key
         {"\\HREF{http://x.org}{}{to a site} \\HYPERTARGET{top}{here}\\HYPERLINK{top}{there}", "to a site herethere"},
         {"\\QTv{5}{a{b}\\}.", "a\\{b\\}\\\\."},                  // verbatim bytes, RTF's own escaped
+        {"\\QTvs{3}{x y}", "x\\uc0\\u9251 y"},                 // \\verb*: blanks shown
         {"\\QIT{\\QLI{b)}}Inner", "{\\b b)} Inner"},            // a label no list took opens the paragraph
         {"\\TEXTsymbol{\\backslash}\\TEXTsymbol{<}\\TEXTsymbol{\\vert}\\symbol{94}\\symbol{126}", "\\\\<|^~"},
         {"\\QTR{nosuchtag}{plain}", "{plain}"},
@@ -148,8 +151,70 @@ TEST_F(RtfWriterTest, InlineContent)
         {"\\FOOTNOTE{}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >note}}",
          "{\\chftn{\\footnote\\chftn {\\pard \\ql \\li0\\ri0\\f0\\fs24 \\cf1\\s0 note\\par}\n\\par}}"},
         {"caf\xe9", "caf\xe9"},                                   // bytes are written as they are
+        {"\\QTO{picture}{\\begin{picture}(40,20)\\put(0,0){\\line(1,0){100}}\\put(1,2) {A label}"
+         "\\multiput(0,0)(1,1){3}{x}\\put(0,0){\\makebox(4,2){Box}}\\end{picture}}",
+         "A label Box  "},                   // a picture's text, not its coordinates
+        {"\\QTO{hbox}{\\hbox to 3pt{x}} \\QTO{vbox}{\\vbox{y}}", "x y"},   // a kept box: its text, not its size
+        {"\\QTO{tabular}{\\multicolumn{2}{c}{Shape} & x}", "Shape & x"},    // a spanning cell of a kept table
+        {"keys---usually 1--2 a-b ----", "keys\\emdash usually 1\\endash 2 a-b \\emdash -"},  // LaTeX's dashes
     };
     for (const Case& c : cases) EXPECT_EQ(Body(c.body), c.rtf) << c.body;
+}
+
+// LaTeX sets the title block where \maketitle stands: front-matter
+// paragraphs before it, the kept title commands on the way to it and the
+// preamble's front matter are written there, in that order.
+TEST_F(RtfWriterTest, TitleBlockAtMakeTitle)
+{
+    const std::string title = "047<p type=\"texpara\" tag=\"Body Text\" et=\"f_0\" >Tides";
+    const std::string author = "047<p type=\"texpara\" tag=\"Body Text\" et=\"f_1\" >Ann Lee";
+    const std::string makeTitle = "048<p type=\"texpara\" tag=\"Body Text\" et=\"f_11\" >";
+    struct Case {
+        std::vector<std::string> tokens;
+        std::string preamble;
+        std::vector<std::string> inOrder;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {{title, author, "\\QTO{abstract}{\\abstract{Rise.}} \\QTO{date}{\\date{June}} \\QTO{maketitle}{\\maketitle }Body."},
+         "",
+         {"Rise.", "Tides\\par Ann Lee\\par June\\par ", "Body."},
+         {}},
+        {{makeTitle, "Some text."},
+         "\\title[Short]{Long Title}\n\\author{Ann}\n\\address{Street}\n\\newcommand{\\R}{x}\n",
+         {"Long Title\\par Ann\\par Street\\par ", "Some text."},
+         {"Short"}},
+        {{"\\QTO{title}{\\title{Shores}} \\QTO{thanks}{\\thanks{Funded.}} \\QTO{markboth}{\\markboth{Left}{Right}}"
+          "\\QTO{maketitle}{\\maketitle }Body. \\QTO{subjclass}{\\subjclass[2010]{Primary 86A05}}"},
+         "",
+         {"Shores\\par {\\chftn{\\footnote\\chftn Funded.\\par}}Body. Primary 86A05 "},
+         {"Left", "2010"}},
+        // The reader's own \maketitle paragraph: its front-matter paragraphs
+        // stand in the class's order already.
+        {{title, "052<p type=\"texpara\" tag=\"Body Text\" et=\"abstract\" >Summary.", makeTitle}, "\\author{Ann}",
+         {"Tides", "Summary.", "Ann\\par "},
+         {}},
+        // Without \maketitle LaTeX sets no title block: the paragraphs stay
+        // in place and the preamble's commands are not written.
+        {{title, "Body."}, "\\author{Nobody}", {"Tides", "Body."}, {"Nobody"}},
+        // A command the document defines itself is its own, not front matter.
+        {{makeTitle, "Body."}, "\\newcommand{\\address}[1]{\\gdef\\at{#1}}\n\\address{Dock}", {"Body."}, {"Dock"}},
+        // Kept commands after the \maketitle are written where they stand.
+        {{title, "\\QTO{maketitle}{\\maketitle }\\begin{abstract}", "\\QTO{keywords}{\\keywords{surf}}Last."},
+         "",
+         {"Tides\\par ", "surf Last."},
+         {}},
+    };
+    for (const Case& c : cases) {
+        const std::string file = Export(c.tokens, "worked.cst", c.preamble);
+        std::size_t at = 0;
+        for (const std::string& piece : c.inOrder) {
+            const std::size_t found = file.find(piece, at);
+            EXPECT_NE(found, std::string::npos) << piece << " in\n" << file;
+            if (found != std::string::npos) at = found + piece.size();
+        }
+        for (const std::string& piece : c.absent) EXPECT_EQ(file.find(piece), std::string::npos) << piece << " in\n" << file;
+    }
 }
 
 TEST_F(RtfWriterTest, TagsAndUnreadableParagraphs)
@@ -195,6 +260,35 @@ TEST_F(RtfWriterTest, WideTablesFitThePage)
                                          ",1}{c}\\VR{}\\HR{}" + c.cells});
         EXPECT_NE(file.find(std::string("\\trql") + c.edges), std::string::npos) << file;
     }
+}
+
+TEST_F(RtfWriterTest, ColumnSpecificationText)
+{
+    // ">{(}" and "<{x}" print in every cell of their column; a cell with a
+    // specification of its own (\\multicolumn) takes none of it.
+    const std::string file = Export({"038<p type=\"texpara\" tag=\"Body Text\" >\\TABLE{2,2}{c}"
+                                     "\\VR{,,l,,>{(\\raggedright},}{,,l,,,<{x}}{,,,,,}\\HR{ , ,}"
+                                     "\\CELL{a}\\CELL{b}\\CELL{c}\\CELL[1,1,,,,,l,,]{d}"});
+    for (const char* cell : {"\\intbl (a\\cell", "\\intbl bx\\cell", "\\intbl (c\\cell", "\\intbl d\\cell"})
+        EXPECT_NE(file.find(cell), std::string::npos) << cell << "\n" << file;
+}
+
+TEST_F(RtfWriterTest, KeptCommandsPrintTheirExpansion)
+{
+    // A command and an environment of the document that the reader kept
+    // print the text their definitions give; a definition made by one
+    // serves the rest; an expansion the writer cannot read, or one only
+    // TeX computes, stays as kept.
+    const std::string preamble =
+        "\\newcommand{\\addr}[1]{\n\\par {\\raggedright #1\n\\vspace{1em}\\noindent\\par}}\n"
+        "\\newenvironment{ex}[1][A]{\\par\\textbf{Example #1.}\\ \\def\\then{\\endgroup\\ then }}{\\par}\n"
+        "\\newcommand{\\dollar}{$}\\newcommand{\\eval}[1]{\\ifx#1\\empty none\\else #1\\fi}";
+    const std::string file = Export({"\\QTO{addr}{\\addr{Dear Sir:}} We regret.",
+                                     "\\QTO{ex}{[B] }First \\QTO{then}{\\then }done.",
+                                     "a\\QTO{dollar}{\\dollar}b", "\\QTO{eval}{\\eval{}}c"},
+                                    "worked.cst", preamble);
+    for (const char* text : {" Dear Sir:  We regret.", "Example B.  First  then done.", "\\s0 ab\\par", "\\s0 c\\par"})
+        EXPECT_NE(file.find(text), std::string::npos) << text << "\n" << file;
 }
 
 TEST_F(RtfWriterTest, WithoutStyleFile)

@@ -330,6 +330,11 @@ TEST_F(FrameTest, PicturesPlotsAndCaptions)
                              "text-align: center\">A graph</span></td></tr></tbody></table>"),
               std::string::npos)
         << captioned;
+    // A floating picture's caption is a figure's: numbered as LaTeX numbers it.
+    const std::string floating = Frame("f", "graph.png", "A graph", "picture");
+    EXPECT_NE(floating.find("center\"><span class=\"captionNumber\">Figure 1:</span> A graph</span>"),
+              std::string::npos)
+        << floating;
 
     host.frameFormat = false;  // no picture format: only the comment
     EXPECT_EQ(Frame("d", "x", "", "picture").find("<img"), std::string::npos);
@@ -338,19 +343,35 @@ TEST_F(FrameTest, PicturesPlotsAndCaptions)
     EXPECT_EQ(Frame("d", "x", "", "picture").find("<img"), std::string::npos);
 }
 
-TEST(TextFrames, FloatsBecomeBlocksWithTheirCaptions)
+TEST(TextFrames, FloatsBecomeBlocksWithTheirNumberedCaptions)
 {
-    FrameWriter w;
-    const OutputText out = Into([&] {
-        w.BeginFrame();
-        Into([&] { w.SetBottomCaption(Text(""), Text("The caption")); });
-        w.SetBottomLabel(Text("fig:one"));
-        w.WriteTextFrame(Text("fhF"), Text("3in"), Text("2in"), Text("0pt"), Text("The caption"), Text(""),
-                         Text(""), Text("<p>inside</p>"), Text(""), 0, 0, "");
-    });
-    EXPECT_EQ(out.text, "<div class=\"figure\"><p>inside</p><a id=\"fig:one\"></a>"
-                        "<div class=\"caption\">The caption</div></div>");
-    EXPECT_EQ(w.Frame().bottomCaption.text, "");  // the frame's state ended with it
+    SetMathServices(MathServices{});  // a new export numbers from 1
+    // Figures and tables are numbered apart, as LaTeX numbers them; a box
+    // that is neither has no number.
+    const struct {
+        const char* placement;
+        const char* block;
+        const char* number;
+    } cases[] = {
+        {"fhF", "figure", "<span class=\"captionNumber\">Figure 1:</span> "},
+        {"fT", "table", "<span class=\"captionNumber\">Table 1:</span> "},
+        {"fF", "figure", "<span class=\"captionNumber\">Figure 2:</span> "},
+        {"d", "textFrame", ""},
+    };
+    for (const auto& c : cases) {
+        FrameWriter w;
+        const OutputText out = Into([&] {
+            w.BeginFrame();
+            Into([&] { w.SetBottomCaption(Text(""), Text("The caption")); });
+            w.SetBottomLabel(Text("fig:one"));
+            w.WriteTextFrame(Text(c.placement), Text("3in"), Text("2in"), Text("0pt"), Text("The caption"),
+                             Text(""), Text(""), Text("<p>inside</p>"), Text(""), 0, 0, "");
+        });
+        EXPECT_EQ(out.text, std::string("<div class=\"") + c.block + "\"><p>inside</p><a id=\"fig:one\"></a>" +
+                                "<div class=\"caption\">" + c.number + "The caption</div></div>")
+            << c.placement;
+        EXPECT_EQ(w.Frame().bottomCaption.text, "");  // the frame's state ended with it
+    }
 }
 
 }  // namespace

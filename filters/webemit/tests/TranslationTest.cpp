@@ -254,10 +254,11 @@ TEST(HtmlTranslation, ConsecutiveParagraphsNestInListsAndItems)
         // An environment the tag table does not know: the paragraph closes
         // the element it opened, which is none.
         {{Token("Body Text", {"unknownenv"}, "Term")}, "\r\n   Term"},
-        // Bibliography items carry their identifier and label.
+        // Bibliography items carry their identifier and label, under the
+        // heading LaTeX sets over the list.
         {{Token("Body Text", {"thebibliography"}, "\\QIT{\\QBI{1}{key1}}Ref one"),
           Token("Body Text", {"thebibliography"}, "\\QIT{\\QBI{}{k2}}Ref two")},
-         "\r\n<ol class=\"thebibliography\">\r\n   <li id=\"key1\">\r\n      [1] <p class=\"thebibliography\">\r\n"
+         "\r\n<h2 class=\"thebibliography\">References</h2>\r\n<ol class=\"thebibliography\">\r\n   <li id=\"key1\">\r\n      [1] <p class=\"thebibliography\">\r\n"
          "         Ref one\r\n      </p>\r\n   </li>\r\n   <li id=\"k2\">\r\n"
          "      <p class=\"thebibliography\">\r\n         Ref two\r\n      </p></li></ol>"},
     };
@@ -265,6 +266,18 @@ TEST(HtmlTranslation, ConsecutiveParagraphsNestInListsAndItems)
         Export e;
         EXPECT_EQ(Document(e, c.tokens), c.html) << c.tokens.front();
     }
+}
+
+TEST(HtmlTranslation, TheBibliographyIsHeadedAsItsClassHeadsIt)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"\\documentclass{article}", "References"},
+        {"\\documentclass[11pt]{amsart}", "References"},
+        {"\\documentclass[a4paper]{ book }", "Bibliography"},
+        {"\\documentclass{report}", "Bibliography"},
+        {"", "References"},
+    };
+    for (const auto& [line, name] : cases) EXPECT_EQ(BibliographyName(line), name) << line;
 }
 
 TEST(HtmlTranslation, LabelsWithBlanksMakeIdsTheLinksReach)

@@ -58,7 +58,15 @@ const editorMacros = {
   QABOVED: ['\\genfrac{#1}{#2}{#3}{}{#4}{#5}', 5], QDABOVED: ['\\genfrac{#1}{#2}{#3}{0}{#4}{#5}', 5],
   QTABOVED: ['\\genfrac{#1}{#2}{#3}{1}{#4}{#5}', 5],
   BF: ['\\mathbf{#1}', 1], NEG: ['\\not#1', 1],
+  // Commands classes and font packages define that MathJax's own packages
+  // lack; none has another meaning in LaTeX, so they are on for every
+  // document: REVTeX's relations and the upright capital Greek of the
+  // Palatino math fonts (their slanted-Greek option).
+  alt: '\\lesssim', agt: '\\gtrsim',
 };
+for (const name of ['Gamma', 'Delta', 'Theta', 'Lambda', 'Xi', 'Pi', 'Sigma', 'Upsilon', 'Phi', 'Psi', 'Omega']) {
+  editorMacros['up' + name] = '\\Up' + name.toLowerCase();
+}
 
 // Tagged runs inside formulas: the math font of the tag, or the text as it
 // stands.
@@ -222,6 +230,14 @@ function nativeToLatex(text) {
       const parsed = groupsAt(text, i + 4, 2);
       if (parsed) {
         out += nativeToLatex(parsed[0][1]);
+        i = parsed[1];
+        continue;
+      }
+    }
+    if (text.startsWith('\\QCOM', i) && !/[A-Za-z]/.test(text[i + 5] || '')) {
+      // A comment kept in the formula ("%" to the line's end) sets nothing.
+      const parsed = groupsAt(text, i + 5, 2);
+      if (parsed) {
         i = parsed[1];
         continue;
       }

@@ -59,33 +59,27 @@ TEST(DocumentMacros, DefinitionsInTheBodyJoinThePreamblesOwn)
     std::string text = "$x = \\pets \\hide{y}z$";
     EXPECT_TRUE(macros.Expand(text));
     EXPECT_EQ(text, "$x = a,bz$");  // the blank after a control word is its own
-    // A definition met again keeps the name it defines.
-    std::string again = "\\renewcommand{\\pets}{d} \\def\\pets{e}\\pets";
-    EXPECT_TRUE(macros.Expand(again));
-    EXPECT_EQ(again, "\\renewcommand{\\pets}{d} \\def\\pets{e}a,b");
 }
 
-TEST(DocumentMacros, AnOwnEnvironmentsBeginCodeTakesItsArguments)
+TEST(DocumentMacros, EnvironmentsAreTheirBeginAndEndMacros)
 {
-    const DocumentMacros macros = DocumentMacros::FromPreamble(
-        "\\newenvironment{example}{\\par\\textbf{Example.}\\ }{\\par}\n"
-        "\\newenvironment{titled}[1]{\\textbf{#1.}}{}\n"
-        "\\renewenvironment*{note}[2][Note]{#1: #2}{}\n"
-        "\\newenvironment{broken}[x]{a}{b}\n");
-    const struct {
-        const char* name;
-        const char* arguments;
-        std::optional<std::string> begin;
-    } cases[] = {
-        {"example", "", "\\par\\textbf{Example.}\\ "},
-        {"titled", "{One} ", "\\textbf{One.}"},
-        {"note", "{x}", "Note: x"},
-        {"note", "[Hint]{y}", "Hint: y"},
-        {"titled", "", std::nullopt},   // its argument is missing
-        {"broken", "", std::nullopt},   // not the simple kind
-        {"itemize", "", std::nullopt},  // not the document's
+    DocumentMacros macros = DocumentMacros::FromPreamble(
+        "\\newenvironment{ex}{\\par\\textbf{Example.}}{\\par}\n"
+        "\\renewenvironment{boxed}[2][x]{(#1 #2)}{end}\n"
+        "\\newenvironment{broken}[2]{no end code}\n");
+    EXPECT_TRUE(macros.Defines("ex") && macros.Defines("endex") && macros.Defines("endboxed"));
+    EXPECT_FALSE(macros.Defines("broken"));
+    macros.Read("\\def\\then{\\endgroup\\ then }");
+    const struct { const char* in; const char* out; } cases[] = {
+        {"\\ex Text\\endex", "\\par\\textbf{Example.}Text\\par"},
+        {"\\boxed[y]{A} \\boxed{B}", "(y A) (x B)"},
+        {"\\then\\def\\then{again}\\let\\ex\\relax", "\\endgroup\\ then \\def\\then{again}\\let\\ex\\relax"},  // a name being defined stays
     };
-    for (const auto& c : cases) EXPECT_EQ(macros.EnvironmentBegin(c.name, c.arguments), c.begin) << c.name;
+    for (const auto& c : cases) {
+        std::string text = c.in;
+        EXPECT_TRUE(macros.Expand(text)) << c.in;
+        EXPECT_EQ(text, c.out) << c.in;
+    }
 }
 
 TEST(DocumentMacros, RunawayExpansionLeavesTheTextAlone)

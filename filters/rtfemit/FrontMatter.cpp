@@ -1,0 +1,248 @@
+#include "FrontMatter.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "Parser.h"
+#include "RtfWriter.h"
+
+namespace rtfemit {
+
+namespace {
+
+// The front-matter commands whose arguments are the document's own words.
+constexpr std::array<std::string_view, 14> kFrontMatterNames = {
+    "title", "author", "date", "thanks", "address", "curraddr", "email", "urladdr",
+    "affil", "affiliation", "dedicatory", "keywords", "subjclass", "abstract"};
+
+bool IsFrontMatterName(std::string_view name)
+{
+    for (std::string_view n : kFrontMatterNames)
+        if (n == name) return true;
+    return false;
+}
+
+// Front-matter paragraphs the reader marks "f_0" (title), "f_1" (author),
+// "f_7" (date); "f_11" is the \maketitle itself.
+constexpr std::string_view kMakeTitleEnvironment = "f_11";
+bool IsTitleBlockEnvironment(std::string_view e) { return e == "f_0" || e == "f_1" || e == "f_7"; }
+bool IsTitleBlockCommand(std::string_view name)
+{
+    return name == "title" || name == "author" || name == "date" || name == "thanks";
+}
+
+using OwnedParagraph = std::unique_ptr<Composite, void (*)(Composite*)>;
+
+// In the order LaTeX sets them: the paragraphs that came before the
+// \maketitle, the kept commands met on the way to it, the preamble's.
+struct HeldTitleBlock {
+    bool waiting = false;  // a \maketitle is still to be written
+    std::vector<OwnedParagraph> paragraphs;
+    std::string kept;
+    std::vector<OwnedParagraph> preamble;
+};
+
+HeldTitleBlock& Held()
+{
+    static HeldTitleBlock held;
+    return held;
+}
+
+void DeleteComposite(Composite* c) { DeleteNode(c); }
+
+// The environment of a paragraph's outermost level ("" at the top).
+std::string OuterEnvironment(const Node* paragraph)
+{
+    const auto* p = dynamic_cast<const Composite*>(paragraph);
+    const auto* list = p ? dynamic_cast<const Composite*>(p->ChildAt(3)) : nullptr;
+    const auto* kv = list ? dynamic_cast<const KeyValueNode*>(list->ChildAt(1)) : nullptr;
+    return kv ? kv->Value() : std::string();
+}
+
+// Whether a node holds a \maketitle: the command itself, or kept as
+// \QTO{maketitle}{...}.
+bool HoldsMakeTitle(const Node* node)
+{
+    const auto* c = dynamic_cast<const Composite*>(node);
+    if (!c) return false;
+    if (c->Name() == "\\maketitle") return true;
+    if (c->Name() == "\\QTO") return RtfKeptCommandName(c) == "maketitle";
+    for (const Node* child : c->Children())
+        if (HoldsMakeTitle(child)) return true;
+    return false;
+}
+
+bool IsMakeTitleParagraph(const Node* paragraph)
+{
+    if (OuterEnvironment(paragraph) == kMakeTitleEnvironment) return true;
+    const auto* p = dynamic_cast<const Composite*>(paragraph);
+    return p && HoldsMakeTitle(p->ChildAt(5));
+}
+
+// The end of a balanced group opened at text[at]; npos when it never closes.
+std::size_t GroupEnd(std::string_view text, std::size_t at, char open, char close)
+{
+    int depth = 0;
+    for (std::size_t i = at; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (text[i] == open) ++depth;
+        if (text[i] == close && --depth == 0) return i;
+    }
+    return std::string_view::npos;
+}
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A command the document defines itself is its own, not the class's front
+// matter (a letter's \address that only stores its text).
+bool DefinedByDocument(std::string_view preamble, std::string_view name)
+{
+    const std::string command = "\\" + std::string(name);
+    for (const std::string& form : {"command{" + command + "}", "command" + command, "\\def" + command})
+        if (preamble.find(form) != std::string_view::npos) return true;
+    return false;
+}
+
+// The mandatory argument of each front-matter command of the preamble, in
+// order, as the paragraph text it is.
+std::vector<std::string> PreambleFrontMatter(std::string_view preamble)
+{
+    std::vector<std::string> texts;
+    for (std::size_t at = preamble.find('\\'); at != std::string_view::npos; at = preamble.find('\\', at + 1)) {
+        std::size_t end = at + 1;
+        while (end < preamble.size() && IsLetter(preamble[end])) ++end;
+        const std::string_view name = preamble.substr(at + 1, end - at - 1);
+        if (name.empty() || !IsFrontMatterName(name) || DefinedByDocument(preamble, name)) continue;
+        while (end < preamble.size() && (preamble[end] == ' ' || preamble[end] == '\n' || preamble[end] == '\r')) ++end;
+        if (end < preamble.size() && preamble[end] == '[') {
+            const std::size_t close = GroupEnd(preamble, end, '[', ']');
+            if (close == std::string_view::npos) continue;
+            end = close + 1;
+        }
+        if (end >= preamble.size() || preamble[end] != '{') continue;
+        const std::size_t close = GroupEnd(preamble, end, '{', '}');
+        if (close == std::string_view::npos) continue;
+        texts.emplace_back(preamble.substr(end + 1, close - end - 1));
+        at = close;
+    }
+    return texts;
+}
+
+Composite* ParagraphOf(const std::string& text)
+{
+    const std::string header = "<p type=\"texpara\" tag=\"Body Text\" >";
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%03zu", header.size() + 3);
+    const std::string token = digits + header + text;
+    try {
+        Parser parser;
+        return parser.Parse(token.c_str());
+    } catch (const std::exception&) {
+        return nullptr;  // a broken argument is left out, as LaTeX would stop on it
+    }
+}
+
+}  // namespace
+
+std::string RtfKeptCommandName(const Composite* command)
+{
+    std::string name;
+    if (const auto* arg = dynamic_cast<const Composite*>(command->ChildAt(1)))
+        for (const Node* ch : arg->Children())
+            if (const auto* cn = dynamic_cast<const CharNode*>(ch)) name += static_cast<char>(cn->Char());
+    return name;
+}
+
+void RtfHoldTitleBlock(Composite* root, const std::string& preamble)
+{
+    RtfDropTitleBlock();
+    if (!root) return;
+    HeldTitleBlock& held = Held();
+    int anchor = 0;
+    for (int n = 1; n <= root->Count() && anchor == 0; ++n)
+        if (IsMakeTitleParagraph(root->ChildAt(n))) anchor = n;
+    if (anchor == 0) return;
+    held.waiting = true;
+    // The reader's own \maketitle paragraph has no text: the mark where the
+    // block is written. The reader has then put the front-matter paragraphs
+    // in the class's order already (an amsart abstract given before the
+    // \maketitle is set after the authors); only a kept \maketitle gathers them.
+    if (OuterEnvironment(root->ChildAt(anchor)) == kMakeTitleEnvironment) {
+        if (auto* text = dynamic_cast<Composite*>(static_cast<Composite*>(root->ChildAt(anchor))->ChildAt(5)))
+            text->AddChild(new Composite("\\maketitle"));
+        anchor = 1;
+    }
+    for (int n = 1; n < anchor; ++n)
+        if (IsTitleBlockEnvironment(OuterEnvironment(root->ChildAt(n))))
+            held.paragraphs.emplace_back(static_cast<Composite*>(root->TakeChild(n)), &DeleteComposite);
+    root->DropEmptyEntries();
+    for (const std::string& text : PreambleFrontMatter(preamble))
+        if (Composite* p = ParagraphOf(text)) held.preamble.emplace_back(p, &DeleteComposite);
+}
+
+void RtfWriteTitleBlock(std::string& out)
+{
+    HeldTitleBlock& held = Held();
+    if (!held.waiting) return;
+    for (const auto& p : held.paragraphs) {
+        RtfWriteContent(p->ChildAt(5), 0, out);
+        out += "\\par ";
+    }
+    out += held.kept;
+    for (const auto& p : held.preamble) {
+        RtfWriteContent(p->ChildAt(5), 0, out);
+        out += "\\par ";
+    }
+    RtfDropTitleBlock();
+}
+
+void RtfDropTitleBlock() { Held() = HeldTitleBlock(); }
+
+bool RtfWriteKeptFrontMatter(const Composite* kept, const std::string& name, std::string& out)
+{
+    if (!IsFrontMatterName(name)) return false;
+    const auto* source = dynamic_cast<const Composite*>(kept->ChildAt(2));
+    if (!source) return true;
+    std::string text;
+    const auto& items = source->Children();
+    for (std::size_t n = 0; n < items.size(); ++n) {
+        const std::string& item = NameOf(items[n]);
+        // The command's own name, an environment's begin and end and the
+        // optional argument (a short form or a scheme's year) are no words.
+        if (item == "\\" + name || item == "\\begin" || item == "\\end") {
+            const auto* open = n + 1 < items.size() ? dynamic_cast<const CharNode*>(items[n + 1]) : nullptr;
+            if (open && open->Char() == '[') {
+                while (n + 1 < items.size()) {
+                    const auto* c = dynamic_cast<const CharNode*>(items[++n]);
+                    if (c && c->Char() == ']') break;
+                }
+            }
+        } else if (item == "group") {
+            if (const auto* arg = dynamic_cast<const Composite*>(static_cast<const Composite*>(items[n])->ChildAt(1))) {
+                if (!text.empty() && text.back() != ' ') text += ' ';
+                RtfWriteContent(arg, 0, text);
+            }
+        } else if (const auto* c = dynamic_cast<const CharNode*>(items[n]); c && (c->Char() == '\n' || c->Char() == '\r')) {
+            text += ' ';  // a line end of the source is a blank; RTF would drop it
+        } else {
+            RtfWriteTextItem(items[n], 0, text);
+        }
+    }
+    HeldTitleBlock& held = Held();
+    std::string& to = held.waiting && IsTitleBlockCommand(name) ? held.kept : out;
+    if (name == "thanks")
+        to += "{\\chftn{\\footnote\\chftn " + text + "\\par}}";
+    else if (&to == &held.kept)
+        to += text + "\\par ";
+    else
+        to += text + " ";
+    return true;
+}
+
+}  // namespace rtfemit
