@@ -24,8 +24,10 @@
 namespace {
 
 // Paragraph tokens of about totalBytes: text with inline formulas and a
-// displayed equation; formulas counts the formulas.
-std::vector<std::string> Paragraphs(std::size_t totalBytes, int& formulas)
+// displayed equation; formulas counts the formulas. With repeats, every
+// third inline formula is one of the paragraph before (real documents
+// repeat about a third of their formulas).
+std::vector<std::string> Paragraphs(std::size_t totalBytes, int& formulas, bool repeats = false)
 {
     static const char* const kInline[] = {
         "$x^{2}+y_{i}=\\frac{a}{b}$", "$\\sum_{k=1}^{n}k^{2}=\\frac{n(n+1)(2n+1)}{6}$",
@@ -34,17 +36,19 @@ std::vector<std::string> Paragraphs(std::size_t totalBytes, int& formulas)
     const std::string display =
         "\\EQN{2}{1}{}{}{\\RD{\\CELL{a^{2}+b^{2}}\\CELL{=c^{2}}}{1}{}{eq:p}{}\\RD{\\CELL{e^{i\\pi}}"
         "\\CELL{=-1}}{1}{}{}{}}";
-    std::vector<std::string> tokens;
+    std::vector<std::string> tokens, made;
     std::size_t size = 0;
     formulas = 0;
     int k = 0;
     while (size < totalBytes) {
         std::string t = "037<p type=\"texpara\" tag=\"Body Text\">";
         for (int i = 0; i < 6; ++i, ++k) {
-            // Every formula differs from every other (a number of its own),
-            // as in a real document.
+            // Otherwise every formula differs from every other (a number of
+            // its own).
             std::string formula = kInline[k % 6];
             formula.insert(formula.size() - 1, "+" + std::to_string(k));
+            if (repeats && k % 3 == 2 && k >= 6) formula = made[static_cast<std::size_t>(k - 6)];
+            made.push_back(formula);
             t += "Words around a formula ";
             t += formula;
             t += " and more words. ";
@@ -147,7 +151,7 @@ void BM_WebemitExport(benchmark::State& state)
     auto close = reinterpret_cast<FFilterCloseFileProc>(lwp::GetProcByOrdinal(library, 4));
     auto info = reinterpret_cast<FFilterPutDocInfoProc>(lwp::GetProcByOrdinal(library, 9));
     int formulas = 0;
-    const auto tokens = Paragraphs(200u << 10, formulas);
+    const auto tokens = Paragraphs(200u << 10, formulas, state.range(1) != 0);
     const std::string target = (std::filesystem::temp_directory_path() /
                                 ("lw_webemit_bench_" + std::to_string(getpid()) + ".htm"))
                                    .string();
@@ -175,9 +179,10 @@ void BM_WebemitExport(benchmark::State& state)
     lwp::FreeLibrary(library);
     PerFormula(state, formulas);
 }
-// Argument: the second options word, MathML (2), or 0: formulas write
-// nothing, which times the paragraph translation alone.
-BENCHMARK(BM_WebemitExport)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arguments: the second options word, MathML (2), or 0: formulas write
+// nothing, which times the paragraph translation alone; then 1 for a
+// document that repeats formulas.
+BENCHMARK(BM_WebemitExport)->Args({2, 0})->Args({2, 1})->Args({0, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -29,9 +29,6 @@ std::string Trimmed(std::string_view t)
 
 }  // namespace
 
-namespace {
-
-// The date the page is made, as LaTeX's \today writes it ("May 4, 2026").
 std::string TodayText()
 {
     static constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
@@ -42,8 +39,6 @@ std::string TodayText()
     return std::string(kMonths[local.tm_mon % 12]) + " " + std::to_string(local.tm_mday) + ", " +
            std::to_string(local.tm_year + 1900);
 }
-
-}  // namespace
 
 void Translator::TranslateCommand(std::string_view command, const OutputText* const* args, int count)
 {

@@ -36,17 +36,34 @@ std::string ContainerEnd(const TagEntry& e) { return ElementEnd(e.blockElement);
 std::string ItemStart(const TagEntry& e) { return Element(e.itemElement, e.className); }
 std::string ItemEnd(const TagEntry& e) { return ElementEnd(e.itemElement); }
 
-std::string BibliographyName(std::string_view classLine)
+namespace {
+
+// The class a \documentclass line names, blanks around it dropped.
+std::string_view ClassName(std::string_view classLine)
 {
     const std::size_t open = classLine.find('{');
     const std::size_t close = classLine.find('}', open == std::string_view::npos ? 0 : open);
-    if (open == std::string_view::npos || close == std::string_view::npos) return "References";
+    if (open == std::string_view::npos || close == std::string_view::npos) return {};
     std::string_view name = classLine.substr(open + 1, close - open - 1);
     while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
     while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    return name;
+}
+
+}  // namespace
+
+std::string BibliographyName(std::string_view classLine)
+{
     static const std::set<std::string_view> kBooks = {"book", "report", "amsbook", "memoir", "scrbook",
                                                       "scrreprt"};
-    return kBooks.count(name) ? "Bibliography" : "References";
+    return kBooks.count(ClassName(classLine)) ? "Bibliography" : "References";
+}
+
+bool ClassDatesTitle(std::string_view classLine)
+{
+    static const std::set<std::string_view> kDating = {"article", "report", "book", "memoir",
+                                                       "scrartcl", "scrreprt", "scrbook"};
+    return kDating.count(ClassName(classLine)) > 0;
 }
 
 void Translator::OpenContainer(const std::string& tag)

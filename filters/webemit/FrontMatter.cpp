@@ -103,7 +103,14 @@ bool Translator::CollectFrontMatter()
             break;
         }
         case frontmatter::kDate:
+            fm.dated = true;
             if (fm.lines[FM::kDate].empty() && t != " ") JoinLine(fm, FM::kDate, "Date", t, true);
+            break;
+        case frontmatter::kMakeTitle:
+            // The title block the class sets shows the day it is typeset
+            // when the document gives no date.
+            if (!fm.dated && st_.classDatesTitle) JoinLine(fm, FM::kDate, "Date", TodayText(), true);
+            fm.dated = true;
             break;
         case frontmatter::kAbstract:
             if (fm.lines[FM::kAbstract].empty()) fm.order.push_back(FM::kAbstract);

@@ -236,8 +236,10 @@ int WriteHtmlHead(FilterInfo* info) {
     }
     w.headText += link;
     if (!w.cssPath.empty()) w.translation.notes.styleSheetName = FileName(w.cssPath);
-    if (const char* classLine = info->Text(FilterInfo::kClassLine))
+    if (const char* classLine = info->Text(FilterInfo::kClassLine)) {
         w.translation.bibliographyName = BibliographyName(classLine);
+        w.translation.classDatesTitle = ClassDatesTitle(classLine);
+    }
     if (const char* preamble = info->Text(kPreambleSlot)) w.translation.preamble = preamble;
     if (const char* data = info->Text(kPreambleDataSlot)) {
         w.translation.preambleData = data;

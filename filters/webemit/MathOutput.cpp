@@ -56,8 +56,9 @@ constexpr int kLongestAltText = 20;
 // formula. Keyed by kind ('I' or 'D') and source, so an entry is right for
 // any paragraph that holds the same formula.
 struct FormulaBatch {
-    const char* paragraph = nullptr;
-    std::size_t size = 0;
+    // The paragraph's text itself: a later paragraph may lie at the same
+    // address with the same length.
+    std::string paragraph;
     std::unordered_map<std::string, ConverterReply> replies;
     std::vector<ConverterReply*> pending;
 };
@@ -116,8 +117,7 @@ std::string ConverterSource(std::string source)
 void ConvertParagraphFormulas(std::string_view text, lwp::LibraryHandle converter)
 {
     FormulaBatch& batch = Batch();
-    batch.paragraph = text.data();
-    batch.size = text.size();
+    batch.paragraph = text;
     batch.replies.clear();
     batch.pending.clear();
     using ConvertManyFn = int (*)(int, const char* const*, const int*, int (*)(int, int, const char*));
@@ -252,7 +252,7 @@ void ConvertMath(std::string_view text, int start, int end, bool display, std::s
     int result = 1;
     if (convert) {
         FormulaBatch& batch = Batch();
-        if (batch.paragraph != text.data() || batch.size != text.size())
+        if (batch.paragraph != text)
             ConvertParagraphFormulas(text, services.converter);
         const auto known = batch.replies.find((display ? "D" : "I") + source);
         if (known != batch.replies.end() && (known->second.rejected || !known->second.mathml.empty())) {

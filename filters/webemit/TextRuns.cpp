@@ -345,8 +345,16 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     ExpandOwnDefinitions(name, latex);
     std::string shown = TranslateLatex(latex, false);
     while (!shown.empty() && (shown.front() == '\r' || shown.front() == '\n')) shown.erase(0, 1);
+    // A \date kept as written dates the title; a kept \maketitle of a
+    // class that dates its title shows the day when the document gave none.
+    ExportState::FrontMatter& fm = st_.frontMatter;
+    if (name == "maketitle" && !fm.dated && st_.classDatesTitle)
+        shown += "<span class=\"Date\">" + TodayText() + "</span>";
+    if (name == "date" || name == "maketitle") fm.dated = true;
+    // Nothing follows the span: a blank after it would be one TeX does not
+    // set (the blank after a control word ends the word), and the source's
+    // own blanks follow as text ("\LaTeX -preamble" is "LaTeX-preamble").
     current_->Write("<span class=\"QTO:" + std::string(name) + "\">" + shown + "</span>");
-    writerframe::SeparateCurrent();
 }
 
 void Translator::WriteVerbatim(std::string_view characters)

@@ -80,6 +80,9 @@ struct ExportState {
     std::string preambleData;
     // The heading LaTeX sets over the bibliography (BibliographyName).
     std::string bibliographyName = "References";
+    // The class's \maketitle sets the day the document is typeset when it
+    // gives no date (ClassDatesTitle).
+    bool classDatesTitle = false;
     std::string headText;
     std::string transparentImage;
     int paragraphCount = 0;
@@ -95,6 +98,9 @@ struct ExportState {
         std::vector<std::string> extra;
         // Indices: below kLines a line, from kLines on extra[i - kLines].
         std::vector<int> order;
+        // The document gave a date (even an empty one), or the title block
+        // already shows one.
+        bool dated = false;
     } frontMatter;
 
     NotesFile notes;
@@ -144,6 +150,12 @@ std::optional<std::string> TheoremTitle(std::string_view preamble, std::string_v
 // sets over its bibliography: "Bibliography" in the classes of books and
 // reports, "References" in the others (articles).
 std::string BibliographyName(std::string_view classLine);
+// Whether a \maketitle of the class (its \documentclass line) sets today's
+// date when the document gives none: the standard and KOMA classes do; AMS
+// and REVTeX classes set no date then.
+bool ClassDatesTitle(std::string_view classLine);
+// The date the page is made, as LaTeX's \today writes it ("May 4, 2026").
+std::string TodayText();
 // The line a preamble \QTagDef definition gives a paragraph of code C
 // (C >= 200); empty when none matches.
 std::optional<std::string> TagDefinitionLine(std::string_view preamble, int code,

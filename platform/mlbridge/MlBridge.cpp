@@ -8,10 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -125,7 +130,8 @@ struct Converter {
     // Sends many formulas at once and reads the replies while it sends, so
     // that the converter never waits for the next formula: the round trip
     // of each formula is gone. False when the converter broke down.
-    bool RequestMany(int count, const char* const* texts, const int* display, MathMLIndexedReplyFn reply) {
+    bool RequestMany(int count, const char* const* texts, const int* display,
+                     const std::function<void(int, int, const char*)>& reply) {
         if (!Running()) return false;
         std::string out;
         for (int i = 0; i < count; ++i) {
@@ -181,7 +187,7 @@ struct Converter {
 
     // Sends one request and hands every reply to the callback; false when
     // the converter broke down (it is stopped then).
-    bool Request(char kind, const std::string& body, MathMLReplyFn reply) {
+    bool Request(char kind, const std::string& body, const std::function<void(int, const char*)>& reply) {
         if (!Running()) return false;
         std::string header = std::string(1, kind) + ' ' + std::to_string(body.size()) + '\n';
         if (!WriteAll(header + body)) {
@@ -212,14 +218,12 @@ struct Converter {
     }
 };
 
-Converter g_converter;
-
 bool FileExists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool Start(const std::string& script) {
+bool Start(const std::string& script, Converter& converter) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return false;
     if (::pipe2(out, O_CLOEXEC) != 0) {
@@ -246,21 +250,170 @@ bool Start(const std::string& script) {
     }
     // A converter that dies must not take the caller down with SIGPIPE.
     ::signal(SIGPIPE, SIG_IGN);
-    g_converter.pid = pid;
-    g_converter.toChild = in[1];
-    g_converter.fromChild = out[0];
+    converter.pid = pid;
+    converter.toChild = in[1];
+    converter.fromChild = out[0];
     return true;
 }
 
+// What converting a formula does to the converter besides answering.
+enum class Effect {
+    kNone,    // nothing: the answer depends only on the formula and the set-up
+    kShared,  // it defines a command or records a label, which later formulas may read
+    kHidden,  // it may define commands whose own use changes the converter's state
+};
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Reads the control words of the formula. A definition of one command by
+// a definer alone is kShared; any word that makes aliases, environments,
+// groups, global settings, or a definition holding another such word, is
+// kHidden: later formulas may then change state through names that give
+// no sign of it.
+Effect EffectOf(std::string_view tex) {
+    static const std::unordered_map<std::string_view, int> kWords = {
+        // 1: defines one command (text visible); 2: reads or records labels and tags;
+        // 3: may hide state changes in what it defines.
+        {"newcommand", 1}, {"renewcommand", 1}, {"providecommand", 1}, {"DeclareMathOperator", 1}, {"def", 1},
+        {"label", 2}, {"ref", 2}, {"eqref", 2}, {"tag", 2}, {"notag", 2}, {"nonumber", 2},
+        {"gdef", 3}, {"edef", 3}, {"xdef", 3}, {"let", 3}, {"futurelet", 3}, {"global", 3},
+        {"newenvironment", 3}, {"renewenvironment", 3}, {"begingroup", 3}, {"endgroup", 3},
+        {"require", 3}, {"setOptions", 3}, {"definecolor", 3}, {"Newextarrow", 3}, {"newtagform", 3},
+        {"renewtagform", 3}, {"usetagform", 3}, {"mathtoolsset", 3}, {"DeclarePairedDelimiter", 3},
+        {"DeclarePairedDelimiterX", 3}, {"DeclarePairedDelimiterXPP", 3}, {"newgathered", 3},
+        {"renewgathered", 3}, {"EnableBpAbbreviations", 3}, {"empheqset", 3},
+    };
+    int definers = 0, labels = 0;
+    for (size_t i = 0; i < tex.size(); ++i) {
+        if (tex[i] != '\\') continue;
+        size_t end = i + 1;
+        while (end < tex.size() && IsLetter(tex[end])) ++end;
+        const auto found = kWords.find(tex.substr(i + 1, end - i - 1));
+        i = end - 1;
+        if (found == kWords.end()) continue;
+        if (found->second == 3) return Effect::kHidden;
+        (found->second == 1 ? definers : labels)++;
+    }
+    if (definers > 1 || (definers == 1 && labels > 0)) return Effect::kHidden;
+    return definers + labels > 0 ? Effect::kShared : Effect::kNone;
+}
+
+using Replies = std::vector<std::pair<int, std::string>>;
+
+// The converter processes of one run. Every process gets the same set-up
+// and every formula that changes state, in the same order, so any of them
+// gives the same answer to a formula without effect: such formulas of a
+// batch are shared out among them, and their answers are remembered until
+// the set-up or the defined commands change. After a formula whose effects
+// cannot be seen (kHidden) the first process alone answers everything,
+// unremembered, as a single process would.
+struct Pool {
+    std::vector<std::unique_ptr<Converter>> workers;
+    std::unordered_map<std::string, Replies> known;
+    size_t knownBytes = 0;
+    bool hidden = false;
+
+    static constexpr size_t kKnownLimit = 64u << 20;
+
+    bool Running() const { return !workers.empty() && workers[0]->Running(); }
+    size_t Active() const { return hidden ? 1 : workers.size(); }
+
+    void Stop() {
+        workers.clear();
+        Forget();
+        hidden = false;
+    }
+
+    void Forget() {
+        known.clear();
+        knownBytes = 0;
+    }
+
+    // Runs job on each active process, the others in threads of their own;
+    // stops them all when one fails.
+    bool OnEach(const std::function<bool(Converter&, size_t)>& job) {
+        const size_t count = Active();
+        std::vector<char> ok(count, 0);
+        std::vector<std::thread> threads;
+        for (size_t w = 1; w < count; ++w)
+            threads.emplace_back([&, w] { ok[w] = job(*workers[w], w); });
+        ok[0] = job(*workers[0], 0);
+        for (auto& t : threads) t.join();
+        for (char k : ok) {
+            if (!k) {
+                Stop();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void Remember(const std::string& key, const Replies& replies) {
+        for (const auto& r : replies) knownBytes += r.second.size();
+        if (knownBytes > kKnownLimit) Forget();
+        known.emplace(key, replies);
+    }
+
+    // A formula that changes state goes to every process; the first one's
+    // answer counts. Remembered answers may be stale after it.
+    void Changed(Effect effect) {
+        Forget();
+        if (effect == Effect::kHidden) {
+            hidden = true;
+            workers.resize(1);
+        }
+    }
+};
+
+Pool g_pool;
+
+std::string Key(char kind, const char* tex) { return std::string(1, kind) + (tex ? tex : ""); }
+
 int Convert(char kind, const char* tex, MathMLReplyFn reply) {
-    if (!tex || !g_converter.Running()) return 1;
-    return g_converter.Request(kind, tex, reply) ? 0 : 1;
+    if (!tex || !g_pool.Running()) return 1;
+    const Effect effect = EffectOf(tex);
+    const bool remember = !g_pool.hidden && effect == Effect::kNone;
+    const std::string key = remember ? Key(kind, tex) : std::string();
+    if (remember) {
+        if (auto found = g_pool.known.find(key); found != g_pool.known.end()) {
+            if (reply)
+                for (const auto& r : found->second) reply(r.first, r.second.c_str());
+            return 0;
+        }
+    }
+    Replies replies;
+    const bool ok = effect == Effect::kNone
+                        ? g_pool.workers[0]->Request(kind, tex, [&](int code, const char* text) {
+                              replies.emplace_back(code, text);
+                          }) || (g_pool.Stop(), false)
+                        : g_pool.OnEach([&](Converter& c, size_t w) {
+                              return c.Request(kind, tex, [&, w](int code, const char* text) {
+                                  if (w == 0) replies.emplace_back(code, text);
+                              });
+                          });
+    if (!ok) return 1;
+    if (effect != Effect::kNone) g_pool.Changed(effect);
+    if (remember) g_pool.Remember(key, replies);
+    if (reply)
+        for (const auto& r : replies) reply(r.first, r.second.c_str());
+    return 0;
+}
+
+// The number of converter processes: LW_MLBRIDGE_PROCESSES when set, else
+// up to three, not more than the machine has processors.
+size_t ProcessCount() {
+    if (const char* s = std::getenv("LW_MLBRIDGE_PROCESSES"); s && *s) {
+        const long n = std::strtol(s, nullptr, 10);
+        if (n >= 1 && n <= 16) return static_cast<size_t>(n);
+    }
+    const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return cpus >= 3 ? 3 : cpus >= 2 ? 2 : 1;
 }
 
 }  // namespace
 
 extern "C" int Initialize(const char* folder, const char* prefix, const char* const* options) {
-    g_converter.Stop();
+    g_pool.Stop();
     std::string script;
     if (const char* s = std::getenv("LW_MLBRIDGE_SCRIPT"); s && *s) {
         script = s;
@@ -268,7 +421,14 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
         script = std::string(folder ? folder : "") + "mlbridge-js/mlbridge.js";
     }
     if (!FileExists(script)) return 2;
-    if (!Start(script)) return 3;
+    const size_t count = ProcessCount();
+    for (size_t w = 0; w < count; ++w) {
+        g_pool.workers.push_back(std::make_unique<Converter>());
+        if (!Start(script, *g_pool.workers.back())) {
+            g_pool.Stop();
+            return 3;
+        }
+    }
     std::string body = prefix ? prefix : "";
     body += '\n';
     for (int i = 0; i < kOptionCount; ++i) {
@@ -280,7 +440,8 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
         body += text;
         body += '\n';
     }
-    return g_converter.Request('O', body, nullptr) ? 0 : 4;
+    // The processes load MathJax at the same time.
+    return g_pool.OnEach([&](Converter& c, size_t) { return c.Request('O', body, nullptr); }) ? 0 : 4;
 }
 
 extern "C" int ConvertInline(const char* tex, MathMLReplyFn reply, int) { return Convert('I', tex, reply); }
@@ -288,12 +449,79 @@ extern "C" int ConvertInline(const char* tex, MathMLReplyFn reply, int) { return
 extern "C" int ConvertDisplay(const char* tex, MathMLReplyFn reply, int) { return Convert('D', tex, reply); }
 
 extern "C" int UsePackages(const char* names) {
-    if (!g_converter.Running()) return 1;
-    return g_converter.Request('P', names ? names : "", nullptr) ? 0 : 1;
+    if (!g_pool.Running()) return 1;
+    g_pool.Forget();
+    return g_pool.OnEach([&](Converter& c, size_t) { return c.Request('P', names ? names : "", nullptr); }) ? 0 : 1;
 }
 
 extern "C" int ConvertMany(int count, const char* const* texts, const int* display, MathMLIndexedReplyFn reply) {
     if (count <= 0) return 0;
-    if (!texts || !g_converter.Running()) return 1;
-    return g_converter.RequestMany(count, texts, display, reply) ? 0 : 1;
+    if (!texts || !g_pool.Running()) return 1;
+    const auto kindOf = [&](int i) { return display && display[i] ? 'D' : 'I'; };
+    Effect effect = Effect::kNone;
+    for (int i = 0; i < count; ++i) {
+        const Effect e = EffectOf(texts[i] ? texts[i] : "");
+        if (static_cast<int>(e) > static_cast<int>(effect)) effect = e;
+    }
+    std::vector<Replies> answers(static_cast<size_t>(count));
+    if (g_pool.hidden || effect != Effect::kNone) {
+        // In order, on every process, as a single process would take them.
+        const bool ok = g_pool.OnEach([&](Converter& c, size_t w) {
+            return c.RequestMany(count, texts, display, [&, w](int index, int code, const char* text) {
+                if (w == 0) answers[static_cast<size_t>(index)].emplace_back(code, text);
+            });
+        });
+        if (!ok) return 1;
+        if (effect != Effect::kNone) g_pool.Changed(effect);
+    } else {
+        // The formulas not answered before, each once, shared out by size.
+        std::vector<std::string> keys(static_cast<size_t>(count));
+        std::unordered_map<std::string, int> first;
+        std::vector<int> todo;
+        size_t bytes = 0;
+        for (int i = 0; i < count; ++i) {
+            keys[static_cast<size_t>(i)] = Key(kindOf(i), texts[i]);
+            const std::string& key = keys[static_cast<size_t>(i)];
+            if (auto found = g_pool.known.find(key); found != g_pool.known.end()) {
+                answers[static_cast<size_t>(i)] = found->second;
+            } else if (first.emplace(key, i).second) {
+                todo.push_back(i);
+                bytes += key.size();
+            }
+        }
+        const size_t shares = std::min(g_pool.Active(), todo.size());
+        std::vector<std::vector<int>> share(shares);
+        size_t taken = 0;
+        for (int i : todo) {
+            const size_t s = std::min(shares - 1, taken * shares / std::max<size_t>(bytes, 1));
+            share[s].push_back(i);
+            taken += keys[static_cast<size_t>(i)].size();
+        }
+        if (shares > 0) {
+            const bool ok = g_pool.OnEach([&](Converter& c, size_t w) {
+                if (w >= shares || share[w].empty()) return true;
+                std::vector<const char*> t;
+                std::vector<int> d;
+                for (int i : share[w]) {
+                    t.push_back(texts[i]);
+                    d.push_back(kindOf(i) == 'D');
+                }
+                return c.RequestMany(static_cast<int>(t.size()), t.data(), d.data(),
+                                     [&, w](int index, int code, const char* text) {
+                                         answers[static_cast<size_t>(share[w][static_cast<size_t>(index)])]
+                                             .emplace_back(code, text);
+                                     });
+            });
+            if (!ok) return 1;
+        }
+        for (int i : todo) g_pool.Remember(keys[static_cast<size_t>(i)], answers[static_cast<size_t>(i)]);
+        for (int i = 0; i < count; ++i) {
+            auto f = first.find(keys[static_cast<size_t>(i)]);
+            if (f != first.end() && f->second != i) answers[static_cast<size_t>(i)] = answers[static_cast<size_t>(f->second)];
+        }
+    }
+    if (reply)
+        for (int i = 0; i < count; ++i)
+            for (const auto& r : answers[static_cast<size_t>(i)]) reply(i, r.first, r.second.c_str());
+    return 0;
 }

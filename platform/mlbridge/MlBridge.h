@@ -2,8 +2,12 @@
 //
 // It stands in for the outside converter that mathprep loads by name from
 // its own folder ("mlbridge.dll", here mlbridge.so). The conversion itself
-// is done by MathJax in one Node.js process, started by Initialize and fed
-// formula by formula over pipes (mlbridge-js/mlbridge.js beside the library).
+// is done by MathJax in Node.js processes, started by Initialize and fed
+// over pipes (mlbridge-js/mlbridge.js beside the library): up to three, so
+// that a batch of formulas (ConvertMany) is shared out among them
+// (LW_MLBRIDGE_PROCESSES sets the number). Answers are remembered for the
+// run: a formula met again is not converted again, until the set-up, the
+// packages or a defined command change.
 #pragma once
 
 #ifdef __cplusplus

@@ -115,6 +115,11 @@ LARGE_OPERATORS = {
 LARGE_RADICAL = " pqrstuv "
 
 
+# Elements inside a line of text: a word runs on through them.
+INLINE_ELEMENTS = {"span", "a", "em", "strong", "b", "i", "u", "s", "small", "big", "tt", "code", "var", "cite",
+                   "q", "dfn", "abbr", "font"}
+
+
 EQUATION_NUMBER = re.compile(r"\((\d+(\.\d+)*[a-z]?|[ivxlc]+)\)")
 
 
@@ -132,23 +137,23 @@ class Page(html.parser.HTMLParser):
         # The page's words in order: text words, and for each formula the
         # letters of its text as one bag (see match_words).
         self.items = []
+        # Text since the last element that is not inline: a word the page
+        # writes across inline elements (AMS-<span>LaTeX</span>) is one word.
+        self.run = ""
         self.formula = None
         self.links = []
-        # Text since the last tag: a comment inside it parts no word (a
-        # browser shows "then<!-- c -->the" as one word, as TeX joins a
-        # word and the next line after a % comment).
-        self.pending = ""
 
-    def flush(self):
-        self.items.extend(words(self.pending))
-        self.pending = ""
+    def end_run(self, tag):
+        if tag not in INLINE_ELEMENTS:
+            self.items.extend(words(self.run))
+            self.run = ""
 
     def close(self):
         super().close()
-        self.flush()
+        self.end_run(None)
 
     def handle_starttag(self, tag, attrs):
-        self.flush()
+        self.end_run(tag)
         a = dict(attrs)
         if tag == "math" and "math" not in self.stack:
             self.math += 1
@@ -176,7 +181,7 @@ class Page(html.parser.HTMLParser):
             self.stack.pop()
 
     def handle_endtag(self, tag):
-        self.flush()
+        self.end_run(tag)
         if tag == "math":
             if self.formula is not None and self.stack.count("math") == 1:
                 text = "".join(LARGE_OPERATORS.get(c, c) for c in "".join(self.formula))
@@ -201,7 +206,7 @@ class Page(html.parser.HTMLParser):
                 if self.formula is not None:
                     self.formula.append(data)
             elif "code.tex-source" not in self.stack:
-                self.pending += data
+                self.run += data
 
 
 LIGATURE_CODES = {"\x1b": "ff", "\x1c": "fi", "\x1d": "fl", "\x1e": "ffi", "\x1f": "ffl"}

@@ -38,6 +38,10 @@ class WordsInOrder(unittest.TestCase):
             ("a b", "<p><math><mi>a</mi></math></p>", "", "b"),
             ("A TITLE of LATEX", "<p>A Title of LaTeX</p>", "", None),
             ("na\u0131\u0308ve", "<p>na&#xef;ve</p>", "", None),
+            # A word through inline elements is one word; blocks and formulas part words.
+            ("AMSLaTeX logo", "<p>AMS-<span class=\"QTO:LaTeX\">La<em>TeX</em></span> logo</p>", "", None),
+            ("AMS LaTeX", "<p>AMS</p><p>LaTeX</p>", "", None),
+            ("ab", "<p>a<math><mi>b</mi></math></p>", "", "ab"),
             # TeX's \hbar: an h under a bar accent.
             ("such as h\u0304 The end", "<p>such as <math><mi>&#x210F;</mi></math>. The end</p>", "", None),
             # Notes at the foot of each page, between its text and the next page's.

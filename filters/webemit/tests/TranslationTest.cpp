@@ -113,7 +113,9 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"\\QTO{dots}{\\ldots \\emph{x}}", "<span class=\"QTO:dots\">\u2026<em>x</em></span>"},
         // Text of an object the grammar cannot read stays inline text.
         {"\\emph{\\QTO{cmd}{\\cmd{\\QCOM{00006}{\\let}}}}",
-         "<em><span class=\"QTO:cmd\">\\cmd{\\QCOM{00006}{\\let}}</span> </em>"},
+         "<em><span class=\"QTO:cmd\">\\cmd{\\QCOM{00006}{\\let}}</span></em>"},
+        // No blank after an object: TeX sets none after a control word.
+        {"AMS-\\QTO{LaTeX}{\\LaTeX }-preamble", "AMS-<span class=\"QTO:LaTeX\">LaTeX</span>-preamble"},
         {"a\\& b\\ldots \\$", "a&amp; b…&#x24;"},
         {"\\ref{eq:1}", "<a href=\"#eq:1\">eq:1</a>"},
         {"\\unknown x", "x"},
@@ -428,6 +430,27 @@ TEST(HtmlTranslation, FrontMatterIsCollectedAndWrittenBeforeTheBody)
     std::string day = expected;
     if (day.find(" 0") != std::string::npos) day.erase(day.find(" 0") + 1, 1);
     EXPECT_NE(dated.find("<p class=\"Date\">" + day + "</p>"), std::string::npos) << dated;
+    // \maketitle of a class that dates its title (article) shows the day
+    // when the document gives no date; AMS classes show none; a date given,
+    // even an empty one, stands.
+    struct TitleCase {
+        bool classDates;
+        bool dateGiven;
+        bool kept;
+        bool showsDay;
+    };
+    const TitleCase titles[] = {{true, false, false, true},  {true, false, true, true},  {false, false, false, false},
+                                {false, false, true, false}, {true, true, false, false}, {true, true, true, false}};
+    for (const TitleCase& c : titles) {
+        Export t;
+        t.st.classDatesTitle = c.classDates;
+        std::vector<std::string> paragraphs = {Token("Body Text", {"f_0"}, "T")};
+        if (c.dateGiven) paragraphs.push_back(Token("Body Text", {"f_7"}, " "));
+        if (c.kept) paragraphs.push_back(Token("Body Text", {}, "\\QTO{maketitle}{\\maketitle}Body."));
+        else paragraphs.insert(paragraphs.end(), {Token("Body Text", {"f_11"}, ""), Token("Body Text", {}, "Body.")});
+        const std::string page = Document(t, paragraphs);
+        EXPECT_EQ(page.find(day) != std::string::npos, c.showsDay) << page;
+    }
     // A preamble-defined tag adds its line; "[0]" takes no argument.
     Export f;
     f.st.preamble = "\\QTagDef{keywords}[0]{105}{x}\\QTagDef{msc}{106}{y}";

@@ -1,0 +1,212 @@
+// The converter library over its MathJax processes: several processes and
+// remembered answers must give what one process converting every formula
+// afresh gives.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dynlib/DynLib.h"
+
+namespace {
+
+using InitializeFn = int (*)(const char*, const char*, const char* const*);
+using ReplyFn = int (*)(int, const char*);
+using ConvertFn = int (*)(const char*, ReplyFn, int);
+using IndexedReplyFn = int (*)(int, int, const char*);
+using ConvertManyFn = int (*)(int, const char* const*, const int*, IndexedReplyFn);
+using UsePackagesFn = int (*)(const char*);
+
+std::string g_reply;
+std::vector<std::string> g_many;
+
+int Collect(int code, const char* text)
+{
+    g_reply += std::to_string(code) + ":" + text + "|";
+    return 1;
+}
+
+int CollectIndexed(int index, int code, const char* text)
+{
+    if (index >= static_cast<int>(g_many.size())) g_many.resize(static_cast<std::size_t>(index) + 1);
+    g_many[static_cast<std::size_t>(index)] += std::to_string(code) + ":" + text + "|";
+    return 1;
+}
+
+bool IsDisplay(const std::string& tex) { return tex.rfind("\\begin", 0) == 0; }
+
+class MlBridge : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = LW_RUNTIME_DIR;
+        if (!std::filesystem::exists(dir_ + "/mlbridge-js/node_modules"))
+            GTEST_SKIP() << "the converter's MathJax (installed by build.sh) is missing";
+        library_ = lwp::LoadLibraryPath(dir_ + "/mlbridge.so");
+        ASSERT_NE(library_, nullptr);
+        init_ = reinterpret_cast<InitializeFn>(lwp::GetProcByName(library_, "Initialize"));
+        inline_ = reinterpret_cast<ConvertFn>(lwp::GetProcByName(library_, "ConvertInline"));
+        many_ = reinterpret_cast<ConvertManyFn>(lwp::GetProcByName(library_, "ConvertMany"));
+        packages_ = reinterpret_cast<UsePackagesFn>(lwp::GetProcByName(library_, "UsePackages"));
+        ASSERT_TRUE(init_ && inline_ && many_ && packages_);
+    }
+    void TearDown() override
+    {
+        unsetenv("LW_MLBRIDGE_PROCESSES");
+        unsetenv("LW_MLBRIDGE_SCRIPT");
+        if (library_) {
+            const char* none[20] = {};
+            init_("/nonexistent/", "", none);  // stops the processes
+            lwp::FreeLibrary(library_);
+        }
+    }
+    int Start(const char* processes, const char* firstOption = "html")
+    {
+        setenv("LW_MLBRIDGE_PROCESSES", processes, 1);
+        const char* options[20] = {firstOption};
+        return init_((dir_ + "/").c_str(), "mml:", options);
+    }
+    std::string One(const std::string& tex)
+    {
+        g_reply.clear();
+        EXPECT_EQ(inline_(tex.c_str(), &Collect, 0), 0) << tex;
+        return g_reply;
+    }
+    // The formulas in batches of `batch`, the answers in order.
+    std::vector<std::string> Many(const std::vector<std::string>& texs, std::size_t batch)
+    {
+        std::vector<std::string> all;
+        for (std::size_t at = 0; at < texs.size(); at += batch) {
+            std::vector<const char*> t;
+            std::vector<int> d;
+            for (std::size_t i = at; i < std::min(texs.size(), at + batch); ++i) {
+                t.push_back(texs[i].c_str());
+                d.push_back(IsDisplay(texs[i]) ? 1 : 0);
+            }
+            g_many.clear();
+            EXPECT_EQ(many_(static_cast<int>(t.size()), t.data(), d.data(), &CollectIndexed), 0);
+            g_many.resize(t.size());
+            all.insert(all.end(), g_many.begin(), g_many.end());
+        }
+        return all;
+    }
+
+    std::string dir_;
+    lwp::LibraryHandle library_ = nullptr;
+    InitializeFn init_ = nullptr;
+    ConvertFn inline_ = nullptr;
+    ConvertManyFn many_ = nullptr;
+    UsePackagesFn packages_ = nullptr;
+};
+
+// Repeats, definitions used before and after they are made and remade,
+// labels made twice, and broken formulas, in batches of several sizes:
+// three processes that remember answers write what the converter's own
+// function writes converting each formula afresh, in order.
+TEST_F(MlBridge, SeveralProcessesAnswerAsOne)
+{
+    const std::vector<std::string> formulas = {
+        "$x^2$", "$\\sq{y}$", "$x^2$", "$\\frac{a$", "\\begin{align}a&=b\\end{align}",
+        "$\\newcommand{\\sq}[1]{#1^2}$", "$\\sq{y}$", "$x^2$", "$\\sq{y}+1$", "$\\sq{y}$",
+        "$a\\label{k}$", "$a\\label{k}$", "$\\renewcommand{\\sq}[1]{\\sqrt{#1}}$", "$\\sq{y}$", "$\\sq{y}+1$",
+        "$\\frac{a$", "$x^2$", "$\\def\\mk{\\label{m}}$", "$b\\mk$", "$b\\mk$", "$\\sq{y}$", "$x^2$",
+    };
+    const std::string list = ::testing::TempDir() + "mlbridge_formulas.txt";
+    {
+        std::ofstream out(list);
+        for (const std::string& f : formulas) out << (IsDisplay(f) ? "D " : "") << f << "\n";
+    }
+    std::vector<std::string> alone;
+    {
+        const std::string command = "node '" + std::string(LW_CONVERT_ALONE) + "' '" + dir_ +
+                                    "/mlbridge-js/mlbridge.js' '" + list + "'";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string line;
+        for (int c = std::fgetc(pipe); c != EOF; c = std::fgetc(pipe)) {
+            if (c != '\n') {
+                line += static_cast<char>(c);
+                continue;
+            }
+            alone.push_back(line);
+            line.clear();
+        }
+        ASSERT_EQ(pclose(pipe), 0);
+        std::filesystem::remove(list);
+    }
+    ASSERT_EQ(alone.size(), formulas.size());
+    // The cases this must tell apart really differ.
+    EXPECT_NE(alone[1], alone[6]);
+    EXPECT_NE(alone[6], alone[13]);
+    EXPECT_NE(alone[10], alone[11]);
+    EXPECT_NE(alone[18], alone[19]);
+    for (std::size_t batch : {1u, 3u, 4u, 22u}) {
+        ASSERT_EQ(Start("3", ""), 0);
+        EXPECT_EQ(Many(formulas, batch), alone) << "batches of " << batch;
+    }
+    ASSERT_EQ(Start("3", ""), 0);
+    for (std::size_t i = 0; i < formulas.size(); ++i) {
+        if (IsDisplay(formulas[i])) continue;
+        EXPECT_EQ(One(formulas[i]), alone[i]) << formulas[i];
+    }
+}
+
+// What the set-up or the packages change is not answered from memory.
+TEST_F(MlBridge, NewSetUpOrPackagesAreNotServedStale)
+{
+    ASSERT_EQ(Start("2", ""), 0);
+    EXPECT_NE(One("$x$").find("mml:mi"), std::string::npos);
+    ASSERT_EQ(Start("2", "html"), 0);
+    EXPECT_EQ(One("$x$"), "0:<mi>x</mi>|");
+
+    const std::string before = One("$\\abs{x}$");
+    EXPECT_EQ(before.rfind("1000:", 0), 0u) << before;
+    ASSERT_EQ(packages_("physics"), 0);
+    const std::vector<std::string> after = Many({"$\\abs{x}$", "$\\abs{y}$", "$\\abs{x}$"}, 3);
+    for (const std::string& a : after) EXPECT_EQ(a.find("1000:"), std::string::npos) << a;
+    EXPECT_EQ(after[0], after[2]);
+    EXPECT_NE(after[0], after[1]);
+}
+
+// Commands of classes and font packages MathJax lacks, and a comment the
+// editor keeps inside a formula, convert without an error.
+TEST_F(MlBridge, ClassCommandsAndKeptCommentsConvert)
+{
+    ASSERT_EQ(Start("1"), 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"$x \\alt 1 \\agt y$", "<mo>&#x2272;</mo><mn>1</mn><mo>&#x2273;</mo>"},
+        {"$\\upGamma,\\upOmega$", "<mi mathvariant=\"normal\">&#x393;</mi><mo>,</mo><mi mathvariant=\"normal\">&#x3A9;</mi>"},
+        {"$\\{a\\QCOM{00003}{%\n}b\\}$", "<mi>a</mi><mi>b</mi>"},
+    };
+    for (const auto& [tex, mathml] : cases) {
+        const std::string reply = One(tex);
+        EXPECT_EQ(reply.rfind("0:", 0), 0u) << reply;
+        EXPECT_NE(reply.find(mathml), std::string::npos) << reply;
+    }
+}
+
+// A process that dies fails the conversion and every later one.
+TEST_F(MlBridge, ADyingProcessFailsTheRest)
+{
+    const std::string script = ::testing::TempDir() + "mlbridge_dies.js";
+    std::ofstream(script) << "process.stdin.on('data', (d) => {\n"
+                             "  if (d.toString().startsWith('O')) process.stdout.write('E\\n'); else process.exit(1);\n"
+                             "});\n";
+    setenv("LW_MLBRIDGE_SCRIPT", script.c_str(), 1);
+    ASSERT_EQ(Start("3"), 0);
+    const char* texts[] = {"$a$", "$b$", "$c$", "$d$"};
+    const int display[] = {0, 0, 0, 0};
+    EXPECT_NE(many_(4, texts, display, &CollectIndexed), 0);
+    EXPECT_NE(inline_("$a$", &Collect, 0), 0);
+    EXPECT_NE(packages_("physics"), 0);
+    std::filesystem::remove(script);
+}
+
+}  // namespace
