@@ -368,17 +368,6 @@ namespace {
 // \QEXP{...}. A definition the expansion makes (a \def in an environment's
 // begin code) serves the rest of the document. What only TeX computes
 // (conditionals, \detokenize) stays as the reader kept it.
-// Whether TeX text holds a conditional (\ifx, \ifdim, \IfNoValueTF...): which
-// branch prints only TeX can tell.
-bool HoldsConditional(const std::string& tex)
-{
-    for (std::size_t at = tex.find('\\'); at != std::string::npos; at = tex.find('\\', at + 1)) {
-        if (tex.compare(at + 1, 2, "if") == 0 || tex.compare(at + 1, 2, "If") == 0) return true;
-        if (at + 1 < tex.size() && tex[at + 1] == '\\') ++at;  // an escaped backslash
-    }
-    return false;
-}
-
 void ExpandKeptCommands(std::string& text, filtercore::DocumentMacros& macros)
 {
     constexpr std::string_view kKept = "\\QTO{";
@@ -390,9 +379,7 @@ void ExpandKeptCommands(std::string& text, filtercore::DocumentMacros& macros)
         const std::size_t end = filtercore::BraceGroupEnd(text, nameEnd + 1);
         if (end == std::string::npos) continue;
         std::string kept = text.substr(nameEnd + 2, end - nameEnd - 3);
-        if (kept.rfind("\\" + name, 0) != 0) kept.insert(0, "\\" + name);  // an environment's arguments
-        if (!macros.Expand(kept) || HoldsConditional(kept)) continue;
-        macros.Read(kept);
+        if (!macros.ExpandKept(name, kept)) continue;
         text.replace(at, end - at, "\\QEXP{" + kept + "}");
     }
 }

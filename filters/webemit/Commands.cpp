@@ -175,10 +175,18 @@ void Translator::WriteCommentText(std::string_view text)
     writerframe::ForceLineBreak();
 }
 
-void Translator::WriteCommentLines(std::string_view text)
+void Translator::WriteCommentLines(std::string_view text, bool joins)
 {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     if (text.empty()) return;
+    if (joins && text.find('\n') == std::string_view::npos) {
+        // No line end around it: a line end would be a blank between the words.
+        current_->Write("<!-- ZKSCOMMENTLINE: ");
+        for (char c : text)
+            if (c != '\r') current_->WriteChar(c);
+        current_->Write(" -->");
+        return;
+    }
     writerframe::ForceLineBreak();
     std::size_t from = 0;
     for (;;) {

@@ -69,6 +69,32 @@ const TagEntry& Translator::Entry(const std::string& tag)
     return it->second;
 }
 
+bool Translator::WriteDash(std::int32_t at)
+{
+    // TeX's ligatures of text: "---" an em dash, "--" an en dash, taken
+    // from the left. A page would show the hyphens themselves.
+    const std::string_view whole = parse_.Whole();
+    if (Mode() != 0 || parse_.InRawArgument() || Entry(context_.tagName).kind == kTagVerbatim || at < 0 ||
+        static_cast<std::size_t>(at) >= whole.size())
+        return false;
+    std::size_t first = static_cast<std::size_t>(at);
+    while (first > 0 && whole[first - 1] == '-') --first;
+    std::size_t last = static_cast<std::size_t>(at);
+    while (last + 1 < whole.size() && whole[last + 1] == '-') ++last;
+    const std::size_t length = last - first + 1;
+    if (length == 1) return false;
+    const std::size_t k = static_cast<std::size_t>(at) - first;
+    for (std::size_t offset = 0; offset < length;) {
+        const std::size_t size = std::min<std::size_t>(3, length - offset);
+        if (k < offset + size) {
+            if (k == offset) current_->Write(size == 3 ? "&#8212;" : size == 2 ? "&#8211;" : "-");
+            return true;
+        }
+        offset += size;
+    }
+    return true;
+}
+
 int Translator::Reduce(int production, grammar::Span span, const grammar::Symbols& rhs)
 {
     BeginReduction();
@@ -304,6 +330,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         // "<" and ">" of the text are text, never markup; a raw argument
         // keeps its characters (its user escapes them if it must).
         const std::string_view c = Lexeme(rhs, 0);
+        if (c == "-" && WriteDash(rhs.spans[0].begin)) break;
         if (parse_.InRawArgument() || st_.markupInText) {
             current_->Write(c);
             break;
@@ -556,7 +583,18 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     }
     case 68:
     case 310: WriteVerbatim(Frag(rhs, 3).text); break;
-    case 224: WriteCommentLines(Frag(rhs, 3).text); break;
+    case 224: {
+        // A comment between two words joins them, as TeX reads the line
+        // end it hides: the page must not part them either.
+        const std::string_view whole = parse_.Whole();
+        const auto before = static_cast<std::size_t>(rhs.spans[0].begin);
+        const auto after = static_cast<std::size_t>(rhs.spans[rhs.count - 1].end);
+        const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+        const bool joins = before > 0 && before <= whole.size() && !blank(whole[before - 1]) &&
+                           after < whole.size() && !blank(whole[after]);
+        WriteCommentLines(Frag(rhs, 3).text, joins);
+        break;
+    }
     case 92: WriteDataLine(Lexeme(rhs, 0)); break;
     case 93: WriteCommentText(Lexeme(rhs, 0)); break;
     case 94: WriteLiteral(Lexeme(rhs, 0)); break;

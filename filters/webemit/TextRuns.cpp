@@ -307,9 +307,9 @@ void Translator::WriteSubscript(const OutputText& arg)
 
 namespace {
 
-// Code whose text only TeX knows: its conditionals choose, its environments
-// and built names are TeX's own.
-bool PrintsOnlyThroughTeX(std::string_view latex)
+// Text TeX's own environments and built names make: a page would show the
+// names themselves.
+bool BuildsWithTeX(std::string_view latex)
 {
     for (std::size_t at = latex.find('\\'); at != std::string_view::npos; at = latex.find('\\', at + 1)) {
         std::size_t e = at + 1;
@@ -319,10 +319,7 @@ bool PrintsOnlyThroughTeX(std::string_view latex)
             ++at;  // an escaped character
             continue;
         }
-        if (word.substr(0, 2) == "if" || word.substr(0, 2) == "If" || word == "else" || word == "fi" ||
-            word == "or" || word == "unless" || word == "begin" || word == "end" || word == "csname" ||
-            word == "expandafter")
-            return true;
+        if (word == "begin" || word == "end" || word == "csname" || word == "expandafter") return true;
     }
     return false;
 }
@@ -330,23 +327,12 @@ bool PrintsOnlyThroughTeX(std::string_view latex)
 }  // namespace
 
 // What a document's own environment or kept command prints, where its
-// definition is simple: the environment's begin code with its arguments
-// (\QTO{name}{arguments}), the command's own definition, each with the
-// document's macros expanded; definitions the begin code makes hold after
-// it. Other code stays as the editor kept it.
+// definition is simple (the document's macros, conditionals left to TeX);
+// other code stays as the editor kept it.
 void ExpandOwnDefinitions(std::string_view name, std::string& latex)
 {
-    filtercore::DocumentMacros& macros = CurrentMathServices().macros;
     std::string text = latex;
-    const bool command = text.size() > name.size() && text[0] == '\\' && text.compare(1, name.size(), name) == 0;
-    if (!command) {
-        auto begin = macros.EnvironmentBegin(name, text);
-        if (!begin) return;
-        text = std::move(*begin);
-    }
-    if (PrintsOnlyThroughTeX(text)) return;
-    if (!command) AddDocumentMacros(text);
-    if (!macros.Expand(text) || PrintsOnlyThroughTeX(text)) return;
+    if (!CurrentMathServices().macros.ExpandKept(name, text) || BuildsWithTeX(text)) return;
     latex = std::move(text);
 }
 

@@ -230,7 +230,10 @@ public:
     void WriteDataLine(std::string_view text);
     void WriteLiteral(std::string_view text);
     void WriteCommentText(std::string_view text);
-    void WriteCommentLines(std::string_view text);
+    // The hyphen at the text's position at, one of a run in text: its part
+    // of the dash TeX makes of the run. False for a hyphen of its own.
+    bool WriteDash(std::int32_t at);
+    void WriteCommentLines(std::string_view text, bool joins = false);
 
     // Links, anchors and notes (Links.cpp).
     std::string LinkTarget(std::string_view file, std::string_view anchor) const;

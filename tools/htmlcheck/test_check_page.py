@@ -49,6 +49,9 @@ class WordsInOrder(unittest.TestCase):
              "<p>Read it. Then stop.</p><p>Next page.</p>", "<p>See this page.</p><p>Its note.</p>", None),
             ("Read See Then", "<p>Read Then</p>", "<p>Then See</p>", None),
             ("Read Then See", "<p>Read</p>", "<p>See Then</p>", "see"),
+            # A comment joins the text around it; a tag parts it.
+            ("usually the author thenthe year", "<p>usually the author, then<!-- c -->the year</p>", "", None),
+            ("thenthe", "<p>then<br/>the</p>", "", "thenthe"),
             # A float LaTeX set at the page's top, the page where it stands;
             # its words keep their own order.
             ("lwmovedbegin Figure A picture lwmovedend Start Middle",

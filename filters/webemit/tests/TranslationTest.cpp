@@ -123,6 +123,11 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"\\parbox[t]{2cm}{a}\\parbox{1in}{b} \\multicolumn{2}{|c|}{c} \\textless{}", "ab c &lt;"},
         {"\\QTagDef{kw}[0]{105}{\\textbf{x}}z", "z"},
         {"a $x^2$ b", "a  b"},
+        // TeX's dashes; a comment between two words joins them, one after a blank does not.
+        {"a--b c---d e-f \\QTv{3}{x--}", "a&#8211;b c&#8212;d e-f <code class=\"verb\">x--</code>"},
+        {"then\\QCOM{00012}{% a remark\r\n}the", "then<!-- ZKSCOMMENTLINE: % a remark -->the"},
+        {"word \\QCOM{00012}{% a remark\r\n}ends",
+         "word\r\n   <!-- ZKSCOMMENTLINE: % a remark -->\r\n   ends"},
     };
     for (const BodyCase& c : cases) {
         Export e;

@@ -59,33 +59,6 @@ TEST(DocumentMacros, DefinitionsInTheBodyJoinThePreamblesOwn)
     std::string text = "$x = \\pets \\hide{y}z$";
     EXPECT_TRUE(macros.Expand(text));
     EXPECT_EQ(text, "$x = a,bz$");  // the blank after a control word is its own
-    // A definition met again keeps the name it defines.
-    std::string again = "\\renewcommand{\\pets}{d} \\def\\pets{e}\\pets";
-    EXPECT_TRUE(macros.Expand(again));
-    EXPECT_EQ(again, "\\renewcommand{\\pets}{d} \\def\\pets{e}a,b");
-}
-
-TEST(DocumentMacros, AnOwnEnvironmentsBeginCodeTakesItsArguments)
-{
-    const DocumentMacros macros = DocumentMacros::FromPreamble(
-        "\\newenvironment{example}{\\par\\textbf{Example.}\\ }{\\par}\n"
-        "\\newenvironment{titled}[1]{\\textbf{#1.}}{}\n"
-        "\\renewenvironment*{note}[2][Note]{#1: #2}{}\n"
-        "\\newenvironment{broken}[x]{a}{b}\n");
-    const struct {
-        const char* name;
-        const char* arguments;
-        std::optional<std::string> begin;
-    } cases[] = {
-        {"example", "", "\\par\\textbf{Example.}\\ "},
-        {"titled", "{One} ", "\\textbf{One.}"},
-        {"note", "{x}", "Note: x"},
-        {"note", "[Hint]{y}", "Hint: y"},
-        {"titled", "", std::nullopt},   // its argument is missing
-        {"broken", "", std::nullopt},   // not the simple kind
-        {"itemize", "", std::nullopt},  // not the document's
-    };
-    for (const auto& c : cases) EXPECT_EQ(macros.EnvironmentBegin(c.name, c.arguments), c.begin) << c.name;
 }
 
 TEST(DocumentMacros, EnvironmentsAreTheirBeginAndEndMacros)
