@@ -140,13 +140,18 @@ Composite* ParagraphOf(const std::string& text)
     const std::string header = "<p type=\"texpara\" tag=\"Body Text\" >";
     char digits[8];
     std::snprintf(digits, sizeof digits, "%03zu", header.size() + 3);
-    const std::string token = digits + header + text;
-    try {
-        Parser parser;
-        return parser.Parse(token.c_str());
-    } catch (const std::exception&) {
-        return nullptr;  // a broken argument is left out, as LaTeX would stop on it
+    // The document's own macros print their text (a title's \pkg{name});
+    // an expansion the reader cannot read leaves the argument as written.
+    const std::string expanded = RtfExpandDocumentMacros(text);
+    for (const std::string* tex : {&expanded, &text}) {
+        try {
+            Parser parser;
+            return parser.Parse((digits + header + *tex).c_str());
+        } catch (const std::exception&) {
+        }
+        if (expanded == text) break;
     }
+    return nullptr;  // a broken argument is left out, as LaTeX would stop on it
 }
 
 }  // namespace

@@ -384,7 +384,37 @@ void ExpandKeptCommands(std::string& text, filtercore::DocumentMacros& macros)
     }
 }
 
+// A header attribute's value (tag="section"), or empty.
+std::string_view HeaderValue(std::string_view header, std::string_view key)
+{
+    const std::string opening = " " + std::string(key) + "=\"";
+    const std::size_t at = header.find(opening);
+    if (at == std::string_view::npos) return {};
+    const std::size_t from = at + opening.size();
+    const std::size_t end = header.find('"', from);
+    return end == std::string_view::npos ? std::string_view() : header.substr(from, end - from);
+}
+
+// The reader leaves the document's own macros as written in a heading and
+// in a front-matter paragraph (a title, an author); elsewhere it keeps them
+// as \QTO or turns them into its own markup.
+bool HoldsMacrosAsWritten(std::string_view header)
+{
+    if (HeaderValue(header, "et").substr(0, 2) == "f_") return true;
+    const std::string_view tag = HeaderValue(header, "tag");
+    const auto& styles = RtfTables().styleText;
+    const auto style = styles.find(std::string(tag));
+    return style != styles.end() && style->second.find("\\outlinelevel") != std::string::npos;
+}
+
 }  // namespace
+
+std::string RtfExpandDocumentMacros(const std::string& tex)
+{
+    std::string expanded = tex;
+    if (!RtfTables().macros.Expand(expanded) || expanded == tex || HoldsConditional(expanded)) return tex;
+    return "\\QEXP{" + expanded + "}";
+}
 
 int RtfPutToken(ByteBuffer* token, int, int)
 {
@@ -406,6 +436,8 @@ int RtfPutToken(ByteBuffer* token, int, int)
             if (header.find("tag=\"verbatim") == std::string_view::npos) {
                 expanded = full;
                 ExpandKeptCommands(expanded, RtfTables().macros);
+                if (HoldsMacrosAsWritten(header) && header.size() < expanded.size())
+                    expanded = expanded.substr(0, header.size() + 1) + RtfExpandDocumentMacros(expanded.substr(header.size() + 1));
             }
             Parser parser;
             Composite* tree = nullptr;
@@ -587,6 +619,11 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
     } else if (name == "\\QTR") {
         out += "{" + StyleTextOf(RtfKeptCommandName(c));
         ContentOfArgument(c, 2, out);
+        out += "}";
+    } else if (name == "\\texttt") {
+        // As the reader's \QTR{tt}{...}: met in a document macro's expansion.
+        out += "{" + StyleTextOf("tt");
+        ContentOfArgument(c, 1, out);
         out += "}";
     } else if (name == "\\QTSN") {
         const auto* a1 = dynamic_cast<const Composite*>(c->ChildAt(1));

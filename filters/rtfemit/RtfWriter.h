@@ -27,6 +27,11 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info);
 int RtfPutToken(ByteBuffer* token, int, int);
 // 1, or -1 when the finished file could not be written.
 int RtfCloseOutput(int* count);
+// The document's own simple macros expanded in TeX text that the reader left
+// as it stands (a front-matter argument of the preamble), as the text of an
+// expansion (\QEXP{...}); text that uses none, whose expansion only TeX can
+// compute (a conditional) or that runs away stays as it is.
+std::string RtfExpandDocumentMacros(const std::string& tex);
 
 // ---- Output file: written to a temporary file beside the target and
 // made the target only when the export is finished.
