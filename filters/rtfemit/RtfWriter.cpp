@@ -412,7 +412,7 @@ bool HoldsMacrosAsWritten(std::string_view header)
 std::string RtfExpandDocumentMacros(const std::string& tex)
 {
     std::string expanded = tex;
-    if (!RtfTables().macros.Expand(expanded) || expanded == tex || HoldsConditional(expanded)) return tex;
+    if (!RtfTables().macros.Expand(expanded) || expanded == tex || filtercore::HoldsConditional(expanded)) return tex;
     return "\\QEXP{" + expanded + "}";
 }
 

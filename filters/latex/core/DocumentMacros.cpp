@@ -211,9 +211,6 @@ std::size_t DocumentMacros::ReadEnvironment(std::string_view text, std::size_t i
 
 bool DocumentMacros::Defines(std::string_view name) const { return macros_.count(name) != 0; }
 
-namespace {
-
-// Whether TeX text holds a conditional (\ifx, \ifdim, \IfNoValueTF...).
 bool HoldsConditional(std::string_view tex)
 {
     for (std::size_t at = tex.find('\\'); at != std::string_view::npos; at = tex.find('\\', at + 1)) {
@@ -222,8 +219,6 @@ bool HoldsConditional(std::string_view tex)
     }
     return false;
 }
-
-}  // namespace
 
 bool DocumentMacros::ExpandKept(std::string_view name, std::string& kept)
 {

@@ -58,4 +58,8 @@ private:
     std::map<std::string, Macro, std::less<>> macros_;
 };
 
+// Whether TeX text holds a conditional (\ifx, \ifdim, \IfNoValueTF...):
+// what it prints only TeX can say, so such an expansion is not used.
+bool HoldsConditional(std::string_view tex);
+
 }  // namespace filtercore
