@@ -53,6 +53,7 @@ COMMON = os.path.join(HERE, "typeset-common.sh")
 HOOK = os.path.join(HERE, "prose-words.tex")
 sys.path.insert(0, os.path.join(HERE, "htmlcheck"))
 from check_page import words as letter_words  # noqa: E402  (the web page check's runs of letters)
+from check_page import moved_apart  # noqa: E402  (pieces a class sets apart)
 DISPLAY_ENVIRONMENTS = ("equation", "equation*", "align", "align*", "gather", "gather*", "multline",
                         "multline*", "eqnarray", "eqnarray*", "displaymath", "flalign", "flalign*", "alignat",
                         "alignat*")
@@ -127,23 +128,6 @@ def first_missing(expected, found):
             return i
         at += 1
     return None
-
-
-def moved_apart(words):
-    """The running words, and apart from them the pieces a class sets
-    elsewhere (between the markers of tools/prose-words.tex)."""
-    body, pieces, inside = [], [], False
-    for w in words:
-        if w == "lwmovedbegin":
-            pieces.append([])
-            inside = True
-        elif w == "lwmovedend":
-            inside = False
-        elif inside:
-            pieces[-1].append(w)
-        else:
-            body.append(w)
-    return body, pieces
 
 
 # A ligature of a font that has no table of letters (a bitmap font, as T1

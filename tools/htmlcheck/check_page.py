@@ -212,6 +212,23 @@ class Page(html.parser.HTMLParser):
 LIGATURE_CODES = {"\x1b": "ff", "\x1c": "fi", "\x1d": "fl", "\x1e": "ffi", "\x1f": "ffl"}
 
 
+def moved_apart(words):
+    """The running words, and apart from them the pieces LaTeX or a class
+    sets elsewhere (between the markers lwmovedbegin and lwmovedend)."""
+    body, pieces, inside = [], [], False
+    for word in words:
+        if word == "lwmovedbegin":
+            pieces.append([])
+            inside = True
+        elif word == "lwmovedend":
+            inside = False
+        elif inside:
+            pieces[-1].append(word)
+        else:
+            body.append(word)
+    return body, pieces
+
+
 def words(text):
     """Runs of letters, accents taken off (PDF text may hold them apart),
     hyphens dropped as lw_words drops them, in lower case (capitals are the
@@ -291,17 +308,7 @@ def words_lost(want, page, notes):
     sets a float where it finds room, the page where the document writes
     it, so the float's words are held to their own order wherever they
     stand in the page, and the running words to theirs."""
-    body, pieces, inside = [], [], False
-    for word in want:
-        if word == "lwmovedbegin":
-            pieces.append([])
-            inside = True
-        elif word == "lwmovedend":
-            inside = False
-        elif inside:
-            pieces[-1].append(word)
-        else:
-            body.append(word)
+    body, pieces = moved_apart(want)
     for expected in [body] + pieces:
         missing = match_words(expected, page, notes)
         if missing is not None:
