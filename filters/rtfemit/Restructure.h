@@ -30,7 +30,7 @@ public:
     int Rows() const { return rows_; }
     int Columns() const { return columns_; }
     char Alignment() const { return alignment_; }
-    // The column specification ("VR": a group per column), or null.
+    // The column formats ("VR": a group per column), or null.
     const Composite* ColumnFormats() const { return dynamic_cast<const Composite*>(ChildAt(2)); }
 
 private:

@@ -706,7 +706,7 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         if (const auto* content = dynamic_cast<const Composite*>(c->ChildAt(1))) WriteExpansion(content, out);
     } else if (name == "\\multicolumn") {
         // A spanning cell of a table kept as TeX: its text (its span and
-        // column specification print nothing).
+        // column format print nothing).
         ContentOfArgument(c, 3, out);
     } else if (name == "\\U") {
         const Node* arg = c->ChildAt(1);
@@ -896,7 +896,7 @@ void RtfWriteChildren(const std::vector<Node*>& children, std::size_t from)
 
 namespace {
 
-// The text a column's specification sets before (">{...}", field 4 of its
+// The text a column's format sets before (">{...}", field 4 of its
 // group) or after ("<{...}", field 5) every cell of the column; null without.
 const Node* ColumnText(const TableNode* table, int column, int field)
 {
@@ -912,7 +912,7 @@ const Node* ColumnText(const TableNode* table, int column, int field)
     return nullptr;
 }
 
-// A cell with a specification of its own (\multicolumn) takes none of its column's text.
+// A cell with a format of its own (\multicolumn) takes none of its column's text.
 bool HasOwnFormat(const Node* cell)
 {
     const auto* c = dynamic_cast<const Composite*>(cell);

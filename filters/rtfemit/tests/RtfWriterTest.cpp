@@ -264,10 +264,10 @@ TEST_F(RtfWriterTest, WideTablesFitThePage)
     }
 }
 
-TEST_F(RtfWriterTest, ColumnSpecificationText)
+TEST_F(RtfWriterTest, ColumnFormatText)
 {
     // ">{(}" and "<{x}" print in every cell of their column; a cell with a
-    // specification of its own (\\multicolumn) takes none of it.
+    // format of its own (\\multicolumn) takes none of it.
     const std::string file = Export({"038<p type=\"texpara\" tag=\"Body Text\" >\\TABLE{2,2}{c}"
                                      "\\VR{,,l,,>{(\\raggedright},}{,,l,,,<{x}}{,,,,,}\\HR{ , ,}"
                                      "\\CELL{a}\\CELL{b}\\CELL{c}\\CELL[1,1,,,,,l,,]{d}"});
