@@ -1,4 +1,5 @@
 #include "ByteBuffer.h"
+#include "LittleEndian.h"
 
 #include <gtest/gtest.h>
 
@@ -285,4 +286,19 @@ TEST(ByteBufferTest, BufferFindsPrefix)
     ByteBuffer unterminated("delta");
     EXPECT_TRUE(BufferFindsPrefix(unterminated, "delta"));
     EXPECT_FALSE(BufferFindsPrefix(unterminated, "deltas"));
+}
+
+TEST(ByteBufferTest, LittleEndianFieldsWriteLowByteFirstAndReadBack)
+{
+    ByteBuffer buffer;
+    AppendLittle16(buffer, 0x1234);
+    AppendLittle32(buffer, 0xDEADBEEFu);
+    AppendLittle16(buffer, 0x12345678u); // only the low 16 bits are a 16-bit field
+    ASSERT_EQ(buffer.GetLength(), 8u);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.GetData());
+    const unsigned char expected[8] = {0x34, 0x12, 0xEF, 0xBE, 0xAD, 0xDE, 0x78, 0x56};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(bytes[i], expected[i]) << "byte " << i;
+    EXPECT_EQ(ReadLittle16(bytes), 0x1234u);
+    EXPECT_EQ(ReadLittle32(bytes + 2), 0xDEADBEEFu);
+    EXPECT_EQ(ReadLittle16(bytes + 6), 0x5678u);
 }

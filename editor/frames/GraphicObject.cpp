@@ -7,25 +7,13 @@
 #include "DocumentGraphics.h"
 #include "GraphicFiles.h"
 #include "GraphicsService.h"
+#include "LittleEndian.h"
 
 namespace {
 
 std::unique_ptr<FileSpec> CopyOf(const std::unique_ptr<FileSpec>& name)
 {
     return name ? std::make_unique<FileSpec>(*name) : nullptr;
-}
-
-void Put16(ByteBuffer& buffer, std::uint32_t value)
-{
-    const unsigned char bytes[2] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8)};
-    buffer.Append(bytes, 2);
-}
-
-void Put32(ByteBuffer& buffer, std::uint32_t value)
-{
-    const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                                    static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-    buffer.Append(bytes, 4);
 }
 
 void PutText(ByteBuffer& buffer, const std::string& text)
@@ -469,25 +457,25 @@ bool GraphicObject::WriteRecord(DocumentGraphics& table, ByteBuffer& buffer, std
     size = length;
     if (length >= spaceLeft)
         return false;
-    Put32(buffer, length);
-    Put16(buffer, static_cast<std::uint32_t>(fileAlias.size()));
+    AppendLittle32(buffer, length);
+    AppendLittle16(buffer, static_cast<std::uint32_t>(fileAlias.size()));
     PutText(buffer, fileAlias);
-    Put16(buffer, static_cast<std::uint32_t>(tempAlias.size()));
+    AppendLittle16(buffer, static_cast<std::uint32_t>(tempAlias.size()));
     PutText(buffer, tempAlias);
     PutText(buffer, reference);
     if (!filePath.empty()) {
-        Put16(buffer, 0x0001);
-        Put16(buffer, static_cast<std::uint32_t>(filePath.size()));
-        Put32(buffer, fileWord);
+        AppendLittle16(buffer, 0x0001);
+        AppendLittle16(buffer, static_cast<std::uint32_t>(filePath.size()));
+        AppendLittle32(buffer, fileWord);
         PutText(buffer, filePath);
     }
     if (!tempPath.empty()) {
-        Put16(buffer, 0x8001);
-        Put16(buffer, static_cast<std::uint32_t>(tempPath.size()));
-        Put32(buffer, tempWord);
+        AppendLittle16(buffer, 0x8001);
+        AppendLittle16(buffer, static_cast<std::uint32_t>(tempPath.size()));
+        AppendLittle32(buffer, tempWord);
         PutText(buffer, tempPath);
     }
-    Put32(buffer, 0xFFFFFFFFu);
+    AppendLittle32(buffer, 0xFFFFFFFFu);
     if (keepSaveCopy)
         CopySlot(1, 3);
     return true;

@@ -11,6 +11,7 @@
 #include "DocumentFileObject.h"
 #include "FileSpec.h"
 #include "FileUtil.h"
+#include "LittleEndian.h"
 #include "PlotFileRegistry.h"
 
 namespace fs = std::filesystem;
@@ -20,25 +21,6 @@ namespace {
 constexpr std::uint32_t kNoWord = 0xFFFF;
 constexpr std::uint16_t kItemEnd = 0xFFFF;
 constexpr std::uint32_t kEndMark = 0xFFFFFFFFu;
-
-void Put16(ByteBuffer& b, std::uint32_t v)
-{
-    const unsigned char bytes[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
-    b.Append(bytes, 2);
-}
-
-void Put32(ByteBuffer& b, std::uint32_t v)
-{
-    const unsigned char bytes[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                    static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-    b.Append(bytes, 4);
-}
-
-std::uint32_t Get16(const unsigned char* p) { return p[0] | (p[1] << 8); }
-std::uint32_t Get32(const unsigned char* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 bool Writable(const std::string& folder)
 {
@@ -792,8 +774,8 @@ bool MupadPlotFileStore::WriteSavedData(ByteBuffer& buffer, std::int64_t& contin
         if (e.files[1].handle == 0 && e.files[6].handle == 0) continue;
         ByteBuffer record;
         const std::string key = WideKey(e.key);
-        Put32(record, 0);
-        Put16(record, static_cast<std::uint32_t>(key.size()));
+        AppendLittle32(record, 0);
+        AppendLittle16(record, static_cast<std::uint32_t>(key.size()));
         record.Append(key.data(), static_cast<std::uint32_t>(key.size()));
         if (e.element) {
             if (!codec || codec->AppendElementRef(*e.element, record) == 0) continue;
@@ -804,12 +786,12 @@ bool MupadPlotFileStore::WriteSavedData(ByteBuffer& buffer, std::int64_t& contin
             const PlotFileRef& ref = e.files[static_cast<std::size_t>(slot)];
             const std::string path = r ? r->PathOf(ref.handle) : std::string();
             if (path.empty()) continue;
-            Put16(record, static_cast<std::uint32_t>(slot));
-            Put16(record, static_cast<std::uint32_t>(path.size()));
+            AppendLittle16(record, static_cast<std::uint32_t>(slot));
+            AppendLittle16(record, static_cast<std::uint32_t>(path.size()));
             record.Append(path.data(), static_cast<std::uint32_t>(path.size()));
-            Put16(record, ref.flag ? 1 : 0);
+            AppendLittle16(record, ref.flag ? 1 : 0);
         }
-        Put16(record, kItemEnd);
+        AppendLittle16(record, kItemEnd);
         const std::uint32_t length = record.GetLength();
         for (int i = 0; i < 4; ++i) record.GetData()[i] = static_cast<char>(length >> (8 * i));
         if (all) {
@@ -825,7 +807,7 @@ bool MupadPlotFileStore::WriteSavedData(ByteBuffer& buffer, std::int64_t& contin
         buffer.AppendBuffer(record);
     }
     continuation = 0;
-    Put32(buffer, kEndMark);
+    AppendLittle32(buffer, kEndMark);
     return buffer.GetLength() > 0;
 }
 
@@ -854,12 +836,12 @@ bool MupadPlotFileStore::ReadSavedData(const ByteBuffer& buffer, std::uint32_t v
     }
     readingOn_ = true;
     auto* document = owner_ ? owner_->Document() : nullptr;
-    while (at + 4 <= total && Get32(bytes + at) != kEndMark) {
-        const std::uint32_t length = Get32(bytes + at);
+    while (at + 4 <= total && ReadLittle32(bytes + at) != kEndMark) {
+        const std::uint32_t length = ReadLittle32(bytes + at);
         if (length < 8 || length > total - at) break;
         const std::uint32_t end = at + length;
         std::uint32_t p = at + 4;
-        const std::uint32_t keyLength = Get16(bytes + p);
+        const std::uint32_t keyLength = ReadLittle16(bytes + p);
         p += 2;
         if (p + keyLength > end) break;
         const std::string key = EntryKeyOf(std::string(data + p, keyLength));
@@ -874,13 +856,13 @@ bool MupadPlotFileStore::ReadSavedData(const ByteBuffer& buffer, std::uint32_t v
         }
         const int handle = NewEntry(element.IsSet() ? &element : nullptr, key, false);
         PlotFileEntry* e = FindHandle(handle);
-        while (e && p + 2 <= end && Get16(bytes + p) != kItemEnd) {
+        while (e && p + 2 <= end && ReadLittle16(bytes + p) != kItemEnd) {
             if (p + 4 > end) break;
-            const int slot = static_cast<int>(Get16(bytes + p));
-            const std::uint32_t n = Get16(bytes + p + 2);
+            const int slot = static_cast<int>(ReadLittle16(bytes + p));
+            const std::uint32_t n = ReadLittle16(bytes + p + 2);
             if (p + 4 + n + 2 > end) break;
             const std::string path(data + p + 4, n);
-            const bool flag = Get16(bytes + p + 4 + n) != 0;
+            const bool flag = ReadLittle16(bytes + p + 4 + n) != 0;
             p += 4 + n + 2;
             if (!AcceptablePlotFileName(path) || slot >= PlotFileEntry::kSlots) continue;
             if (PlotFileRegistry* r = Registry()) r->SetKeep(r->FindOrAdd(path), true);
@@ -899,6 +881,6 @@ bool MupadPlotFileStore::ReadSavedData(const ByteBuffer& buffer, std::uint32_t v
         at = end;
     }
     // Without the end mark, the next buffer goes on with records.
-    if (at + 4 <= total && Get32(bytes + at) == kEndMark) readingOn_ = false;
+    if (at + 4 <= total && ReadLittle32(bytes + at) == kEndMark) readingOn_ = false;
     return true;
 }
