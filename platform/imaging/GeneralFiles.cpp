@@ -49,8 +49,10 @@ void InitMagick(const ImageLimits& limits) {
         // One thread: the program shares the machine, and a process forked
         // later must not inherit a thread pool.
         Magick::ResourceLimits::thread(1);
-        MagickCore::SetMagickResourceLimit(MagickCore::TimeResource,
-                                           static_cast<MagickCore::MagickSizeType>(limits.seconds));
+        // No time resource: Magick counts it from the first picture the
+        // process ever decoded, not per picture, and ends the whole process
+        // once it has passed — an editor open longer than the limit would
+        // quit on its next picture. The size limits above bound the work.
     });
 }
 

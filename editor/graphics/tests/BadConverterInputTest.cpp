@@ -180,6 +180,31 @@ TEST_F(BadConverterInput, RefusedWithTheirMessageInsideMemoryAndTimeLimits) {
     EXPECT_EQ(content, "kept");
 }
 
+TEST(GeneralLibraryPictures, StillReadLongAfterTheFirstOneWasRead) {
+    char folder[] = "/tmp/lwlate-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/small.tif";
+    // Written in a child of its own, so that the reading child below is the
+    // first to set the library's limits.
+    ASSERT_EQ(RunLimited([&] {
+                  QImage picture(8, 6, QImage::Format_RGB32);
+                  picture.fill(Qt::red);
+                  return lwp::WriteGeneralFile(picture, path, "tif", 24);
+              }),
+              0);
+    const int exit = RunLimited([&] {
+        lwp::ImageLimits limits;
+        limits.seconds = 1;
+        QImage first, later;
+        if (lwp::ReadGeneralFile(path, "tif", first, 96, limits) != lwp::kImageOk) return 1;
+        sleep(3);
+        if (lwp::ReadGeneralFile(path, "tif", later, 96, limits) != lwp::kImageOk) return 2;
+        return later.size() == QSize(8, 6) && later.pixel(0, 0) == first.pixel(0, 0) ? 0 : 3;
+    });
+    EXPECT_EQ(exit, 0);
+    std::filesystem::remove_all(folder);
+}
+
 TEST(BadPostScript, AnEndlessProgramIsStoppedAtTheTimeLimit) {
     char folder[] = "/tmp/lwloop-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
