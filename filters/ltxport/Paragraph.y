@@ -27,11 +27,18 @@
     } while (0)
 }
 %code {
-static int ltxparlex(int* value, ltxport::grammar::Span* span, ltxport::grammar::ParseState& s)
+static int ltxparlex(int* value, ltxport::grammar::Span* span, ltxport::grammar::ParseState& s,
+                     bool letterRun)
 {
     *value = -1;  // terminals carry their text only
-    return s.NextToken(*span);
+    return s.NextToken(*span, letterRun);
 }
+namespace {
+bool TakesLetterRun(int state);
+}
+// The lexer is told whether the parser's state lets a run of letters be
+// one LETTER token (the call sits in ltxparparse, where yystate is known).
+#define ltxparlex(value, span, s) (ltxparlex)(value, span, s, TakesLetterRun(yystate))
 static void ltxparerror(ltxport::grammar::Span*, ltxport::grammar::ParseState&, const char*) {}
 // Every reduction hands the translator its right-hand side: the values of
 // the symbols (fragment numbers, -1 for terminals) and their text spans.
@@ -262,3 +269,64 @@ otherChar: UNKNOWNCHAR { R(292); } | DIGIT { R(293); } | LPAREN { R(294); } | RP
   | AT { R(304); } | COMMA { R(305); } | LESS { R(306); } | GREATER { R(307); }
   | BAR { R(308); } | NEWLINE { R(309); } | HASH { R(310); } ;
 %%
+namespace {
+
+// What the parser does in a state on a token kind: the state it shifts
+// to (> 0), the rule it reduces negated (< 0), or 0 on an error.
+int ActionOn(int state, int token)
+{
+    int n = yypact[state];
+    if (!yypact_value_is_default(n)) {
+        n += token;
+        if (0 <= n && n <= YYLAST && yycheck[n] == token) {
+            const int t = yytable[n];
+            return t > 0 ? t : yytable_value_is_error(t) ? 0 : t;
+        }
+    }
+    return -yydefact[state];
+}
+
+// Body text is read a letter at a time ("body: body LETTER"), which made
+// every letter a shift and a reduction of its own. A run of letters may
+// be one token wherever the parse of the run, letter by letter, could
+// only be that loop: the first letter's reductions lead to a state that
+// shifts it into a state reducing "N: N LETTER", which comes back to the
+// state before it. The run is then shifted once, with the same
+// reductions before and after it, and the rule's translation writes all
+// its letters. Worked out from the tables, so a change of the grammar
+// that breaks the loop only makes the runs single letters again.
+bool TakesLetterRun(int state)
+{
+    static const std::vector<bool> states = [] {
+        const int letter = YYSYMBOL_LETTER;
+        // Nonterminals whose every state leads a LETTER into the loop.
+        std::vector<bool> absorbs(YYNTOKENS + YYNNTS, false);
+        auto reducesInto = [&](int action) { return action < 0 && absorbs[yyr1[-action]]; };
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (int symbol = YYNTOKENS; symbol < YYNTOKENS + YYNNTS; ++symbol) {
+                if (absorbs[symbol]) continue;
+                bool seen = false, leads = true;
+                for (int g = 0; g < YYNSTATES && leads; ++g) {
+                    if (yystos[g] != symbol) continue;
+                    seen = true;
+                    const int a = ActionOn(g, letter);
+                    const int b = a > 0 ? ActionOn(a, letter) : 0;
+                    const bool loops = a > 0 && yystos[a] == letter && b < 0 && yyr1[-b] == symbol &&
+                                       yyr2[-b] == 2;
+                    leads = loops || reducesInto(a);
+                }
+                if (seen && leads) {
+                    absorbs[symbol] = true;
+                    changed = true;
+                }
+            }
+        }
+        std::vector<bool> result(YYNSTATES, false);
+        for (int s = 0; s < YYNSTATES; ++s) result[s] = reducesInto(ActionOn(s, letter));
+        return result;
+    }();
+    return state >= 0 && state < YYNSTATES && states[state];
+}
+
+}  // namespace

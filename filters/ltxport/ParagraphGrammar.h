@@ -59,8 +59,9 @@ public:
     bool LastTokenWasSpace() const { return lastWasSpace_; }
     void SetNoClassification(bool on) { noClassification_ = on; }
 
-    // Used by the generated parser.
-    int NextToken(Span& span);
+    // Used by the generated parser. letterRun: the parser takes a run of
+    // letters as one LETTER token here.
+    int NextToken(Span& span, bool letterRun = false);
     int Reduced(int production, const Span& span, int& lookahead, const int* values,
                 const Span* spans, int count);
     // The token read ahead when the last reduction ran (0 at the end).
@@ -68,7 +69,7 @@ public:
     // Switches the lexer's no-classification flag (raw arguments).
 
 private:
-    int Lex(Span& span);
+    int Lex(Span& span, bool letterRun);
     int ControlWord(std::string_view word);
     int Classify(std::string_view name);
     void ReplaceList(int list) { lists_.back() = list; }

@@ -43,6 +43,8 @@ const std::map<std::string_view, int>& ControlWordKinds()
     return kinds;
 }
 
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 }  // namespace
 
 int TagKind(std::string_view tag)
@@ -104,9 +106,9 @@ std::string_view ParseState::Text(Span span) const
                                           static_cast<std::size_t>(e - b));
 }
 
-int ParseState::NextToken(Span& span)
+int ParseState::NextToken(Span& span, bool letterRun)
 {
-    int kind = Lex(span);
+    int kind = Lex(span, letterRun);
     lastWasSpace_ = kind == Kind::kSpace;
     if (kind == Kind::kTheEnd) {
         lastTheEndSuppressed_ = suppress_;
@@ -138,7 +140,7 @@ int ParseState::ControlWord(std::string_view word)
     return kind;
 }
 
-int ParseState::Lex(Span& span)
+int ParseState::Lex(Span& span, bool letterRun)
 {
     const char* marker = nullptr;
     for (;;) {
@@ -221,6 +223,11 @@ int ParseState::Lex(Span& span)
             $                          { return token(Kind::kEof); }
             */
         } else {
+            if (letterRun && list == 1 && IsLetter(*cursor_)) {
+                do ++cursor_;
+                while (cursor_ < limit_ && IsLetter(*cursor_));
+                return token(Kind::kLetter);
+            }
             /*!re2c
             [A-Za-z]                   { return token(Kind::kLetter); }
             [0-9]                      { return token(56); }

@@ -159,8 +159,9 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         break;
     case 23:
     case 26:
+        // The parser hands a run of letters over as one token.
         Adopt(rhs, 0);
-        if (!Tok(rhs, 1).empty()) current_->WriteLetter(Tok(rhs, 1).front());
+        for (const char c : Tok(rhs, 1)) current_->WriteLetter(c);
         break;
     case 27:
     case 35:
