@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "CommandRecord.h"
@@ -43,6 +44,11 @@ int TagKind(std::string_view tag);
 // The name of a token kind, for diagnostics.
 const char* DocumentTokenName(int kind);
 
+// The command table hashed by name, its keys viewing the table's own: the
+// lexer and the translation look up every control word.
+using CommandIndex = std::unordered_map<std::string_view, const writerframe::CommandRecord*>;
+CommandIndex IndexCommands(const writerframe::CommandMap& commands);
+
 class ParseState {
 public:
     // The text is copied; commands and sink may be null.
@@ -50,6 +56,9 @@ public:
                ReductionSink* sink);
 
     void SetSink(ReductionSink* sink) { sink_ = sink; }
+    // Looks the commands up here rather than in the table (the index of
+    // that same table).
+    void SetCommandIndex(const CommandIndex* index) { index_ = index; }
     // Runs the parser to the end of the text; false on a syntax error.
     bool Parse();
 
@@ -78,6 +87,7 @@ private:
     const char* cursor_ = nullptr;
     const char* limit_ = nullptr;
     const writerframe::CommandMap* commands_;
+    const CommandIndex* index_ = nullptr;
     ReductionSink* sink_;
     std::vector<int> lists_{0};
     std::string tag_;

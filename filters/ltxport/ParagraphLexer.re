@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "CommandTable.h"
 #include "ParagraphGrammar.h"
@@ -33,10 +34,10 @@ constexpr NamedKind kControlWords[] = {
     {"lbrack", 148}, {"rbrack", 149},
 };
 
-const std::map<std::string_view, int>& ControlWordKinds()
+const std::unordered_map<std::string_view, int>& ControlWordKinds()
 {
-    static const std::map<std::string_view, int> kinds = [] {
-        std::map<std::string_view, int> m;
+    static const std::unordered_map<std::string_view, int> kinds = [] {
+        std::unordered_map<std::string_view, int> m;
         for (const NamedKind& k : kControlWords) m.emplace(k.name, k.kind);
         return m;
     }();
@@ -118,12 +119,24 @@ int ParseState::NextToken(Span& span, bool letterRun)
     return kind;
 }
 
+CommandIndex IndexCommands(const writerframe::CommandMap& commands)
+{
+    CommandIndex index(commands.size() * 2);
+    for (const auto& [name, record] : commands) index.emplace(name, record.get());
+    return index;
+}
+
 int ParseState::Classify(std::string_view name)
 {
     if (!commands_) return Kind::kUnknownCs;
-    auto it = commands_->find(name);
-    if (it == commands_->end()) return Kind::kUnknownCs;
-    const writerframe::CommandRecord& r = *it->second;
+    const writerframe::CommandRecord* record = nullptr;
+    if (index_) {
+        if (auto it = index_->find(name); it != index_->end()) record = it->second;
+    } else if (auto it = commands_->find(name); it != commands_->end()) {
+        record = it->second.get();
+    }
+    if (!record) return Kind::kUnknownCs;
+    const writerframe::CommandRecord& r = *record;
     commandFlags_ |= r.flags;
     if (noClassification_) return Kind::kUnknownCs;
     return writerframe::CommandTokenKind(r, Kind::kUnknownCs);

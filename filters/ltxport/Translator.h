@@ -61,6 +61,8 @@ struct ExportState {
     // The preamble as the document holds it (its own definitions).
     std::string preambleData;
     const writerframe::CommandMap* commands = nullptr;
+    // The same table hashed; when set, lookups by name go there.
+    const grammar::CommandIndex* commandIndex = nullptr;
 
     writerframe::ContextStack contexts;
     int paragraphCount = 0;
