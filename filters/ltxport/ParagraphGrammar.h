@@ -68,9 +68,9 @@ public:
     bool LastTokenWasSpace() const { return lastWasSpace_; }
     void SetNoClassification(bool on) { noClassification_ = on; }
 
-    // Used by the generated parser. letterRun: the parser takes a run of
-    // letters as one LETTER token here.
-    int NextToken(Span& span, bool letterRun = false);
+    // Used by the generated parser. runs: the parser takes a run of
+    // letters as one LETTER token here (1), and a blank and a run (2).
+    int NextToken(Span& span, int runs = 0);
     int Reduced(int production, const Span& span, int& lookahead, const int* values,
                 const Span* spans, int count);
     // The token read ahead when the last reduction ran (0 at the end).
@@ -78,7 +78,7 @@ public:
     // Switches the lexer's no-classification flag (raw arguments).
 
 private:
-    int Lex(Span& span, bool letterRun);
+    int Lex(Span& span, int runs);
     int ControlWord(std::string_view word);
     int Classify(std::string_view name);
     void ReplaceList(int list) { lists_.back() = list; }
@@ -101,6 +101,8 @@ private:
     // The bytes of the token lexed last.
     std::int32_t lastTokenBytes_ = 1;
     int lookahead_ = 0;
+    // The token lexed last is a run of letters after a blank.
+    bool blankRun_ = false;
 };
 
 }  // namespace ltxport::grammar

@@ -107,9 +107,10 @@ std::string_view ParseState::Text(Span span) const
                                           static_cast<std::size_t>(e - b));
 }
 
-int ParseState::NextToken(Span& span, bool letterRun)
+int ParseState::NextToken(Span& span, int runs)
 {
-    int kind = Lex(span, letterRun);
+    blankRun_ = false;
+    int kind = Lex(span, runs);
     lastWasSpace_ = kind == Kind::kSpace;
     if (kind == Kind::kTheEnd) {
         lastTheEndSuppressed_ = suppress_;
@@ -153,7 +154,7 @@ int ParseState::ControlWord(std::string_view word)
     return kind;
 }
 
-int ParseState::Lex(Span& span, bool letterRun)
+int ParseState::Lex(Span& span, int runs)
 {
     const char* marker = nullptr;
     for (;;) {
@@ -236,7 +237,10 @@ int ParseState::Lex(Span& span, bool letterRun)
             $                          { return token(Kind::kEof); }
             */
         } else {
-            if (letterRun && list == 1 && IsLetter(*cursor_)) {
+            const bool blank = *cursor_ == ' ' || *cursor_ == '\t';
+            if (list == 1 && (((runs & 1) && IsLetter(*cursor_)) ||
+                              ((runs & 2) && blank && IsLetter(cursor_[1])))) {
+                blankRun_ = blank;
                 do ++cursor_;
                 while (cursor_ < limit_ && IsLetter(*cursor_));
                 return token(Kind::kLetter);
@@ -306,7 +310,9 @@ int ParseState::Lex(Span& span, bool letterRun)
 int ParseState::Reduced(int production, const Span& span, int& lookahead, const int* values,
                         const Span* spans, int count)
 {
-    lookahead_ = lookahead;
+    // A run that begins with a blank is, to the translation, the blank
+    // that comes next.
+    lookahead_ = lookahead == Kind::kLetter && blankRun_ ? Kind::kSpace : lookahead;
     switch (production) {
     case 11: {
         std::string_view attribute = Text(span);

@@ -85,6 +85,20 @@ void WriteLetters(OutputText& fragment, std::string_view run)
 
 }  // namespace
 
+void Translator::WriteRun(std::string_view run)
+{
+    // The parser hands a run of letters over as one token, with the blank
+    // before it where that blank would only be "item: SPACE" appended by
+    // "N: N item": made here as those two make it.
+    if (!run.empty() && (run.front() == ' ' || run.front() == '\t')) {
+        blankItem_.Clear();
+        blankItem_.AddSeparatorSpace();
+        current_->Append(blankItem_);
+        run.remove_prefix(1);
+    }
+    WriteLetters(*current_, run);
+}
+
 int Translator::Reduce(int production, grammar::Span span, const grammar::Symbols& rhs)
 {
     // Letters in body text, the commonest reduction: the body's fragment
@@ -92,7 +106,7 @@ int Translator::Reduce(int production, grammar::Span span, const grammar::Symbol
     if ((production == 23 || production == 26) && rhs.count == 2 && rhs.values[0] >= 0) {
         current_ = &Frag(rhs, 0);
         writerframe::SetCurrentFragment(current_);
-        WriteLetters(*current_, Tok(rhs, 1));
+        WriteRun(Tok(rhs, 1));
         return rhs.values[0];
     }
     BeginReduction();
@@ -190,9 +204,8 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         break;
     case 23:
     case 26:
-        // The parser hands a run of letters over as one token.
         Adopt(rhs, 0);
-        WriteLetters(*current_, Tok(rhs, 1));
+        WriteRun(Tok(rhs, 1));
         break;
     case 27:
     case 35:

@@ -127,8 +127,9 @@ TEST(PortableParagraphGrammar, ListChangesReadTheRightTokens)
     }
 }
 
-// The parser takes a run of letters in body text as one token, and a
-// letter wherever a single one is read (a script, a column letter) alone.
+// The parser takes a run of letters in body text as one token, with the
+// blank before it, and a letter wherever a single one is read (a script, a
+// column letter) alone.
 TEST(PortableParagraphGrammar, LetterRunsOnlyInBodyText)
 {
     struct Case {
@@ -138,6 +139,10 @@ TEST(PortableParagraphGrammar, LetterRunsOnlyInBodyText)
     };
     const Case cases[] = {
         {"Hello world", 23, 2},
+        // "item: SPACE": the blank goes with the word after it.
+        {"Hello world", 28, 0},
+        {"Hello world ", 28, 1},
+        {"a  b", 28, 1},
         {"a{bc de}f", 26, 2},
         {"a{bc de}f", 23, 2},
         // "^ab": the script is "a", the "b" text after it.
