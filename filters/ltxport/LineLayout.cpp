@@ -44,8 +44,9 @@ private:
     // many, as the marks of a row fold into one.
     void HardLineEnds()
     {
-        for (std::size_t i = 0; i + 1 < s_.size(); ++i) {
-            if (s_[i] != '\r' || s_[i + 1] != '\n') continue;
+        for (std::size_t i = s_.find('\r'); i != std::string::npos && i + 1 < s_.size();
+             i = s_.find('\r', i + 1)) {
+            if (s_[i + 1] != '\n') continue;
             s_[i] = s_[i + 1] = ' ';
             std::size_t end = i + 2;
             int count = 1;
@@ -68,21 +69,26 @@ private:
         }
     }
 
-    // Marks with only spaces between them make one line end.
+    // Marks with only spaces between them make one line end: each is
+    // merged into the next, in one pass over the marks.
     void FoldNeighbours()
     {
         auto& marks = f_.marks;
-        for (std::size_t i = 0; i + 1 < marks.size();) {
-            std::int32_t q = marks[i].position;
-            const std::int32_t next = marks[i + 1].position;
+        if (marks.empty()) return;
+        std::size_t kept = 0;
+        for (std::size_t i = 1; i < marks.size(); ++i) {
+            std::int32_t q = marks[kept].position;
+            const std::int32_t next = marks[i].position;
             while (q < next && q < Size() && At(q) == ' ') ++q;
             if (q == next) {
-                Merge(marks[i + 1], marks[i].forced, marks[i].commentToggle, 0);
-                marks.erase(marks.begin() + static_cast<std::ptrdiff_t>(i));
+                const BreakMark folded = marks[kept];
+                marks[kept] = marks[i];
+                Merge(marks[kept], folded.forced, folded.commentToggle, 0);
             } else {
-                ++i;
+                marks[++kept] = marks[i];
             }
         }
+        marks.resize(kept + 1);
     }
 
     // Examines marks from idx on and makes at most one line end; returns

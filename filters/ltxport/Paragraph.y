@@ -27,11 +27,18 @@
     } while (0)
 }
 %code {
-static int ltxparlex(int* value, ltxport::grammar::Span* span, ltxport::grammar::ParseState& s)
+static int ltxparlex(int* value, ltxport::grammar::Span* span, ltxport::grammar::ParseState& s,
+                     int runs)
 {
     *value = -1;  // terminals carry their text only
-    return s.NextToken(*span);
+    return s.NextToken(*span, runs);
 }
+namespace {
+int LetterRuns(int state);
+}
+// The lexer is told which runs of letters the parser's state takes as one
+// LETTER token (the call sits in ltxparparse, where yystate is known).
+#define ltxparlex(value, span, s) (ltxparlex)(value, span, s, LetterRuns(yystate))
 static void ltxparerror(ltxport::grammar::Span*, ltxport::grammar::ParseState&, const char*) {}
 // Every reduction hands the translator its right-hand side: the values of
 // the symbols (fragment numbers, -1 for terminals) and their text spans.
@@ -262,3 +269,92 @@ otherChar: UNKNOWNCHAR { R(292); } | DIGIT { R(293); } | LPAREN { R(294); } | RP
   | AT { R(304); } | COMMA { R(305); } | LESS { R(306); } | GREATER { R(307); }
   | BAR { R(308); } | NEWLINE { R(309); } | HASH { R(310); } ;
 %%
+namespace {
+
+// What the parser does in a state on a token kind: the state it shifts
+// to (> 0), the rule it reduces negated (< 0), or 0 on an error.
+int ActionOn(int state, int token)
+{
+    int n = yypact[state];
+    if (!yypact_value_is_default(n)) {
+        n += token;
+        if (0 <= n && n <= YYLAST && yycheck[n] == token) {
+            const int t = yytable[n];
+            return t > 0 ? t : yytable_value_is_error(t) ? 0 : t;
+        }
+    }
+    return -yydefact[state];
+}
+
+// The state a nonterminal leads to from a state.
+int GotoOn(int state, int symbol)
+{
+    const int i = yypgoto[symbol - YYNTOKENS] + state;
+    return 0 <= i && i <= YYLAST && yycheck[i] == state ? yytable[i] : yydefgoto[symbol - YYNTOKENS];
+}
+
+// Body text is read a letter at a time ("body: body LETTER"), which made
+// every letter a shift and a reduction of its own. A run of letters may
+// be one token wherever the parse of the run, letter by letter, could
+// only be that loop: the first letter's reductions lead to a state that
+// shifts it into a state reducing "N: N LETTER", which comes back to the
+// state before it. The run is then shifted once, with the same
+// reductions before and after it, and the rule's translation writes all
+// its letters. A blank before the run may be part of it too where the
+// blank's reductions are the letter's and the blank then makes just
+// "item: SPACE" and "N: N item" (the translation makes those first).
+// Worked out from the tables, so a change of the grammar that breaks a
+// loop only makes the runs shorter again. Bit 1: letters, bit 2: a blank
+// and letters.
+int LetterRuns(int state)
+{
+    static const std::vector<int> states = [] {
+        const int letter = YYSYMBOL_LETTER, blank = YYSYMBOL_SPACE;
+        // Whether the letter loop "N: N LETTER" runs from state g.
+        auto lettersLoop = [](int g, int symbol) {
+            const int a = ActionOn(g, YYSYMBOL_LETTER);
+            const int b = a > 0 ? ActionOn(a, YYSYMBOL_LETTER) : 0;
+            return a > 0 && yystos[a] == YYSYMBOL_LETTER && b < 0 && yyr1[-b] == symbol && yyr2[-b] == 2;
+        };
+        // Whether a blank from state g makes "item: SPACE" and "N: N item"
+        // before a letter, and so comes back to g.
+        auto blankLoop = [](int g, int symbol) {
+            const int a = ActionOn(g, YYSYMBOL_SPACE);
+            const int r1 = a > 0 ? -ActionOn(a, YYSYMBOL_LETTER) : 0;
+            if (r1 <= 0 || yystos[a] != YYSYMBOL_SPACE || yyr1[r1] != YYSYMBOL_item || yyr2[r1] != 1) return false;
+            const int s2 = GotoOn(g, YYSYMBOL_item);
+            const int r2 = -ActionOn(s2, YYSYMBOL_LETTER);
+            return r2 > 0 && yystos[s2] == YYSYMBOL_item && yyr1[r2] == symbol && yyr2[r2] == 2;
+        };
+        // Nonterminals whose every state leads a LETTER into the loop
+        // (absorbs), and a blank and a LETTER alike (absorbsBoth).
+        std::vector<bool> absorbs(YYNTOKENS + YYNNTS, false), absorbsBoth = absorbs;
+        auto reducesInto = [](int action, const std::vector<bool>& set) { return action < 0 && set[yyr1[-action]]; };
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (int symbol = YYNTOKENS; symbol < YYNTOKENS + YYNNTS; ++symbol) {
+                bool seen = false, leads = true, leadsBoth = true;
+                for (int g = 0; g < YYNSTATES; ++g) {
+                    if (yystos[g] != symbol) continue;
+                    seen = true;
+                    const int a = ActionOn(g, letter);
+                    leads = leads && (lettersLoop(g, symbol) || reducesInto(a, absorbs));
+                    leadsBoth = leadsBoth && ((lettersLoop(g, symbol) && blankLoop(g, symbol)) ||
+                                              (ActionOn(g, blank) == a && reducesInto(a, absorbsBoth)));
+                }
+                if (seen && leads && !absorbs[symbol]) absorbs[symbol] = changed = true;
+                if (seen && leads && leadsBoth && !absorbsBoth[symbol]) absorbsBoth[symbol] = changed = true;
+            }
+        }
+        std::vector<int> result(YYNSTATES, 0);
+        for (int s = 0; s < YYNSTATES; ++s) {
+            const int a = ActionOn(s, letter);
+            result[s] = (reducesInto(a, absorbs) ? 1 : 0) |
+                        (ActionOn(s, blank) == a && reducesInto(a, absorbsBoth) ? 2 : 0);
+        }
+        return result;
+    }();
+    return state >= 0 && state < YYNSTATES ? states[state] : 0;
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "CommandRecord.h"
@@ -43,6 +44,11 @@ int TagKind(std::string_view tag);
 // The name of a token kind, for diagnostics.
 const char* DocumentTokenName(int kind);
 
+// The command table hashed by name, its keys viewing the table's own: the
+// lexer and the translation look up every control word.
+using CommandIndex = std::unordered_map<std::string_view, const writerframe::CommandRecord*>;
+CommandIndex IndexCommands(const writerframe::CommandMap& commands);
+
 class ParseState {
 public:
     // The text is copied; commands and sink may be null.
@@ -50,6 +56,9 @@ public:
                ReductionSink* sink);
 
     void SetSink(ReductionSink* sink) { sink_ = sink; }
+    // Looks the commands up here rather than in the table (the index of
+    // that same table).
+    void SetCommandIndex(const CommandIndex* index) { index_ = index; }
     // Runs the parser to the end of the text; false on a syntax error.
     bool Parse();
 
@@ -59,8 +68,9 @@ public:
     bool LastTokenWasSpace() const { return lastWasSpace_; }
     void SetNoClassification(bool on) { noClassification_ = on; }
 
-    // Used by the generated parser.
-    int NextToken(Span& span);
+    // Used by the generated parser. runs: the parser takes a run of
+    // letters as one LETTER token here (1), and a blank and a run (2).
+    int NextToken(Span& span, int runs = 0);
     int Reduced(int production, const Span& span, int& lookahead, const int* values,
                 const Span* spans, int count);
     // The token read ahead when the last reduction ran (0 at the end).
@@ -68,7 +78,7 @@ public:
     // Switches the lexer's no-classification flag (raw arguments).
 
 private:
-    int Lex(Span& span);
+    int Lex(Span& span, int runs);
     int ControlWord(std::string_view word);
     int Classify(std::string_view name);
     void ReplaceList(int list) { lists_.back() = list; }
@@ -77,6 +87,7 @@ private:
     const char* cursor_ = nullptr;
     const char* limit_ = nullptr;
     const writerframe::CommandMap* commands_;
+    const CommandIndex* index_ = nullptr;
     ReductionSink* sink_;
     std::vector<int> lists_{0};
     std::string tag_;
@@ -90,6 +101,8 @@ private:
     // The bytes of the token lexed last.
     std::int32_t lastTokenBytes_ = 1;
     int lookahead_ = 0;
+    // The token lexed last is a run of letters after a blank.
+    bool blankRun_ = false;
 };
 
 }  // namespace ltxport::grammar

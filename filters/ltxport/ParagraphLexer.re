@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "CommandTable.h"
 #include "ParagraphGrammar.h"
@@ -33,15 +34,17 @@ constexpr NamedKind kControlWords[] = {
     {"lbrack", 148}, {"rbrack", 149},
 };
 
-const std::map<std::string_view, int>& ControlWordKinds()
+const std::unordered_map<std::string_view, int>& ControlWordKinds()
 {
-    static const std::map<std::string_view, int> kinds = [] {
-        std::map<std::string_view, int> m;
+    static const std::unordered_map<std::string_view, int> kinds = [] {
+        std::unordered_map<std::string_view, int> m;
         for (const NamedKind& k : kControlWords) m.emplace(k.name, k.kind);
         return m;
     }();
     return kinds;
 }
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
 
@@ -104,9 +107,10 @@ std::string_view ParseState::Text(Span span) const
                                           static_cast<std::size_t>(e - b));
 }
 
-int ParseState::NextToken(Span& span)
+int ParseState::NextToken(Span& span, int runs)
 {
-    int kind = Lex(span);
+    blankRun_ = false;
+    int kind = Lex(span, runs);
     lastWasSpace_ = kind == Kind::kSpace;
     if (kind == Kind::kTheEnd) {
         lastTheEndSuppressed_ = suppress_;
@@ -116,12 +120,24 @@ int ParseState::NextToken(Span& span)
     return kind;
 }
 
+CommandIndex IndexCommands(const writerframe::CommandMap& commands)
+{
+    CommandIndex index(commands.size() * 2);
+    for (const auto& [name, record] : commands) index.emplace(name, record.get());
+    return index;
+}
+
 int ParseState::Classify(std::string_view name)
 {
     if (!commands_) return Kind::kUnknownCs;
-    auto it = commands_->find(name);
-    if (it == commands_->end()) return Kind::kUnknownCs;
-    const writerframe::CommandRecord& r = *it->second;
+    const writerframe::CommandRecord* record = nullptr;
+    if (index_) {
+        if (auto it = index_->find(name); it != index_->end()) record = it->second;
+    } else if (auto it = commands_->find(name); it != commands_->end()) {
+        record = it->second.get();
+    }
+    if (!record) return Kind::kUnknownCs;
+    const writerframe::CommandRecord& r = *record;
     commandFlags_ |= r.flags;
     if (noClassification_) return Kind::kUnknownCs;
     return writerframe::CommandTokenKind(r, Kind::kUnknownCs);
@@ -138,7 +154,7 @@ int ParseState::ControlWord(std::string_view word)
     return kind;
 }
 
-int ParseState::Lex(Span& span)
+int ParseState::Lex(Span& span, int runs)
 {
     const char* marker = nullptr;
     for (;;) {
@@ -221,6 +237,14 @@ int ParseState::Lex(Span& span)
             $                          { return token(Kind::kEof); }
             */
         } else {
+            const bool blank = *cursor_ == ' ' || *cursor_ == '\t';
+            if (list == 1 && (((runs & 1) && IsLetter(*cursor_)) ||
+                              ((runs & 2) && blank && IsLetter(cursor_[1])))) {
+                blankRun_ = blank;
+                do ++cursor_;
+                while (cursor_ < limit_ && IsLetter(*cursor_));
+                return token(Kind::kLetter);
+            }
             /*!re2c
             [A-Za-z]                   { return token(Kind::kLetter); }
             [0-9]                      { return token(56); }
@@ -286,7 +310,9 @@ int ParseState::Lex(Span& span)
 int ParseState::Reduced(int production, const Span& span, int& lookahead, const int* values,
                         const Span* spans, int count)
 {
-    lookahead_ = lookahead;
+    // A run that begins with a blank is, to the translation, the blank
+    // that comes next.
+    lookahead_ = lookahead == Kind::kLetter && blankRun_ ? Kind::kSpace : lookahead;
     switch (production) {
     case 11: {
         std::string_view attribute = Text(span);

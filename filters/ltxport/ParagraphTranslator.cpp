@@ -46,6 +46,10 @@ bool Translator::NextTokenIsBlank() const
 const writerframe::CommandRecord* Translator::Command(std::string_view name) const
 {
     if (!st_.commands) return nullptr;
+    if (st_.commandIndex) {
+        auto it = st_.commandIndex->find(name);
+        return it == st_.commandIndex->end() ? nullptr : it->second;
+    }
     auto it = st_.commands->find(name);
     return it == st_.commands->end() ? nullptr : it->second.get();
 }
@@ -62,8 +66,49 @@ const writerframe::CommandTranslation& Translator::Translation(const writerframe
 
 int Translator::KindOfTag(std::string_view tag) const { return grammar::TagKind(tag); }
 
+namespace {
+
+// What WriteLetter does for each letter of a run in turn: only the first
+// can follow a control word, and the run's flags are those of its last.
+void WriteLetters(OutputText& fragment, std::string_view run)
+{
+    if (run.empty()) return;
+    fragment.WriteLetter(run.front());
+    const std::string_view rest = run.substr(1);
+    if (rest.empty()) return;
+    for (OutputText* f = &fragment; f; f = f->follower.get()) {
+        f->text.append(rest);
+        if (!f->startsWithLetter && rest.find(f->text.front()) != std::string_view::npos)
+            f->startsWithLetter = true;
+    }
+}
+
+}  // namespace
+
+void Translator::WriteRun(std::string_view run)
+{
+    // The parser hands a run of letters over as one token, with the blank
+    // before it where that blank would only be "item: SPACE" appended by
+    // "N: N item": made here as those two make it.
+    if (!run.empty() && (run.front() == ' ' || run.front() == '\t')) {
+        blankItem_.Clear();
+        blankItem_.AddSeparatorSpace();
+        current_->Append(blankItem_);
+        run.remove_prefix(1);
+    }
+    WriteLetters(*current_, run);
+}
+
 int Translator::Reduce(int production, grammar::Span span, const grammar::Symbols& rhs)
 {
+    // Letters in body text, the commonest reduction: the body's fragment
+    // stays the value and takes the letters, as adopting it would.
+    if ((production == 23 || production == 26) && rhs.count == 2 && rhs.values[0] >= 0) {
+        current_ = &Frag(rhs, 0);
+        writerframe::SetCurrentFragment(current_);
+        WriteRun(Tok(rhs, 1));
+        return rhs.values[0];
+    }
     BeginReduction();
     Action(production, span, rhs);
     return EndReduction(rhs);
@@ -160,7 +205,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 23:
     case 26:
         Adopt(rhs, 0);
-        if (!Tok(rhs, 1).empty()) current_->WriteLetter(Tok(rhs, 1).front());
+        WriteRun(Tok(rhs, 1));
         break;
     case 27:
     case 35:

@@ -1,5 +1,6 @@
 #include "PortableWriter.h"
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -50,6 +51,7 @@ struct WriterState {
     int paragraphCount = 0;
     int resultFlags = 0;
     writerframe::CommandMap commands;
+    grammar::CommandIndex commandIndex;
     ExportState translation;
     bool tableRead = false;
     std::vector<Patch> patches;
@@ -80,9 +82,9 @@ void BuildCommandTable(WriterState& w)
     w.tableRead = true;
     w.commands.clear();
     if (auto path = NativePath(w.settingsPath)) ReadCommandTableFile(*path, w.commands);
-    const auto added = writerframe::AddedCommandTable(w.preamble, w.tableFolder);
-    if (!added) return;
-    if (auto path = NativePath(*added)) ReadCommandTableFile(*path, w.commands);
+    if (const auto added = writerframe::AddedCommandTable(w.preamble, w.tableFolder))
+        if (auto path = NativePath(*added)) ReadCommandTableFile(*path, w.commands);
+    w.commandIndex = grammar::IndexCommands(w.commands);
 }
 
 }  // namespace
@@ -164,6 +166,7 @@ bool ConvertTokenToLatex(std::string_view text, bool write)
     BuildCommandTable(w);
     ExportState& state = w.translation;
     state.commands = &w.commands;
+    state.commandIndex = &w.commandIndex;
     state.preamble = w.preamble;
     state.paragraphCount = w.paragraphCount;
     // A paragraph that does not parse must not leave half its structure
@@ -177,6 +180,7 @@ bool ConvertTokenToLatex(std::string_view text, bool write)
     int commandFlags = 0;
     auto translate = [&](const std::string& source) {
         grammar::ParseState parse(source, &w.commands, nullptr);
+        parse.SetCommandIndex(&w.commandIndex);
         Translator translator(state, parse);
         parse.SetSink(&translator);
         if (!parse.Parse()) {
@@ -241,8 +245,12 @@ int PutWriterText(ByteBuffer* token)
     if (!bytes) return 0;
     std::string copy;
     copy.reserve(token->GetLength());
-    for (std::uint32_t i = 0; i < token->GetLength(); ++i)
-        if (bytes[i] != '\0') copy += bytes[i];
+    for (const char *p = bytes, *end = bytes + token->GetLength(); p < end;) {
+        const void* nul = std::memchr(p, '\0', static_cast<std::size_t>(end - p));
+        const char* stop = nul ? static_cast<const char*>(nul) : end;
+        copy.append(p, stop);
+        p = stop + 1;
+    }
     token->UnlockRead();
     return ConvertTokenToLatex(copy, true) ? 1 : 0;
 }

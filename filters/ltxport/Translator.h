@@ -61,6 +61,8 @@ struct ExportState {
     // The preamble as the document holds it (its own definitions).
     std::string preambleData;
     const writerframe::CommandMap* commands = nullptr;
+    // The same table hashed; when set, lookups by name go there.
+    const grammar::CommandIndex* commandIndex = nullptr;
 
     writerframe::ContextStack contexts;
     int paragraphCount = 0;
@@ -304,11 +306,14 @@ private:
     void AppendSym(const grammar::Symbols& rhs, int k);
     void GroupSym(const grammar::Symbols& rhs, int k);
     void FinishParagraph();
+    // The letters of a LETTER token, and the blank it may begin with.
+    void WriteRun(std::string_view run);
     void Action(int production, grammar::Span span, const grammar::Symbols& rhs);
     void CommandWithArguments(const grammar::Symbols& rhs, int count);
 
     grammar::ParseState& parse_;
     writerframe::OutputText output_;
+    writerframe::OutputText blankItem_;
     std::vector<std::unique_ptr<writerframe::DeferredPatch>> patches_;
     writerframe::ParagraphContext context_;
     writerframe::TranslationMode mode_;

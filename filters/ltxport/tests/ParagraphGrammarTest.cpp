@@ -127,6 +127,40 @@ TEST(PortableParagraphGrammar, ListChangesReadTheRightTokens)
     }
 }
 
+// The parser takes a run of letters in body text as one token, with the
+// blank before it, and a letter wherever a single one is read (a script, a
+// column letter) alone.
+TEST(PortableParagraphGrammar, LetterRunsOnlyInBodyText)
+{
+    struct Case {
+        std::string body;
+        int production;
+        long count;
+    };
+    const Case cases[] = {
+        {"Hello world", 23, 2},
+        // "item: SPACE": the blank goes with the word after it.
+        {"Hello world", 28, 0},
+        {"Hello world ", 28, 1},
+        {"a  b", 28, 1},
+        {"a{bc de}f", 26, 2},
+        {"a{bc de}f", 23, 2},
+        // "^ab": the script is "a", the "b" text after it.
+        {"$x^ab$", 268, 1},
+        {"$x^ab$", 23, 2},
+        {"$x_{ij}k$", 26, 1},
+        // An item tag before the first word; a command's arguments.
+        {"\\QIT{\\QLN}Word", 23, 1},
+        {"\\QTR{em}{emph}", 26, 2},
+    };
+    for (const Case& c : cases) {
+        Recorder r;
+        ParseState s(kHeader + c.body, nullptr, &r);
+        EXPECT_TRUE(s.Parse()) << c.body;
+        EXPECT_EQ(r.Count(c.production), c.count) << c.body << " production " << c.production;
+    }
+}
+
 TEST(PortableParagraphGrammar, TagsAndMalformedInput)
 {
     struct Case { const char* tag; int kind; };
