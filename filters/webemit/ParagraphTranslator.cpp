@@ -359,7 +359,14 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         // A row's label, else the equation's own (the editor's short form
         // of a one-row display carries it there): the anchor of \ref links.
         std::string id = equations_.EquationLabel();
-        if (id.empty()) id = Frag(rhs, 4).text;
+        const std::string& own = Frag(rhs, 4).text;
+        if (id.empty()) id = own;
+        // The display's other labels are anchors before it: a reference
+        // to any row of the display reaches it.
+        std::vector<std::string> others = equations_.RowLabels();
+        others.push_back(own);
+        for (const std::string& label : others)
+            if (!label.empty() && label != id) current_->Write("<a id=\"" + EscapeHtml(HtmlId(label)) + "\"></a>");
         ConvertFormula(st_.equations, true, id);
         equations_.ClearEquationLabel();
         break;
