@@ -365,6 +365,10 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         // to any row of the display reaches it.
         std::vector<std::string> others = equations_.RowLabels();
         others.push_back(own);
+        // A subequations group's label ("{1,name}") is its first display's.
+        const std::string_view group = Lexeme(rhs, 5);
+        if (group.size() > 3 && (group[1] == '1' || group[1] == '3') && group[2] == ',')
+            others.emplace_back(group.substr(3, group.size() - 4));
         for (const std::string& label : others)
             if (!label.empty() && label != id) current_->Write("<a id=\"" + EscapeHtml(HtmlId(label)) + "\"></a>");
         ConvertFormula(st_.equations, true, id);

@@ -531,7 +531,7 @@ TEST(HtmlTranslation, ReferencesPrintTheEquationNumberAndLinkItsDisplay)
     std::vector<std::string> tokens = {
         Token("Body Text", {}, "see \\QTSN{eqref}{r2}, \\ref{e1} and \\QTSN{ref}{sec}"),
         Token("Body Text", {}, "\\EQN{x}{e1}"),
-        Token("Body Text", {}, "\\EQN{2}{1}{}{}{\\RD{\\CELL{a}}{1}{}{r1}{}\\RD{\\CELL{b}}{1}{}{r2}{}}"),
+        Token("Body Text", {}, "\\EQN{2}{1}{}{1,g}{\\RD{\\CELL{a}}{1}{}{r1}{}\\RD{\\CELL{b}}{1}{}{r2}{}}"),
     };
     Export e;
     MathServices mathml;
@@ -544,11 +544,11 @@ TEST(HtmlTranslation, ReferencesPrintTheEquationNumberAndLinkItsDisplay)
         std::size_t paragraph;
         const char* part;
     } cases[] = {
-        {0, "see (<a href=\"#r2\">3</a>), <a href=\"#e1\">1</a> and <a href=\"#sec\">sec</a>"},
+        {0, "see (<a href=\"#r2\">2b</a>), <a href=\"#e1\">1</a> and <a href=\"#sec\">sec</a>"},
         {1, "<code class=\"tex-source\" id=\"e1\">\\EQN{0}{1}{e1}{}{\\RD{\\CELL{x}}{2}{1}{}{}}"},
         // Each row's label reaches the display; its formula shows the numbers.
-        {2, "<a id=\"r1\"></a><code class=\"tex-source\" id=\"r2\">"},
-        {2, "\\RD{\\CELL{a}}{2}{2}{r1}{}\\RD{\\CELL{b}}{2}{3}{r2}{}"},
+        {2, "<a id=\"r1\"></a><a id=\"g\"></a><code class=\"tex-source\" id=\"r2\">"},
+        {2, "\\RD{\\CELL{a}}{2}{2a}{r1}{}\\RD{\\CELL{b}}{2}{2b}{r2}{}"},
     };
     for (const auto& c : cases) EXPECT_NE(html[c.paragraph].find(c.part), std::string::npos) << html[c.paragraph];
 }
