@@ -134,6 +134,30 @@ std::string EquationNumbering::TheEquation() const
     return prefix + std::to_string(equation_);
 }
 
+// What a reference to a row with the author's tag prints: the tag, its
+// references to earlier equations as their numbers and its formula signs
+// dropped ("\ref{a}$'$" as "1'"); empty (no number of its own to print) when
+// it holds markup only TeX sets.
+std::string EquationNumbering::PrintedTag(std::string_view tag) const
+{
+    std::string out;
+    for (std::size_t i = 0; i < tag.size(); ++i) {
+        if (tag[i] == '$') continue;
+        if (tag.compare(i, 4, "\\ref") == 0 || tag.compare(i, 6, "\\eqref") == 0) {
+            std::size_t after = i + (tag[i + 1] == 'r' ? 4 : 6);
+            std::string_view key;
+            const std::string* number = GroupAt(tag, after, key) ? LabelNumber(key) : nullptr;
+            if (!number) return {};
+            out += tag[i + 1] == 'r' ? *number : "(" + *number + ")";
+            i = after - 1;
+            continue;
+        }
+        if (tag[i] == '\\' || tag[i] == '{' || tag[i] == '}') return {};
+        out += tag[i];
+    }
+    return out;
+}
+
 std::string EquationNumbering::NextNumber()
 {
     if (inGroup_) ++sub_;
@@ -288,7 +312,7 @@ void EquationNumbering::NumberDisplay(std::string& text, std::size_t at, std::si
         bool none = false;
         for (const Row& row : list) {
             if (row.type == '0') none = true;
-            if (row.type == '2' || row.type == '3') current_ = row.tag;
+            if (row.type == '2' || row.type == '3') current_ = PrintedTag(row.tag);
         }
         bool tagged = false;
         for (const Row& row : list) tagged = tagged || row.type == '2' || row.type == '3';
@@ -305,7 +329,7 @@ void EquationNumbering::NumberDisplay(std::string& text, std::size_t at, std::si
                 current_ = NextNumber();
                 numbered.emplace_back(n, current_);
             } else if (row.type == '2' || row.type == '3') {
-                current_ = row.tag;
+                current_ = PrintedTag(row.tag);
             }
             if (n == 0) Bind(std::string(label));
             Bind(row.label);

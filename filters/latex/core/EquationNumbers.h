@@ -49,6 +49,7 @@ private:
 
     void NumberDisplay(std::string& text, std::size_t at, std::size_t& next);
     std::string NextNumber();
+    std::string PrintedTag(std::string_view tag) const;
     void StepLevel(int level);
     void ReadCounterCommands(std::string_view text);
     std::size_t ReadCommandAt(std::string_view text, std::size_t i);

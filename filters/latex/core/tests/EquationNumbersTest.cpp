@@ -33,7 +33,7 @@ const Case kCases[] = {
      "\\usepackage{amsmath}",
      {"Body Text|\\EQN{ a=b }{e1} "
       "\\EQN{2}{1}{}{}{\\RD{\\CELL{a &= b}}{1}{}{r1}{}\\RD{\\CELL{c &= d}}{0}{}{r0}{}\\RD{\\CELL{e &= f}}{2}{T}{rt}{}"
-      "\\RD{\\intertext{so}}{1}{}{}{}\\RD{\\CELL{g &= h}}{0}{}{}{}\\RD{\\CELL{i &= j}}{3}{S}{rs}{}} "
+      "\\RD{\\intertext{so}}{1}{}{}{}\\RD{\\CELL{g &= h}}{0}{}{}{}\\RD{\\CELL{i &= j}}{3}{S}{rs}{}\\RD{\\CELL{k}}{2}{\\ref{r1}$'$}{rp}{}\\RD{\\CELL{l}}{2}{$\\dagger$}{rd}{}} "
       "\\EQN{1}{1}{}{}{\\RD{\\CELL{x &=& y}}{1}{}{}{}\\RD{\\CELL{z &=& w}}{0}{}{}{}} "
       "\\EQN{4}{1}{}{}{\\RD{\\CELL{p}}{1}{}{}{}\\RD{\\CELL{q}}{1}{}{gq}{}} "
       "\\EQN{5}{1}{ml}{}{\\RD{\\CELL{a}}{1}{}{}{}\\RD{\\CELL{b}}{1}{}{}{}} "
@@ -42,7 +42,7 @@ const Case kCases[] = {
       "\\QTO{addtocounter}{\\addtocounter{equation}{2}}\\stepcounter{equation} now \\QTO{theequation}{\\theequation}, "
       "see \\QTO{eqref}{\\eqref{ e1 }}, $x = \\QTO{eqref}{\\eqref{s}} + \\QTO{eqref}{\\eqref{later}}$."},
      // r0 is on a \nonumber row: LaTeX binds it to the row before.
-     {"e1=1", "r1=2", "r0=2", "rt=T", "rs=S", "gq=5", "ml=6", "s=8"},
+     {"e1=1", "r1=2", "r0=2", "rt=T", "rs=S", "rp=2'", "rd=", "gq=5", "ml=6", "s=8"},
      "\\QTO{setcounter}{\\setcounter{equation}{7}} "
      "\\EQN{0}{1}{s}{}{\\RD{\\CELL{ s }}{2}{8}{}{}} \\QTO{addtocounter}{\\addtocounter{equation}{2}}"
      "\\stepcounter{equation} now 11, see \\QTSN{eqref}{e1}, $x = \\text{(8)} + \\QTO{eqref}{\\eqref{later}}$."},
