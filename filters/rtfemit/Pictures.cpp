@@ -267,7 +267,7 @@ std::string EquationObjectGroup(int kind, const std::string& hex, const std::str
     return out;
 }
 
-void RtfWriteFormula(std::string& out, const std::string& tex, int fontSize)
+void RtfWriteFormula(std::string& out, const std::string& tex, int fontSize, const std::string& number)
 {
     PictureState& p = P();
     PictureServices* s = Services();
@@ -287,7 +287,11 @@ void RtfWriteFormula(std::string& out, const std::string& tex, int fontSize)
         s->formulaRenderer(&g, &text, &result, metafile ? 1 : 0);
         picture = FormulaPictureGroup(g, metafile);
     }
-    out += display ? "{\\par\\qc" : " ";
+    // A number stands at the right margin, as word processors set it: a
+    // centre tab stop for the formula, a right one at the text's width
+    // (RTF's default page: 12240 twips, 1800 of margin each side).
+    const bool numbered = display && !number.empty();
+    out += !display ? " " : numbered ? "{\\par\\pard\\tqc\\tx4320\\tqr\\tx8640\\tab " : "{\\par\\qc";
     p.accumulator.clear();
     const EquationConvertProc convert = display ? p.entries.convertDisplay : p.entries.convertInline;
     const int kind = s ? s->equationKind : 1;
@@ -311,6 +315,7 @@ void RtfWriteFormula(std::string& out, const std::string& tex, int fontSize)
     else
         // A formula without picture or object stays its TeX text.
         out += picture.empty() ? Escaped(tex) : picture;
+    if (numbered) out += "\\tab " + Escaped(number);
     out += display ? "\\par}" : " ";
 }
 

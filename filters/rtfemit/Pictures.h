@@ -41,8 +41,9 @@ void RtfReleaseEquationLibrary();
 // Replaces the "\FRAME" commands in a paragraph's child list by "GRAPHIC"
 // nodes holding their rendered pictures.
 void RtfConvertFrames(Composite* list);
-// The RTF for one formula (TeX source; "$..." is inline).
-void RtfWriteFormula(std::string& out, const std::string& tex, int fontSize);
+// The RTF for one formula (TeX source; "$..." is inline). A display with a
+// number is centred on a tab stop with its number at the right of the text.
+void RtfWriteFormula(std::string& out, const std::string& tex, int fontSize, const std::string& number = {});
 
 // Pieces, exposed for their tests.
 std::string BlipKeyword(const std::string& extension);

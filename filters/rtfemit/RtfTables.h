@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DocumentMacros.h"
+#include "EquationNumbers.h"
 
 namespace rtfemit {
 
@@ -20,6 +21,7 @@ struct RtfTableState {
     int styleCounter = 0;                            // never reset while loaded
     std::string preamble;
     filtercore::DocumentMacros macros;               // the preamble's own, for equation objects
+    filtercore::EquationNumbering numbers;           // the export's equation numbers and labels
 };
 
 // The tables of the loaded library (process-wide).

@@ -113,7 +113,10 @@ void WriteTextItem(const Node* item, int fontSize, std::string& out)
     if (const auto* c = dynamic_cast<const CharNode*>(item)) {
         out += static_cast<char>(c->Char());
     } else if (const auto* kv = dynamic_cast<const KeyValueNode*>(item)) {
-        if (kv->Name() == "FLATMATH") RtfWriteFormula(out, kv->Value(), fontSize);
+        // A numbered display is set row by row, each row's number beside it.
+        if (kv->Name() == "FLATMATH")
+            for (const filtercore::NumberedRow& row : filtercore::DisplayRowsWithNumbers(kv->Value()))
+                RtfWriteFormula(out, row.display, fontSize, row.number);
         if (kv->Name() == "GRAPHIC") out += kv->Value();
     } else if (item) {
         RtfWriteContent(item, 0, out);
@@ -356,6 +359,8 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
     const char* preamble = info->Text(kPreambleSlot);
     RtfTables().preamble = preamble ? preamble : "";
     RtfTables().macros = filtercore::DocumentMacros::FromPreamble(RtfTables().preamble);
+    const char* classLine = info->Text(FilterInfo::kClassLine);
+    RtfTables().numbers.Begin(classLine ? classLine : "", RtfTables().preamble);
     RtfAddTheoremStyles();
     return 0;
 }
@@ -427,6 +432,8 @@ int RtfPutToken(ByteBuffer* token, int, int)
             // only while the paragraph is added.
             std::string full(text);
             filtercore::ExpandShortEquations(full);
+            // Numbered in document order: each numbered row gets its number.
+            RtfTables().numbers.NumberToken(full);
             // A definition in the body serves the equation objects as one in
             // the preamble does (verbatim text defines nothing).
             const std::string_view header(text, std::strcspn(text, ">"));
@@ -482,6 +489,7 @@ bool RtfWriterBegin(ProgressCallback callback)
 {
     ExportState& s = S();
     s.progress = callback;
+    RtfTables().numbers.Begin("", "");
     s.root = std::make_unique<Composite>("<DOCUMENT>");
     // Without the equation library the export goes on: formulas are then
     // written as pictures alone.
@@ -628,7 +636,16 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
     } else if (name == "\\QTSN") {
         const auto* a1 = dynamic_cast<const Composite*>(c->ChildAt(1));
         const auto* first = a1 ? dynamic_cast<const CharNode*>(a1->ChildAt(1)) : nullptr;
-        if (first && first->Char() == 'r' && dynamic_cast<const Composite*>(c->ChildAt(2))) ContentOfArgument(c, 2, out);
+        const bool ref = first && first->Char() == 'r', eqref = first && first->Char() == 'e';
+        if ((ref || eqref) && dynamic_cast<const Composite*>(c->ChildAt(2))) {
+            // A reference to an equation prints its number (in parentheses
+            // for \eqref); one to anything else its label, as before.
+            std::string key;
+            ContentOfArgument(c, 2, key);
+            const std::string* number = RtfTables().numbers.LabelNumber(key);
+            if (number) out += (eqref ? "(" : "") + VerbatimText(*number, false) + (eqref ? ")" : "");
+            else if (ref) out += key;
+        }
     } else if (name == "\\QCITE") {
         if (dynamic_cast<const Composite*>(c->ChildAt(3))) {
             out += "[";

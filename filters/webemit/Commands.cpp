@@ -125,7 +125,7 @@ void Translator::ExpandTemplate(std::string_view t, const OutputText* const* arg
 {
     if (!t.empty() && t.front() == '@') t.remove_prefix(1);
     for (;;) {
-        const std::size_t d = t.find_first_of("#$@");
+        const std::size_t d = t.find_first_of("#$@^");
         if (d == std::string_view::npos || d + 1 >= t.size()) break;
         const char sign = t[d];
         if (sign == '@') {
@@ -144,8 +144,16 @@ void Translator::ExpandTemplate(std::string_view t, const OutputText* const* arg
         current_->Write(t.substr(0, d));
         t.remove_prefix(d + 2);
         if (n > count || !args[n - 1]) continue;
-        if (sign == '#') current_->Append(*args[n - 1]);
-        else if (!args[n - 1]->text.empty()) current_->Write(args[n - 1]->text);
+        if (sign == '#') {
+            current_->Append(*args[n - 1]);
+        } else if (sign == '^') {
+            // What a reference to the label prints: its equation's number,
+            // else (a section's label) the label as it stands.
+            const std::string* number = st_.equationNumbers.LabelNumber(args[n - 1]->text);
+            current_->Write(number ? EscapeHtml(*number) : args[n - 1]->text);
+        } else if (!args[n - 1]->text.empty()) {
+            current_->Write(args[n - 1]->text);
+        }
     }
     current_->Write(t);
 }

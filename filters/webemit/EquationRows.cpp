@@ -79,6 +79,7 @@ void EquationWriter::WriteEquationRow(const OutputText& cells, int numbering, co
         cur.WriteControlWord("label");
         WriteBracedArgument(label);
         label_ = label.text;
+        labels_.push_back(label.text);
     }
 }
 

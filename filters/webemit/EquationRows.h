@@ -43,7 +43,13 @@ public:
     // The label of the last row that had one; the formula writer uses it as
     // the equation's id and then clears it.
     const std::string& EquationLabel() const { return label_; }
-    void ClearEquationLabel() { label_.clear(); }
+    // Every row label of the equation, in order.
+    const std::vector<std::string>& RowLabels() const { return labels_; }
+    void ClearEquationLabel()
+    {
+        label_.clear();
+        labels_.clear();
+    }
     int Kind() const { return state_.kind; }
 
 private:
@@ -58,6 +64,7 @@ private:
     writerframe::OutputText pendingRowEnd_;
     writerframe::OutputText nextRowEnd_;
     std::string label_;
+    std::vector<std::string> labels_;
 };
 
 // "{", the argument, "}" and an optional break; the current fragment's

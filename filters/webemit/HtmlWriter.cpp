@@ -69,6 +69,9 @@ struct WriterState {
     writerframe::CommandMap commands;
     bool tableRead = false;
     ExportState translation;
+    // The paragraphs, numbered, until the close: a reference to a later
+    // equation prints its number too.
+    std::vector<std::string> paragraphs;
     // The formulas' picture maker when pictures are chosen.
     std::unique_ptr<PictureHost> pictures;
 };
@@ -245,6 +248,8 @@ int WriteHtmlHead(FilterInfo* info) {
         w.translation.preambleData = data;
         DefineDocumentMacros(data);
     }
+    const char* classLine = info->Text(FilterInfo::kClassLine);
+    w.translation.equationNumbers.Begin(classLine ? classLine : "", w.translation.preambleData);
     const InfoText slots = [info](int slot) { return info->Text(slot); };
     // A notes page is a page of its own and needs a title: the page's.
     w.translation.notes.headText += TitleElement(slots, FileName(w.pagePath));
@@ -287,9 +292,9 @@ int HtmlPutToken(ByteBuffer* token) {
     std::string text;
     if (!writerframe::TokenText(token, text)) return 0;
     if (text.empty()) return 1;
-    const bool ok = w.out.Write(ConvertTokenToHtml(text));
-    ++w.paragraphCount;
-    return ok ? 1 : 0;
+    w.translation.equationNumbers.NumberToken(text);
+    w.paragraphs.push_back(std::move(text));
+    return 1;
 }
 
 int HtmlWriterClose(int* resultFlags) {
@@ -299,7 +304,13 @@ int HtmlWriterClose(int* resultFlags) {
         ResetWriter();
         return -1;
     }
-    bool ok = w.out.Write(ConvertTokenToHtml(kClosingParagraph));
+    bool ok = true;
+    for (const std::string& text : w.paragraphs) {
+        ok = ok && w.out.Write(ConvertTokenToHtml(text));
+        ++w.paragraphCount;
+    }
+    w.paragraphs.clear();
+    ok = ok && w.out.Write(ConvertTokenToHtml(kClosingParagraph));
     ok = ok && w.out.Write("\r\n</body>\r\n");
     std::string end;
     if (w.config->ReadSection("ADDTOEND", end)) ok = ok && w.out.Write("\r\n" + end);

@@ -359,7 +359,18 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         // A row's label, else the equation's own (the editor's short form
         // of a one-row display carries it there): the anchor of \ref links.
         std::string id = equations_.EquationLabel();
-        if (id.empty()) id = Frag(rhs, 4).text;
+        const std::string& own = Frag(rhs, 4).text;
+        if (id.empty()) id = own;
+        // The display's other labels are anchors before it: a reference
+        // to any row of the display reaches it.
+        std::vector<std::string> others = equations_.RowLabels();
+        others.push_back(own);
+        // A subequations group's label ("{1,name}") is its first display's.
+        const std::string_view group = Lexeme(rhs, 5);
+        if (group.size() > 3 && (group[1] == '1' || group[1] == '3') && group[2] == ',')
+            others.emplace_back(group.substr(3, group.size() - 4));
+        for (const std::string& label : others)
+            if (!label.empty() && label != id) current_->Write("<a id=\"" + EscapeHtml(HtmlId(label)) + "\"></a>");
         ConvertFormula(st_.equations, true, id);
         equations_.ClearEquationLabel();
         break;

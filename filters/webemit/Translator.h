@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "CommandRecord.h"
+#include "EquationNumbers.h"
 #include "EquationRows.h"
 #include "FrameWriter.h"
 #include "HtmlHead.h"
@@ -114,6 +115,8 @@ struct ExportState {
     // The ids the page holds so far: a second element with one of them
     // (a label repeated in the document) is written without it.
     std::set<std::string> ids;
+    // The export's equation numbers: a reference prints its equation's.
+    filtercore::EquationNumbering equationNumbers;
 
     // Process-wide parts of the switchboard: the header span of the last
     // paragraph header read and the spans of the formulas being read.

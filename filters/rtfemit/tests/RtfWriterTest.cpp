@@ -239,11 +239,38 @@ TEST_F(RtfWriterTest, ShortDisplaysAreFormulas)
     // a display with a number first is left as it stands.
     const std::string file = Export({"038<p type=\"texpara\" tag=\"Body Text\" >Before \\EQN{ x+y }{e1} after",
                                      "038<p type=\"texpara\" tag=\"Body Text\" >\\EQN{6}{1}{}{0}{\\RD{\\CELL{z}}{1}{}{}{}}"});
-    EXPECT_NE(file.find("Before {\\par\\qc\\\\EQN\\{0\\}\\{1\\}\\{e1\\}\\{\\}\\{\\\\RD\\{\\\\CELL\\{ x+y \\}\\}"),
+    // Numbered, it stands on a line of its own with its number at the right.
+    EXPECT_NE(file.find("Before {\\par\\pard\\tqc\\tx4320\\tqr\\tx8640\\tab \\\\EQN\\{0\\}\\{1\\}\\{\\}\\{\\}"
+                        "\\{\\\\RD\\{\\\\CELL\\{ x+y \\}\\}\\{0\\}\\{\\}\\{\\}\\{\\}\\}\\tab (1)\\par}"),
               std::string::npos)
         << file;
     EXPECT_NE(file.find("{\\par\\qc\\\\EQN\\{6\\}\\{1\\}"), std::string::npos) << file;
     EXPECT_EQ(file.find("{\\pard Before"), std::string::npos) << "no paragraph is left unread";
+}
+
+TEST_F(RtfWriterTest, EquationNumbersBesideTheirRowsAndInReferences)
+{
+    const std::string file =
+        Export({"See \\QTO{eqref}{\\eqref{e2}}, \\QTSN{ref}{e1}, \\QTSN{ref}{sec} and \\QTSN{eqref}{sec}.",
+                "\\EQN{0}{1}{}{1,g}{\\RD{\\CELL{a}}{1}{}{e1}{}}",
+                "\\EQN{2}{1}{}{4,g}{\\RD{\\CELL{b &= c}}{1}{}{e2}{}\\RD{\\CELL{d}}{0}{}{}{}\\RD{\\CELL{e}}{3}{T}{}{}}",
+                "Now \\QTO{theequation}{\\theequation}."});
+    const char* const parts[] = {
+        // References before their equations: (number) for \eqref, the
+        // number for \ref, a section's label as before.
+        "See (1b), 1a, sec and .",
+        // Each row a paragraph of its own, its number at the right margin,
+        // the formula without it; an unnumbered row centred as before.
+        "{\\par\\pard\\tqc\\tx4320\\tqr\\tx8640\\tab \\\\EQN\\{0\\}\\{1\\}\\{\\}\\{\\}\\{\\\\RD\\{\\\\CELL\\{a\\}\\}"
+        "\\{0\\}\\{\\}\\{\\}\\{\\}\\}\\tab (1a)\\par}",
+        "\\tab \\\\EQN\\{2\\}\\{1\\}\\{\\}\\{\\}\\{\\\\RD\\{\\\\CELL\\{b &= c\\}\\}\\{0\\}\\{\\}\\{\\}\\{\\}\\}\\tab (1b)\\par}"
+        "{\\par\\qc\\\\EQN\\{2\\}\\{1\\}\\{\\}\\{\\}\\{\\\\RD\\{\\\\CELL\\{d\\}\\}\\{0\\}\\{\\}\\{\\}\\{\\}\\}\\par}"
+        "{\\par\\pard\\tqc\\tx4320\\tqr\\tx8640\\tab \\\\EQN\\{2\\}\\{1\\}\\{\\}\\{\\}\\{\\\\RD\\{\\\\CELL\\{e\\}\\}"
+        "\\{0\\}\\{\\}\\{\\}\\{\\}\\}\\tab T\\par}",
+        // After the group: the group's number.
+        "Now 1.",
+    };
+    for (const char* part : parts) EXPECT_NE(file.find(part), std::string::npos) << part << "\n" << file;
 }
 
 TEST_F(RtfWriterTest, WideTablesFitThePage)

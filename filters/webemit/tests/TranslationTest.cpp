@@ -524,6 +524,35 @@ private:
     int number_ = 0;
 };
 
+TEST(HtmlTranslation, ReferencesPrintTheEquationNumberAndLinkItsDisplay)
+{
+    // Numbered first, all of them, as the writer does before it writes: a
+    // reference to a later equation knows its number.
+    std::vector<std::string> tokens = {
+        Token("Body Text", {}, "see \\QTSN{eqref}{r2}, \\ref{e1} and \\QTSN{ref}{sec}"),
+        Token("Body Text", {}, "\\EQN{x}{e1}"),
+        Token("Body Text", {}, "\\EQN{2}{1}{}{1,g}{\\RD{\\CELL{a}}{1}{}{r1}{}\\RD{\\CELL{b}}{1}{}{r2}{}}"),
+    };
+    Export e;
+    MathServices mathml;
+    mathml.exportFlags2 = kMathAsMathMLBit;
+    SetMathServices(mathml);
+    for (std::string& token : tokens) e.st.equationNumbers.NumberToken(token);
+    std::vector<std::string> html;
+    for (const std::string& token : tokens) html.push_back(e.Run(token));
+    const struct {
+        std::size_t paragraph;
+        const char* part;
+    } cases[] = {
+        {0, "see (<a href=\"#r2\">2b</a>), <a href=\"#e1\">1</a> and <a href=\"#sec\">sec</a>"},
+        {1, "<code class=\"tex-source\" id=\"e1\">\\EQN{0}{1}{e1}{}{\\RD{\\CELL{x}}{2}{1}{}{}}"},
+        // Each row's label reaches the display; its formula shows the numbers.
+        {2, "<a id=\"r1\"></a><a id=\"g\"></a><code class=\"tex-source\" id=\"r2\">"},
+        {2, "\\RD{\\CELL{a}}{2}{2a}{r1}{}\\RD{\\CELL{b}}{2}{2b}{r2}{}"},
+    };
+    for (const auto& c : cases) EXPECT_NE(html[c.paragraph].find(c.part), std::string::npos) << html[c.paragraph];
+}
+
 TEST(HtmlTranslation, ADisplaysLabelIsTheIdOfItsPicture)
 {
     const struct {

@@ -1,0 +1,125 @@
+#include "EquationNumbers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using filtercore::EquationNumbering;
+
+namespace {
+
+// Paragraph tokens as the latex reader makes them: "tag|text".
+std::string Token(const std::string& line)
+{
+    const std::size_t bar = line.find('|');
+    return "038<p type=\"texpara\" tag=\"" + line.substr(0, bar) + "\" >" + line.substr(bar + 1);
+}
+
+struct Case {
+    const char* name;
+    const char* documentClass;
+    const char* preamble;
+    std::vector<std::string> paragraphs;
+    // label=number pairs; "label=" for a label no equation number answers.
+    std::vector<std::string> labels;
+    // The text of the last paragraph once numbered.
+    const char* last;
+};
+
+const Case kCases[] = {
+    {"article: every numbered row, starred and unnumbered forms, counter commands",
+     "article",
+     "\\usepackage{amsmath}",
+     {"Body Text|\\EQN{ a=b }{e1} "
+      "\\EQN{2}{1}{}{}{\\RD{\\CELL{a &= b}}{1}{}{r1}{}\\RD{\\CELL{c &= d}}{0}{}{r0}{}\\RD{\\CELL{e &= f}}{2}{T}{rt}{}"
+      "\\RD{\\intertext{so}}{1}{}{}{}\\RD{\\CELL{g &= h}}{0}{}{}{}\\RD{\\CELL{i &= j}}{3}{S}{rs}{}\\RD{\\CELL{k}}{2}{\\ref{r1}$'$}{rp}{}\\RD{\\CELL{l}}{2}{$\\dagger$}{rd}{}} "
+      "\\EQN{1}{1}{}{}{\\RD{\\CELL{x &=& y}}{1}{}{}{}\\RD{\\CELL{z &=& w}}{0}{}{}{}} "
+      "\\EQN{4}{1}{}{}{\\RD{\\CELL{p}}{1}{}{}{}\\RD{\\CELL{q}}{1}{}{gq}{}} "
+      "\\EQN{5}{1}{ml}{}{\\RD{\\CELL{a}}{1}{}{}{}\\RD{\\CELL{b}}{1}{}{}{}} "
+      "\\EQN{6}{1}{}{0}{\\RD{\\CELL{ u }}{1}{}{}{}} \\EQN{10}{1}{}{}{\\RD{\\CELL{w}}{1}{}{}{}}",
+      "Body Text|\\QTO{setcounter}{\\setcounter{equation}{7}} \\EQN{ s }{s} "
+      "\\QTO{addtocounter}{\\addtocounter{equation}{2}}\\stepcounter{equation} now \\QTO{theequation}{\\theequation}, "
+      "see \\QTO{eqref}{\\eqref{ e1 }}, $x = \\QTO{eqref}{\\eqref{s}} + \\QTO{eqref}{\\eqref{later}}$."},
+     // r0 is on a \nonumber row: LaTeX binds it to the row before.
+     {"e1=1", "r1=2", "r0=2", "rt=T", "rs=S", "rp=2'", "rd=", "gq=5", "ml=6", "s=8"},
+     "\\QTO{setcounter}{\\setcounter{equation}{7}} "
+     "\\EQN{0}{1}{s}{}{\\RD{\\CELL{ s }}{2}{8}{}{}} \\QTO{addtocounter}{\\addtocounter{equation}{2}}"
+     "\\stepcounter{equation} now 11, see \\QTSN{eqref}{e1}, $x = \\text{(8)} + \\QTO{eqref}{\\eqref{later}}$."},
+    {"numbered within sections: starred headings, subsections and the appendix",
+     "article",
+     "\\usepackage{amsmath}\n\\numberwithin{equation}{section}\n",
+     {"Body Text|\\EQN{ z }{before}", "section|One", "Body Text|\\EQN{ a }{a1} \\EQN{ b }{a2}",
+      "section*|Starred", "subsection|Sub", "Body Text|\\EQN{ c }{a3} \\label{sec}", "section|Two",
+      "Body Text|\\EQN{ d }{b1} \\QTO{appendix}{\\appendix }", "section|App", "Body Text|\\EQN{ e }{app} \\theequation"},
+     {"before=0.1", "a1=1.1", "a2=1.2", "a3=1.3", "b1=2.1", "app=A.1", "sec="},
+     "\\EQN{0}{1}{app}{}{\\RD{\\CELL{ e }}{2}{A.1}{}{}} A.1"},
+    {"a class with chapters numbers within the chapter once one has begun",
+     "book",
+     "",
+     {"Body Text|\\EQN{ z }{z}", "chapter|One", "section|S", "Body Text|\\EQN{ a }{a}", "chapter|Two",
+      "Body Text|\\EQN{ b }{b} \\QTO{theequation}{\\theequation}"},
+     {"z=1", "a=1.1", "b=2.1"},
+     "\\EQN{0}{1}{b}{}{\\RD{\\CELL{ b }}{2}{2.1}{}{}} 2.1"},
+    {"subequations: the group's number and letters, its end kept in a later paragraph",
+     "article",
+     "",
+     {"Body Text|\\EQN{0}{1}{}{1,eq:rates}{\\RD{\\CELL{x}}{1}{}{eq:in}{}} "
+      "\\EQN{0}{1}{}{2,eq:rates}{\\RD{\\CELL{z}}{1}{}{eq:out}{}}",
+      "Body Text|Inside: \\QTO{theequation}{\\theequation}.",
+      "Body Text|\\QTO{end}{\\end{subequations}} After: \\QTO{theequation}{\\theequation} \\EQN{ w }{eq:after}",
+      "Body Text|\\EQN{2}{1}{}{1,}{\\RD{\\CELL{p &= q}}{1}{}{}{}\\RD{\\CELL{r &= s}}{1}{}{eq:r}{}}",
+      "Body Text|\\QTO{end}{\\end{subequations}} \\EQN{2}{1}{}{3,eq:g}{\\RD{\\CELL{t}}{1}{}{}{}} "
+      "last \\QTO{theequation}{\\theequation}"},
+     {"eq:rates=1", "eq:in=1a", "eq:out=1b", "eq:after=2", "eq:r=3b", "eq:g=4"},
+     "\\QTO{end}{\\end{subequations}} \\EQN{2}{1}{}{3,eq:g}{\\RD{\\CELL{t}}{2}{4a}{}{}} last 4"},
+    {"a verbatim paragraph is text, not markup",
+     "article",
+     "",
+     {"verbatim|\\EQN{ v }{v} \\theequation"},
+     {"v="},
+     "\\EQN{ v }{v} \\theequation"},
+};
+
+TEST(EquationNumbers, CountsAsLatexCounts)
+{
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EquationNumbering numbering;
+        numbering.Begin(c.documentClass, c.preamble);
+        std::string last;
+        for (const std::string& line : c.paragraphs) {
+            last = Token(line);
+            numbering.NumberToken(last);
+        }
+        EXPECT_EQ(last.substr(last.find('>') + 1), c.last);
+        for (const std::string& pair : c.labels) {
+            const std::size_t eq = pair.find('=');
+            const std::string* number = numbering.LabelNumber(pair.substr(0, eq));
+            EXPECT_EQ(number ? *number : std::string(), pair.substr(eq + 1)) << pair;
+        }
+    }
+}
+
+TEST(EquationNumbers, NumberedDisplayRowByRow)
+{
+    const struct {
+        const char* display;
+        std::vector<std::string> rows;  // display of the row alone | number
+    } cases[] = {
+        {"\\EQN{2}{1}{}{1,g}{\\RD{\\CELL{a &= b}}{2}{3a}{r1}{}\\RD{\\CELL{c}}{0}{}{}{[2pt]}\\RD{\\CELL{d}}{3}{S}{}{}}",
+         {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a &= b}}{0}{}{}{}}|(3a)", "\\EQN{2}{1}{}{}{\\RD{\\CELL{c}}{0}{}{}{}}|",
+          "\\EQN{2}{1}{}{}{\\RD{\\CELL{d}}{0}{}{}{}}|S"}},
+        // Nothing numbered: the display stays whole.
+        {"\\EQN{8}{1}{}{}{\\RD{\\CELL{a}}{1}{}{}{}\\RD{\\CELL{b}}{0}{}{}{}}",
+         {"\\EQN{8}{1}{}{}{\\RD{\\CELL{a}}{1}{}{}{}\\RD{\\CELL{b}}{0}{}{}{}}|"}},
+        {"\\EQN{0}{1}{}{}{\\RD{\\CELL{a}}{2}{1}", {"\\EQN{0}{1}{}{}{\\RD{\\CELL{a}}{2}{1}|"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> got;
+        for (const auto& row : filtercore::DisplayRowsWithNumbers(c.display)) got.push_back(row.display + "|" + row.number);
+        EXPECT_EQ(got, c.rows) << c.display;
+    }
+}
+
+}  // namespace
