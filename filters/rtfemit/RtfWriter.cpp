@@ -175,7 +175,7 @@ const char* SimpleCommandText(const std::string& name)
     static const std::pair<const char*, const char*> table[] = {
         {"\\ ", " "},           {"\\{", "\\{"},         {"\\}", "\\}"},        {"\\%", "%"},
         {"\\$", "$"},           {"\\#", "#"},           {"\\&", "&"},          {"\\_", "_"},
-        {"\\LaTeX", "LaTeX"},   {"\\TeX", "TeX"},       {"\\LaTeXe", "LaTeX2e"}, {"~", " "},             {"\\thinspace", " "},  {"\\pagebreak", "\\page "},
+        {"\\LaTeX", "LaTeX"},   {"\\TeX", "TeX"},       {"\\LaTeXe", "LaTeX2e"}, {"\\AmS", "AMS"}, {"~", " "},             {"\\thinspace", " "},  {"\\pagebreak", "\\page "},
         {"\\newpage", "\\page "}, {"\\euro", "\\'80"},  {"\\texteuro", "\\'80"}, {"\\textfranc", "\\u8355"},
         {"\\textlira", "\\u8356\\'a3"},
         // The text forms of the characters TeX reserves.
@@ -206,6 +206,8 @@ bool SilentArgument(const std::string& name)
         "\\DeclareMathOperator", "\\NewDocumentCommand", "\\RenewDocumentCommand", "\\DeclareRobustCommand",
         "\\settoheight", "\\settodepth", "\\graphicspath", "\\captionsetup", "\\geometry", "\\input",
         "\\include", "\\includeonly",
+        // A note the reader kept as written is one LaTeX does not set (in a table).
+        "\\footnote",
     };
     for (const char* silent : names)
         if (name == silent) return true;
@@ -284,11 +286,27 @@ std::size_t SkipDimension(const std::vector<Node*>& items, std::size_t at, bool 
     return end;
 }
 
+// "\\begin{name}" of an environment whose arguments are its layout (a
+// width, a column format, a widest label), which prints nothing.
+bool LayoutEnvironment(const Composite* begin)
+{
+    std::string environment;
+    if (const auto* name = dynamic_cast<const Composite*>(begin->ChildAt(1)))
+        for (const Node* child : name->Children())
+            if (const auto* ch = dynamic_cast<const CharNode*>(child)) environment += static_cast<char>(ch->Char());
+    static const char* const names[] = {"minipage", "tabular", "tabular*", "tabularx", "array", "multicols",
+                                        "multicols*", "thebibliography", "wrapfigure", "wraptable", "list",
+                                        "picture", "longtable", "supertabular", "figure", "table"};
+    for (const char* layout : names)
+        if (environment == layout) return true;
+    return false;
+}
+
 // The text of TeX that the reader left as written (a document macro's
 // expansion, \\QEXP, or a command it keeps, \\QTO): its braces are TeX's
 // groups, whose text prints, but not the arguments (braced, starred or in
-// brackets) of a command whose arguments print nothing, an environment's
-// arguments after "\\begin{name}" (a width, a column format) nor the
+// brackets) of a command whose arguments print nothing, the layout
+// arguments of an environment ("\\begin{minipage}[t]{5cm}") nor the
 // dimension after \\kern or \\hskip; a definition made there prints nothing.
 void WriteExpansion(const Composite* content, std::string& out)
 {
@@ -310,6 +328,15 @@ void WriteExpansion(const Composite* content, std::string& out)
                 }
                 continue;
             }
+            // A bare "%" opens a comment, which prints nothing; the reader has
+            // turned its line end into a blank already, so only the sign is
+            // dropped. An environment's arguments stand on its line.
+            if (ch && ch->Char() == '%') {
+                silent = false;
+                continue;
+            }
+            // TeX sets a run of blanks (line ends among them) as one.
+            if (ch && ch->Char() == ' ' && i > 0 && children[i - 1] == child) continue;
             WriteTextItem(child, 0, out);
             definition = false;
             silent = false;
@@ -323,7 +350,7 @@ void WriteExpansion(const Composite* content, std::string& out)
             silent = false;
         } else {
             if (!definition) RtfWriteContent(c, 0, out);
-            silent = (c->Count() == 0 && SilentArgument(name)) || name == "\\begin";
+            silent = (c->Count() == 0 && SilentArgument(name)) || (name == "\\begin" && LayoutEnvironment(c));
         }
     }
 }

@@ -136,7 +136,7 @@ TEST_F(RtfWriterTest, InlineContent)
         {"\\{\\}\\%\\$\\#\\&\\_\\ \\LaTeX", "\\{\\}%$#&_ LaTeX"},
         {"\\textbackslash let\\textbackslash x\\textbar\\textless\\textgreater\\textasciitilde\\textasciicircum\\textunderscore",
          "\\\\let\\\\x|<>~^_"},
-        {"\\TeX{} and \\LaTeXe", "TeX and LaTeX2e"},
+        {"\\TeX{} and \\LaTeXe{} \\QTO{AmS}{\\AmS}-", "TeX and LaTeX2e AMS-"},
         {"\\texteuro\\textlira\\pagebreak", "\\'80\\u8356\\'a3\\page "},
         {"\\underline{u}\\text{t}\\QTO{env}{o}", "{\\ul u}to"},
         {"\\QCITE{a}{b}{c}\\QCITE{a}{}{d}\\QTSN{r}{s}\\QTSN{x}{s}", "[c, b][d]s"},  // the note after the key
@@ -161,6 +161,9 @@ TEST_F(RtfWriterTest, InlineContent)
         // arguments of a command that prints none, nor TeX's glue.
         {"\\QTO{IEEEmembership}{\\IEEEmembership{Member, IEEE}} \\QTO{newblock}{\\newblock {\\em {\\LaTeX:} A}}",
          "Member, IEEE LaTeX: A"},
+        {"\\QTO{minipage}{\\begin{minipage}[t]{1\\columnwidth}%\r\n\\begin{shaded}%\r\n  {\\normalsize This\r\ndocument}\\end{shaded}}",
+         "  This document"},
+        {"\\QTO{unknownenv}{\\begin{unknownenv}[opt]}one\\QTO{footnote}{\\footnote{Dropped in a table.}}", "[opt]one"},
         {"\\QTO{setlength}{\\setlength{\\parindent}{0pt}}\\QTO{minipage}{\\begin{minipage}[t]{5cm}}"
          "\\QTO{markboth}{\\markboth*[x]{Left}{Right}}|",
          "|"},
