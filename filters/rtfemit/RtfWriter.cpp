@@ -178,7 +178,7 @@ const char* SimpleCommandText(const std::string& name)
     static const std::pair<const char*, const char*> table[] = {
         {"\\ ", " "},           {"\\{", "\\{"},         {"\\}", "\\}"},        {"\\%", "%"},
         {"\\$", "$"},           {"\\#", "#"},           {"\\&", "&"},          {"\\_", "_"},
-        {"\\LaTeX", "LaTeX"},   {"\\TeX", "TeX"},       {"\\LaTeXe", "LaTeX2e"}, {"~", " "},             {"\\thinspace", " "},  {"\\pagebreak", "\\page "},
+        {"\\LaTeX", "LaTeX"},   {"\\TeX", "TeX"},       {"\\LaTeXe", "LaTeX2e"}, {"\\AmS", "AMS"}, {"~", " "},             {"\\thinspace", " "},  {"\\pagebreak", "\\page "},
         {"\\newpage", "\\page "}, {"\\euro", "\\'80"},  {"\\texteuro", "\\'80"}, {"\\textfranc", "\\u8355"},
         {"\\textlira", "\\u8356\\'a3"},
         // The text forms of the characters TeX reserves.
@@ -200,34 +200,161 @@ bool SilentArgument(const std::string& name)
         "\\hphantom", "\\vphantom", "\\includegraphics", "\\color", "\\pagestyle", "\\thispagestyle",
         "\\linespread", "\\fontsize", "\\newcommand", "\\renewcommand", "\\providecommand", "\\newenvironment",
         "\\renewenvironment", "\\newcounter", "\\newlength", "\\let", "\\penalty", "\\kern", "\\hskip", "\\vskip",
+        // Running heads, settings, file and package names, index entries:
+        // nothing of them prints where they stand.
+        "\\markboth", "\\markright", "\\pagenumbering", "\\setcounter", "\\numberwithin", "\\theoremstyle",
+        "\\newtheorem", "\\hyphenation", "\\enlargethispage", "\\hypersetup", "\\definecolor", "\\fontfamily",
+        "\\fontseries", "\\fontshape", "\\usefont", "\\bibliographystyle", "\\index", "\\glossary", "\\nocite",
+        "\\addcontentsline", "\\addtocontents", "\\usepackage", "\\RequirePackage", "\\documentclass",
+        "\\DeclareMathOperator", "\\NewDocumentCommand", "\\RenewDocumentCommand", "\\DeclareRobustCommand",
+        "\\settoheight", "\\settodepth", "\\graphicspath", "\\captionsetup", "\\geometry", "\\input",
+        "\\include", "\\includeonly",
+        // A note the reader kept as written is one LaTeX does not set (in a table).
+        "\\footnote",
     };
     for (const char* silent : names)
         if (name == silent) return true;
     return false;
 }
 
-// The text of a document macro's expansion (\QEXP): its braces are TeX's
-// groups, whose text prints, but not the argument of a command whose
-// argument prints nothing; a definition made there prints nothing.
+// TeX's primitives that are followed by a dimension, glue or number (not a
+// braced argument): "\\kern-.05em", "\\hskip 1em plus 0.5em minus 0.4em".
+bool TakesDimension(const std::string& name)
+{
+    static const char* const names[] = {"\\kern", "\\hskip", "\\vskip", "\\mskip", "\\mkern", "\\penalty",
+                                        "\\raise", "\\lower", "\\moveleft", "\\moveright"};
+    for (const char* command : names)
+        if (name == command) return true;
+    return false;
+}
+
+// The place after the dimension or glue that starts at "at" (blanks before
+// it included): a signed number with its unit or a register ("\\parskip"),
+// then "plus" and "minus" parts; "at" itself when none starts there. The
+// number alone is taken too; a number is all that follows \\penalty.
+std::size_t SkipDimension(const std::vector<Node*>& items, std::size_t at, bool numberOnly = false)
+{
+    const auto charAt = [&items](std::size_t i) -> int {
+        const auto* ch = i < items.size() ? dynamic_cast<const CharNode*>(items[i]) : nullptr;
+        return ch ? ch->Char() : -1;
+    };
+    const auto isLetter = [](int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto skipBlanks = [&](std::size_t i) {
+        while (charAt(i) == ' ') ++i;
+        return i;
+    };
+    // One dimension; "word" is the unit or keyword after the number.
+    const auto dimension = [&](std::size_t i) -> std::size_t {
+        std::size_t j = skipBlanks(i);
+        while (charAt(j) == '-' || charAt(j) == '+') j = skipBlanks(j + 1);
+        const std::size_t digits = j;
+        while ((charAt(j) >= '0' && charAt(j) <= '9') || charAt(j) == '.' || charAt(j) == ',') ++j;
+        const bool number = j > digits;
+        j = skipBlanks(j);
+        if (numberOnly) return number ? j : i;
+        if (const auto* c = j < items.size() ? dynamic_cast<const Composite*>(items[j]) : nullptr;
+            c && c->Count() == 0 && c->Name().size() > 1 && isLetter(c->Name()[1]))
+            return j + 1;  // a register, scaled or not ("0.5\\textwidth")
+        // TeX's units, the longest first; "true" may stand before one. The
+        // one blank after the unit is TeX's too.
+        const auto unit = [&](std::size_t from) -> std::size_t {
+            static const char* const units[] = {"filll", "fill", "fil", "pt", "pc", "in", "bp", "cm", "mm",
+                                                "dd", "cc", "sp", "em", "ex", "mu", "px"};
+            for (const char* name : units) {
+                std::size_t k = from;
+                for (const char* u = name; *u && charAt(k) == *u; ++u) ++k;
+                if (k - from == std::strlen(name)) return k;
+            }
+            return from;
+        };
+        std::size_t after = unit(j);
+        if (after == j && charAt(j) == 't') {
+            std::size_t k = j;
+            for (const char* u = "true"; *u && charAt(k) == *u; ++u) ++k;
+            if (k - j == 4) after = unit(skipBlanks(k));
+        }
+        if (after > j) return skipBlanks(after);
+        return number ? j : i;
+    };
+    std::size_t end = dimension(at);
+    if (end == at || numberOnly) return end;
+    for (const char* keyword : {"plus", "minus"}) {
+        std::size_t j = skipBlanks(end);
+        const std::size_t from = j;
+        for (const char* k = keyword; *k && charAt(j) == *k; ++k) ++j;
+        if (j - from != std::strlen(keyword)) continue;
+        const std::size_t after = dimension(j);
+        if (after != j) end = after;
+    }
+    return end;
+}
+
+// "\\begin{name}" of an environment whose arguments are its layout (a
+// width, a column format, a widest label), which prints nothing.
+bool LayoutEnvironment(const Composite* begin)
+{
+    std::string environment;
+    if (const auto* name = dynamic_cast<const Composite*>(begin->ChildAt(1)))
+        for (const Node* child : name->Children())
+            if (const auto* ch = dynamic_cast<const CharNode*>(child)) environment += static_cast<char>(ch->Char());
+    static const char* const names[] = {"minipage", "tabular", "tabular*", "tabularx", "array", "multicols",
+                                        "multicols*", "thebibliography", "wrapfigure", "wraptable", "list",
+                                        "picture", "longtable", "supertabular", "figure", "table"};
+    for (const char* layout : names)
+        if (environment == layout) return true;
+    return false;
+}
+
+// The text of TeX that the reader left as written (a document macro's
+// expansion, \\QEXP, or a command it keeps, \\QTO): its braces are TeX's
+// groups, whose text prints, but not the arguments (braced, starred or in
+// brackets) of a command whose arguments print nothing, the layout
+// arguments of an environment ("\\begin{minipage}[t]{5cm}") nor the
+// dimension after \\kern or \\hskip; a definition made there prints nothing.
 void WriteExpansion(const Composite* content, std::string& out)
 {
-    std::string unknown;      // the command the next group may be an argument of
+    bool silent = false;      // the arguments that follow print nothing
     bool definition = false;  // after \def: its name and its body print nothing
-    for (const Node* child : content->Children()) {
+    const auto& children = content->Children();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const Node* child = children[i];
         const auto* c = dynamic_cast<const Composite*>(child);
         const std::string name = c ? c->Name() : std::string();
         if (!c) {
+            const auto* ch = dynamic_cast<const CharNode*>(child);
+            if (silent && ch && ch->Char() == '*') continue;
+            if (silent && ch && ch->Char() == '[') {
+                // An optional argument: up to its closing bracket.
+                while (i + 1 < children.size()) {
+                    const auto* next = dynamic_cast<const CharNode*>(children[++i]);
+                    if (next && next->Char() == ']') break;
+                }
+                continue;
+            }
+            // A bare "%" opens a comment, which prints nothing; the reader has
+            // turned its line end into a blank already, so only the sign is
+            // dropped. An environment's arguments stand on its line.
+            if (ch && ch->Char() == '%') {
+                silent = false;
+                continue;
+            }
+            // TeX sets a run of blanks (line ends among them) as one.
+            if (ch && ch->Char() == ' ' && i > 0 && children[i - 1] == child) continue;
             WriteTextItem(child, 0, out);
             definition = false;
+            silent = false;
         } else if (name == "\\def" || name == "\\gdef" || name == "\\edef" || name == "\\xdef") {
             definition = true;
         } else if (name == "group" || name == "TEXT") {
-            if (!definition && !SilentArgument(unknown)) WriteExpansion(c, out);
+            if (!definition && !silent) WriteExpansion(c, out);
             if (name == "group") definition = false;
-        } else if (!definition) {
-            RtfWriteContent(c, 0, out);
+        } else if (!definition && TakesDimension(name)) {
+            i = SkipDimension(children, i + 1, name == "\\penalty") - 1;
+            silent = false;
+        } else {
+            if (!definition) RtfWriteContent(c, 0, out);
+            silent = (c->Count() == 0 && SilentArgument(name)) || (name == "\\begin" && LayoutEnvironment(c));
         }
-        unknown = c && c->Count() == 0 ? name : "";
     }
 }
 
@@ -622,6 +749,10 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
                 i += run - 1;
             } else {
                 WriteTextItem(children[i], fontSize, out);
+                // The reader keeps \\hskip or \\kern alone; the glue after it is no text.
+                const auto* kept = dynamic_cast<const Composite*>(children[i]);
+                if (kept && kept->Name() == "\\QTO" && TakesDimension("\\" + RtfKeptCommandName(kept)))
+                    i = SkipDimension(children, i + 1, RtfKeptCommandName(kept) == "penalty") - 1;
             }
         }
     } else if (name == "\\QTR") {
@@ -673,6 +804,8 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
             WritePictureText(content, false, out);
         else if (content && (kept == "hbox" || kept == "vbox" || kept == "vtop"))
             WriteBoxText(content, out);
+        else if (content && name == "\\QTO")
+            WriteExpansion(content, out);  // a command the writer does not know: its groups' text, as TeX prints it
         else
             ContentOfArgument(c, 2, out);
     } else if (name == "\\HREF" || name == "\\HYPERDEF") {

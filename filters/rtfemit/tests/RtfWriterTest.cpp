@@ -136,7 +136,7 @@ TEST_F(RtfWriterTest, InlineContent)
         {"\\{\\}\\%\\$\\#\\&\\_\\ \\LaTeX", "\\{\\}%$#&_ LaTeX"},
         {"\\textbackslash let\\textbackslash x\\textbar\\textless\\textgreater\\textasciitilde\\textasciicircum\\textunderscore",
          "\\\\let\\\\x|<>~^_"},
-        {"\\TeX{} and \\LaTeXe", "TeX and LaTeX2e"},
+        {"\\TeX{} and \\LaTeXe{} \\QTO{AmS}{\\AmS}-", "TeX and LaTeX2e AMS-"},
         {"\\texteuro\\textlira\\pagebreak", "\\'80\\u8356\\'a3\\page "},
         {"\\underline{u}\\text{t}\\QTO{env}{o}", "{\\ul u}to"},
         {"\\QCITE{a}{b}{c}\\QCITE{a}{}{d}\\QTSN{r}{s}\\QTSN{x}{s}", "[c, b][d]s"},  // the note after the key
@@ -157,6 +157,21 @@ TEST_F(RtfWriterTest, InlineContent)
         {"\\QTO{hbox}{\\hbox to 3pt{x}} \\QTO{vbox}{\\vbox{y}}", "x y"},   // a kept box: its text, not its size
         {"\\QTO{tabular}{\\multicolumn{2}{c}{Shape} & x}", "Shape & x"},    // a spanning cell of a kept table
         {"keys---usually 1--2 a-b ----", "keys\\emdash usually 1\\endash 2 a-b \\emdash -"},  // LaTeX's dashes
+        // A command the writer does not know prints its groups' text, not the
+        // arguments of a command that prints none, nor TeX's glue.
+        {"\\QTO{IEEEmembership}{\\IEEEmembership{Member, IEEE}} \\QTO{newblock}{\\newblock {\\em {\\LaTeX:} A}}",
+         "Member, IEEE LaTeX: A"},
+        {"\\QTO{minipage}{\\begin{minipage}[t]{1\\columnwidth}%\r\n\\begin{shaded}%\r\n  {\\normalsize This\r\ndocument}\\end{shaded}}",
+         "  This document"},
+        {"\\QTO{unknownenv}{\\begin{unknownenv}[opt]}one\\QTO{footnote}{\\footnote{Dropped in a table.}}", "[opt]one"},
+        {"\\QTO{setlength}{\\setlength{\\parindent}{0pt}}\\QTO{minipage}{\\begin{minipage}[t]{5cm}}"
+         "\\QTO{markboth}{\\markboth*[x]{Left}{Right}}|",
+         "|"},
+        {"ed.\\QTO{hskip}{\\hskip }1em plus 0.5em minus 0.4em\\QTO{relax}{\\relax }Harlow \\QTO{kern}{\\kern }3 pt pen",
+         "ed.Harlow pen"},
+        {"\\QEXP{B\\kern-.05em{\\sc i\\kern-.025em b}\\kern-.08em\n  T\\lower.7ex\\hbox{E}\\kern-.125emX\\penalty10000 ing"
+         "\\hskip 0pt plus 1fil minus 2\\parskip\\kern 2truecm.}",
+         "BibTEXing."},
     };
     for (const Case& c : cases) EXPECT_EQ(Body(c.body), c.rtf) << c.body;
 }
