@@ -69,6 +69,9 @@ struct WriterState {
     writerframe::CommandMap commands;
     bool tableRead = false;
     ExportState translation;
+    // The page's body, kept until the close: the lists LaTeX makes from the
+    // whole document (contents, index, bibliography) are filled in then.
+    std::string body;
     // The formulas' picture maker when pictures are chosen.
     std::unique_ptr<PictureHost> pictures;
 };
@@ -160,13 +163,15 @@ std::string HostProgramFolder() {
 }
 
 int HtmlWriterOpen(const FileSpec& path, const FileSpec& settings, const TextString& baseFolder,
-                   const TextString&, const TextString& exportDescription) {
+                   const TextString& sourcePath, const TextString& exportDescription) {
     ResetWriter();
     WriterState& w = W();
     const std::optional<std::string> target = lwp::ToNativePath(path.GetText().str());
     w.outputPath = target ? *target : std::string();
     w.settingsPath = settings.GetText().str();
     w.baseFolder = baseFolder.str();
+    if (const auto source = lwp::ToNativePath(sourcePath.str()); source && !sourcePath.IsEmpty())
+        w.translation.lists.documentPath = *source;
     w.config = std::make_unique<HtmlConfig>(HostProgramFolder() + "webemit.cfg",
                                             exportDescription.str());
     w.pagePath = w.outputPath;
@@ -239,6 +244,7 @@ int WriteHtmlHead(FilterInfo* info) {
     if (const char* classLine = info->Text(FilterInfo::kClassLine)) {
         w.translation.bibliographyName = BibliographyName(classLine);
         w.translation.classDatesTitle = ClassDatesTitle(classLine);
+        w.translation.lists.chapters = ClassHasChapters(classLine);
     }
     if (const char* preamble = info->Text(kPreambleSlot)) w.translation.preamble = preamble;
     if (const char* data = info->Text(kPreambleDataSlot)) {
@@ -287,9 +293,9 @@ int HtmlPutToken(ByteBuffer* token) {
     std::string text;
     if (!writerframe::TokenText(token, text)) return 0;
     if (text.empty()) return 1;
-    const bool ok = w.out.Write(ConvertTokenToHtml(text));
+    w.body += ConvertTokenToHtml(text);
     ++w.paragraphCount;
-    return ok ? 1 : 0;
+    return 1;
 }
 
 int HtmlWriterClose(int* resultFlags) {
@@ -299,7 +305,9 @@ int HtmlWriterClose(int* resultFlags) {
         ResetWriter();
         return -1;
     }
-    bool ok = w.out.Write(ConvertTokenToHtml(kClosingParagraph));
+    w.body += ConvertTokenToHtml(kClosingParagraph);
+    FillPageLists(w.body, w.translation);
+    bool ok = w.out.Write(w.body);
     ok = ok && w.out.Write("\r\n</body>\r\n");
     std::string end;
     if (w.config->ReadSection("ADDTOEND", end)) ok = ok && w.out.Write("\r\n" + end);
