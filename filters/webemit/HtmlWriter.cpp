@@ -245,6 +245,7 @@ int WriteHtmlHead(FilterInfo* info) {
         w.translation.bibliographyName = BibliographyName(classLine);
         w.translation.classDatesTitle = ClassDatesTitle(classLine);
         w.translation.lists.chapters = ClassHasChapters(classLine);
+        w.translation.lists.classStyle = ClassBibliographyStyle(classLine);
     }
     if (const char* preamble = info->Text(kPreambleSlot)) w.translation.preamble = preamble;
     if (const char* data = info->Text(kPreambleDataSlot)) {

@@ -34,6 +34,7 @@ constexpr std::string_view kPlaceStart = "<!--lw-list:";
 constexpr std::string_view kHeadingMark = " data-lw-heading=\"";
 constexpr std::string_view kIndexMark = "<a data-lw-index=\"";
 constexpr std::string_view kCiteMark = "<a data-lw-cite=\"";
+constexpr std::string_view kChapterName = "<span class=\"chapterName\">";
 
 // The LaTeX level of a sectioning tag, for the contents' depth: the level
 // of \part is -1 in classes with chapters and 0 in the others.
@@ -208,9 +209,11 @@ void WriteIndexNodes(std::string& out, const std::vector<IndexNode>& nodes)
         // The page has no page numbers: each place the entry was met is a
         // link, numbered in the order of the document.
         int k = 0;
-        for (int place : n.places)
-            out += (k++ == 0 ? std::string(", ") : std::string(" ")) + "<a href=\"#lw-index-" + std::to_string(place) +
+        for (int place : n.places) {
+            ++k;
+            out += (k == 1 ? std::string(", ") : std::string(" ")) + "<a href=\"#lw-index-" + std::to_string(place) +
                    "\">" + std::to_string(k) + "</a>";
+        }
         for (const std::string& see : n.sees) out += ", " + see;
         if (!n.children.empty()) WriteIndexNodes(out, n.children);
         out += "</li>";
@@ -304,8 +307,24 @@ std::optional<std::string> RunBibtex(const Lists& lists, const std::string& fold
         std::ofstream aux(scratch + "/page.aux", std::ios::binary);
         aux << "\\relax\n";
         for (const std::string& key : lists.cited) aux << "\\citation{" << key << "}\n";
-        aux << "\\bibstyle{" << (lists.bibliographyStyle.empty() ? "plain" : lists.bibliographyStyle) << "}\n";
-        aux << "\\bibdata{" << lists.bibliographyDatabases << "}\n";
+        // The editor keeps "plain" for a document that names no style:
+        // the class's own style is the one LaTeX uses then.
+        std::string style = lists.bibliographyStyle.empty() ? "plain" : lists.bibliographyStyle;
+        if (style == "plain" && !lists.classStyle.empty()) style = lists.classStyle;
+        std::string databases = lists.bibliographyDatabases;
+        // REVTeX's styles read their settings from a control entry the
+        // class writes (the class's defaults: authors' initials, titles).
+        if (style == lists.classStyle && style.size() > 6) {
+            std::string version = style.substr(6);
+            version.erase(std::remove(version.begin(), version.end(), '-'), version.end());
+            std::ofstream notes(scratch + "/pageNotes.bib", std::ios::binary);
+            notes << "@CONTROL{REVTEX" << version << "Control}\n@CONTROL{apsrev" << version
+                  << "Control,author=\"08\",editor=\"1\",pages=\"0\",title=\"0\",year=\"1\"}\n";
+            aux << "\\citation{REVTEX" << version << "Control}\n\\citation{apsrev" << version << "Control}\n";
+            databases = "pageNotes," + databases;
+        }
+        aux << "\\bibstyle{" << style << "}\n";
+        aux << "\\bibdata{" << databases << "}\n";
     }
     std::optional<std::string> bbl;
     const pid_t child = fork();
@@ -338,7 +357,7 @@ std::optional<std::string> RunBibtex(const Lists& lists, const std::string& fold
             bbl = ReadFile(scratch + "/page.bbl");
         }
     }
-    for (const char* name : {"page.aux", "page.bbl", "page.blg"}) std::remove((scratch + "/" + name).c_str());
+    for (const char* name : {"page.aux", "page.bbl", "page.blg", "pageNotes.bib"}) std::remove((scratch + "/" + name).c_str());
     rmdir(scratch.c_str());
     return bbl;
 }
@@ -361,6 +380,45 @@ std::optional<std::string> BibliographyText(const Lists& lists)
     return RunBibtex(lists, folder);
 }
 
+// The markup of the REVTeX styles' items that sets no text: the field
+// names of \bibinfo and \bibfield, the item's opening, the link that
+// leads nowhere; the closing's full stop stays.
+std::string WithoutFieldMarkup(std::string text)
+{
+    const auto dropCommand = [&text](std::string_view name, int groups, std::string_view with) {
+        for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
+            std::size_t p = at + name.size();
+            if (p < text.size() && std::isalpha(static_cast<unsigned char>(text[p]))) {
+                at = p;
+                continue;
+            }
+            bool whole = true;
+            for (int g = 0; g < groups; ++g) {
+                while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p]))) ++p;
+                const std::size_t close = p < text.size() && text[p] == '{' ? GroupEnd(text, p) : std::string::npos;
+                if (close == std::string::npos) {
+                    whole = false;
+                    break;
+                }
+                p = close + 1;
+            }
+            if (!whole) {
+                at = p;
+                continue;
+            }
+            text.replace(at, p - at, with);
+            at += with.size();
+        }
+    };
+    dropCommand("\\bibinfo", 1, "");
+    dropCommand("\\bibfield", 1, "");
+    dropCommand("\\BibitemOpen", 0, "");
+    dropCommand("\\href@noop", 1, "");
+    dropCommand("\\BibitemShut", 1, ".");
+    for (std::size_t at; (at = text.find("%\n")) != std::string::npos;) text.erase(at, 2);
+    return text;
+}
+
 // The items of a thebibliography environment: label (empty: numbered),
 // key and text.
 struct BibItem {
@@ -373,7 +431,15 @@ std::vector<BibItem> ReadBibliography(std::string_view bbl)
     constexpr std::string_view kItem = "\\bibitem";
     const std::size_t end = bbl.find("\\end{thebibliography}");
     if (end != std::string_view::npos) bbl = bbl.substr(0, end);
-    std::size_t at = bbl.find(kItem);
+    // "\\bibitem" itself, not a longer name (\\bibitemStop).
+    const auto findItem = [&bbl, kItem](std::size_t from) {
+        std::size_t at = bbl.find(kItem, from);
+        while (at != std::string_view::npos && at + kItem.size() < bbl.size() &&
+               std::isalpha(static_cast<unsigned char>(bbl[at + kItem.size()])))
+            at = bbl.find(kItem, at + 1);
+        return at;
+    };
+    std::size_t at = findItem(0);
     while (at != std::string_view::npos) {
         std::size_t p = at + kItem.size();
         BibItem item;
@@ -391,10 +457,13 @@ std::vector<BibItem> ReadBibliography(std::string_view bbl)
             item.key = Trim(bbl.substr(p + 1, close - p - 1));
             p = close + 1;
         }
-        const std::size_t next = bbl.find(kItem, p);
+        const std::size_t next = findItem(p);
         std::string text(bbl.substr(p, next == std::string_view::npos ? std::string_view::npos : next - p));
         for (std::size_t b; (b = text.find("\\newblock")) != std::string::npos;) text.erase(b, 9);
-        item.text = Trim(text);
+        item.text = Trim(WithoutFieldMarkup(text));
+        // natbib's labels carry author and year ("Zeta(2001)") for its
+        // author-year citations; numerical citations number the items.
+        if (item.label.find('(') != std::string::npos) item.label.clear();
         items.push_back(std::move(item));
         at = next;
     }
@@ -574,6 +643,14 @@ int SectioningLevel(std::string_view tag)
     return 0;
 }
 
+std::string ClassBibliographyStyle(std::string_view classLine)
+{
+    for (const std::string_view revtex : {std::string_view("revtex4-2"), std::string_view("revtex4-1")})
+        if (classLine.find("{" + std::string(revtex) + "}") != std::string_view::npos)
+            return "apsrev" + std::string(revtex.substr(6));
+    return std::string();
+}
+
 // The classes whose bibliography is headed "Bibliography" are those with
 // chapters.
 bool ClassHasChapters(std::string_view classLine) { return BibliographyName(classLine) == "Bibliography"; }
@@ -602,10 +679,17 @@ void TakeShortTitle(ExportState& state, std::string& token)
 std::string Translator::HeadingStart(const TagEntry& entry)
 {
     std::string start = ElementStart(entry);
-    if (start.size() < 2 || entry.name.empty() || entry.name.back() == '*' ||
-        LatexLevel(entry.name, st_.lists.chapters) == 99)
-        return start;
-    start.insert(start.size() - 1, std::string(kHeadingMark) + std::to_string(st_.lists.headings.size()) + "\"");
+    if (start.size() >= 2 && !entry.name.empty() && entry.name.back() != '*' &&
+        LatexLevel(entry.name, st_.lists.chapters) != 99)
+        start.insert(start.size() - 1, std::string(kHeadingMark) + std::to_string(st_.lists.headings.size()) + "\"");
+    // A chapter's heading opens with its name and number, as the class
+    // sets it over the title ("Chapter 2", "Appendix A").
+    if (entry.name == "chapter" && st_.lists.chapters && !start.empty()) {
+        Lists& lists = st_.lists;
+        const int n = ++lists.chapterCount;
+        const std::string number = lists.appendix ? std::string(1, static_cast<char>('A' + (n - 1) % 26)) : std::to_string(n);
+        start += std::string(kChapterName) + (lists.appendix ? "Appendix " : "Chapter ") + number + "</span><br/>";
+    }
     return start;
 }
 
@@ -619,6 +703,10 @@ void Translator::RecordHeading(const TagEntry& entry)
     Lists::Heading h;
     h.level = LatexLevel(entry.name, st_.lists.chapters);
     h.html = current_->text.substr(at + mark.size());
+    if (h.html.compare(0, kChapterName.size(), kChapterName) == 0) {
+        const std::size_t br = h.html.find("<br/>");
+        if (br != std::string::npos) h.html.erase(0, br + 5);
+    }
     if (!shortTitle.empty()) {
         OutputText* current = current_;
         h.html = TranslateLatex(shortTitle, false);
@@ -658,8 +746,17 @@ bool Translator::WritePageListCommand(std::string_view command, const OutputText
             return true;
         }
     Lists& lists = st_.lists;
+    if (command == "\\appendix") {
+        lists.appendix = true;
+        lists.chapterCount = 0;
+        return false;
+    }
     if (command == "\\index" && count >= 1) {
-        const RawEntry raw = ReadIndexEntry(arg(0));
+        // The entry as written: its verbatim blocks and makeindex's
+        // characters are the source's, not the translated text's.
+        std::string_view source = rawArguments_.empty() ? std::string_view(arg(0)) : std::string_view(rawArguments_[0]);
+        if (source.size() >= 2 && source.front() == '{' && source.back() == '}') source = source.substr(1, source.size() - 2);
+        const RawEntry raw = ReadIndexEntry(source);
         Lists::IndexEntry entry;
         entry.place = static_cast<int>(lists.index.size()) + 1;
         for (const auto& [sort, display] : raw.levels) {

@@ -113,8 +113,13 @@ void Translator::CommandWithArguments(const grammar::Symbols& rhs, int count)
     LeaveCommandMode(command);
     const OutputText* args[6] = {};
     const int n = std::min(count, 6);
-    for (int i = 0; i < n; ++i) args[i] = &Frag(rhs, i + 1);
+    rawArguments_.clear();
+    for (int i = 0; i < n; ++i) {
+        args[i] = &Frag(rhs, i + 1);
+        rawArguments_.emplace_back(Lexeme(rhs, i + 1));
+    }
     TranslateCommand(command, args, n);
+    rawArguments_.clear();
 }
 
 std::string TranslateParagraph(ExportState& state, std::string_view token, int& flags)

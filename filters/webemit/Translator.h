@@ -140,12 +140,17 @@ struct ExportState {
         std::vector<std::string> cited;
         std::map<std::string, std::string> labels;
         int bibliographyItems = 0;
-        // The bibliography bibtex makes: its style and databases.
+        // The bibliography bibtex makes: its style and databases, and the
+        // style the class sets (REVTeX's) where the editor kept its default.
         std::string bibliographyStyle;
+        std::string classStyle;
         std::string bibliographyDatabases;
         // The class has chapters: its lists are headed as chapters and its
-        // contents go two levels below them.
+        // contents go two levels below them. Chapters so far, and whether
+        // \appendix came (chapters are then appendices, lettered).
         bool chapters = false;
+        int chapterCount = 0;
+        bool appendix = false;
         // The source document (its folder holds the databases and a .bbl).
         std::string documentPath;
     } lists;
@@ -200,6 +205,9 @@ bool ClassHasChapters(std::string_view classLine);
 // The place a list of the page ("contents", "figures", "tables", "index",
 // "bibliography") is filled in at the end.
 std::string PageListPlace(std::string_view kind);
+// The bibliography style a class sets by itself ("apsrev4-2" for
+// revtex4-2); empty for a class that sets none.
+std::string ClassBibliographyStyle(std::string_view classLine);
 // Fills the page's lists where their commands left them (contents, lists
 // of figures and tables, index, bibliography), gives the places they link
 // to their ids and the citations their labels.
@@ -351,6 +359,9 @@ private:
     std::string pendingAccent_;
     long accentReduction_ = 0;
     long reductions_ = 0;
+    // The source text of the arguments of the command being translated
+    // (an index entry is read as makeindex reads it, not as text).
+    std::vector<std::string> rawArguments_;
     EquationWriter equations_;
     TableWriter tables_;
     FrameWriter frames_;
