@@ -259,7 +259,7 @@ std::string ListHeading(const ExportState& st, std::string_view kind, std::strin
            element + ">";
 }
 
-// A piece of LaTeX from outside the document's paragraphs (a bibliography
+// LaTeX from outside the document's paragraphs (a bibliography
 // item bibtex wrote) as HTML, translated as a paragraph of no tag.
 std::string TranslateText(ExportState& st, const std::string& latex)
 {
