@@ -70,11 +70,21 @@ if [ "${1:-}" = "--typeset-one" ] && [ "${3%.webemit.tex}" != "$3" ]; then
     fi
     # The original's running heads and feet are not its body's words: a
     # page has no pages to repeat them on (tools/text-area.tex); its floats
-    # are marked as set apart (tools/floats-apart.tex).
-    ( cd "$work/o" && TEXINPUTS=".:$docfolder:$build/bin:" BIBINPUTS=".:$docfolder:" \
-        timeout "$limit" pdflatex -interaction=nonstopmode -jobname "$base" \
-        "\\input{$here/tools/text-area.tex}\\input{$here/tools/floats-apart.tex}\\input{$base.tex}" \
-        >/dev/null 2>&1 ) || true
+    # are marked as set apart (tools/floats-apart.tex). The original is
+    # typeset as a writer typesets it: its contents, lists of figures and
+    # tables, bibliography (bibtex) and index (makeindex) are filled in by
+    # the passes after the first, which run only when the first asks for them.
+    ( cd "$work/o" && export TEXINPUTS=".:$docfolder:$build/bin:" BIBINPUTS=".:$docfolder:" &&
+      run() { timeout "$limit" pdflatex -interaction=nonstopmode -jobname "$base" \
+          "\\input{$here/tools/text-area.tex}\\input{$here/tools/floats-apart.tex}\\input{$base.tex}" \
+          >/dev/null 2>&1 || true; } &&
+      run && more=0 &&
+      if grep -q '\\bibdata' "$base.aux" 2>/dev/null; then bibtex "$base" >/dev/null 2>&1 || true; more=1; fi &&
+      if [ -s "$base.idx" ]; then makeindex "$base" >/dev/null 2>&1 || true; more=1; fi &&
+      for list in toc lof lot; do if [ -e "$base.$list" ]; then more=1; fi; done &&
+      if [ $more -eq 1 ]; then
+          i=0 && while [ $i -lt "$passes" ]; do i=$((i + 1)); run; done
+      fi ) || true
     words=
     if [ -s "$work/o/$base.pdf" ]; then
         crop=$(lw_text_area_crop "$work/o/$base.log")
@@ -217,7 +227,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 self=$here/tools/$(basename "$0")
 lw_find_driver "$here"
 programs="pdflatex bibtex makeindex pdftotext"
-[ "$filter" = webemit ] && programs="pdflatex pdftotext node python3"
+[ "$filter" = webemit ] && programs="pdflatex bibtex makeindex pdftotext node python3"
 for program in $programs; do
     if ! command -v "$program" >/dev/null 2>&1; then
         echo "$0: $program is not installed" >&2

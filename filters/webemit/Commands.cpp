@@ -48,6 +48,7 @@ void Translator::TranslateCommand(std::string_view command, const OutputText* co
         current_->Write(TodayText());
         return;
     }
+    if (WritePageListCommand(command, args, count)) return;
     const CommandRecord* record = Command(command);
     const OutputText empty;
     const OutputText& first = count > 0 && args[0] ? *args[0] : empty;

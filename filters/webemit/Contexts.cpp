@@ -73,6 +73,7 @@ void Translator::OpenContainer(const std::string& tag)
     // The bibliography's heading is the class's, not the document's text:
     // LaTeX sets it over the list.
     if (entry.name == "thebibliography") {
+        st_.lists.bibliographyItems = 0;
         current_->Write("<h2 class=\"thebibliography\">" + EscapeHtml(st_.bibliographyName) + "</h2>");
         writerframe::ForceLineBreak();
     }

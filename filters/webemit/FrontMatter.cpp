@@ -116,6 +116,15 @@ bool Translator::CollectFrontMatter()
             if (fm.lines[FM::kAbstract].empty()) fm.order.push_back(FM::kAbstract);
             fm.lines[FM::kAbstract] += t;
             break;
+        case frontmatter::kTableOfContents:
+        case frontmatter::kListOfFigures:
+        case frontmatter::kListOfTables:
+            // The list stands in the block where the document asks for it.
+            fm.extra.push_back(PageListPlace(code == frontmatter::kTableOfContents ? "contents"
+                                             : code == frontmatter::kListOfFigures ? "figures"
+                                                                                    : "tables"));
+            fm.order.push_back(FM::kLines + static_cast<int>(fm.extra.size()) - 1);
+            break;
         default:
             if (code < 200) break;
             if (auto line = TagDefinitionLine(st_.preamble, code, t)) {

@@ -70,7 +70,8 @@ struct WriterState {
     bool tableRead = false;
     ExportState translation;
     // The paragraphs, numbered, until the close: a reference to a later
-    // equation prints its number too.
+    // equation prints its number too; and the lists LaTeX makes from the
+    // whole document (contents, index, bibliography) are filled in then.
     std::vector<std::string> paragraphs;
     // The formulas' picture maker when pictures are chosen.
     std::unique_ptr<PictureHost> pictures;
@@ -163,13 +164,15 @@ std::string HostProgramFolder() {
 }
 
 int HtmlWriterOpen(const FileSpec& path, const FileSpec& settings, const TextString& baseFolder,
-                   const TextString&, const TextString& exportDescription) {
+                   const TextString& sourcePath, const TextString& exportDescription) {
     ResetWriter();
     WriterState& w = W();
     const std::optional<std::string> target = lwp::ToNativePath(path.GetText().str());
     w.outputPath = target ? *target : std::string();
     w.settingsPath = settings.GetText().str();
     w.baseFolder = baseFolder.str();
+    if (const auto source = lwp::ToNativePath(sourcePath.str()); source && !sourcePath.IsEmpty())
+        w.translation.lists.documentPath = *source;
     w.config = std::make_unique<HtmlConfig>(HostProgramFolder() + "webemit.cfg",
                                             exportDescription.str());
     w.pagePath = w.outputPath;
@@ -242,6 +245,8 @@ int WriteHtmlHead(FilterInfo* info) {
     if (const char* classLine = info->Text(FilterInfo::kClassLine)) {
         w.translation.bibliographyName = BibliographyName(classLine);
         w.translation.classDatesTitle = ClassDatesTitle(classLine);
+        w.translation.lists.chapters = ClassHasChapters(classLine);
+        w.translation.lists.classStyle = ClassBibliographyStyle(classLine);
     }
     if (const char* preamble = info->Text(kPreambleSlot)) w.translation.preamble = preamble;
     if (const char* data = info->Text(kPreambleDataSlot)) {
@@ -304,13 +309,15 @@ int HtmlWriterClose(int* resultFlags) {
         ResetWriter();
         return -1;
     }
-    bool ok = true;
+    std::string body;
     for (const std::string& text : w.paragraphs) {
-        ok = ok && w.out.Write(ConvertTokenToHtml(text));
+        body += ConvertTokenToHtml(text);
         ++w.paragraphCount;
     }
     w.paragraphs.clear();
-    ok = ok && w.out.Write(ConvertTokenToHtml(kClosingParagraph));
+    body += ConvertTokenToHtml(kClosingParagraph);
+    FillPageLists(body, w.translation);
+    bool ok = w.out.Write(body);
     ok = ok && w.out.Write("\r\n</body>\r\n");
     std::string end;
     if (w.config->ReadSection("ADDTOEND", end)) ok = ok && w.out.Write("\r\n" + end);

@@ -63,6 +63,10 @@ const TagEntry& Translator::Entry(const std::string& tag)
             // its own headed as the typeset document heads it.
             else if (tag == "abstract")
                 entry = BuildTagEntry(tag, {{"TAG_TYPE", "ENV"}, {"TAG_LEADIN", "Abstract"}});
+            // LaTeX's headings, which screen tags that cannot be read do
+            // not name: headings of the levels the command table gives them.
+            else if (const int level = SectioningLevel(tag); level > 0)
+                entry = BuildTagEntry(tag, {{"TAG_TYPE", "STRUCTURE"}, {"TAGLEVEL", std::to_string(level)}});
         }
         it = table.emplace(tag, std::move(entry)).first;
     }
@@ -109,14 +113,20 @@ void Translator::CommandWithArguments(const grammar::Symbols& rhs, int count)
     LeaveCommandMode(command);
     const OutputText* args[6] = {};
     const int n = std::min(count, 6);
-    for (int i = 0; i < n; ++i) args[i] = &Frag(rhs, i + 1);
+    rawArguments_.clear();
+    for (int i = 0; i < n; ++i) {
+        args[i] = &Frag(rhs, i + 1);
+        rawArguments_.emplace_back(Lexeme(rhs, i + 1));
+    }
     TranslateCommand(command, args, n);
+    rawArguments_.clear();
 }
 
 std::string TranslateParagraph(ExportState& state, std::string_view token, int& flags)
 {
     std::string text(token);
     writerframe::PrepareParagraph(text);
+    TakeShortTitle(state, text);
     SetAsideDefinitions(text);
     grammar::ParseState parse(text, state.commands, nullptr);
     Translator translator(state, parse);
@@ -623,7 +633,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 105: WriteNote(OutputText{}, {}, Frag(rhs, 2)); break;
     case 106: WriteNote(Frag(rhs, 1), Frag(rhs, 2).text, Frag(rhs, 3)); break;
     case 107: WriteTextObjectSpan(Frag(rhs, 1).text, Frag(rhs, 4)); break;
-    case 108: break;
+    case 108: WriteBibliographyPlace(Frag(rhs, 2).text); break;
 
     // Commands and arguments.
     case 139:

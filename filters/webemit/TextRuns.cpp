@@ -59,6 +59,7 @@ void Translator::OpenParagraph()
             current_->Write(" id=\"" + EscapeHtml(HtmlId(item.identifier.text)) + "\"");
         current_->Write(">");
         itemOpen[level] = true;
+        RecordBibliographyItem(item.identifier.text, item.label.text);
         writerframe::ForceLineBreak();
         writerframe::SetLastMarkIndent(3);
         if (!item.label.text.empty()) WriteOptionalArgument(item.label);
@@ -167,7 +168,7 @@ void Translator::OpenParagraphElement(bool labelWritten)
     const TagEntry& own = Entry(context_.tagName);
     switch (own.kind) {
     case kTagStructure:
-        current_->Write(ElementStart(own));
+        current_->Write(HeadingStart(own));
         st_.indentLevel = 0;
         mode_.SetMode(0);
         return;
@@ -211,6 +212,7 @@ void Translator::CloseParagraph()
     const TagEntry& own = Entry(context_.tagName);
     switch (own.kind) {
     case kTagStructure:
+        RecordHeading(own);
         current_->Write(ParagraphEnd(own));
         writerframe::ForceLineBreak();
         break;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -112,6 +113,48 @@ struct ExportState {
     // Translating a piece of LaTeX that stands inside a paragraph (a text
     // object, a plug-in's block): text it cannot read gets no <p> either.
     bool withoutParagraph = false;
+    // What the lists LaTeX makes from the whole document draw on: the
+    // contents, the lists of figures and tables, the index and the
+    // bibliography are filled in when the page is complete (FillPageLists).
+    struct PageLists {
+        // A numbered heading: its LaTeX level (part -1 or 0, chapter 0,
+        // section 1 ...) and the HTML the contents show (its short title
+        // when it has one).
+        struct Heading {
+            int level = 0;
+            std::string html;
+        };
+        std::vector<Heading> headings;
+        // The short title ([...] before a heading's text) of the heading
+        // being translated, as LaTeX.
+        std::string shortTitle;
+        // An index entry: its levels (sort key, HTML shown), the text of a
+        // "see" or "see also" cross reference, and the place it was met.
+        struct IndexEntry {
+            std::vector<std::pair<std::string, std::string>> levels;
+            std::string see;
+            int place = 0;
+        };
+        std::vector<IndexEntry> index;
+        // Keys cited (and \nocite'd) in the order met, and the labels the
+        // bibliography gives keys ("[Knu84]", or the item's number).
+        std::vector<std::string> cited;
+        std::map<std::string, std::string> labels;
+        int bibliographyItems = 0;
+        // The bibliography bibtex makes: its style and databases, and the
+        // style the class sets (REVTeX's) where the editor kept its default.
+        std::string bibliographyStyle;
+        std::string classStyle;
+        std::string bibliographyDatabases;
+        // The class has chapters: its lists are headed as chapters and its
+        // contents go two levels below them. Chapters so far, and whether
+        // \appendix came (chapters are then appendices, lettered).
+        bool chapters = false;
+        int chapterCount = 0;
+        bool appendix = false;
+        // The source document (its folder holds the databases and a .bbl).
+        std::string documentPath;
+    } lists;
     // The ids the page holds so far: a second element with one of them
     // (a label repeated in the document) is written without it.
     std::set<std::string> ids;
@@ -157,6 +200,24 @@ std::string BibliographyName(std::string_view classLine);
 // date when the document gives none: the standard and KOMA classes do; AMS
 // and REVTeX classes set no date then.
 bool ClassDatesTitle(std::string_view classLine);
+// The heading element's level (1 for h1) of a LaTeX sectioning tag
+// ("section", "subsection*" ...); 0 for another tag.
+int SectioningLevel(std::string_view tag);
+// Whether the class of the class line has chapters (book, report and kin).
+bool ClassHasChapters(std::string_view classLine);
+// The place a list of the page ("contents", "figures", "tables", "index",
+// "bibliography") is filled in at the end.
+std::string PageListPlace(std::string_view kind);
+// The bibliography style a class sets by itself ("apsrev4-2" for
+// revtex4-2); empty for a class that sets none.
+std::string ClassBibliographyStyle(std::string_view classLine);
+// Fills the page's lists where their commands left them (contents, lists
+// of figures and tables, index, bibliography), gives the places they link
+// to their ids and the citations their labels.
+void FillPageLists(std::string& body, ExportState& state);
+// The short title a heading's text begins with ("[Short]Long"), taken out
+// of the paragraph token when its tag is a heading's.
+void TakeShortTitle(ExportState& state, std::string& token);
 // The date the page is made, as LaTeX's \today writes it ("May 4, 2026").
 std::string TodayText();
 // The line a preamble \QTagDef definition gives a paragraph of code C
@@ -238,6 +299,17 @@ public:
     bool WriteDash(std::int32_t at);
     void WriteCommentLines(std::string_view text, bool joins = false);
 
+    // Commands of the lists the page fills at its end (PageLists.cpp):
+    // true when command was one of them and is written.
+    bool WritePageListCommand(std::string_view command, const writerframe::OutputText* const* args, int count);
+    // \bibliography as the editor keeps it: "style,database,...".
+    void WriteBibliographyPlace(std::string_view styleAndDatabases);
+    // A heading's start, marked for the contents, and its end recorded.
+    std::string HeadingStart(const TagEntry& entry);
+    void RecordHeading(const TagEntry& entry);
+    // A bibliography item's label for the citations of the key.
+    void RecordBibliographyItem(const std::string& key, const std::string& label);
+
     // Links, anchors and notes (Links.cpp).
     std::string LinkTarget(std::string_view file, std::string_view anchor) const;
     void WriteHref(const writerframe::OutputText& target, const writerframe::OutputText& anchor,
@@ -290,6 +362,9 @@ private:
     std::string pendingAccent_;
     long accentReduction_ = 0;
     long reductions_ = 0;
+    // The source text of the arguments of the command being translated
+    // (an index entry is read as makeindex reads it, not as text).
+    std::vector<std::string> rawArguments_;
     EquationWriter equations_;
     TableWriter tables_;
     FrameWriter frames_;

@@ -425,7 +425,11 @@ bool DocumentFileObject::ExportThroughFilter(const FileSpec& output, const FileS
     filter.FinalName() = output.GetText();
     TextString folder;
     ReadSettingText(kFolderSection, kFolderKey, folder);
-    if (filter.OpenFile(temp.Spec(), settingsPath, kFilterWrite, folder, "", extra) <= 0)
+    // The source document's path goes with the open: an export finds the
+    // files LaTeX reads beside the document there (its bibliography
+    // databases, a .bbl bibtex made).
+    const TextString sourcePath = source.callbacks_ ? source.callbacks_->DocumentPathText() : TextString();
+    if (filter.OpenFile(temp.Spec(), settingsPath, kFilterWrite, folder, sourcePath, extra) <= 0)
         return cannotOpen();
 
     FilterInfo info;

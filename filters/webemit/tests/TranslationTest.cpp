@@ -215,10 +215,10 @@ TEST(HtmlTranslation, SpanningCellsReadTheirColumnsDecorations)
     }
 }
 
-TEST(HtmlTranslation, BibliographyCommandSetsItsFlagAndWritesNothing)
+TEST(HtmlTranslation, BibliographyCommandSetsItsFlagAndLeavesItsListsPlace)
 {
     Export e;
-    EXPECT_EQ(e.Run(Token("Body Text", {}, "\\QBIBTEX{a}{b}")), "");
+    EXPECT_EQ(e.Run(Token("Body Text", {}, "\\QBIBTEX{a}{b}")), "<div>\r\n   " + PageListPlace("bibliography") + "\r\n</div>");
     EXPECT_NE(e.flags & writerframe::CommandFlag::kBibliography, 0);
     EXPECT_EQ(e.Run(Token("Body Text", {}, "\\qExtCall{x} a<b")), "\r\n<p>\\qExtCall{x} a&lt;b</p>");
 }
@@ -585,6 +585,42 @@ TEST(HtmlTranslation, ADisplaysLabelIsTheIdOfItsPicture)
     SetMathServices(mathml);
     const std::string html = m.Run(Token("Body Text", {}, "\\EQN{x}{e2}"));
     EXPECT_NE(html.find("<code class=\"tex-source\" id=\"e2\">"), std::string::npos) << html;
+}
+
+// The lists LaTeX makes from the whole document, filled in when the page
+// is complete: the contents (a short title in place of the heading's text,
+// a starred heading left out) link to the headings, a citation shows the
+// label of the bibliography item that follows it ("?" for a key none
+// holds), the index sorts its entries and nests a sub-entry.
+TEST(HtmlTranslation, PageListsAreFilledFromTheWholeDocument)
+{
+    Export e;
+    std::string html = Document(e, {
+        Token("Body Text", {}, "\\QTO{tableofcontents}{\\tableofcontents}"),
+        Token("section", {}, "[Short]A long title"),
+        Token("section*", {}, "Unnumbered"),
+        Token("subsection", {}, "Inner"),
+        Token("Body Text", {}, "See \\QCITE{cite}{p.~3}{b,missing}\\index{zebra}\\index{apple!core}."),
+        Token("Body Text", {"thebibliography"}, "\\QIT{\\QBI{}{a}} First."),
+        Token("Body Text", {"thebibliography"}, "\\QIT{\\QBI{Bee}{b}} Second."),
+        Token("Body Text", {}, "\\QTO{printindex}{\\printindex}"),
+    });
+    FillPageLists(html, e.st);
+    EXPECT_EQ(NestingFault(html), "") << html;
+    const auto contains = [&html](const std::string& part) { return html.find(part) != std::string::npos; };
+    const std::pair<std::string, bool> cases[] = {
+        {"<li><a href=\"#lw-heading-0\">Short</a>\r\n<ul class=\"contents\">\r\n<li><a href=\"#lw-heading-1\">Inner</a>", true},
+        {"<h2 class=\"section\" id=\"lw-heading-0\">A long title", true},
+        {"Unnumbered</a>", false},
+        {"[Short]", false},
+        {"[<a href=\"#b\">Bee</a>, ?, p.", true},
+        {"<li>apple\r\n<ul class=\"index\">\r\n<li>core, <a href=\"#lw-index-2\">1</a></li>", true},
+        {"<a id=\"lw-index-1\"></a>", true},
+        {"data-lw-", false},
+        {"lw-list:", false},
+    };
+    for (const auto& [part, wanted] : cases) EXPECT_EQ(contains(part), wanted) << part << "\n" << html;
+    EXPECT_LT(html.find("apple"), html.find("zebra</li>")) << html;
 }
 
 }  // namespace
