@@ -66,6 +66,14 @@ bool ClassDatesTitle(std::string_view classLine)
     return kDating.count(ClassName(classLine)) > 0;
 }
 
+TitleStyle ClassTitleStyle(std::string_view classLine)
+{
+    static const std::set<std::string_view> kAms = {"amsart", "amsproc", "amsbook"};
+    const std::string_view name = ClassName(classLine);
+    if (name == "aomart") return TitleStyle::kAnnals;
+    return kAms.count(name) ? TitleStyle::kAms : TitleStyle::kPlain;
+}
+
 void Translator::OpenContainer(const std::string& tag)
 {
     writerframe::ForceLineBreak();

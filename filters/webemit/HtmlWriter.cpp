@@ -239,6 +239,7 @@ int WriteHtmlHead(FilterInfo* info) {
     if (const char* classLine = info->Text(FilterInfo::kClassLine)) {
         w.translation.bibliographyName = BibliographyName(classLine);
         w.translation.classDatesTitle = ClassDatesTitle(classLine);
+        w.translation.titleStyle = ClassTitleStyle(classLine);
     }
     if (const char* preamble = info->Text(kPreambleSlot)) w.translation.preamble = preamble;
     if (const char* data = info->Text(kPreambleDataSlot)) {
@@ -300,6 +301,7 @@ int HtmlWriterClose(int* resultFlags) {
         return -1;
     }
     bool ok = w.out.Write(ConvertTokenToHtml(kClosingParagraph));
+    ok = ok && w.out.Write(EndOfArticleMatter(w.translation));
     ok = ok && w.out.Write("\r\n</body>\r\n");
     std::string end;
     if (w.config->ReadSection("ADDTOEND", end)) ok = ok && w.out.Write("\r\n" + end);
