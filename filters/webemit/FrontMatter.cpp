@@ -85,6 +85,15 @@ std::string JoinedAuthors(const std::vector<std::string>& authors)
     return line;
 }
 
+// A note of the front matter, filed now, and the link to it.
+std::string NoteLink(ExportState& st, const std::string& text)
+{
+    const auto [file, anchor] = st.notes.Write("<p class=\"thanks\">" + text + "</p>");
+    const TextString link =
+        MakeFileUrl(FileSpec(TextString(file.c_str())), FileSpec(TextString(st.notes.mainPath.c_str())));
+    return "<a href=\"" + std::string(link.str()) + (st.notes.perNote ? "" : "#" + anchor) + "\">" + anchor + "</a>";
+}
+
 // The note of the first page's foot, filed now, and the link to it; empty
 // when there is none or it went out already.
 std::string FootNoteLink(ExportState& st)
@@ -96,10 +105,7 @@ std::string FootNoteLink(ExportState& st)
         if (!l.empty()) text += (text.empty() ? "" : " ") + l;
     if (text.empty()) return {};
     fm.footWritten = true;
-    const auto [file, anchor] = st.notes.Write("<p class=\"thanks\">" + text + "</p>");
-    const TextString link =
-        MakeFileUrl(FileSpec(TextString(file.c_str())), FileSpec(TextString(st.notes.mainPath.c_str())));
-    return "<a href=\"" + std::string(link.str()) + (st.notes.perNote ? "" : "#" + anchor) + "\">" + anchor + "</a>";
+    return NoteLink(st, text);
 }
 
 // Files an item as the AMS classes set it; false for an item they set as
@@ -255,6 +261,11 @@ bool Translator::CollectFrontMatter()
             if (!fm.dated && st_.classDatesTitle) JoinLine(fm, FM::kDate, "Date", TodayText(), true);
             fm.dated = true;
             break;
+        case frontmatter::kThanks:
+            // A note at the page's foot, marked where the title block
+            // stands.
+            if (!Blank(t)) AddExtraLine(fm, "<p class=\"thanks\">" + NoteLink(st_, t) + "</p>");
+            break;
         case frontmatter::kAbstract:
             if (fm.lines[FM::kAbstract].empty()) fm.order.push_back(FM::kAbstract);
             fm.lines[FM::kAbstract] += t;
@@ -321,7 +332,9 @@ std::string Translator::TranslateLatex(const std::string& latex, bool markupInTe
 bool Translator::FileKeptFrontMatter(std::string_view name, const std::string& latex)
 {
     const int code = AmsCode(name);
-    if (st_.titleStyle == TitleStyle::kPlain || code == 0) return false;
+    // The plain classes set only \thanks apart: a note at the page's foot.
+    const bool plain = st_.titleStyle == TitleStyle::kPlain;
+    if (code == 0 || (plain && code != frontmatter::kThanks)) return false;
     // \name[optional]{argument}: the optional argument names the subject
     // classes' year; the argument is the item's text.
     std::size_t at = latex.find('\\' + std::string(name));
@@ -350,6 +363,10 @@ bool Translator::FileKeptFrontMatter(std::string_view name, const std::string& l
     if (end >= latex.size()) return false;
     std::string shown = TranslateLatex(latex.substr(at + 1, end - at - 1), false);
     while (!shown.empty() && (shown.front() == '\r' || shown.front() == '\n')) shown.erase(0, 1);
+    if (plain) {
+        if (!Blank(shown)) current_->Write(" " + NoteLink(st_, shown) + " ");
+        return true;
+    }
     return FileAmsItem(st_, code, (code == frontmatter::kSubjectClass ? optional : std::string()) + shown);
 }
 

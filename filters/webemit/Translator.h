@@ -279,8 +279,8 @@ public:
     bool CollectFrontMatter();
     void WritePendingFrontMatter();
     // A kept front-matter command (\urladdr{...}) of a class that sets it
-    // apart (TitleStyle::kAms), filed as its tag would be; false when the
-    // class sets it where it stands.
+    // apart (TitleStyle::kAms), filed as its tag would be, and a kept
+    // \thanks, a note; false when the class sets it where it stands.
     bool FileKeptFrontMatter(std::string_view name, const std::string& latex);
     void EndAbstract(const std::string& text, const std::string& containerEnd);
     // The HTML of a piece of LaTeX outside the paragraph's own grammar (a

@@ -517,6 +517,36 @@ TEST(HtmlTranslation, AmsClassesSetAddressesAtTheEndAndTheDateInTheFirstPagesFoo
     std::filesystem::remove_all(dir);
 }
 
+TEST(HtmlTranslation, KeptFrontMatterIsSetWhereTheClassSetsIt)
+{
+    // A kept \thanks is a note at the page's foot in every class (in an AMS
+    // class, of the first page's foot); a kept \urladdr of an AMS class
+    // goes to the article's end; a kept abstract shows its heading.
+    const struct {
+        TitleStyle style;
+        const char* kept;
+        const char* inPage;  // what the page shows where the command stands
+        const char* atEnd;   // what EndOfArticleMatter adds
+    } cases[] = {
+        {TitleStyle::kPlain, "\\QTO{thanks}{\\thanks{Funded.}}Body.", "<a href=\"__note1\">Note_1</a> Body.", ""},
+        {TitleStyle::kAms, "\\QTO{thanks}{\\thanks{Funded.}}Body.", "\r\n   Body.", "Note_1</a></p>"},
+        {TitleStyle::kAms, "\\QTO{urladdr}{\\urladdr{x.org}}Body.", "\r\n   Body.",
+         "<p class=\"email\"><em>URL</em>: x.org</p>"},
+        {TitleStyle::kPlain, "\\QTO{urladdr}{\\urladdr{x.org}}Body.", "<p class=\"email\">x.org</p>", ""},
+        {TitleStyle::kPlain, "\\QTO{abstract}{\\begin{abstract}Short.\\end{abstract}}Body.",
+         "<div class=\"abstract\"><span class=\"leadin\">Abstract</span>\r\nShort.", ""},
+    };
+    for (const auto& c : cases) {
+        Export e;
+        e.st.titleStyle = c.style;
+        const std::string page = Document(e, {Token("Body Text", {}, c.kept)});
+        const std::string end = EndOfArticleMatter(e.st);
+        EXPECT_NE(page.find(c.inPage), std::string::npos) << c.kept << "\n" << page;
+        if (*c.atEnd) EXPECT_NE(end.find(c.atEnd), std::string::npos) << c.kept << "\n" << end;
+        else EXPECT_EQ(end, "") << c.kept;
+    }
+}
+
 TEST(HtmlTranslation, NotesGoToTheNotesFileAndTheTextLinksThem)
 {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
