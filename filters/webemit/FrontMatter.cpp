@@ -45,6 +45,18 @@ void JoinLine(FM& fm, int line, const std::string& cls, const std::string& t, bo
     l += " " + t + "</p>";
 }
 
+// The AMS classes set parts of the front matter away from the title block.
+bool SetsApart(TitleStyle style)
+{
+    return style == TitleStyle::kAms || style == TitleStyle::kAnnals;
+}
+
+// REVTeX's date line.
+std::string DatedLine(const std::string& date)
+{
+    return "<p class=\"Date\">(Dated: " + date + ")</p>";
+}
+
 bool Blank(const std::string& t)
 {
     return t.find_first_not_of(" \t\r\n") == std::string::npos;
@@ -230,13 +242,14 @@ bool Translator::CollectFrontMatter()
         const std::string t = current_->text.empty() ? std::string(" ") : current_->text;
         // A document's own tag for a command the class knows by name.
         int known = code;
-        if (code >= 200 && st_.titleStyle != TitleStyle::kPlain) {
+        const bool ams = SetsApart(st_.titleStyle);
+        if (code >= 200 && ams) {
             const auto line = TagDefinitionLine(st_.preamble, code, "");
             const auto data = line ? line : TagDefinitionLine(st_.preambleData, code, "");
             if (data) known = AmsCode(std::string_view(*data).substr(1, data->find('{') - 1));
             if (known == 0) known = code;
         }
-        if (st_.titleStyle != TitleStyle::kPlain && FileAmsItem(st_, known, t)) {
+        if (ams && FileAmsItem(st_, known, t)) {
             current_->Clear();
             st_.contexts.StoreOpenContext(context_);
             return true;
@@ -253,7 +266,14 @@ bool Translator::CollectFrontMatter()
         }
         case frontmatter::kDate:
             fm.dated = true;
-            if (fm.lines[FM::kDate].empty() && t != " ") JoinLine(fm, FM::kDate, "Date", t, true);
+            if (fm.lines[FM::kDate].empty() && t != " ") {
+                if (st_.titleStyle == TitleStyle::kRevtex) {
+                    fm.lines[FM::kDate] = DatedLine(t);
+                    fm.order.push_back(FM::kDate);
+                } else {
+                    JoinLine(fm, FM::kDate, "Date", t, true);
+                }
+            }
             break;
         case frontmatter::kMakeTitle:
             // The title block the class sets shows the day it is typeset
@@ -333,8 +353,9 @@ bool Translator::FileKeptFrontMatter(std::string_view name, const std::string& l
 {
     const int code = AmsCode(name);
     // The plain classes set only \thanks apart: a note at the page's foot.
-    const bool plain = st_.titleStyle == TitleStyle::kPlain;
-    if (code == 0 || (plain && code != frontmatter::kThanks)) return false;
+    const bool plain = !SetsApart(st_.titleStyle);
+    const bool dated = st_.titleStyle == TitleStyle::kRevtex && code == frontmatter::kDate;
+    if (code == 0 || (plain && code != frontmatter::kThanks && !dated)) return false;
     // \name[optional]{argument}: the optional argument names the subject
     // classes' year; the argument is the item's text.
     std::size_t at = latex.find('\\' + std::string(name));
@@ -363,6 +384,11 @@ bool Translator::FileKeptFrontMatter(std::string_view name, const std::string& l
     if (end >= latex.size()) return false;
     std::string shown = TranslateLatex(latex.substr(at + 1, end - at - 1), false);
     while (!shown.empty() && (shown.front() == '\r' || shown.front() == '\n')) shown.erase(0, 1);
+    if (dated) {
+        st_.frontMatter.dated = true;
+        if (!Blank(shown)) current_->Write(DatedLine(shown));
+        return true;
+    }
     if (plain) {
         if (!Blank(shown)) current_->Write(" " + NoteLink(st_, shown) + " ");
         return true;

@@ -70,8 +70,8 @@ struct HtmlOptions {
 // in the title block), or as the AMS classes do (authors joined with "and",
 // addresses at the article's end, the date, subject classes, key words and
 // thanks in a note at the first page's foot); the Annals' class also leads
-// the authors in with "By".
-enum class TitleStyle { kPlain, kAms, kAnnals };
+// the authors in with "By"; REVTeX dates the title block "(Dated: ...)".
+enum class TitleStyle { kPlain, kAms, kAnnals, kRevtex };
 
 // State of one export that outlives its paragraphs.
 struct ExportState {

@@ -463,7 +463,8 @@ TEST(HtmlTranslation, AmsClassesSetAddressesAtTheEndAndTheDateInTheFirstPagesFoo
 {
     const std::pair<const char*, TitleStyle> classes[] = {
         {"\\documentclass[12pt]{amsart}", TitleStyle::kAms}, {"\\documentclass{ amsproc }", TitleStyle::kAms},
-        {"\\documentclass{aomart}", TitleStyle::kAnnals}, {"\\documentclass{article}", TitleStyle::kPlain}};
+        {"\\documentclass{aomart}", TitleStyle::kAnnals}, {"\\documentclass{article}", TitleStyle::kPlain},
+        {"\\documentclass[aps,prl]{revtex4-2}", TitleStyle::kRevtex}};
     for (const auto& [line, style] : classes) EXPECT_EQ(ClassTitleStyle(line), style) << line;
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                       ("webemit-ams-" + std::to_string(::getpid()));
@@ -521,7 +522,8 @@ TEST(HtmlTranslation, KeptFrontMatterIsSetWhereTheClassSetsIt)
 {
     // A kept \thanks is a note at the page's foot in every class (in an AMS
     // class, of the first page's foot); a kept \urladdr of an AMS class
-    // goes to the article's end; a kept abstract shows its heading.
+    // goes to the article's end; REVTeX dates "(Dated: ...)"; a kept
+    // abstract shows its heading.
     const struct {
         TitleStyle style;
         const char* kept;
@@ -533,6 +535,8 @@ TEST(HtmlTranslation, KeptFrontMatterIsSetWhereTheClassSetsIt)
         {TitleStyle::kAms, "\\QTO{urladdr}{\\urladdr{x.org}}Body.", "\r\n   Body.",
          "<p class=\"email\"><em>URL</em>: x.org</p>"},
         {TitleStyle::kPlain, "\\QTO{urladdr}{\\urladdr{x.org}}Body.", "<p class=\"email\">x.org</p>", ""},
+        {TitleStyle::kRevtex, "\\QTO{date}{\\date{May 1}}Body.", "<p class=\"Date\">(Dated: May 1)</p>", ""},
+        {TitleStyle::kPlain, "\\QTO{date}{\\date{May 1}}Body.", "<p class=\"Date\">May 1</p>", ""},
         {TitleStyle::kPlain, "\\QTO{abstract}{\\begin{abstract}Short.\\end{abstract}}Body.",
          "<div class=\"abstract\"><span class=\"leadin\">Abstract</span>\r\nShort.", ""},
     };
