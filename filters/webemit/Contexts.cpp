@@ -66,6 +66,15 @@ bool ClassDatesTitle(std::string_view classLine)
     return kDating.count(ClassName(classLine)) > 0;
 }
 
+TitleStyle ClassTitleStyle(std::string_view classLine)
+{
+    static const std::set<std::string_view> kAms = {"amsart", "amsproc", "amsbook"};
+    const std::string_view name = ClassName(classLine);
+    if (name == "aomart") return TitleStyle::kAnnals;
+    if (name.substr(0, 6) == "revtex") return TitleStyle::kRevtex;
+    return kAms.count(name) ? TitleStyle::kAms : TitleStyle::kPlain;
+}
+
 void Translator::OpenContainer(const std::string& tag)
 {
     writerframe::ForceLineBreak();

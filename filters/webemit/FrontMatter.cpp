@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "FileSpec.h"
 #include "FrontMatterInterface.h"
 #include "PluginLoader.h"
 #include "TextString.h"
@@ -44,7 +45,154 @@ void JoinLine(FM& fm, int line, const std::string& cls, const std::string& t, bo
     l += " " + t + "</p>";
 }
 
+// The AMS classes set parts of the front matter away from the title block.
+bool SetsApart(TitleStyle style)
+{
+    return style == TitleStyle::kAms || style == TitleStyle::kAnnals;
+}
+
+// REVTeX's date line.
+std::string DatedLine(const std::string& date)
+{
+    return "<p class=\"Date\">(Dated: " + date + ")</p>";
+}
+
+bool Blank(const std::string& t)
+{
+    return t.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// The lines of the first page's foot, in the order amsart sets them.
+enum FootLine { kFootDate, kFootSubject, kFootKeywords, kFootThanks };
+
+void AddExtraLine(FM& fm, const std::string& line)
+{
+    fm.extra.push_back(line);
+    fm.order.push_back(FM::kLines + static_cast<int>(fm.extra.size()) - 1);
+}
+
+// The code of a front-matter command the AMS classes know by name (a
+// document's own tag for \urladdr, say); 0 for other names.
+int AmsCode(std::string_view name)
+{
+    static const std::pair<std::string_view, int> kNames[] = {
+        {"address", frontmatter::kAddress},      {"curraddr", frontmatter::kCurrentAddress},
+        {"email", frontmatter::kEmail},          {"urladdr", frontmatter::kUrl},
+        {"subjclass", frontmatter::kSubjectClass}, {"keywords", frontmatter::kKeywords},
+        {"thanks", frontmatter::kThanks},        {"dedicatory", frontmatter::kDedication},
+        {"date", frontmatter::kDate}};
+    for (const auto& [n, code] : kNames)
+        if (n == name) return code;
+    return 0;
+}
+
+// "A", "A and B", "A, B, and C": how the AMS classes list the authors.
+std::string JoinedAuthors(const std::vector<std::string>& authors)
+{
+    std::string line;
+    for (std::size_t i = 0; i < authors.size(); ++i) {
+        if (i > 0) line += authors.size() == 2 ? " and " : i + 1 == authors.size() ? ", and " : ", ";
+        line += authors[i];
+    }
+    return line;
+}
+
+// A note of the front matter, filed now, and the link to it.
+std::string NoteLink(ExportState& st, const std::string& text)
+{
+    const auto [file, anchor] = st.notes.Write("<p class=\"thanks\">" + text + "</p>");
+    const TextString link =
+        MakeFileUrl(FileSpec(TextString(file.c_str())), FileSpec(TextString(st.notes.mainPath.c_str())));
+    return "<a href=\"" + std::string(link.str()) + (st.notes.perNote ? "" : "#" + anchor) + "\">" + anchor + "</a>";
+}
+
+// The note of the first page's foot, filed now, and the link to it; empty
+// when there is none or it went out already.
+std::string FootNoteLink(ExportState& st)
+{
+    FM& fm = st.frontMatter;
+    if (fm.footWritten) return {};
+    std::string text;
+    for (const std::string& l : fm.footLines)
+        if (!l.empty()) text += (text.empty() ? "" : " ") + l;
+    if (text.empty()) return {};
+    fm.footWritten = true;
+    return NoteLink(st, text);
+}
+
+// Files an item as the AMS classes set it; false for an item they set as
+// the plain classes do (the title, the abstract, \maketitle).
+bool FileAmsItem(ExportState& st, int code, const std::string& t)
+{
+    FM& fm = st.frontMatter;
+    // An empty field prints nothing: the classes test for it.
+    const bool blank = Blank(t);
+    auto end = [&](const char* cls, const std::string& label) {
+        if (!blank) fm.endLines.push_back("<p class=\"" + std::string(cls) + "\">" + label + t + "</p>");
+    };
+    auto foot = [&](FootLine line, const std::string& text) {
+        if (blank) return;
+        std::string& l = fm.footLines[line];
+        l += (l.empty() ? "" : " ") + text;
+    };
+    switch (code) {
+    case frontmatter::kAuthor: {
+        if (blank) return true;
+        if (fm.authors.empty()) fm.order.push_back(FM::kAuthor);
+        fm.authors.push_back(t);
+        const char* by = st.titleStyle == TitleStyle::kAnnals ? "By " : "";
+        fm.lines[FM::kAuthor] = "<p class=\"Author\">" + std::string(by) + JoinedAuthors(fm.authors) + "</p>";
+        return true;
+    }
+    case frontmatter::kAddress: end("address", ""); return true;
+    case frontmatter::kCurrentAddress: end("address", "<em>Current address</em>: "); return true;
+    case frontmatter::kEmail: end("email", "<em>Email address</em>: "); return true;
+    case frontmatter::kUrl: end("email", "<em>URL</em>: "); return true;
+    case frontmatter::kDate:
+        fm.dated = true;
+        foot(kFootDate, "<em>Date</em>: " + t + ".");
+        return true;
+    case frontmatter::kSubjectClass: {
+        // The optional argument names the scheme's year ("[2010]Primary").
+        std::string year = "2020";
+        std::string classes = t;
+        const std::size_t open = classes.find_first_not_of(' ');
+        if (open != std::string::npos && classes[open] == '[') {
+            const std::size_t close = classes.find(']', open);
+            if (close != std::string::npos) {
+                year = classes.substr(open + 1, close - open - 1);
+                classes.erase(0, close + 1);
+            }
+        }
+        foot(kFootSubject, "<em>" + year + " Mathematics Subject Classification.</em> " + classes + ".");
+        return true;
+    }
+    case frontmatter::kKeywords: foot(kFootKeywords, "<em>Key words and phrases.</em> " + t + "."); return true;
+    case frontmatter::kThanks: foot(kFootThanks, t); return true;
+    case frontmatter::kDedication:
+        if (!blank) AddExtraLine(fm, "<p class=\"dedication\">" + t + "</p>");
+        return true;
+    case frontmatter::kMakeTitle: {
+        // \maketitle sets the foot's note: it is filed now, ahead of the
+        // notes of the text that follows, and linked from the title block.
+        const std::string link = FootNoteLink(st);
+        if (!link.empty()) AddExtraLine(fm, "<p class=\"thanks\">" + link + "</p>");
+        return true;
+    }
+    default: return false;
+    }
+}
+
 }  // namespace
+
+std::string EndOfArticleMatter(ExportState& state)
+{
+    std::string block;
+    const std::string link = FootNoteLink(state);
+    if (!link.empty()) block += "\r\n<p class=\"thanks\">" + link + "</p>";
+    for (const std::string& line : state.frontMatter.endLines) block += "\r\n" + line;
+    return block;
+}
 
 std::string CollectedFrontMatter(const ExportState& state)
 {
@@ -92,6 +240,20 @@ bool Translator::CollectFrontMatter()
         para(code, paragraph, TextString(st_.preamble.data(), static_cast<int>(st_.preamble.size())));
     } else {
         const std::string t = current_->text.empty() ? std::string(" ") : current_->text;
+        // A document's own tag for a command the class knows by name.
+        int known = code;
+        const bool ams = SetsApart(st_.titleStyle);
+        if (code >= 200 && ams) {
+            const auto line = TagDefinitionLine(st_.preamble, code, "");
+            const auto data = line ? line : TagDefinitionLine(st_.preambleData, code, "");
+            if (data) known = AmsCode(std::string_view(*data).substr(1, data->find('{') - 1));
+            if (known == 0) known = code;
+        }
+        if (ams && FileAmsItem(st_, known, t)) {
+            current_->Clear();
+            st_.contexts.StoreOpenContext(context_);
+            return true;
+        }
         switch (code) {
         case frontmatter::kTitle: JoinLine(fm, FM::kTitle, "title", t, true); break;
         case frontmatter::kAuthor: JoinLine(fm, FM::kAuthor, "Author", t, true); break;
@@ -104,13 +266,25 @@ bool Translator::CollectFrontMatter()
         }
         case frontmatter::kDate:
             fm.dated = true;
-            if (fm.lines[FM::kDate].empty() && t != " ") JoinLine(fm, FM::kDate, "Date", t, true);
+            if (fm.lines[FM::kDate].empty() && t != " ") {
+                if (st_.titleStyle == TitleStyle::kRevtex) {
+                    fm.lines[FM::kDate] = DatedLine(t);
+                    fm.order.push_back(FM::kDate);
+                } else {
+                    JoinLine(fm, FM::kDate, "Date", t, true);
+                }
+            }
             break;
         case frontmatter::kMakeTitle:
             // The title block the class sets shows the day it is typeset
             // when the document gives no date.
             if (!fm.dated && st_.classDatesTitle) JoinLine(fm, FM::kDate, "Date", TodayText(), true);
             fm.dated = true;
+            break;
+        case frontmatter::kThanks:
+            // A note at the page's foot, marked where the title block
+            // stands.
+            if (!Blank(t)) AddExtraLine(fm, "<p class=\"thanks\">" + NoteLink(st_, t) + "</p>");
             break;
         case frontmatter::kAbstract:
             if (fm.lines[FM::kAbstract].empty()) fm.order.push_back(FM::kAbstract);
@@ -182,6 +356,53 @@ std::string Translator::TranslateLatex(const std::string& latex, bool markupInTe
     st_.notes.count = scratch.notes.count;
     writerframe::SetCurrentFragment(current_);
     return html;
+}
+
+bool Translator::FileKeptFrontMatter(std::string_view name, const std::string& latex)
+{
+    const int code = AmsCode(name);
+    // The plain classes set only \thanks apart: a note at the page's foot.
+    const bool plain = !SetsApart(st_.titleStyle);
+    const bool dated = st_.titleStyle == TitleStyle::kRevtex && code == frontmatter::kDate;
+    if (code == 0 || (plain && code != frontmatter::kThanks && !dated)) return false;
+    // \name[optional]{argument}: the optional argument names the subject
+    // classes' year; the argument is the item's text.
+    std::size_t at = latex.find('\\' + std::string(name));
+    if (at == std::string::npos) return false;
+    at += name.size() + 1;
+    while (at < latex.size() && latex[at] == ' ') ++at;
+    std::string optional;
+    if (at < latex.size() && latex[at] == '[') {
+        const std::size_t close = latex.find(']', at);
+        if (close == std::string::npos) return false;
+        optional = latex.substr(at, close - at + 1);
+        at = close + 1;
+    }
+    while (at < latex.size() && latex[at] == ' ') ++at;
+    if (at >= latex.size() || latex[at] != '{') return false;
+    std::size_t end = at;
+    int depth = 0;
+    for (; end < latex.size(); ++end) {
+        if (latex[end] == '\\') {
+            ++end;
+            continue;
+        }
+        if (latex[end] == '{') ++depth;
+        if (latex[end] == '}' && --depth == 0) break;
+    }
+    if (end >= latex.size()) return false;
+    std::string shown = TranslateLatex(latex.substr(at + 1, end - at - 1), false);
+    while (!shown.empty() && (shown.front() == '\r' || shown.front() == '\n')) shown.erase(0, 1);
+    if (dated) {
+        st_.frontMatter.dated = true;
+        if (!Blank(shown)) current_->Write(DatedLine(shown));
+        return true;
+    }
+    if (plain) {
+        if (!Blank(shown)) current_->Write(" " + NoteLink(st_, shown) + " ");
+        return true;
+    }
+    return FileAmsItem(st_, code, (code == frontmatter::kSubjectClass ? optional : std::string()) + shown);
 }
 
 void Translator::EndAbstract(const std::string& text, const std::string& containerEnd)

@@ -247,6 +247,7 @@ int WriteHtmlHead(FilterInfo* info) {
         w.translation.classDatesTitle = ClassDatesTitle(classLine);
         w.translation.lists.chapters = ClassHasChapters(classLine);
         w.translation.lists.classStyle = ClassBibliographyStyle(classLine);
+        w.translation.titleStyle = ClassTitleStyle(classLine);
     }
     if (const char* preamble = info->Text(kPreambleSlot)) w.translation.preamble = preamble;
     if (const char* data = info->Text(kPreambleDataSlot)) {
@@ -316,6 +317,7 @@ int HtmlWriterClose(int* resultFlags) {
     }
     w.paragraphs.clear();
     body += ConvertTokenToHtml(kClosingParagraph);
+    body += EndOfArticleMatter(w.translation);
     FillPageLists(body, w.translation);
     bool ok = w.out.Write(body);
     ok = ok && w.out.Write("\r\n</body>\r\n");

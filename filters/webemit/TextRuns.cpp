@@ -344,6 +344,7 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // paragraph of its own, so that what the command table knows becomes
     // HTML and nothing in it is read as markup.
     std::string latex = content.text;
+    if (FileKeptFrontMatter(name, latex)) return;
     ExpandOwnDefinitions(name, latex);
     std::string shown = TranslateLatex(latex, false);
     while (!shown.empty() && (shown.front() == '\r' || shown.front() == '\n')) shown.erase(0, 1);

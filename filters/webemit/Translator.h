@@ -68,6 +68,13 @@ struct HtmlOptions {
     std::function<int(std::string_view)> labelFlags;
 };
 
+// How a class's \maketitle sets the front matter: the plain way (all of it
+// in the title block), or as the AMS classes do (authors joined with "and",
+// addresses at the article's end, the date, subject classes, key words and
+// thanks in a note at the first page's foot); the Annals' class also leads
+// the authors in with "By"; REVTeX dates the title block "(Dated: ...)".
+enum class TitleStyle { kPlain, kAms, kAnnals, kRevtex };
+
 // State of one export that outlives its paragraphs.
 struct ExportState {
     HtmlOptions options;
@@ -85,6 +92,8 @@ struct ExportState {
     // The class's \maketitle sets the day the document is typeset when it
     // gives no date (ClassDatesTitle).
     bool classDatesTitle = false;
+    // The class sets its front matter as the AMS classes do (ClassFrontMatter).
+    TitleStyle titleStyle = TitleStyle::kPlain;
     std::string headText;
     std::string transparentImage;
     int paragraphCount = 0;
@@ -103,6 +112,14 @@ struct ExportState {
         // The document gave a date (even an empty one), or the title block
         // already shows one.
         bool dated = false;
+        // AMS classes: the authors, joined with "and" on the title line;
+        // the addresses the class sets at the article's end; the lines of
+        // the first page's foot (date, subject classes, key words, thanks)
+        // by kind, and whether those went out already.
+        std::vector<std::string> authors;
+        std::vector<std::string> endLines;
+        std::string footLines[4];
+        bool footWritten = false;
     } frontMatter;
 
     NotesFile notes;
@@ -218,6 +235,11 @@ void FillPageLists(std::string& body, ExportState& state);
 // The short title a heading's text begins with ("[Short]Long"), taken out
 // of the paragraph token when its tag is a heading's.
 void TakeShortTitle(ExportState& state, std::string& token);
+// How the class of the class line sets its front matter (TitleStyle).
+TitleStyle ClassTitleStyle(std::string_view classLine);
+// The AMS classes' lines of the article's end (the addresses), each after
+// CR LF; the note of the first page's foot goes out too when it has not.
+std::string EndOfArticleMatter(ExportState& state);
 // The date the page is made, as LaTeX's \today writes it ("May 4, 2026").
 std::string TodayText();
 // The line a preamble \QTagDef definition gives a paragraph of code C
@@ -331,6 +353,10 @@ public:
     // an ordinary one after a run of them gets the block in front.
     bool CollectFrontMatter();
     void WritePendingFrontMatter();
+    // A kept front-matter command (\urladdr{...}) of a class that sets it
+    // apart (TitleStyle::kAms), filed as its tag would be, and a kept
+    // \thanks, a note; false when the class sets it where it stands.
+    bool FileKeptFrontMatter(std::string_view name, const std::string& latex);
     void EndAbstract(const std::string& text, const std::string& containerEnd);
     // The HTML of a piece of LaTeX outside the paragraph's own grammar (a
     // plug-in's front-matter block, a text object's content), translated

@@ -1,4 +1,5 @@
 // The paragraph translation: paragraph tokens in, exact HTML out.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -456,6 +457,98 @@ TEST(HtmlTranslation, FrontMatterIsCollectedAndWrittenBeforeTheBody)
     f.st.preamble = "\\QTagDef{keywords}[0]{105}{x}\\QTagDef{msc}{106}{y}";
     EXPECT_EQ(Document(f, {Token("Body Text", {"f_105"}, "k"), Token("Body Text", {"f_106"}, "35A01")}),
               "\r\n\\keywords\r\n\\msc{35A01}");
+}
+
+TEST(HtmlTranslation, AmsClassesSetAddressesAtTheEndAndTheDateInTheFirstPagesFoot)
+{
+    const std::pair<const char*, TitleStyle> classes[] = {
+        {"\\documentclass[12pt]{amsart}", TitleStyle::kAms}, {"\\documentclass{ amsproc }", TitleStyle::kAms},
+        {"\\documentclass{aomart}", TitleStyle::kAnnals}, {"\\documentclass{article}", TitleStyle::kPlain},
+        {"\\documentclass[aps,prl]{revtex4-2}", TitleStyle::kRevtex}};
+    for (const auto& [line, style] : classes) EXPECT_EQ(ClassTitleStyle(line), style) << line;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("webemit-ams-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    // Authors joined as the class joins them; "By" in the Annals' class.
+    const struct {
+        TitleStyle style;
+        std::vector<const char*> authors;
+        const char* line;
+    } cases[] = {{TitleStyle::kAms, {"A"}, "<p class=\"Author\">A</p>"},
+                 {TitleStyle::kAms, {"A", "", "B"}, "<p class=\"Author\">A and B</p>"},
+                 {TitleStyle::kAms, {"A", "B", "C"}, "<p class=\"Author\">A, B, and C</p>"},
+                 {TitleStyle::kAnnals, {"A", "B"}, "<p class=\"Author\">By A and B</p>"}};
+    for (const auto& c : cases) {
+        Export e;
+        e.st.titleStyle = c.style;
+        e.st.notes.SetUp((dir / "paper.htm").string(), "<html>\r\n<head>", true);
+        std::vector<std::string> tokens = {Token("Body Text", {"f_0"}, "T")};
+        for (const char* a : c.authors) {
+            tokens.push_back(Token("Body Text", {"f_1"}, a));
+            tokens.push_back(Token("Body Text", {"f_2"}, std::string(*a ? "Street " : "") + a));
+        }
+        tokens.insert(tokens.end(), {Token("Body Text", {"f_4"}, "a@b.org"), Token("Body Text", {"f_9"}, "waves"),
+                                     Token("Body Text", {"f_5"}, "[2010]Primary 86A05"),
+                                     Token("Body Text", {"f_7"}, "May 1"), Token("Body Text", {"f_11"}, ""),
+                                     Token("Body Text", {}, "Body\\FOOTNOTE{a}{own note}.")});
+        std::string page = Document(e, tokens);
+        page += EndOfArticleMatter(e.st);
+        SCOPED_TRACE(page);
+        EXPECT_NE(page.find(c.line), std::string::npos);
+        // The foot's note is filed first, ahead of the text's own notes.
+        const std::size_t foot = page.find("paper__note1.htm\">Note_1</a>");
+        EXPECT_LT(foot, page.find("Body"));
+        EXPECT_LT(page.find("Body"), page.find("<p class=\"address\">Street A</p>"));
+        EXPECT_NE(page.find("<p class=\"email\"><em>Email address</em>: a@b.org</p>"), std::string::npos);
+        // An empty field prints nothing.
+        std::size_t addresses = 0;
+        for (std::size_t at = page.find("class=\"address\""); at != std::string::npos;
+             at = page.find("class=\"address\"", at + 1))
+            ++addresses;
+        EXPECT_EQ(addresses, static_cast<std::size_t>(std::count_if(c.authors.begin(), c.authors.end(),
+                                                                   [](const char* a) { return *a != 0; })));
+        std::ifstream in(dir / "paper__note1.htm", std::ios::binary);
+        std::stringstream note;
+        note << in.rdbuf();
+        EXPECT_NE(note.str().find("<em>Date</em>: May 1. <em>2010 Mathematics Subject Classification.</em> Primary "
+                                  "86A05. <em>Key words and phrases.</em> waves."),
+                  std::string::npos)
+            << note.str();
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(HtmlTranslation, KeptFrontMatterIsSetWhereTheClassSetsIt)
+{
+    // A kept \thanks is a note at the page's foot in every class (in an AMS
+    // class, of the first page's foot); a kept \urladdr of an AMS class
+    // goes to the article's end; REVTeX dates "(Dated: ...)"; a kept
+    // abstract shows its heading.
+    const struct {
+        TitleStyle style;
+        const char* kept;
+        const char* inPage;  // what the page shows where the command stands
+        const char* atEnd;   // what EndOfArticleMatter adds
+    } cases[] = {
+        {TitleStyle::kPlain, "\\QTO{thanks}{\\thanks{Funded.}}Body.", "<a href=\"__note1\">Note_1</a> Body.", ""},
+        {TitleStyle::kAms, "\\QTO{thanks}{\\thanks{Funded.}}Body.", "\r\n   Body.", "Note_1</a></p>"},
+        {TitleStyle::kAms, "\\QTO{urladdr}{\\urladdr{x.org}}Body.", "\r\n   Body.",
+         "<p class=\"email\"><em>URL</em>: x.org</p>"},
+        {TitleStyle::kPlain, "\\QTO{urladdr}{\\urladdr{x.org}}Body.", "<p class=\"email\">x.org</p>", ""},
+        {TitleStyle::kRevtex, "\\QTO{date}{\\date{May 1}}Body.", "<p class=\"Date\">(Dated: May 1)</p>", ""},
+        {TitleStyle::kPlain, "\\QTO{date}{\\date{May 1}}Body.", "<p class=\"Date\">May 1</p>", ""},
+        {TitleStyle::kPlain, "\\QTO{abstract}{\\begin{abstract}Short.\\end{abstract}}Body.",
+         "<div class=\"abstract\"><span class=\"leadin\">Abstract</span>\r\nShort.", ""},
+    };
+    for (const auto& c : cases) {
+        Export e;
+        e.st.titleStyle = c.style;
+        const std::string page = Document(e, {Token("Body Text", {}, c.kept)});
+        const std::string end = EndOfArticleMatter(e.st);
+        EXPECT_NE(page.find(c.inPage), std::string::npos) << c.kept << "\n" << page;
+        if (*c.atEnd) EXPECT_NE(end.find(c.atEnd), std::string::npos) << c.kept << "\n" << end;
+        else EXPECT_EQ(end, "") << c.kept;
+    }
 }
 
 TEST(HtmlTranslation, NotesGoToTheNotesFileAndTheTextLinksThem)
