@@ -3,6 +3,7 @@
 // side, and which fragment becomes the value of the left side.
 #include <algorithm>
 
+#include "DocumentKeys.h"
 #include "MathOutput.h"
 #include "ParagraphPreparation.h"
 #include "Translator.h"
@@ -63,6 +64,13 @@ const TagEntry& Translator::Entry(const std::string& tag)
             // its own headed as the typeset document heads it.
             else if (tag == "abstract")
                 entry = BuildTagEntry(tag, {{"TAG_TYPE", "ENV"}, {"TAG_LEADIN", "Abstract"}});
+            // An environment the document defines to read its text as it
+            // stands (its opening code starts \verbatim): a verbatim block,
+            // whose lines TeX prints as written.
+            else if (("|" + VerbatimDefinitionNames(st_.preambleData)).find("|" + tag + "|") != std::string::npos) {
+                entry = BuiltinTags().at("verbatim");
+                entry.name = tag;
+            }
         }
         it = table.emplace(tag, std::move(entry)).first;
     }

@@ -3,6 +3,10 @@
 // element; and the plain text runs of a body.
 #include "Translator.h"
 
+#include <optional>
+
+#include "DocumentKeys.h"
+#include "FontCommands.h"
 #include "MathOutput.h"
 
 namespace webemit {
@@ -324,7 +328,103 @@ bool BuildsWithTeX(std::string_view latex)
     return false;
 }
 
+// The lines of an environment kept as written (\begin{name} … \end{name})
+// whose braces do not pair (the reader marks such a brace): TeX reads that
+// body only as it stands, so it is a verbatim environment of a package the
+// page cannot see, and the page shows its lines as written. None for any
+// other kept text.
+std::optional<std::string> UnpairedVerbatimBody(std::string_view name, std::string_view latex)
+{
+    if (latex.find("\\QOB{}") == std::string_view::npos && latex.find("\\QCB{}") == std::string_view::npos)
+        return std::nullopt;
+    while (!latex.empty() && (latex.front() == ' ' || latex.front() == '\r' || latex.front() == '\n'))
+        latex.remove_prefix(1);
+    const std::string begin = "\\begin{" + std::string(name) + "}";
+    const std::size_t end = latex.rfind("\\end{" + std::string(name) + "}");
+    if (!latex.starts_with(begin) || end == std::string_view::npos || end < begin.size()) return std::nullopt;
+    std::string_view body = latex.substr(begin.size(), end - begin.size());
+    // The rest of the opening line, when blank, is no line of the body.
+    const std::size_t lineEnd = body.find('\n');
+    if (lineEnd != std::string_view::npos && body.substr(0, lineEnd).find_first_not_of(" \t\r") == std::string_view::npos)
+        body.remove_prefix(lineEnd + 1);
+    while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.remove_suffix(1);
+    return RestoreUnpairedBraces(body);
+}
+
+std::size_t SkipBlanks(std::string_view text, std::size_t i)
+{
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+    return i;
+}
+
+// The end (past its closing character) of the bracketed, parenthesized or
+// braced part that starts at text[i]; npos when none starts there or it
+// does not close.
+std::size_t PartEnd(std::string_view text, std::size_t i, std::string_view opens)
+{
+    if (i >= text.size() || opens.find(text[i]) == std::string_view::npos) return std::string_view::npos;
+    if (text[i] == '{') {
+        const std::size_t close = GroupEnd(text, i);
+        return close == std::string_view::npos ? close : close + 1;
+    }
+    const std::size_t close = text.find(text[i] == '[' ? ']' : ')', i);
+    return close == std::string_view::npos ? close : close + 1;
+}
+
 }  // namespace
+
+// A box command's size, position and lift (\hbox to 3pt, \makebox[2cm][l],
+// \raisebox{2pt}, \parbox[t]{5cm}) set no text: they are taken out, the
+// box's text stays. A box that only stores its text (\savebox, \sbox)
+// prints nothing where it stands.
+void DropBoxDimensions(std::string& latex)
+{
+    for (std::size_t at = latex.find('\\'); at != std::string::npos; at = latex.find('\\', at + 1)) {
+        std::size_t e = at + 1;
+        while (e < latex.size() && writerframe::IsAsciiLetter(latex[e])) ++e;
+        const std::string word = latex.substr(at + 1, e - at - 1);
+        if (word.empty()) {
+            ++at;  // an escaped character
+            continue;
+        }
+        // Parts after the word: each a kind of bracket it may open with,
+        // in order; "*" marks a part that may repeat.
+        std::string_view parts;
+        bool stored = false;
+        if (word == "hbox" || word == "vbox" || word == "vtop") {
+            // "to <dimen>" or "spread <dimen>" up to the box's text.
+            const std::size_t open = latex.find('{', e);
+            if (open != std::string::npos && latex.find('}', e) > open) {
+                const std::size_t from = SkipBlanks(latex, e);
+                if (latex.compare(from, 2, "to") == 0 || latex.compare(from, 6, "spread") == 0)
+                    latex.erase(e, open - e);
+            }
+            continue;
+        }
+        if (word == "makebox" || word == "framebox") parts = "[(*";
+        else if (word == "parbox") parts = "[*{";
+        else if (word == "raisebox") parts = "{[*";
+        else if (word == "savebox") parts = "{[(*{", stored = true;
+        else if (word == "sbox") parts = "{{", stored = true;
+        else continue;
+        std::size_t p = e;
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            if (parts[k] == '*') continue;
+            const bool repeats = k + 1 < parts.size() && parts[k + 1] == '*';
+            const std::string_view opens = parts[k] == '[' && repeats && k + 2 < parts.size() && parts[k + 2] == '('
+                                               ? std::string_view("[(")
+                                               : parts.substr(k, 1);
+            do {
+                const std::size_t end = PartEnd(latex, SkipBlanks(latex, p), opens);
+                if (end == std::string::npos) break;
+                p = end;
+            } while (repeats);
+            if (opens.size() == 2) ++k;
+        }
+        latex.erase(stored ? at : e, p - (stored ? at : e));
+        if (stored) --at;
+    }
+}
 
 // What a document's own environment or kept command prints, where its
 // definition is simple (the document's macros, conditionals left to TeX);
@@ -332,7 +432,16 @@ bool BuildsWithTeX(std::string_view latex)
 void ExpandOwnDefinitions(std::string_view name, std::string& latex)
 {
     std::string text = latex;
-    if (!CurrentMathServices().macros.ExpandKept(name, text) || BuildsWithTeX(text)) return;
+    if (!CurrentMathServices().macros.ExpandKept(name, text)) return;
+    // An environment of LaTeX's that only lays its text out (\begin{center}
+    // in the environment's opening code) prints no text of its own: the
+    // text it frames is what the page shows.
+    for (const std::string_view layout : {"center", "flushleft", "flushright", "quote", "quotation", "verse"})
+        for (const std::string_view end : {"\\begin{", "\\end{"}) {
+            const std::string word = std::string(end) + std::string(layout) + "}";
+            for (std::size_t at; (at = text.find(word)) != std::string::npos;) text.erase(at, word.size());
+        }
+    if (BuildsWithTeX(text)) return;
     latex = std::move(text);
 }
 
@@ -341,8 +450,18 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // The object's content is LaTeX as written: it is translated as a
     // paragraph of its own, so that what the command table knows becomes
     // HTML and nothing in it is read as markup.
+    // A kept command the table writes as nothing sets nothing in any of
+    // its forms (memoir's \glossary(key){term}{text}, kept as written).
+    if (const writerframe::CommandRecord* record = Command("\\" + std::string(name));
+        record && record->translations[0].text.empty())
+        return;
+    if (const auto body = UnpairedVerbatimBody(name, content.text)) {
+        current_->Write("<span class=\"QTO:" + std::string(name) + "\"><pre>" + EscapeHtml(*body) + "</pre></span>");
+        return;
+    }
     std::string latex = content.text;
     ExpandOwnDefinitions(name, latex);
+    DropBoxDimensions(latex);
     std::string shown = TranslateLatex(latex, false);
     while (!shown.empty() && (shown.front() == '\r' || shown.front() == '\n')) shown.erase(0, 1);
     // A \date kept as written dates the title; a kept \maketitle of a

@@ -134,6 +134,10 @@ void WriteBlockHoldersAsDivisions(writerframe::OutputText& out);
 // The text a document's own environment or kept command name prints, in
 // place of latex (what the editor kept), where the definition is simple.
 void ExpandOwnDefinitions(std::string_view name, std::string& latex);
+// Takes the sizes, positions and lifts of box commands (\hbox to 3pt,
+// \makebox[2cm][l]) out of kept LaTeX, and the boxes that only store
+// their text (\savebox, \sbox): none of them sets text.
+void DropBoxDimensions(std::string& latex);
 void MendIds(std::string& html, std::set<std::string>& ids);
 std::string ContainerStart(const TagEntry& e);
 std::string ContainerEnd(const TagEntry& e);
