@@ -66,7 +66,7 @@ bool ClassDatesTitle(std::string_view classLine)
     return kDating.count(ClassName(classLine)) > 0;
 }
 
-void Translator::OpenContainer(const std::string& tag)
+void Translator::OpenContainer(const std::string& tag, const std::string& attributes)
 {
     writerframe::ForceLineBreak();
     const TagEntry& entry = Entry(tag);
@@ -76,7 +76,9 @@ void Translator::OpenContainer(const std::string& tag)
         current_->Write("<h2 class=\"thebibliography\">" + EscapeHtml(st_.bibliographyName) + "</h2>");
         writerframe::ForceLineBreak();
     }
-    current_->Write(ContainerStart(entry));
+    std::string start = ContainerStart(entry);
+    if (!start.empty()) start.insert(start.size() - 1, attributes);
+    current_->Write(start);
     writerframe::ForceLineBreak();
     writerframe::SetLastMarkIndent(3);
 }

@@ -52,10 +52,17 @@ void Translator::OpenParagraph()
     // its own level's element, so that closing the level closes it.
     std::vector<bool> itemOpen = st_.contexts.OpenContext().itemOpen;
     itemOpen.resize(tags.size(), false);
-    auto itemStart = [&](std::size_t level) {
-        const std::string start = ItemStart(Entry(tags[level]));
-        current_->Write(start);
+    // counted: the item takes the list's next number, which a label the
+    // list's options give shows in place of the list's own.
+    auto itemStart = [&](std::size_t level, bool counted = false) {
+        std::string start = ItemStart(Entry(tags[level]));
         itemOpen[level] = !start.empty();
+        if (counted && level < st_.listLabels.size() && !st_.listLabels[level].format.empty() && !start.empty()) {
+            ExportState::ListLabel& list = st_.listLabels[level];
+            start.insert(start.size() - 1, " style=\"list-style-type:none\"");
+            start += EscapeHtml(ListLabelText(list.format, ++list.number)) + " ";
+        }
+        current_->Write(start);
     };
     auto bibliographyItem = [&](const writerframe::ParagraphItem& item, std::size_t level) {
         current_->Write("<li");
@@ -74,7 +81,7 @@ void Translator::OpenParagraph()
     auto labelledItem = [&](std::size_t level, const OutputText& label) {
         const std::string& block = Entry(tags[level]).blockElement;
         const bool labelInside = block == "ul" || block == "ol";
-        if (labelInside) itemStart(level);
+        if (labelInside) itemStart(level, label.text.empty());
         labelWritten = WriteLeadIn(inner, label);
         if (!labelInside) itemStart(level);
     };
@@ -91,7 +98,7 @@ void Translator::OpenParagraph()
             current_->Write(" ");
             pendingBreak = true;
         } else if (IsBulletOrNumberList(inner)) {
-            itemStart(level);
+            itemStart(level, true);
             pendingBreak = true;
         } else {
             labelledItem(level, lastLabel);
@@ -114,7 +121,19 @@ void Translator::OpenParagraph()
             writerframe::ForceLineBreak();
             pendingBreak = false;
         }
-        OpenContainer(tags[i]);
+        // The options filed for this list: its label, its first number.
+        if (st_.listLabels.size() <= i) st_.listLabels.resize(i + 1);
+        st_.listLabels[i] = {};
+        std::string attributes;
+        if (st_.pendingListDepth == i + 1) {
+            st_.listLabels[i] = st_.pendingList;
+            const long start = st_.pendingList.start;
+            if (start > 0) {
+                st_.listLabels[i].number = start - 1;
+                if (Entry(tags[i]).blockElement == "ol") attributes = " start=\"" + std::to_string(start) + "\"";
+            }
+        }
+        OpenContainer(tags[i], attributes);
         const int kind = i < items.size() ? items[i].itemKind : -1;
         if (kind < 0) {
             // An environment without an item of its own at this level
@@ -162,6 +181,8 @@ void Translator::OpenParagraph()
             pendingBreak = true;
         }
     }
+    // Options filed for a list no paragraph opened belong to none.
+    st_.pendingListDepth = 0;
     context_.itemOpen = itemOpen;
     OpenParagraphElement(labelWritten);
 }
