@@ -189,8 +189,8 @@ std::string ListLabelText(std::string_view format, long n)
         if (text[i] == '\\') {
             std::size_t e = i + 1;
             while (e < text.size() && writerframe::IsAsciiLetter(text[e])) ++e;
-            i = e == i + 1 ? e : e - 1;
-            if (e == i + 1 && e < text.size()) out += text[e];
+            if (e == i + 1 && e < text.size()) out += text[e++];  // an escaped character
+            i = e - 1;
         } else if (text[i] != '{' && text[i] != '}') {
             out += text[i];
         }

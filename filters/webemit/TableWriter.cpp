@@ -84,13 +84,8 @@ void TableWriter::WriteColumn(int rules, std::string_view align)
 
 void TableWriter::AddColumnTexts(const OutputText& before, const OutputText& after)
 {
-    // A formula column's dollar signs (>{$}c<{$}) are no text of their own:
-    // the cell's formula is read with them or not at all.
-    auto shown = [](const std::string& text) {
-        return text.find('$') == std::string::npos ? text : std::string();
-    };
-    table_.columnBefore.push_back(shown(before.text));
-    table_.columnAfter.push_back(shown(after.text));
+    table_.columnBefore.push_back(before.text);
+    table_.columnAfter.push_back(after.text);
 }
 
 void TableWriter::WriteColumnType(std::string_view letter, const OutputText& argument)

@@ -408,10 +408,6 @@ void DropBoxDimensions(std::string& latex)
             ++at;  // an escaped character
             continue;
         }
-        // Parts after the word: each a kind of bracket it may open with,
-        // in order; "*" marks a part that may repeat.
-        std::string_view parts;
-        bool stored = false;
         if (word == "hbox" || word == "vbox" || word == "vtop") {
             // "to <dimen>" or "spread <dimen>" up to the box's text.
             const std::size_t open = latex.find('{', e);
@@ -422,25 +418,27 @@ void DropBoxDimensions(std::string& latex)
             }
             continue;
         }
-        if (word == "makebox" || word == "framebox") parts = "[(*";
-        else if (word == "parbox") parts = "[*{";
-        else if (word == "raisebox") parts = "{[*";
-        else if (word == "savebox") parts = "{[(*{", stored = true;
-        else if (word == "sbox") parts = "{{", stored = true;
+        // The parts after the word that set no text, in order: the
+        // brackets each may open with, and whether it may repeat.
+        struct Part {
+            std::string_view opens;
+            bool repeats;
+        };
+        std::vector<Part> parts;
+        bool stored = false;
+        if (word == "makebox" || word == "framebox") parts = {{"[(", true}};
+        else if (word == "parbox") parts = {{"[", true}, {"{", false}};
+        else if (word == "raisebox") parts = {{"{", false}, {"[", true}};
+        else if (word == "savebox") parts = {{"{", false}, {"[(", true}, {"{", false}}, stored = true;
+        else if (word == "sbox") parts = {{"{", false}, {"{", false}}, stored = true;
         else continue;
         std::size_t p = e;
-        for (std::size_t k = 0; k < parts.size(); ++k) {
-            if (parts[k] == '*') continue;
-            const bool repeats = k + 1 < parts.size() && parts[k + 1] == '*';
-            const std::string_view opens = parts[k] == '[' && repeats && k + 2 < parts.size() && parts[k + 2] == '('
-                                               ? std::string_view("[(")
-                                               : parts.substr(k, 1);
+        for (const Part& part : parts) {
             do {
-                const std::size_t end = PartEnd(latex, SkipBlanks(latex, p), opens);
+                const std::size_t end = PartEnd(latex, SkipBlanks(latex, p), part.opens);
                 if (end == std::string::npos) break;
                 p = end;
-            } while (repeats);
-            if (opens.size() == 2) ++k;
+            } while (part.repeats);
         }
         latex.erase(stored ? at : e, p - (stored ? at : e));
         if (stored) --at;
@@ -471,16 +469,16 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // The object's content is LaTeX as written: it is translated as a
     // paragraph of its own, so that what the command table knows becomes
     // HTML and nothing in it is read as markup.
-    // A kept command the table writes as nothing sets nothing in any of
-    // its forms (memoir's \glossary(key){term}{text}, kept as written).
-    if (const writerframe::CommandRecord* record = Command("\\" + std::string(name));
-        record && record->translations[0].text.empty())
-        return;
     if (const auto body = UnpairedVerbatimBody(name, content.text)) {
         current_->Write("<span class=\"QTO:" + std::string(name) + "\"><pre>" + EscapeHtml(*body) + "</pre></span>");
         return;
     }
     std::string latex = content.text;
+    // A kept command the table writes as nothing sets no text in any of
+    // its forms (memoir's \glossary(key){term}{text}, kept as written).
+    if (const writerframe::CommandRecord* record = Command("\\" + std::string(name));
+        record && record->translations[0].text.empty())
+        latex.clear();
     ExpandOwnDefinitions(name, latex);
     DropBoxDimensions(latex);
     std::string shown = TranslateLatex(latex, false);
