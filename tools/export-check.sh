@@ -64,10 +64,6 @@ if [ "${1:-}" = "--typeset-one" ] && [ "${3%.webemit.tex}" != "$3" ]; then
     build=$5
     here=$(cd "$(dirname "$0")/.." && pwd)
     lw_prepare_pair "$original" "$page" "$work" e
-    if [ ! -s "$page" ]; then
-        echo "no: not exported"
-        exit 0
-    fi
     # The original's running heads and feet are not its body's words: a
     # page has no pages to repeat them on (tools/text-area.tex); its floats
     # are marked as set apart (tools/floats-apart.tex).
@@ -75,6 +71,12 @@ if [ "${1:-}" = "--typeset-one" ] && [ "${3%.webemit.tex}" != "$3" ]; then
         timeout "$limit" pdflatex -interaction=nonstopmode -jobname "$base" \
         "\\input{$here/tools/text-area.tex}\\input{$here/tools/floats-apart.tex}\\input{$base.tex}" \
         >/dev/null 2>&1 ) || true
+    # A document the editor does not open, whose original TeX does not
+    # typeset either (a broken one), has nothing to check, as above.
+    if [ ! -s "$page" ]; then
+        if [ -s "$work/o/$base.pdf" ]; then echo "no: not exported"; else echo "skip: pdflatex does not typeset the original"; fi
+        exit 0
+    fi
     words=
     if [ -s "$work/o/$base.pdf" ]; then
         crop=$(lw_text_area_crop "$work/o/$base.log")
