@@ -243,6 +243,23 @@ bool FileListOptions(ExportState& state, std::string_view token)
         if (key == "label") options.format = std::string(value);
         else if (key == "start") options.start = std::atol(std::string(value).c_str());
     }
+    // The enumerate package's form, a label alone ("[(a)]"): its first a,
+    // A, i, I or 1 outside braces stands for the item's number.
+    if (text.find('=') == std::string::npos) {
+        static constexpr std::pair<char, std::string_view> kCounters[] = {
+            {'a', "\\alph*"}, {'A', "\\Alph*"}, {'i', "\\roman*"}, {'I', "\\Roman*"}, {'1', "\\arabic*"}};
+        int depth = 0;
+        for (std::size_t i = 0; i < text.size() && options.format.empty(); ++i) {
+            if (text[i] == '{') ++depth;
+            else if (text[i] == '}') --depth;
+            else if (depth == 0)
+                for (const auto& [letter, counter] : kCounters)
+                    if (text[i] == letter) {
+                        options.format = text.substr(0, i) + std::string(counter) + text.substr(i + 1);
+                        break;
+                    }
+        }
+    }
     state.pendingList = options;
     state.pendingListDepth = depth;
     return true;

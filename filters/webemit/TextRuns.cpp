@@ -395,7 +395,7 @@ std::size_t PartEnd(std::string_view text, std::size_t i, std::string_view opens
 }  // namespace
 
 // A box command's size, position and lift (\hbox to 3pt, \makebox[2cm][l],
-// \raisebox{2pt}, \parbox[t]{5cm}) set no text: they are taken out, the
+// \raisebox{2pt}) set no text (\parbox is the command table's): they are taken out, the
 // box's text stays. A box that only stores its text (\savebox, \sbox)
 // prints nothing where it stands.
 void DropBoxDimensions(std::string& latex)
@@ -427,7 +427,6 @@ void DropBoxDimensions(std::string& latex)
         std::vector<Part> parts;
         bool stored = false;
         if (word == "makebox" || word == "framebox") parts = {{"[(", true}};
-        else if (word == "parbox") parts = {{"[", true}, {"{", false}};
         else if (word == "raisebox") parts = {{"{", false}, {"[", true}};
         else if (word == "savebox") parts = {{"{", false}, {"[(", true}, {"{", false}}, stored = true;
         else if (word == "sbox") parts = {{"{", false}, {"{", false}}, stored = true;

@@ -317,10 +317,12 @@ TEST(HtmlTranslation, AListsOptionsGiveItsLabelsAndFirstNumber)
             Token("Body Text", {"itemize", "enumerate"}, "\\QIT{\\QLN\\QLI{}}second"),
             Token("Body Text", {}, "between"), Token("Body Text", {"enumerate"}, "[start=4,label=\\Roman*.]"),
             Token("Body Text", {"enumerate"}, "\\QIT{\\QLS{}}fourth"), Token("Body Text", {}, "after"),
+            Token("Body Text", {"enumerate"}, "[{Step} A:]"), Token("Body Text", {"enumerate"}, "\\QIT{\\QLS{}}step"),
+            Token("Body Text", {}, "again"),
             Token("Body Text", {"enumerate"}, "\\QIT{\\QLS{}}plain")});
     EXPECT_EQ(html.find("label"), std::string::npos) << html;
     const char* inOrder[] = {"(a)", "first", "c)", "own", "(b)", "second", "<ol start=\"4\">", "IV.", "fourth",
-                             "<ol>", "<li>"};
+                             "Step A:", "step", "<ol>", "<li>"};
     std::size_t at = 0;
     for (const char* piece : inOrder) {
         at = html.find(piece, at);
