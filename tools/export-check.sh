@@ -64,10 +64,6 @@ if [ "${1:-}" = "--typeset-one" ] && [ "${3%.webemit.tex}" != "$3" ]; then
     build=$5
     here=$(cd "$(dirname "$0")/.." && pwd)
     lw_prepare_pair "$original" "$page" "$work" e
-    if [ ! -s "$page" ]; then
-        echo "no: not exported"
-        exit 0
-    fi
     # The original's running heads and feet are not its body's words: a
     # page has no pages to repeat them on (tools/text-area.tex); its floats
     # are marked as set apart (tools/floats-apart.tex). The original is
@@ -85,6 +81,12 @@ if [ "${1:-}" = "--typeset-one" ] && [ "${3%.webemit.tex}" != "$3" ]; then
       if [ $more -eq 1 ]; then
           i=0 && while [ $i -lt "$passes" ]; do i=$((i + 1)); run; done
       fi ) || true
+    # A document the editor does not open, whose original TeX does not
+    # typeset either (a broken one), has nothing to check, as above.
+    if [ ! -s "$page" ]; then
+        if [ -s "$work/o/$base.pdf" ]; then echo "no: not exported"; else echo "skip: pdflatex does not typeset the original"; fi
+        exit 0
+    fi
     words=
     if [ -s "$work/o/$base.pdf" ]; then
         crop=$(lw_text_area_crop "$work/o/$base.log")

@@ -52,6 +52,21 @@ void Translator::TranslateCommand(std::string_view command, const OutputText* co
     const CommandRecord* record = Command(command);
     const OutputText empty;
     const OutputText& first = count > 0 && args[0] ? *args[0] : empty;
+    // The reader writes a character of a verbatim block that TeX treats
+    // specially as a symbol command (\TEXTsymbol{\backslash}): the block
+    // shows the character itself.
+    if (command == "\\TEXTsymbol" && count == 1 && Mode() != 1) {
+        static constexpr std::pair<std::string_view, std::string_view> kCharacters[] = {
+            {"\\backslash", "\\"}, {"\\textbackslash", "\\"}, {"\\textasciitilde", "~"},
+            {"\\textasciicircum", "^"}, {"\\textbar", "|"}, {"\\vert", "|"},
+            {"\\textless", "&lt;"}, {"\\textgreater", "&gt;"}};
+        const std::string name = Trimmed(first.text);
+        for (const auto& [symbol, character] : kCharacters)
+            if (name == symbol) {
+                current_->Write(character);
+                return;
+            }
+    }
     if (!record && command.substr(0, 3) == "\\QT") {
         const std::size_t open = command.find('{', 3);
         const std::size_t close = open == std::string_view::npos ? open : command.find('}', open);

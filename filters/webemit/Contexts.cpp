@@ -75,7 +75,7 @@ TitleStyle ClassTitleStyle(std::string_view classLine)
     return kAms.count(name) ? TitleStyle::kAms : TitleStyle::kPlain;
 }
 
-void Translator::OpenContainer(const std::string& tag)
+void Translator::OpenContainer(const std::string& tag, const std::string& attributes)
 {
     writerframe::ForceLineBreak();
     const TagEntry& entry = Entry(tag);
@@ -86,7 +86,9 @@ void Translator::OpenContainer(const std::string& tag)
         current_->Write("<h2 class=\"thebibliography\">" + EscapeHtml(st_.bibliographyName) + "</h2>");
         writerframe::ForceLineBreak();
     }
-    current_->Write(ContainerStart(entry));
+    std::string start = ContainerStart(entry);
+    if (!start.empty()) start.insert(start.size() - 1, attributes);
+    current_->Write(start);
     writerframe::ForceLineBreak();
     writerframe::SetLastMarkIndent(3);
 }

@@ -201,10 +201,14 @@ int ParseState::Lex(Span& span)
             */
         } else if (list == 6) {
             // Runs of ordinary characters make one token: the translation
-            // writes each as it stands, so the text is the same.
+            // writes each as it stands, so the text is the same. A
+            // backslash takes the character after it ("\\}" is a line break
+            // and a closing brace), and a comment runs to its line's end:
+            // its braces are not counted, as TeX does not count them.
             /*!re2c
-            [^\\{}\x00]+               { return token(Kind::kNestedStuff); }
-            "\\" [{}]? | [\x00]        { return token(Kind::kNestedStuff); }
+            [^\\{}%\x00]+ | "\\" [\\{}%]? { return token(Kind::kNestedStuff); }
+            "%" [^\r\n\x00]*          { return token(Kind::kNestedStuff); }
+            [\x00]                     { return token(Kind::kNestedStuff); }
             "{"                        { return token(76); }
             "}"                        { return token(77); }
             $                          { return token(Kind::kEof); }

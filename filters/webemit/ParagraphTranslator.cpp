@@ -2,7 +2,11 @@
 // paragraph grammar, which translator runs with which pieces of the right
 // side, and which fragment becomes the value of the left side.
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <functional>
 
+#include "DocumentKeys.h"
 #include "MathOutput.h"
 #include "ParagraphPreparation.h"
 #include "Translator.h"
@@ -67,6 +71,13 @@ const TagEntry& Translator::Entry(const std::string& tag)
             // not name: headings of the levels the command table gives them.
             else if (const int level = SectioningLevel(tag); level > 0)
                 entry = BuildTagEntry(tag, {{"TAG_TYPE", "STRUCTURE"}, {"TAGLEVEL", std::to_string(level)}});
+            // An environment the document defines to read its text as it
+            // stands (its opening code starts \verbatim): a verbatim block,
+            // whose lines TeX prints as written.
+            else if (("|" + VerbatimDefinitionNames(st_.preambleData)).find("|" + tag + "|") != std::string::npos) {
+                entry = BuiltinTags().at("verbatim");
+                entry.name = tag;
+            }
         }
         it = table.emplace(tag, std::move(entry)).first;
     }
@@ -122,8 +133,150 @@ void Translator::CommandWithArguments(const grammar::Symbols& rhs, int count)
     rawArguments_.clear();
 }
 
+namespace {
+
+std::string_view TrimBlanks(std::string_view t)
+{
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
+    return t;
+}
+
+// The text with each of the reader's kept commands (\QTO{name}{text})
+// replaced by its text.
+std::string WithoutKeptCommands(std::string_view text)
+{
+    std::string out(text);
+    for (std::size_t at; (at = out.find("\\QTO{")) != std::string::npos;) {
+        const std::size_t nameEnd = GroupEnd(out, at + 4);
+        const std::size_t open = nameEnd == std::string::npos ? nameEnd : nameEnd + 1;
+        const std::size_t close = open < out.size() && out[open] == '{' ? GroupEnd(out, open) : std::string::npos;
+        if (close == std::string::npos) break;
+        out.replace(at, close + 1 - at, out.substr(open + 1, close - open - 1));
+    }
+    return out;
+}
+
+std::string Alphabetic(long n, char first)
+{
+    std::string letters;
+    for (; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>(first + (n - 1) % 26));
+    return letters;
+}
+
+std::string Roman(long n, bool upper)
+{
+    static constexpr std::pair<int, const char*> kDigits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
+                                                              {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
+                                                              {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"},
+                                                              {1, "i"}};
+    std::string out;
+    for (const auto& [value, digits] : kDigits)
+        for (; n >= value; n -= value) out += digits;
+    if (upper)
+        for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+}  // namespace
+
+std::string ListLabelText(std::string_view format, long n)
+{
+    static const std::pair<std::string_view, std::function<std::string(long)>> kCounters[] = {
+        {"\\alph*", [](long k) { return Alphabetic(k, 'a'); }},
+        {"\\Alph*", [](long k) { return Alphabetic(k, 'A'); }},
+        {"\\arabic*", [](long k) { return std::to_string(k); }},
+        {"\\roman*", [](long k) { return Roman(k, false); }},
+        {"\\Roman*", [](long k) { return Roman(k, true); }}};
+    std::string text(format);
+    for (const auto& [word, shown] : kCounters)
+        for (std::size_t at; (at = text.find(word)) != std::string::npos;) text.replace(at, word.size(), shown(n));
+    // Other commands of the format (a font change) and its braces set no
+    // characters of the label.
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            std::size_t e = i + 1;
+            while (e < text.size() && writerframe::IsAsciiLetter(text[e])) ++e;
+            if (e == i + 1 && e < text.size()) out += text[e++];  // an escaped character
+            i = e - 1;
+        } else if (text[i] != '{' && text[i] != '}') {
+            out += text[i];
+        }
+    }
+    return std::string(TrimBlanks(out));
+}
+
+bool FileListOptions(ExportState& state, std::string_view token)
+{
+    if (token.size() < 4 || !std::isdigit(static_cast<unsigned char>(token[0]))) return false;
+    const auto headerLength = static_cast<std::size_t>(std::atoi(std::string(token.substr(0, 3)).c_str()));
+    if (headerLength > token.size()) return false;
+    const std::string_view header = token.substr(0, headerLength);
+    const std::string_view body = TrimBlanks(token.substr(headerLength));
+    if (body.size() < 2 || body.front() != '[' || body.back() != ']' || body.find("\\QIT") != std::string_view::npos)
+        return false;
+    std::size_t depth = 0;
+    std::string list;
+    constexpr std::string_view kEnvironment = "et=\"";
+    for (std::size_t at = header.find(kEnvironment); at != std::string_view::npos;
+         at = header.find(kEnvironment, at + 1)) {
+        const std::size_t from = at + kEnvironment.size();
+        const std::size_t end = header.find('"', from);
+        if (end == std::string_view::npos) return false;
+        list = std::string(header.substr(from, end - from));
+        ++depth;
+    }
+    const bool isList = list == "enumerate" || list == "itemize" || list == "description" ||
+                        (state.tags && state.tags->count(list) && state.tags->at(list).kind == kTagListEnv);
+    if (!isList) return false;
+    ExportState::ListLabel options;
+    const std::string text = WithoutKeptCommands(body.substr(1, body.size() - 2));
+    int braces = 0;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (i < text.size() && text[i] == '{') ++braces;
+        if (i < text.size() && text[i] == '}') --braces;
+        if (i < text.size() && (text[i] != ',' || braces > 0)) continue;
+        const std::string_view option = std::string_view(text).substr(from, i - from);
+        from = i + 1;
+        const std::size_t equals = option.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::string_view key = TrimBlanks(option.substr(0, equals));
+        std::string_view value = TrimBlanks(option.substr(equals + 1));
+        if (value.size() >= 2 && value.front() == '{' && value.back() == '}') value = value.substr(1, value.size() - 2);
+        if (key == "label") options.format = std::string(value);
+        else if (key == "start") options.start = std::atol(std::string(value).c_str());
+    }
+    // The enumerate package's form, a label alone ("[(a)]"): its first a,
+    // A, i, I or 1 outside braces stands for the item's number.
+    if (text.find('=') == std::string::npos) {
+        static constexpr std::pair<char, std::string_view> kCounters[] = {
+            {'a', "\\alph*"}, {'A', "\\Alph*"}, {'i', "\\roman*"}, {'I', "\\Roman*"}, {'1', "\\arabic*"}};
+        int depth = 0;
+        for (std::size_t i = 0; i < text.size() && options.format.empty(); ++i) {
+            if (text[i] == '{') ++depth;
+            else if (text[i] == '}') --depth;
+            else if (depth == 0)
+                for (const auto& [letter, counter] : kCounters)
+                    if (text[i] == letter) {
+                        options.format = text.substr(0, i) + std::string(counter) + text.substr(i + 1);
+                        break;
+                    }
+        }
+    }
+    state.pendingList = options;
+    state.pendingListDepth = depth;
+    return true;
+}
+
 std::string TranslateParagraph(ExportState& state, std::string_view token, int& flags)
 {
+    if (FileListOptions(state, token)) return std::string();
     std::string text(token);
     writerframe::PrepareParagraph(text);
     TakeShortTitle(state, text);
@@ -482,6 +635,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         const std::string align = Frag(rhs, 6).text;
         Adopt(rhs, 0);
         tables_.WriteColumn(static_cast<int>(rules), align);
+        tables_.AddColumnTexts(Frag(rhs, 10), Frag(rhs, 12));
         break;
     }
     case 169: Adopt(rhs, 0); break;

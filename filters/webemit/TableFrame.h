@@ -39,6 +39,10 @@ public:
     writerframe::OutputText rowText;
     writerframe::OutputText columnText;
     bool rowOpen = false;
+    // Each column's text from its format (>{…} before, <{…} after every
+    // cell of the column), in the columns' order.
+    std::vector<std::string> columnBefore;
+    std::vector<std::string> columnAfter;
 
     std::vector<std::int32_t> rowPositions;
     std::vector<std::int32_t> columnPositions;

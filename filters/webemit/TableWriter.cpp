@@ -1,5 +1,6 @@
 #include "TableWriter.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "EquationRows.h"
@@ -81,6 +82,12 @@ void TableWriter::WriteColumn(int rules, std::string_view align)
     table_.SetColumnPosition(Length(cur));
 }
 
+void TableWriter::AddColumnTexts(const OutputText& before, const OutputText& after)
+{
+    table_.columnBefore.push_back(before.text);
+    table_.columnAfter.push_back(after.text);
+}
+
 void TableWriter::WriteColumnType(std::string_view letter, const OutputText& argument)
 {
     Current().Write(letter);
@@ -133,7 +140,12 @@ void TableWriter::OpenCell(const OutputText& content)
     cur.Write("<td");
     table_.SetCellPosition(Length(cur));
     cur.Write(">");
+    // The column's format sets its text around each cell (a cell of its
+    // own format, \multicolumn's, is written by WriteCellWithOptions).
+    const auto column = static_cast<std::size_t>(std::max(0, table_.currentColumn));
+    if (column < table_.columnBefore.size()) cur.Write(table_.columnBefore[column]);
     cur.Append(content);
+    if (column < table_.columnAfter.size()) cur.Write(table_.columnAfter[column]);
 }
 
 void TableWriter::CloseCell(const OutputText& cell)

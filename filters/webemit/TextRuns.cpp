@@ -3,6 +3,10 @@
 // element; and the plain text runs of a body.
 #include "Translator.h"
 
+#include <optional>
+
+#include "DocumentKeys.h"
+#include "FontCommands.h"
 #include "MathOutput.h"
 
 namespace webemit {
@@ -48,10 +52,17 @@ void Translator::OpenParagraph()
     // its own level's element, so that closing the level closes it.
     std::vector<bool> itemOpen = st_.contexts.OpenContext().itemOpen;
     itemOpen.resize(tags.size(), false);
-    auto itemStart = [&](std::size_t level) {
-        const std::string start = ItemStart(Entry(tags[level]));
-        current_->Write(start);
+    // counted: the item takes the list's next number, which a label the
+    // list's options give shows in place of the list's own.
+    auto itemStart = [&](std::size_t level, bool counted = false) {
+        std::string start = ItemStart(Entry(tags[level]));
         itemOpen[level] = !start.empty();
+        if (counted && level < st_.listLabels.size() && !st_.listLabels[level].format.empty() && !start.empty()) {
+            ExportState::ListLabel& list = st_.listLabels[level];
+            start.insert(start.size() - 1, " style=\"list-style-type:none\"");
+            start += EscapeHtml(ListLabelText(list.format, ++list.number)) + " ";
+        }
+        current_->Write(start);
     };
     auto bibliographyItem = [&](const writerframe::ParagraphItem& item, std::size_t level) {
         current_->Write("<li");
@@ -71,7 +82,7 @@ void Translator::OpenParagraph()
     auto labelledItem = [&](std::size_t level, const OutputText& label) {
         const std::string& block = Entry(tags[level]).blockElement;
         const bool labelInside = block == "ul" || block == "ol";
-        if (labelInside) itemStart(level);
+        if (labelInside) itemStart(level, label.text.empty());
         labelWritten = WriteLeadIn(inner, label);
         if (!labelInside) itemStart(level);
     };
@@ -88,7 +99,7 @@ void Translator::OpenParagraph()
             current_->Write(" ");
             pendingBreak = true;
         } else if (IsBulletOrNumberList(inner)) {
-            itemStart(level);
+            itemStart(level, true);
             pendingBreak = true;
         } else {
             labelledItem(level, lastLabel);
@@ -111,7 +122,19 @@ void Translator::OpenParagraph()
             writerframe::ForceLineBreak();
             pendingBreak = false;
         }
-        OpenContainer(tags[i]);
+        // The options filed for this list: its label, its first number.
+        if (st_.listLabels.size() <= i) st_.listLabels.resize(i + 1);
+        st_.listLabels[i] = {};
+        std::string attributes;
+        if (st_.pendingListDepth == i + 1) {
+            st_.listLabels[i] = st_.pendingList;
+            const long start = st_.pendingList.start;
+            if (start > 0) {
+                st_.listLabels[i].number = start - 1;
+                if (Entry(tags[i]).blockElement == "ol") attributes = " start=\"" + std::to_string(start) + "\"";
+            }
+        }
+        OpenContainer(tags[i], attributes);
         const int kind = i < items.size() ? items[i].itemKind : -1;
         if (kind < 0) {
             // An environment without an item of its own at this level
@@ -159,6 +182,8 @@ void Translator::OpenParagraph()
             pendingBreak = true;
         }
     }
+    // Options filed for a list no paragraph opened belong to none.
+    st_.pendingListDepth = 0;
     context_.itemOpen = itemOpen;
     OpenParagraphElement(labelWritten);
 }
@@ -326,7 +351,100 @@ bool BuildsWithTeX(std::string_view latex)
     return false;
 }
 
+// The lines of an environment kept as written (\begin{name} … \end{name})
+// whose braces do not pair (the reader marks such a brace): TeX reads that
+// body only as it stands, so it is a verbatim environment of a package the
+// page cannot see, and the page shows its lines as written. None for any
+// other kept text.
+std::optional<std::string> UnpairedVerbatimBody(std::string_view name, std::string_view latex)
+{
+    if (latex.find("\\QOB{}") == std::string_view::npos && latex.find("\\QCB{}") == std::string_view::npos)
+        return std::nullopt;
+    while (!latex.empty() && (latex.front() == ' ' || latex.front() == '\r' || latex.front() == '\n'))
+        latex.remove_prefix(1);
+    const std::string begin = "\\begin{" + std::string(name) + "}";
+    const std::size_t end = latex.rfind("\\end{" + std::string(name) + "}");
+    if (!latex.starts_with(begin) || end == std::string_view::npos || end < begin.size()) return std::nullopt;
+    std::string_view body = latex.substr(begin.size(), end - begin.size());
+    // The rest of the opening line, when blank, is no line of the body.
+    const std::size_t lineEnd = body.find('\n');
+    if (lineEnd != std::string_view::npos && body.substr(0, lineEnd).find_first_not_of(" \t\r") == std::string_view::npos)
+        body.remove_prefix(lineEnd + 1);
+    while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.remove_suffix(1);
+    return RestoreUnpairedBraces(body);
+}
+
+std::size_t SkipBlanks(std::string_view text, std::size_t i)
+{
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+    return i;
+}
+
+// The end (past its closing character) of the bracketed, parenthesized or
+// braced part that starts at text[i]; npos when none starts there or it
+// does not close.
+std::size_t PartEnd(std::string_view text, std::size_t i, std::string_view opens)
+{
+    if (i >= text.size() || opens.find(text[i]) == std::string_view::npos) return std::string_view::npos;
+    if (text[i] == '{') {
+        const std::size_t close = GroupEnd(text, i);
+        return close == std::string_view::npos ? close : close + 1;
+    }
+    const std::size_t close = text.find(text[i] == '[' ? ']' : ')', i);
+    return close == std::string_view::npos ? close : close + 1;
+}
+
 }  // namespace
+
+// A box command's size, position and lift (\hbox to 3pt, \makebox[2cm][l],
+// \raisebox{2pt}) set no text (\parbox is the command table's): they are taken out, the
+// box's text stays. A box that only stores its text (\savebox, \sbox)
+// prints nothing where it stands.
+void DropBoxDimensions(std::string& latex)
+{
+    for (std::size_t at = latex.find('\\'); at != std::string::npos; at = latex.find('\\', at + 1)) {
+        std::size_t e = at + 1;
+        while (e < latex.size() && writerframe::IsAsciiLetter(latex[e])) ++e;
+        const std::string word = latex.substr(at + 1, e - at - 1);
+        if (word.empty()) {
+            ++at;  // an escaped character
+            continue;
+        }
+        if (word == "hbox" || word == "vbox" || word == "vtop") {
+            // "to <dimen>" or "spread <dimen>" up to the box's text.
+            const std::size_t open = latex.find('{', e);
+            if (open != std::string::npos && latex.find('}', e) > open) {
+                const std::size_t from = SkipBlanks(latex, e);
+                if (latex.compare(from, 2, "to") == 0 || latex.compare(from, 6, "spread") == 0)
+                    latex.erase(e, open - e);
+            }
+            continue;
+        }
+        // The parts after the word that set no text, in order: the
+        // brackets each may open with, and whether it may repeat.
+        struct Part {
+            std::string_view opens;
+            bool repeats;
+        };
+        std::vector<Part> parts;
+        bool stored = false;
+        if (word == "makebox" || word == "framebox") parts = {{"[(", true}};
+        else if (word == "raisebox") parts = {{"{", false}, {"[", true}};
+        else if (word == "savebox") parts = {{"{", false}, {"[(", true}, {"{", false}}, stored = true;
+        else if (word == "sbox") parts = {{"{", false}, {"{", false}}, stored = true;
+        else continue;
+        std::size_t p = e;
+        for (const Part& part : parts) {
+            do {
+                const std::size_t end = PartEnd(latex, SkipBlanks(latex, p), part.opens);
+                if (end == std::string::npos) break;
+                p = end;
+            } while (part.repeats);
+        }
+        latex.erase(stored ? at : e, p - (stored ? at : e));
+        if (stored) --at;
+    }
+}
 
 // What a document's own environment or kept command prints, where its
 // definition is simple (the document's macros, conditionals left to TeX);
@@ -334,7 +452,16 @@ bool BuildsWithTeX(std::string_view latex)
 void ExpandOwnDefinitions(std::string_view name, std::string& latex)
 {
     std::string text = latex;
-    if (!CurrentMathServices().macros.ExpandKept(name, text) || BuildsWithTeX(text)) return;
+    if (!CurrentMathServices().macros.ExpandKept(name, text)) return;
+    // An environment of LaTeX's that only lays its text out (\begin{center}
+    // in the environment's opening code) prints no text of its own: the
+    // text it frames is what the page shows.
+    for (const std::string_view layout : {"center", "flushleft", "flushright", "quote", "quotation", "verse"})
+        for (const std::string_view end : {"\\begin{", "\\end{"}) {
+            const std::string word = std::string(end) + std::string(layout) + "}";
+            for (std::size_t at; (at = text.find(word)) != std::string::npos;) text.erase(at, word.size());
+        }
+    if (BuildsWithTeX(text)) return;
     latex = std::move(text);
 }
 
@@ -343,9 +470,19 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     // The object's content is LaTeX as written: it is translated as a
     // paragraph of its own, so that what the command table knows becomes
     // HTML and nothing in it is read as markup.
+    if (const auto body = UnpairedVerbatimBody(name, content.text)) {
+        current_->Write("<span class=\"QTO:" + std::string(name) + "\"><pre>" + EscapeHtml(*body) + "</pre></span>");
+        return;
+    }
     std::string latex = content.text;
     if (FileKeptFrontMatter(name, latex)) return;
+    // A kept command the table writes as nothing sets no text in any of
+    // its forms (memoir's \glossary(key){term}{text}, kept as written).
+    if (const writerframe::CommandRecord* record = Command("\\" + std::string(name));
+        record && record->translations[0].text.empty())
+        latex.clear();
     ExpandOwnDefinitions(name, latex);
+    DropBoxDimensions(latex);
     std::string shown = TranslateLatex(latex, false);
     while (!shown.empty() && (shown.front() == '\r' || shown.front() == '\n')) shown.erase(0, 1);
     // A \date kept as written dates the title; a kept \maketitle of a

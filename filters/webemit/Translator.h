@@ -178,6 +178,19 @@ struct ExportState {
     // The export's equation numbers: a reference prints its equation's.
     filtercore::EquationNumbering equationNumbers;
 
+    // A list's own label and first number, given as options before its
+    // first item (enumitem's [label=(\alph*), start=4]): the options of
+    // the list the next paragraph opens at depth pendingListDepth, and the
+    // labels of the open list levels with the number last given.
+    struct ListLabel {
+        std::string format;
+        long number = 0;
+        long start = 0;
+    };
+    ListLabel pendingList;
+    std::size_t pendingListDepth = 0;
+    std::vector<ListLabel> listLabels;
+
     // Process-wide parts of the switchboard: the header span of the last
     // paragraph header read and the spans of the formulas being read.
     std::int32_t headerStart = 0;
@@ -197,6 +210,10 @@ void WriteBlockHoldersAsDivisions(writerframe::OutputText& out);
 // The text a document's own environment or kept command name prints, in
 // place of latex (what the editor kept), where the definition is simple.
 void ExpandOwnDefinitions(std::string_view name, std::string& latex);
+// Takes the sizes, positions and lifts of box commands (\hbox to 3pt,
+// \makebox[2cm][l]) out of kept LaTeX, and the boxes that only store
+// their text (\savebox, \sbox): none of them sets text.
+void DropBoxDimensions(std::string& latex);
 void MendIds(std::string& html, std::set<std::string>& ids);
 std::string ContainerStart(const TagEntry& e);
 std::string ContainerEnd(const TagEntry& e);
@@ -247,6 +264,13 @@ std::string TodayText();
 std::optional<std::string> TagDefinitionLine(std::string_view preamble, int code,
                                              std::string_view text);
 
+// Whether the paragraph token holds only a list's options (the bracketed
+// text before a list's first item, "[label=(\alph*), start=4]"): they
+// are filed in state for the list they belong to, and set no text.
+bool FileListOptions(ExportState& state, std::string_view token);
+// A list label's format ("(\alph*)") for the item numbered n: "(b)".
+std::string ListLabelText(std::string_view format, long n);
+
 // The HTML of one paragraph token; flags gains the kind flags of the
 // commands met. A token the grammar cannot read to its end is written as
 // its escaped text in a paragraph of its own, so nothing of it is lost.
@@ -280,7 +304,8 @@ public:
     const writerframe::CommandRecord* Command(std::string_view name) const;
 
     // Contexts and tag elements (Contexts.cpp).
-    void OpenContainer(const std::string& tag);
+    // attributes: more of the container element's (" start=\"4\"").
+    void OpenContainer(const std::string& tag, const std::string& attributes = {});
     void CloseContainer(const TagEntry& entry);
     void CloseCurrentItem();
     void CloseOpenItem();

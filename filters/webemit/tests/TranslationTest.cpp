@@ -123,6 +123,17 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"a \\theequation, \\mymacro{b}[c]", "a , <span class=\"group\">b</span>[c]"},
         {"\\parbox[t]{2cm}{a}\\parbox{1in}{b} \\multicolumn{2}{|c|}{c} \\textless{}", "ab c &lt;"},
         {"\\QTagDef{kw}[0]{105}{\\textbf{x}}z", "z"},
+        // Box sizes and lifts set no text; a stored box sets none where it stands.
+        {"\\QTO{hbox}{\\hbox to 3pt{x}}\\QTO{vbox}{\\vbox spread 1pt {y}} "
+         "\\QTO{makebox}{\\makebox[2cm][l]{z}}\\QTO{raisebox}{\\raisebox{2pt}[1pt]{w}}"
+         "\\QTO{savebox}{\\savebox{\\b}[1cm]{v}} \\RULE{}{1pt}{2pt}.",
+         "<span class=\"QTO:hbox\"><span class=\"group\">x</span></span><span class=\"QTO:vbox\"><span "
+         "class=\"group\">y</span></span>\r\n   <span class=\"QTO:makebox\"><span class=\"group\">z</span></span><span "
+         "class=\"QTO:raisebox\"><span class=\"group\">w</span></span><span class=\"QTO:savebox\"></span>\r\n   ."},
+        // Kept text is read as TeX reads it: "\\\\" then a brace, a comment
+        // hiding a brace; a kept command the table writes as nothing sets nothing.
+        {"a\\QTO{glossary}{\\glossary(\\\\){\\string\\\\}{x, %y}\r\n z}} b",
+         "a<span class=\"QTO:glossary\"></span> b"},
         {"a $x^2$ b", "a  b"},
         // TeX's dashes; a comment between two words joins them, one after a blank does not.
         {"a--b c---d e-f \\QTv{3}{x--}", "a&#8211;b c&#8212;d e-f <code class=\"verb\">x--</code>"},
@@ -269,6 +280,66 @@ TEST(HtmlTranslation, ConsecutiveParagraphsNestInListsAndItems)
         Export e;
         EXPECT_EQ(Document(e, c.tokens), c.html) << c.tokens.front();
     }
+}
+
+TEST(HtmlTranslation, VerbatimBlocksShowTheirCharacters)
+{
+    struct Case {
+        std::string token;
+        const char* html;
+    };
+    const Case cases[] = {
+        // The reader's symbol commands are the characters they stand for.
+        {Token("verbatim", {}, "\\TEXTsymbol{\\backslash}foo\\{\\ a\\ \\&\\ \\TEXTsymbol{<}\\}\r\n"),
+         "<pre>\\foo{ a &amp; &lt;}\r\n</pre>"},
+        // An environment the document defines to start \\verbatim is one.
+        {Token("listing", {}, "\\TEXTsymbol{\\backslash}begin\\{group\\}\\{\\%\r\n"),
+         "<pre>\\begin{group}{%\r\n</pre>"},
+        // A kept environment whose braces do not pair is read by TeX as it
+        // stands: its lines, as written.
+        {Token("Body Text", {}, "\\QTO{lcode}{\\begin{lcode}\r\n\\mark{a}\\QOB{}%\r\n\\end{lcode}\r\n}"),
+         "<div>\r\n   <div class=\"QTO:lcode\"><pre>\\mark{a}{%</pre></div>\r\n</div>"},
+    };
+    for (const Case& c : cases) {
+        Export e;
+        e.st.preambleData = "\\newenvironment{listing}{\\footnotesize\\verbatim}{\\endverbatim}";
+        EXPECT_EQ(e.Run(c.token), c.html) << c.token;
+    }
+}
+
+TEST(HtmlTranslation, AListsOptionsGiveItsLabelsAndFirstNumber)
+{
+    Export e;
+    const std::string html = Document(
+        e, {Token("Body Text", {"itemize"}, "\\QIT{\\QLS{}}One"),
+            Token("Body Text", {"itemize", "enumerate"}, "[label=(\\QTO{alph*}{\\alph*)}, itemsep=0pt]"),
+            Token("Body Text", {"itemize", "enumerate"}, "\\QIT{\\QLN\\QLS{}}first"),
+            Token("Body Text", {"itemize", "enumerate"}, "\\QIT{\\QLN\\QLI{c)}}own"),
+            Token("Body Text", {"itemize", "enumerate"}, "\\QIT{\\QLN\\QLI{}}second"),
+            Token("Body Text", {}, "between"), Token("Body Text", {"enumerate"}, "[start=4,label=\\Roman*.]"),
+            Token("Body Text", {"enumerate"}, "\\QIT{\\QLS{}}fourth"), Token("Body Text", {}, "after"),
+            Token("Body Text", {"enumerate"}, "[{Step} A:]"), Token("Body Text", {"enumerate"}, "\\QIT{\\QLS{}}step"),
+            Token("Body Text", {}, "again"),
+            Token("Body Text", {"enumerate"}, "\\QIT{\\QLS{}}plain")});
+    EXPECT_EQ(html.find("label"), std::string::npos) << html;
+    const char* inOrder[] = {"(a)", "first", "c)", "own", "(b)", "second", "<ol start=\"4\">", "IV.", "fourth",
+                             "Step A:", "step", "<ol>", "<li>"};
+    std::size_t at = 0;
+    for (const char* piece : inOrder) {
+        at = html.find(piece, at);
+        ASSERT_NE(at, std::string::npos) << piece << " in " << html;
+    }
+    EXPECT_EQ(ListLabelText("\\textbf{\\roman*}-\\Alph*", 28), "xxviii-AB");
+}
+
+TEST(HtmlTranslation, AColumnsFormatSetsItsTextAroundEachCell)
+{
+    Export e;
+    const std::string html = e.Run(Token("Body Text", {}, "\\TABLE{2,2}{c}\\VR{,,,p{2cm},>{\\raggedright},}{1,,l,,,<{x}}"
+                                                          "{,,,,,}\\HR{ , ,}\\CELL[1,1,,,,,>{\\bfseries}c,,]{Head}"
+                                                          "\\CELL{b}\\CELL{c}\\CELL{d}"));
+    for (const char* cell : {">Head</td>", "<td>bx</td>", "<td>c</td>", "<td>dx</td>"})
+        EXPECT_NE(html.find(cell), std::string::npos) << cell << html;
 }
 
 TEST(HtmlTranslation, TheBibliographyIsHeadedAsItsClassHeadsIt)
