@@ -731,20 +731,26 @@ void Translator::WriteBibliographyPlace(std::string_view styleAndDatabases)
     current_->Write(PageListPlace("bibliography"));
 }
 
+std::string_view PageListKind(std::string_view command)
+{
+    static constexpr std::pair<std::string_view, std::string_view> kLists[] = {
+        {"\\tableofcontents", "contents"}, {"\\listoffigures", "figures"}, {"\\listoftables", "tables"},
+        {"\\printindex", "index"}};
+    for (const auto& [name, kind] : kLists)
+        if (command == name) return kind;
+    return {};
+}
+
 bool Translator::WritePageListCommand(std::string_view command, const OutputText* const* args, int count)
 {
     const auto arg = [&](int i) -> const std::string& {
         static const std::string none;
         return i < count && args[i] ? args[i]->text : none;
     };
-    static constexpr std::pair<std::string_view, std::string_view> kLists[] = {
-        {"\\tableofcontents", "contents"}, {"\\listoffigures", "figures"}, {"\\listoftables", "tables"},
-        {"\\printindex", "index"}};
-    for (const auto& [name, kind] : kLists)
-        if (command == name) {
-            current_->Write(PageListPlace(kind));
-            return true;
-        }
+    if (const std::string_view kind = PageListKind(command); !kind.empty()) {
+        current_->Write(PageListPlace(kind));
+        return true;
+    }
     Lists& lists = st_.lists;
     if (command == "\\appendix") {
         lists.appendix = true;

@@ -477,9 +477,10 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     std::string latex = content.text;
     if (FileKeptFrontMatter(name, latex)) return;
     // A kept command the table writes as nothing sets no text in any of
-    // its forms (memoir's \glossary(key){term}{text}, kept as written).
+    // its forms (memoir's \glossary(key){term}{text}, kept as written);
+    // a list of the page's still leaves its place.
     if (const writerframe::CommandRecord* record = Command("\\" + std::string(name));
-        record && record->translations[0].text.empty())
+        record && record->translations[0].text.empty() && PageListKind("\\" + std::string(name)).empty())
         latex.clear();
     ExpandOwnDefinitions(name, latex);
     DropBoxDimensions(latex);

@@ -242,6 +242,9 @@ bool ClassHasChapters(std::string_view classLine);
 // The place a list of the page ("contents", "figures", "tables", "index",
 // "bibliography") is filled in at the end.
 std::string PageListPlace(std::string_view kind);
+// The list ("contents", "figures", "tables", "index") a command such as
+// \\tableofcontents leaves its place for; empty for another command.
+std::string_view PageListKind(std::string_view command);
 // The bibliography style a class sets by itself ("apsrev4-2" for
 // revtex4-2); empty for a class that sets none.
 std::string ClassBibliographyStyle(std::string_view classLine);
