@@ -164,6 +164,10 @@ TEST(HtmlTranslation, DefinitionsInTheTextBecomeCommentLines)
         {"\\QTv{8}{\\def\\x{}}y", "<code class=\"verb\">\\def\\x{}</code>y"},
         {"a \\newcommand{\\x}", "a"},
         {"{\\newdimen} b", "b"},
+        // A definition the reader kept in two pieces, the command and the rest.
+        {"\\QTO{NewDocumentCommand}{\\NewDocumentCommand}\\QTO{foo}{\\foo{s}{#1}}x \\NewDocumentCommand{\\a}{m}{} y",
+         "<!-- ZKSCOMMENTLINE: \\NewDocumentCommand\\foo{s}{#1} -->x\r\n   "
+         "<!-- ZKSCOMMENTLINE: \\NewDocumentCommand{\\a}{m}{} -->\r\n   y"},
     };
     for (const BodyCase& c : cases) {
         Export e;
@@ -187,8 +191,14 @@ TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPri
         // The begin code's own definition holds for the text after it.
         {"\\QTO{titled}{{One} }Third \\QTO{then}{\\then }done.", "<span class=\"QTO:then\"> then </span>",
          nullptr},
-        // A conditional chooses what TeX prints: kept as it was.
-        {"a \\QTO{pick}{\\pick{x}} b", "<span class=\"QTO:pick\">", "none"},
+        // A conditional the argument decides prints its branch; one only
+        // TeX decides (\relax and \empty may mean the same) stays as kept.
+        {"a \\QTO{pick}{\\pick{x}} b", "<span class=\"QTO:pick\">x</span>", "none"},
+        {"a \\QTO{pick}{\\pick{\\relax}} b", "<span class=\"QTO:pick\"></span>", "none"},
+        // A command defined in the text with its argument kinds.
+        {"\\QTO{NewDocumentCommand}{\\NewDocumentCommand}\\QTO{foo}{\\foo{m!o}{#1:\\IfNoValueTF{#2}{none}{#2}}} "
+         "\\QTO{foo}{\\foo{a}[b]} \\QTO{foo}{\\foo{c} [d]}",
+         "<span class=\"QTO:foo\">a:b</span> <span class=\"QTO:foo\">c:none [d]</span>", nullptr},
     };
     for (const auto& c : cases) {
         Export e;
