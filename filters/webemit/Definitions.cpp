@@ -203,6 +203,58 @@ std::size_t KeptDefinitionEnd(std::string_view text, std::size_t at, std::string
     return i;
 }
 
+// The text \detokenize prints of TeX: each control word followed by a
+// blank, runs of blanks as one, a "#" doubled.
+std::string Detokenized(std::string_view tex)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < tex.size();) {
+        if (tex[i] == '\\' && i + 1 < tex.size()) {
+            const std::string_view word = WordAt(tex, i);
+            shown.append(tex, i, 1 + word.size());
+            i += 1 + word.size();
+            if (IsLetter(word[0])) {
+                shown += ' ';
+                i = SkipSpace(tex, i);
+            }
+        } else if (tex[i] == ' ' || tex[i] == '\t' || tex[i] == '\r' || tex[i] == '\n') {
+            shown += ' ';
+            i = SkipSpace(tex, i);
+        } else {
+            shown += tex[i] == '#' ? "##" : std::string(1, tex[i]);
+            ++i;
+        }
+    }
+    return shown;
+}
+
+// \detokenize{…} (or \detokenize\expandafter{\macro…}, the document's macro
+// expanded first) as the reader keeps it, in one piece or two, from at on:
+// the text it prints and where the kept pieces end; npos for other text.
+std::size_t DetokenizedEnd(std::string_view text, std::size_t at, std::string& shown)
+{
+    std::string tex;
+    std::size_t i = at;
+    while (text.compare(i, 5, "\\QTO{") == 0) {
+        const std::size_t name = GroupAfter(text, i + 4);
+        const std::size_t close = name == std::string_view::npos ? name : GroupAfter(text, name);
+        if (close == std::string_view::npos) return close;
+        tex += text.substr(name + 1, close - name - 2);
+        i = close;
+        if (tex != "\\detokenize") break;  // the command alone: its argument was kept apart
+    }
+    constexpr std::string_view kCommand = "\\detokenize";
+    if (tex.compare(0, kCommand.size(), kCommand) != 0) return std::string_view::npos;
+    std::size_t open = SkipSpace(tex, kCommand.size());
+    const bool expandFirst = tex.compare(open, 12, "\\expandafter") == 0;
+    if (expandFirst) open = SkipSpace(tex, open + 12);
+    if (open >= tex.size() || tex[open] != '{' || GroupAfter(tex, open) != tex.size()) return std::string_view::npos;
+    std::string argument = tex.substr(open + 1, tex.size() - open - 2);
+    if (expandFirst && !CurrentMathServices().macros.Expand(argument)) return std::string_view::npos;
+    shown = Detokenized(argument);
+    return i;
+}
+
 // Skips a counted block (\QTv{N}{…}, \QTvs, \QCOM) whose word ends at i;
 // answers the position after it, or i when it is no such block.
 std::size_t CountedBlockEnd(std::string_view text, std::size_t i)
@@ -250,6 +302,13 @@ void SetAsideDefinitions(std::string& text)
             std::string kept;
             if (word == "QTv" || word == "QTvs" || word == "QCOM") {
                 next = CountedBlockEnd(text, next);
+            } else if (const std::size_t end = word == "QTO" ? DetokenizedEnd(text, i, kept) : std::string::npos;
+                       end != std::string::npos) {
+                // Text TeX prints as it is written: shown as verbatim text is.
+                out += "\\QTv{" + std::to_string(kept.size()) + "}{" + kept + "}";
+                changed = true;
+                i = end;
+                continue;
             } else if (const std::size_t end = word == "QTO" ? KeptDefinitionEnd(text, i, kept) : std::string::npos;
                        end != std::string::npos) {
                 out += CommentBlock(kept);

@@ -211,6 +211,23 @@ TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPri
     }
 }
 
+// \detokenize prints its argument as TeX wrote it (a control word then a
+// blank): the page shows it as verbatim text, the document's macro of
+// \expandafter expanded first.
+TEST(HtmlTranslation, DetokenizedTextIsShownAsWritten)
+{
+    const BodyCase cases[] = {
+        {"\\QTR{tt}{\\QTO{detokenize}{\\detokenize}\\QTO{expandafter}{\\expandafter{\\choice}}}.",
+         "<span class=\"tt\"><code class=\"verb\">\\usepackage {lmodern}</code></span>."},
+        {"\\QTO{detokenize}{\\detokenize{a  #\\x{}y\\&<}}", "<code class=\"verb\">a ##\\x {}y\\&amp;&lt;</code>"},
+    };
+    for (const BodyCase& c : cases) {
+        Export e;
+        DefineDocumentMacros("\\newcommand*{\\choice}{\\usepackage{lmodern}}");
+        EXPECT_EQ(e.Run(Token("Body Text", {}, c.body)), std::string("<p>\r\n   ") + c.html + "\r\n</p>") << c.body;
+    }
+}
+
 TEST(HtmlTranslation, SpanningCellsReadTheirColumnsDecorations)
 {
     // The editor writes a spanning cell's column as the document gave it:
