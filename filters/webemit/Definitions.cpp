@@ -195,6 +195,7 @@ std::size_t KeptDefinitionEnd(std::string_view text, std::size_t at, std::string
         piece = text.substr(name + 1, close - name - 2);
         i = close;
     }
+    if (kept[0].size() < 2 || kept[0][0] != '\\') return std::string_view::npos;
     const std::string_view definer = WordAt(kept[0], 0);
     const Definer* d = kept[0].size() == definer.size() + 1 ? FindDefiner(definer) : nullptr;
     if (!d || (d->shape != Shape::kDocumentCommand && d->shape != Shape::kNewCommand)) return std::string_view::npos;

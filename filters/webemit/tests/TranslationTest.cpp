@@ -164,6 +164,8 @@ TEST(HtmlTranslation, DefinitionsInTheTextBecomeCommentLines)
         {"\\QTv{8}{\\def\\x{}}y", "<code class=\"verb\">\\def\\x{}</code>y"},
         {"a \\newcommand{\\x}", "a"},
         {"{\\newdimen} b", "b"},
+        // An environment's empty kept piece before another is no definition.
+        {"\\QTO{e}{}\\QTO{f}{\\f} a", "<span class=\"QTO:e\"></span><span class=\"QTO:f\"></span> a"},
         // A definition the reader kept in two pieces, the command and the rest.
         {"\\QTO{NewDocumentCommand}{\\NewDocumentCommand}\\QTO{foo}{\\foo{s}{#1}}x \\NewDocumentCommand{\\a}{m}{} y",
          "<!-- ZKSCOMMENTLINE: \\NewDocumentCommand\\foo{s}{#1} -->x\r\n   "
