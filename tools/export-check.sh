@@ -35,7 +35,12 @@
 # LW_TYPESET_PASSES (default 2) is the number of pdflatex runs after the
 # bibliography and index are made, LW_TYPESET_JOBS (default 2) how many
 # documents are typeset at once, LW_EXPORT_EXCLUDE names documents (file
-# names, blank-separated) to leave out.
+# names, blank-separated) to leave out. LW_EXPORT_KNOWN (webemit) names a
+# file of documents (base names, one a line, each with its reason after a
+# "#") whose pages are known to lack words of the original: their pages
+# are checked as any other's, but a word they lack is reported as known,
+# not as a failure, and such a page that has all its words fails (take
+# its line away).
 #
 # Words are compared as tools/roundtrip.sh compares them (pdftotext's text,
 # hyphens and ligatures undone, numbers dropped); every word of the original
@@ -120,7 +125,11 @@ if [ "${1:-}" = "--typeset-one" ] && [ "${3%.webemit.tex}" != "$3" ]; then
         { head -n 1 "$work/notes.report"; tail -n +2 "$work/notes.report"; tail -n +2 "$work/report"; } > "$work/merged"
         mv "$work/merged" "$work/report"
     done
-    python3 "$here/tools/htmlcheck/check_page.py" "$original" "$page" "$work/report" $words
+    known=
+    if [ -n "${LW_EXPORT_KNOWN:-}" ] && awk -v b="$base" '{ sub(/#.*/, ""); gsub(/[ \t\r]/, "") } $0 == b { f = 1 } END { exit !f }' "$LW_EXPORT_KNOWN"; then
+        known=--known-words
+    fi
+    python3 "$here/tools/htmlcheck/check_page.py" $known "$original" "$page" "$work/report" $words
     exit 0
 fi
 
@@ -280,7 +289,7 @@ lw_typeset_all "$self" "$list" "$keep" "$filter.tex" "$work" "$build" "${LW_TYPE
 if [ "$filter" = webemit ]; then
     lw_report "$list" "$work/driver.out" "$work" > "$work/checked"
     sed 's/ typeset=/ checked=/' "$work/checked"
-    echo "$((total - failures - skipped)) of $((total - skipped)) documents exported as valid pages with their formulas and words"
+    echo "$((total - failures - skipped - knowns)) of $((total - skipped)) documents exported as valid pages with their formulas and words ($knowns known to lack words)"
 else
     lw_report "$list" "$work/driver.out" "$work"
     echo "$((total - failures - skipped)) of $((total - skipped)) documents exported and typeset with their words ($skipped skipped)"

@@ -140,6 +140,7 @@ lw_report() {
     failures=0
     total=0
     skipped=0
+    knowns=0
     grep -E '^(OK|FAIL)' "$2" > "$3/lines" || true
     exec 3< "$3/lines"
     while IFS= read -r document; do
@@ -151,6 +152,7 @@ lw_report() {
         [ "$verdict" = "$result" ] || why=" (${result#*: })"
         case $verdict in
             yes) ;;
+            known) knowns=$((knowns + 1)) ;;
             skip)
                 skipped=$((skipped + 1))
                 case $line in FAIL*) line="SKIP${line#FAIL}" ;; esac

@@ -72,7 +72,7 @@ std::size_t GroupAfter(std::string_view text, std::size_t i)
     return close == std::string_view::npos ? close : close + 1;
 }
 
-enum class Shape { kNewCommand, kNewEnvironment, kDef, kLet, kRegister, kAlone, kIfFalse };
+enum class Shape { kNewCommand, kNewEnvironment, kDef, kLet, kRegister, kAlone, kIfFalse, kDocumentCommand };
 
 struct Definer {
     std::string_view name;
@@ -91,6 +91,10 @@ constexpr std::array kDefiners = {
     Definer{"newtoks", Shape::kRegister},           Definer{"newlength", Shape::kRegister},
     Definer{"newif", Shape::kRegister},             Definer{"makeatletter", Shape::kAlone},
     Definer{"makeatother", Shape::kAlone},          Definer{"iffalse", Shape::kIfFalse},
+    Definer{"NewDocumentCommand", Shape::kDocumentCommand},
+    Definer{"RenewDocumentCommand", Shape::kDocumentCommand},
+    Definer{"ProvideDocumentCommand", Shape::kDocumentCommand},
+    Definer{"DeclareDocumentCommand", Shape::kDocumentCommand},
 };
 
 // Prefixes TeX allows before a definition.
@@ -138,6 +142,13 @@ std::size_t DefinitionEnd(std::string_view text, std::size_t i, Shape shape)
         const std::size_t open = text.find('{', name);
         return open == std::string_view::npos ? open : GroupAfter(text, open);
     }
+    case Shape::kDocumentCommand: {
+        // The name, its argument kinds, its body.
+        const std::size_t name = TokenEnd(text, i);
+        if (name == std::string_view::npos) return name;
+        const std::size_t kinds = GroupAfter(text, name);
+        return kinds == std::string_view::npos ? kinds : GroupAfter(text, kinds);
+    }
     case Shape::kNewCommand:
     case Shape::kNewEnvironment: {
         std::size_t e = SkipSpace(text, i);
@@ -165,6 +176,84 @@ std::string CommentBlock(std::string_view text)
     char count[8];
     std::snprintf(count, sizeof count, "%05zu", text.size());
     return "\\QCOM{" + std::string(count) + "}{" + std::string(text) + "}";
+}
+
+// A definition whose command the reader does not know, kept in two
+// pieces: the command alone, then the name it defines with the rest
+// (\QTO{NewDocumentCommand}{\NewDocumentCommand}\QTO{foo}{\foo{m}{…}}).
+// From at (the first \QTO) on: the definition as written and where the
+// pieces end; npos when they are no such pair.
+std::size_t KeptDefinitionEnd(std::string_view text, std::size_t at, std::string& definition)
+{
+    std::string_view kept[2];
+    std::size_t i = at;
+    for (std::string_view& piece : kept) {
+        if (text.compare(i, 5, "\\QTO{") != 0) return std::string_view::npos;
+        const std::size_t name = GroupAfter(text, i + 4);
+        const std::size_t close = name == std::string_view::npos ? name : GroupAfter(text, name);
+        if (close == std::string_view::npos) return close;
+        piece = text.substr(name + 1, close - name - 2);
+        i = close;
+    }
+    if (kept[0].size() < 2 || kept[0][0] != '\\') return std::string_view::npos;
+    const std::string_view definer = WordAt(kept[0], 0);
+    const Definer* d = kept[0].size() == definer.size() + 1 ? FindDefiner(definer) : nullptr;
+    if (!d || (d->shape != Shape::kDocumentCommand && d->shape != Shape::kNewCommand)) return std::string_view::npos;
+    definition = std::string(kept[0]) + std::string(kept[1]);
+    if (DefinitionEnd(definition, kept[0].size(), d->shape) != definition.size()) return std::string_view::npos;
+    return i;
+}
+
+// The text \detokenize prints of TeX: each control word followed by a
+// blank, runs of blanks as one, a "#" doubled.
+std::string Detokenized(std::string_view tex)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < tex.size();) {
+        if (tex[i] == '\\' && i + 1 < tex.size()) {
+            const std::string_view word = WordAt(tex, i);
+            shown.append(tex, i, 1 + word.size());
+            i += 1 + word.size();
+            if (IsLetter(word[0])) {
+                shown += ' ';
+                i = SkipSpace(tex, i);
+            }
+        } else if (tex[i] == ' ' || tex[i] == '\t' || tex[i] == '\r' || tex[i] == '\n') {
+            shown += ' ';
+            i = SkipSpace(tex, i);
+        } else {
+            shown += tex[i] == '#' ? "##" : std::string(1, tex[i]);
+            ++i;
+        }
+    }
+    return shown;
+}
+
+// \detokenize{…} (or \detokenize\expandafter{\macro…}, the document's macro
+// expanded first) as the reader keeps it, in one piece or two, from at on:
+// the text it prints and where the kept pieces end; npos for other text.
+std::size_t DetokenizedEnd(std::string_view text, std::size_t at, std::string& shown)
+{
+    std::string tex;
+    std::size_t i = at;
+    while (text.compare(i, 5, "\\QTO{") == 0) {
+        const std::size_t name = GroupAfter(text, i + 4);
+        const std::size_t close = name == std::string_view::npos ? name : GroupAfter(text, name);
+        if (close == std::string_view::npos) return close;
+        tex += text.substr(name + 1, close - name - 2);
+        i = close;
+        if (tex != "\\detokenize") break;  // the command alone: its argument was kept apart
+    }
+    constexpr std::string_view kCommand = "\\detokenize";
+    if (tex.compare(0, kCommand.size(), kCommand) != 0) return std::string_view::npos;
+    std::size_t open = SkipSpace(tex, kCommand.size());
+    const bool expandFirst = tex.compare(open, 12, "\\expandafter") == 0;
+    if (expandFirst) open = SkipSpace(tex, open + 12);
+    if (open >= tex.size() || tex[open] != '{' || GroupAfter(tex, open) != tex.size()) return std::string_view::npos;
+    std::string argument = tex.substr(open + 1, tex.size() - open - 2);
+    if (expandFirst && !CurrentMathServices().macros.Expand(argument)) return std::string_view::npos;
+    shown = Detokenized(argument);
+    return i;
 }
 
 // Skips a counted block (\QTv{N}{…}, \QTvs, \QCOM) whose word ends at i;
@@ -211,8 +300,23 @@ void SetAsideDefinitions(std::string& text)
         } else if (c == '\\') {
             const std::string_view word = WordAt(text, i);
             next = i + 1 + word.size();
+            std::string kept;
             if (word == "QTv" || word == "QTvs" || word == "QCOM") {
                 next = CountedBlockEnd(text, next);
+            } else if (const std::size_t end = word == "QTO" ? DetokenizedEnd(text, i, kept) : std::string::npos;
+                       end != std::string::npos) {
+                // Text TeX prints as it is written: shown as verbatim text is.
+                out += "\\QTv{" + std::to_string(kept.size()) + "}{" + kept + "}";
+                changed = true;
+                i = end;
+                continue;
+            } else if (const std::size_t end = word == "QTO" ? KeptDefinitionEnd(text, i, kept) : std::string::npos;
+                       end != std::string::npos) {
+                out += CommentBlock(kept);
+                AddDocumentMacros(kept);
+                changed = true;
+                i = end;
+                continue;
             } else if (word == "EQN") {
                 while (next < text.size() && text[next] == '{') {
                     const std::size_t close = GroupEnd(text, next);

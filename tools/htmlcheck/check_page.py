@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """One exported web page against its LaTeX original.
 
-    check_page.py ORIGINAL.tex PAGE VALIDATOR_REPORT [WORDS [RAW_WORDS]]
+    check_page.py [--known-words] ORIGINAL.tex PAGE VALIDATOR_REPORT [WORDS [RAW_WORDS]]
 
 Prints "yes" or "no: why" (the first fault found):
 - the validator's report ("status N", then html-validate's text output
@@ -21,6 +21,11 @@ Prints "yes" or "no: why" (the first fault found):
   notes files the page links is a second stream, in its own order (the
   original sets notes at the foot of each page), and a formula's letters
   are compared without their order (see advance).
+
+--known-words: the page is known to lack words of the original (an open
+fault, listed with its reason): every other check holds it as usual, a
+word it lacks prints "known: why", and a page that has all its words
+fails, so that the listing goes when the fault is mended.
 """
 import collections
 import html.parser
@@ -336,8 +341,12 @@ def note_items(page, folder):
 
 
 def main():
-    original, page_path, report = sys.argv[1:4]
-    word_files = sys.argv[4:]
+    args = sys.argv[1:]
+    known = args[:1] == ["--known-words"]
+    if known:
+        args = args[1:]
+    original, page_path, report = args[:3]
+    word_files = args[3:]
     tex = open(original, encoding="latin-1").read()
     page_text = open(page_path, encoding="utf-8", errors="replace").read()
     page = Page()
@@ -394,7 +403,10 @@ def main():
             if lost is None:
                 lost = missing
         if lost is not None:
-            print('no: the page\'s text lacks "%s" (or has it out of order)' % lost)
+            print('%s: the page\'s text lacks "%s" (or has it out of order)' % ("known" if known else "no", lost))
+            return
+        if known:
+            print("no: it passes now: take it off the list of known failures")
             return
     print("yes")
 

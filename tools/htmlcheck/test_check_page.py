@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """The word comparison of check_page.py: which word of the original a page
 (text words, formulas, notes) fails to give."""
+import contextlib
+import io
 import os
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -64,6 +67,32 @@ class WordsInOrder(unittest.TestCase):
             with self.subTest(want=want):
                 self.assertEqual(
                     check_page.words_lost(check_page.words(want), items(page), items(notes)), missing)
+
+
+class KnownToLackWords(unittest.TestCase):
+    """A page listed as known to lack words: only the word check is excused,
+    and a listed page that has all its words fails."""
+
+    def test_cases(self):
+        cases = [
+            # (page body, original's words, verdict)
+            ("<p>Some words</p>", "Some lost words", "known: the page's text lacks \"lost\""),
+            ("<p>Some words</p>", "Some words", "no: it passes now"),
+            ("<p>Some \\lost words</p>", "Some lost words", "no: raw TeX"),
+        ]
+        for body, want, verdict in cases:
+            with self.subTest(body=body, want=want), tempfile.TemporaryDirectory() as folder:
+                files = {"doc.tex": "\\documentclass{article}\\begin{document}x\\end{document}",
+                         "page.html": "<!DOCTYPE html><html><body>%s</body></html>" % body,
+                         "report": "status 0\n", "words": want.replace(" ", "\n")}
+                for name, text in files.items():
+                    with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+                        f.write(text)
+                out = io.StringIO()
+                sys.argv = ["check_page.py", "--known-words"] + [os.path.join(folder, n) for n in files]
+                with contextlib.redirect_stdout(out):
+                    check_page.main()
+                self.assertTrue(out.getvalue().startswith(verdict), out.getvalue())
 
 
 if __name__ == "__main__":

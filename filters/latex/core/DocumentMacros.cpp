@@ -83,7 +83,202 @@ bool PlainParameters(std::string_view params, int& count)
     return count <= 9;
 }
 
+// Blanks, line ends and comments between the arguments of a command: TeX
+// drops a comment with its line end and the next line's leading blanks.
+std::size_t SkipFiller(std::string_view text, std::size_t i)
+{
+    for (;;) {
+        i = SkipBlanks(text, i);
+        if (i < text.size() && (text[i] == '\n' || text[i] == '\r')) {
+            ++i;
+        } else if (i < text.size() && text[i] == '%') {
+            const std::size_t end = text.find('\n', i);
+            i = end == std::string_view::npos ? text.size() : end + 1;
+        } else {
+            return i;
+        }
+    }
+}
+
+// A TeX conditional that ends with \fi (\ifx, \ifdim, a switch of
+// \newif); not \iff (a relation) nor \ifthenelse (braced arguments).
+bool IsIfWord(std::string_view word)
+{
+    return word.substr(0, 2) == "if" && word != "iff" && word != "ifthenelse";
+}
+
+// One token of the text from i on: a control sequence (the blanks after a
+// control word are its own), or a character. Empty at the text's end and
+// at a brace (a group is no token \ifx compares here).
+std::string_view TokenAt(std::string_view text, std::size_t i, std::size_t& end)
+{
+    if (i >= text.size() || text[i] == '{' || text[i] == '}') return {};
+    if (text[i] == '\\') {
+        const std::string_view word = WordAt(text, i);
+        if (!word.empty()) {
+            end = SkipBlanks(text, i + 1 + word.size());
+            return text.substr(i, 1 + word.size());
+        }
+        if (i + 1 >= text.size()) return {};
+        end = i + 2;
+        return text.substr(i, 2);
+    }
+    if (text[i] == ' ' || text[i] == '\t') {
+        end = SkipBlanks(text, i);
+        return " ";
+    }
+    end = i + 1;
+    return text.substr(i, 1);
+}
+
+// Whether \ifx holds for the tokens a and b; false when it cannot be
+// told from the text: two different commands may mean the same (\let),
+// and a few commands stand for a character (\bgroup).
+bool CompareTokens(std::string_view a, std::string_view b, bool& holds)
+{
+    if (a == b) return holds = true;
+    const auto command = [](std::string_view t) { return t.size() > 1 && t[0] == '\\'; };
+    if (command(a) && command(b)) return false;
+    for (const std::string_view t : {a, b})
+        for (const std::string_view alias : {"\\bgroup", "\\egroup", "\\sp", "\\sb", "\\@sptoken"})
+            if (t == alias) return false;
+    holds = false;
+    return true;
+}
+
+// The \else and \fi that close a conditional whose test ends before i,
+// nested conditionals passed over; false when the text does not hold the
+// \fi or the conditional has more branches (\or).
+bool BranchEnds(std::string_view text, std::size_t i, std::size_t& elseAt, std::size_t& fiAt)
+{
+    int depth = 0;
+    elseAt = std::string_view::npos;
+    for (; i < text.size(); ++i) {
+        if (text[i] != '\\') continue;
+        const std::string_view word = WordAt(text, i);
+        if (word.empty()) {
+            ++i;
+            continue;
+        }
+        if (IsIfWord(word)) ++depth;
+        else if (word == "or" && depth == 0) return false;
+        else if (word == "else" && depth == 0) elseAt = i;
+        else if (word == "fi" && depth-- == 0) {
+            fiAt = i;
+            return true;
+        }
+        i += word.size();
+    }
+    return false;
+}
+
+// The braced (or one-token) argument from i on, after filler; false when
+// there is none.
+bool GroupArgument(std::string_view text, std::size_t& i, std::string_view& argument)
+{
+    i = SkipFiller(text, i);
+    if (i >= text.size() || text[i] == '}') return false;
+    if (text[i] == '{') {
+        const std::size_t end = BraceGroupEnd(text, i);
+        if (end == std::string_view::npos) return false;
+        argument = text.substr(i + 1, end - i - 2);
+        i = end;
+        return true;
+    }
+    std::size_t end = i;
+    argument = TokenAt(text, i, end);
+    if (argument.empty()) return false;
+    i = i + argument.size();
+    return true;
+}
+
+// Whether TeX text defines a macro (whose body runs later, not now).
+bool Defining(std::string_view text)
+{
+    for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at + 1)) {
+        const std::string_view word = WordAt(text, at);
+        for (const std::string_view definer : {"def", "edef", "gdef", "xdef", "newcommand", "renewcommand",
+                                               "providecommand", "NewDocumentCommand", "RenewDocumentCommand"})
+            if (word == definer) return true;
+        if (word.empty()) ++at;
+    }
+    return false;
+}
+
+// What \NewDocumentCommand passes for an optional argument not given.
+constexpr std::string_view kNoValue = "-NoValue-";
+
+// \IfNoValueTF and its kin: the test's name, then which forms it has.
+bool DecideArgumentTest(std::string_view word, std::string_view argument, bool& holds)
+{
+    std::string_view test = word;
+    for (const std::string_view form : {"TF", "T", "F"})
+        if (test.size() > form.size() && test.substr(test.size() - form.size()) == form) {
+            test.remove_suffix(form.size());
+            break;
+        }
+    std::size_t first = 0;
+    while (first < argument.size() && std::isspace(static_cast<unsigned char>(argument[first]))) ++first;
+    const std::string_view trimmed = argument.substr(first);
+    if (test == "IfNoValue" || test == "IfValue") {
+        holds = (trimmed == kNoValue) == (test == "IfNoValue");
+        return true;
+    }
+    if (test == "IfBlank") {
+        holds = trimmed.empty();
+        return true;
+    }
+    if (test == "IfBoolean" && (trimmed == "\\BooleanTrue" || trimmed == "\\BooleanFalse")) {
+        holds = trimmed == "\\BooleanTrue";
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+void DecideConditionals(std::string& text)
+{
+    for (std::size_t at = text.find('\\'); at != std::string::npos; at = text.find('\\', at)) {
+        const std::string_view word = WordAt(text, at);
+        if (word.empty()) {
+            at += 2;
+            continue;
+        }
+        std::size_t next = at + 1 + word.size();
+        if (word == "ifx") {
+            std::size_t second = 0, after = 0, elseAt = 0, fiAt = 0;
+            const std::string_view a = TokenAt(text, SkipBlanks(text, next), second);
+            const std::string_view b = a.empty() ? a : TokenAt(text, second, after);
+            bool holds = false;
+            if (b.empty() || !CompareTokens(a, b, holds) || !BranchEnds(text, after, elseAt, fiAt)) {
+                at = next;
+                continue;
+            }
+            std::string branch;
+            if (holds) branch = text.substr(after, (elseAt == std::string::npos ? fiAt : elseAt) - after);
+            else if (elseAt != std::string::npos) branch = text.substr(SkipBlanks(text, elseAt + 5), fiAt - SkipBlanks(text, elseAt + 5));
+            text.replace(at, SkipBlanks(text, fiAt + 3) - at, branch);
+            continue;  // the branch may hold conditionals of its own
+        }
+        const bool both = word.size() > 2 && word.substr(word.size() - 2) == "TF";
+        if (word.substr(0, 2) != "If" || (!both && word.back() != 'T' && word.back() != 'F')) {
+            at = next;
+            continue;
+        }
+        std::string_view argument, yes, no;
+        bool holds = false;
+        std::size_t end = next;
+        if (!GroupArgument(text, end, argument) || !DecideArgumentTest(word, argument, holds) ||
+            ((both || word.back() == 'T') && !GroupArgument(text, end, yes)) ||
+            ((both || word.back() == 'F') && !GroupArgument(text, end, no))) {
+            at = next;
+            continue;
+        }
+        const std::string branch(holds ? yes : no);
+        text.replace(at, end - at, branch);
+    }
+}
 
 DocumentMacros DocumentMacros::FromPreamble(std::string_view preamble)
 {
@@ -120,6 +315,13 @@ void DocumentMacros::Read(std::string_view preamble)
         }
         if (command == "newenvironment" || command == "renewenvironment") {
             at = ReadEnvironment(preamble, at + 1 + command.size());
+            continue;
+        }
+        if (command == "NewDocumentCommand" || command == "RenewDocumentCommand" ||
+            command == "ProvideDocumentCommand" || command == "DeclareDocumentCommand") {
+            const std::size_t end = ReadDocumentCommand(preamble, at + 1 + command.size());
+            if (end != std::string_view::npos && command == "ProvideDocumentCommand") continue;
+            if (end != std::string_view::npos) at = end - 1;
             continue;
         }
         const bool def = command == "def";
@@ -209,12 +411,74 @@ std::size_t DocumentMacros::ReadEnvironment(std::string_view text, std::size_t i
     return i - 1;
 }
 
+// The argument kinds of \NewDocumentCommand ("m!o", "sO{x}m") from i (an
+// opening brace) on; false for a kind other than m, o, O and s.
+bool DocumentMacros::ReadParameters(std::string_view text, std::size_t& i, Macro& macro)
+{
+    const std::size_t end = i < text.size() && text[i] == '{' ? BraceGroupEnd(text, i) : std::string_view::npos;
+    if (end == std::string_view::npos) return false;
+    bool blanksBefore = true;
+    for (std::size_t k = i + 1; k + 1 < end; ++k) {
+        const char c = text[k];
+        if (std::isspace(static_cast<unsigned char>(c)) || c == '+') continue;  // + allows \par: no matter here
+        if (c == '!') {
+            blanksBefore = false;
+            continue;
+        }
+        if (c != 'm' && c != 'o' && c != 'O' && c != 's') return false;
+        Macro::Parameter parameter;
+        parameter.kind = c;
+        parameter.blanksBefore = blanksBefore;
+        blanksBefore = true;
+        if (c == 'O') {
+            const std::size_t open = SkipBlanks(text, k + 1);
+            const std::size_t close = open < end && text[open] == '{' ? BraceGroupEnd(text, open) : std::string_view::npos;
+            if (close == std::string_view::npos || close >= end) return false;
+            parameter.fallback.assign(text.substr(open + 1, close - open - 2));
+            k = close - 1;
+        }
+        macro.parameters.push_back(std::move(parameter));
+    }
+    if (macro.parameters.size() > 9) return false;
+    macro.arguments = static_cast<int>(macro.parameters.size());
+    i = end;
+    return true;
+}
+
+// \NewDocumentCommand{\name}{kinds}{body} (or \name unbraced) from i (after
+// the command's name) on; the position after it, npos when it is no
+// definition read here (the name is then not touched).
+std::size_t DocumentMacros::ReadDocumentCommand(std::string_view text, std::size_t i)
+{
+    i = SkipBlanks(text, i);
+    const bool braced = i < text.size() && text[i] == '{';
+    if (braced) i = SkipBlanks(text, i + 1);
+    const std::string_view name = WordAt(text, i);
+    if (name.empty()) return std::string_view::npos;
+    i += 1 + name.size();
+    if (braced) {
+        i = SkipBlanks(text, i);
+        if (i >= text.size() || text[i] != '}') return std::string_view::npos;
+        ++i;
+    }
+    Macro macro;
+    i = SkipFiller(text, i);
+    if (!ReadParameters(text, i, macro)) return std::string_view::npos;
+    i = SkipFiller(text, i);
+    const std::size_t end = i < text.size() && text[i] == '{' ? BraceGroupEnd(text, i) : std::string_view::npos;
+    if (end == std::string_view::npos) return end;
+    macro.body.assign(text.substr(i + 1, end - i - 2));
+    macros_[std::string(name)] = std::move(macro);
+    return end;
+}
+
 bool DocumentMacros::Defines(std::string_view name) const { return macros_.count(name) != 0; }
 
 bool HoldsConditional(std::string_view tex)
 {
     for (std::size_t at = tex.find('\\'); at != std::string_view::npos; at = tex.find('\\', at + 1)) {
-        if (tex.compare(at + 1, 2, "if") == 0 || tex.compare(at + 1, 2, "If") == 0) return true;
+        const std::string_view word = WordAt(tex, at);
+        if (IsIfWord(word) || word == "ifthenelse" || word.substr(0, 2) == "If") return true;
         if (at + 1 < tex.size() && tex[at + 1] == '\\') ++at;  // an escaped backslash
     }
     return false;
@@ -279,7 +543,34 @@ bool DocumentMacros::Expand(std::string& text) const
         std::string arguments[9];
         bool complete = true;
         int first = 0;
-        if (macro.optional) {
+        if (!macro.parameters.empty()) {
+            // \NewDocumentCommand's kinds: an optional argument not given is
+            // its default (-NoValue- for o), a star not given \BooleanFalse.
+            for (const Macro::Parameter& parameter : macro.parameters) {
+                std::string& argument = arguments[first++];
+                if (parameter.kind == 'm') {
+                    if (!(complete = ReadArgument(out, i, argument))) break;
+                    continue;
+                }
+                std::size_t b = i;
+                if (parameter.blanksBefore)
+                    while (b < out.size() && std::isspace(static_cast<unsigned char>(out[b]))) ++b;
+                if (parameter.kind == 's') {
+                    const bool star = b < out.size() && out[b] == '*';
+                    argument = star ? "\\BooleanTrue" : "\\BooleanFalse";
+                    if (star) i = b + 1;
+                    continue;
+                }
+                const std::size_t end = b < out.size() && out[b] == '[' ? BracketEnd(out, b) : std::string::npos;
+                if (end != std::string::npos) {
+                    argument.assign(out, b + 1, end - b - 1);
+                    i = end + 1;
+                } else {
+                    argument = parameter.kind == 'o' ? std::string(kNoValue) : parameter.fallback;
+                }
+            }
+            first = macro.arguments;
+        } else if (macro.optional) {
             // Given in brackets, or the default.
             const std::size_t b = SkipBlanks(out, i);
             const std::size_t end = b < out.size() && out[b] == '[' ? BracketEnd(out, b) : std::string::npos;
@@ -316,6 +607,10 @@ bool DocumentMacros::Expand(std::string& text) const
             }
             replacement += c;
         }
+        // A conditional of the body that its arguments decide (\ifx\relax#1\relax,
+        // \IfNoValueTF{#2}) prints its branch; a body that defines does not
+        // run its conditionals now.
+        if (HoldsConditional(replacement) && !Defining(replacement)) DecideConditionals(replacement);
         // A control word at the body's end must not run into a following letter.
         if (i < out.size() && IsLetter(out[i]) && !replacement.empty() && IsLetter(replacement.back()))
             replacement += ' ';

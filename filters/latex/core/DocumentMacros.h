@@ -4,14 +4,17 @@
 // kept. Simple means: \newcommand / \renewcommand / \providecommand (the
 // first argument optional with a default, or not), \def with plain #1…#9
 // parameters and no delimiters, \DeclareMathOperator (starred or not),
-// \let, and \newenvironment / \renewenvironment (as the macros \name and
-// \endname). Others stay as written.
+// \let, \newenvironment / \renewenvironment (as the macros \name and
+// \endname), and \NewDocumentCommand and its kin with arguments m, o,
+// O{default} and s. Others stay as written. A conditional an expansion
+// brings in is decided where its outcome is plain from the text alone.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace filtercore {
 
@@ -51,7 +54,17 @@ private:
         // The first argument is optional ([…]) with this default.
         bool optional = false;
         std::string optionalDefault;
+        // A command of \NewDocumentCommand: each argument's kind (m, o,
+        // O or s), its default, and whether blanks may stand before it.
+        struct Parameter {
+            char kind = 'm';
+            bool blanksBefore = true;
+            std::string fallback;
+        };
+        std::vector<Parameter> parameters;
     };
+    std::size_t ReadDocumentCommand(std::string_view text, std::size_t i);
+    static bool ReadParameters(std::string_view text, std::size_t& i, Macro& macro);
     void ReadLet(std::string_view text, std::size_t afterLet);
     static bool ReadArgumentCount(std::string_view text, std::size_t& i, Macro& macro);
     std::size_t ReadEnvironment(std::string_view text, std::size_t i);
@@ -61,5 +74,11 @@ private:
 // Whether TeX text holds a conditional (\ifx, \ifdim, \IfNoValueTF...):
 // what it prints only TeX can say, so such an expansion is not used.
 bool HoldsConditional(std::string_view tex);
+
+// Decides the conditionals of text whose outcome the text shows: \ifx of
+// two tokens that are the same, or a character and a command; \IfNoValueTF,
+// \IfValueTF, \IfBlankTF and \IfBooleanTF (and their T and F forms) of an
+// argument of \NewDocumentCommand. Others stay as written.
+void DecideConditionals(std::string& text);
 
 }  // namespace filtercore

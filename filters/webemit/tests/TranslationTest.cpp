@@ -176,6 +176,12 @@ TEST(HtmlTranslation, DefinitionsInTheTextBecomeCommentLines)
         {"\\QTv{8}{\\def\\x{}}y", "<code class=\"verb\">\\def\\x{}</code>y"},
         {"a \\newcommand{\\x}", "a"},
         {"{\\newdimen} b", "b"},
+        // An environment's empty kept piece before another is no definition.
+        {"\\QTO{e}{}\\QTO{f}{\\f} a", "<span class=\"QTO:e\"></span><span class=\"QTO:f\"></span> a"},
+        // A definition the reader kept in two pieces, the command and the rest.
+        {"\\QTO{NewDocumentCommand}{\\NewDocumentCommand}\\QTO{foo}{\\foo{s}{#1}}x \\NewDocumentCommand{\\a}{m}{} y",
+         "<!-- ZKSCOMMENTLINE: \\NewDocumentCommand\\foo{s}{#1} -->x\r\n   "
+         "<!-- ZKSCOMMENTLINE: \\NewDocumentCommand{\\a}{m}{} -->\r\n   y"},
     };
     for (const BodyCase& c : cases) {
         Export e;
@@ -199,8 +205,14 @@ TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPri
         // The begin code's own definition holds for the text after it.
         {"\\QTO{titled}{{One} }Third \\QTO{then}{\\then }done.", "<span class=\"QTO:then\"> then </span>",
          nullptr},
-        // A conditional chooses what TeX prints: kept as it was.
-        {"a \\QTO{pick}{\\pick{x}} b", "<span class=\"QTO:pick\">", "none"},
+        // A conditional the argument decides prints its branch; one only
+        // TeX decides (\relax and \empty may mean the same) stays as kept.
+        {"a \\QTO{pick}{\\pick{x}} b", "<span class=\"QTO:pick\">x</span>", "none"},
+        {"a \\QTO{pick}{\\pick{\\relax}} b", "<span class=\"QTO:pick\"></span>", "none"},
+        // A command defined in the text with its argument kinds.
+        {"\\QTO{NewDocumentCommand}{\\NewDocumentCommand}\\QTO{foo}{\\foo{m!o}{#1:\\IfNoValueTF{#2}{none}{#2}}} "
+         "\\QTO{foo}{\\foo{a}[b]} \\QTO{foo}{\\foo{c} [d]}",
+         "<span class=\"QTO:foo\">a:b</span> <span class=\"QTO:foo\">c:none [d]</span>", nullptr},
     };
     for (const auto& c : cases) {
         Export e;
@@ -210,6 +222,23 @@ TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPri
         if (c.absent) {
             EXPECT_EQ(html.find(c.absent), std::string::npos) << html;
         }
+    }
+}
+
+// \detokenize prints its argument as TeX wrote it (a control word then a
+// blank): the page shows it as verbatim text, the document's macro of
+// \expandafter expanded first.
+TEST(HtmlTranslation, DetokenizedTextIsShownAsWritten)
+{
+    const BodyCase cases[] = {
+        {"\\QTR{tt}{\\QTO{detokenize}{\\detokenize}\\QTO{expandafter}{\\expandafter{\\choice}}}.",
+         "<span class=\"tt\"><code class=\"verb\">\\usepackage {lmodern}</code></span>."},
+        {"\\QTO{detokenize}{\\detokenize{a  #\\x{}y\\&<}}", "<code class=\"verb\">a ##\\x {}y\\&amp;&lt;</code>"},
+    };
+    for (const BodyCase& c : cases) {
+        Export e;
+        DefineDocumentMacros("\\newcommand*{\\choice}{\\usepackage{lmodern}}");
+        EXPECT_EQ(e.Run(Token("Body Text", {}, c.body)), std::string("<p>\r\n   ") + c.html + "\r\n</p>") << c.body;
     }
 }
 

@@ -63,6 +63,9 @@ const editorMacros = {
   // document: REVTeX's relations and the upright capital Greek of the
   // Palatino math fonts (their slanted-Greek option).
   alt: '\\lesssim', agt: '\\gtrsim',
+  // TeX's no-op, which a document's macros put in formulas (\relax before a
+  // conditional, or ending a number): it sets nothing.
+  relax: '',
 };
 for (const name of ['Gamma', 'Delta', 'Theta', 'Lambda', 'Xi', 'Pi', 'Sigma', 'Upsilon', 'Phi', 'Psi', 'Omega']) {
   editorMacros['up' + name] = '\\Up' + name.toLowerCase();

@@ -175,8 +175,8 @@ TEST_F(MlBridge, NewSetUpOrPackagesAreNotServedStale)
     EXPECT_NE(after[0], after[1]);
 }
 
-// Commands of classes and font packages MathJax lacks, and a comment the
-// editor keeps inside a formula, convert without an error.
+// Commands of classes and font packages MathJax lacks, TeX's \relax, and a
+// comment the editor keeps inside a formula, convert without an error.
 TEST_F(MlBridge, ClassCommandsAndKeptCommentsConvert)
 {
     ASSERT_EQ(Start("1"), 0);
@@ -184,6 +184,7 @@ TEST_F(MlBridge, ClassCommandsAndKeptCommentsConvert)
         {"$x \\alt 1 \\agt y$", "<mo>&#x2272;</mo><mn>1</mn><mo>&#x2273;</mo>"},
         {"$\\upGamma,\\upOmega$", "<mi mathvariant=\"normal\">&#x393;</mi><mo>,</mo><mi mathvariant=\"normal\">&#x3A9;</mi>"},
         {"$\\{a\\QCOM{00003}{%\n}b\\}$", "<mi>a</mi><mi>b</mi>"},
+        {"$\\relax x\\QTO{relax}{\\relax }y$", "<mi>x</mi><mi>y</mi>"},
     };
     for (const auto& [tex, mathml] : cases) {
         const std::string reply = One(tex);

@@ -82,6 +82,49 @@ TEST(DocumentMacros, EnvironmentsAreTheirBeginAndEndMacros)
     }
 }
 
+// A conditional its arguments decide prints its branch; one only TeX can
+// decide (two commands \let may make the same, a number) stays, and the
+// kept command with it.
+TEST(DocumentMacros, ConditionalsTheArgumentsDecidePrintTheirBranch)
+{
+    DocumentMacros macros = DocumentMacros::FromPreamble(
+        "\\newcommand{\\pick}[1]{\\ifx\\relax#1\\relax none\\else some\\fi}\n"
+        "\\newcommand{\\eval}[2][\\right]{\\ifx#1\\right\\left.\\fi#2#1|}\n"
+        "\\newcommand{\\same}[2]{\\ifx#1#2same\\fi.}\n"
+        "\\newcommand{\\nested}[2]{\\ifx a#1\\ifx b#2ab\\else a\\fi\\else \\ifnum1<2 x\\fi\\fi}\n"
+        "\\newcommand{\\rel}[1]{a \\iff #1}\n"
+        "\\NewDocumentCommand\\foo{m!o}{#1:\\IfNoValueTF{#2}{none}%\n"
+        "    {\\IfBlankTF{#2}{blank}{full}}%\n"
+        "  !}\n"
+        "\\NewDocumentCommand{\\bar}{s O{d} m}{\\IfBooleanT{#1}{star }(#2,#3)\\IfValueF{#2}{never}}\n"
+        "\\NewDocumentCommand{\\odd}{r()}{#1}\n");
+    EXPECT_FALSE(macros.Defines("odd"));  // a kind not read here
+    const struct { const char* name; const char* in; const char* out; } cases[] = {
+        {"pick", "\\pick{}", "none"},
+        {"pick", "\\pick{x} \\pick{\\relax}", "some \\relax none"},
+        {"pick", "\\pick{xy}", "some"},
+        {"eval", "\\eval{\\frac{a}{b}}", "\\left.\\frac{a}{b}\\right|"},
+        {"eval", "\\eval[\\big|]{x}", "x\\big||"},
+        {"same", "\\same{x}{x} \\same{x}{y}", "same. ."},
+        {"nested", "\\nested{a}{b} \\nested{a}{c}", "ab a"},
+        {"rel", "\\rel{b}", "a \\iff b"},  // a relation, no conditional
+        {"foo", "\\foo{1}[bar] \\foo{2}[  ] \\foo{3}[] \\foo{4}[\\space] \\foo{5} [x]",
+         "1:full%\n  ! 2:blank%\n  ! 3:blank%\n  ! 4:full%\n  ! 5:none%\n  ! [x]"},
+        {"bar", "\\bar{z} \\bar*[e]{z}", "(d,z) star (e,z)"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.in;
+        EXPECT_TRUE(macros.ExpandKept(c.name, text)) << c.in;
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+    // Only TeX tells: two commands, a number, a comparison with a macro.
+    for (const char* in : {"\\same{\\alpha}{\\beta}", "\\nested{b}{c}", "\\pick{\\foo{x}}"}) {
+        std::string text = in;
+        EXPECT_FALSE(macros.ExpandKept(in[1] == 's' ? "same" : in[1] == 'n' ? "nested" : "pick", text)) << in;
+        EXPECT_EQ(text, in);
+    }
+}
+
 TEST(DocumentMacros, RunawayExpansionLeavesTheTextAlone)
 {
     const DocumentMacros macros = DocumentMacros::FromPreamble(kPreamble);
