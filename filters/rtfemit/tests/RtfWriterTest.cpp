@@ -339,8 +339,8 @@ TEST_F(RtfWriterTest, OwnMacrosInTitlesAndHeadings)
 {
     // The reader leaves the document's own macros as written in front
     // matter and headings: their text prints as LaTeX prints it (a macro
-    // defined after the \title that uses it, too); one only TeX computes
-    // prints nothing of a branch.
+    // defined after the \title that uses it, too); a conditional its
+    // argument decides prints its branch (x is not \empty).
     const std::string preamble =
         "\\title{On \\pkg{gadget}}\n\\newcommand{\\pkg}[1]{\\textsf{#1}}\n\\newcommand{\\fn}[1]{\\texttt{#1}}\n"
         "\\newcommand{\\env}[1]{{\\normalfont\\texttt{#1}}}\\newcommand{\\eval}[1]{\\ifx#1\\empty none\\else #1\\fi}";
@@ -353,7 +353,7 @@ TEST_F(RtfWriterTest, OwnMacrosInTitlesAndHeadings)
         {makeTitle, "On gadget\\par "},
         {"047<p type=\"texpara\" tag=\"Body Text\" et=\"f_1\" >File \\fn{a.tex}", "File {\\f2\\fs22 \\*\\cs15 a.tex}\\par"},
         {"036<p type=\"texpara\" tag=\"section\" >Tests of \\env{align}", "Tests of {\\f2\\fs22 \\*\\cs15 align}\\par"},
-        {"036<p type=\"texpara\" tag=\"section\" >Value \\eval{x}", "Value \\par"},
+        {"036<p type=\"texpara\" tag=\"section\" >Value \\eval{x}", "Value x\\par"},
     };
     for (const Case& c : cases) {
         const std::string file = Export({c.token, "Body."}, "documents.cst", preamble);
