@@ -137,15 +137,31 @@ void Translator::WriteRow(const OutputText& cells, int numbering, const OutputTe
     }
 }
 
+void Translator::WriteInterjection(std::string_view command, const OutputText& text)
+{
+    equation_.olderRowSuffix = equation_.newerRowSuffix;
+    equation_.newerRowSuffix = OutputText{};
+    equation_.interjection = true;
+    ampersands_ = 0;
+    WriteCommandText(command);
+    WriteGroup(text);
+}
+
 void Translator::JoinRow(const OutputText& row)
 {
     OutputText& cur = *current_;
+    // amsmath takes the text between rows right after a row's "\\", and
+    // the row after the text begins without one.
     if (!cur.text.empty()) {
-        cur.Write("\\\\");
-        cur.Append(equation_.olderRowSuffix);
+        if (!equation_.afterInterjection) {
+            cur.Write("\\\\");
+            cur.Append(equation_.olderRowSuffix);
+        }
         Brk(true, true, false, 1);
     }
     cur.Append(row);
+    equation_.afterInterjection = equation_.interjection;
+    equation_.interjection = false;
     cellsWritten_ = 0;
 }
 

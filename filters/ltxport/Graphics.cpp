@@ -116,10 +116,16 @@ void ParseFrameArguments(Translator::FrameRecord& f, std::string_view kind, std:
     f.showBottom = has('U');
     f.framed = has('X');
     f.noPicture = has('w');
+    // A float across both columns (figure*) and the "!" that lets LaTeX
+    // set a float where its limits would not: without them the float
+    // lands elsewhere and the text around it moves.
+    f.spanning = has('*');
     f.placement.clear();
-    if (f.floating)
+    if (f.floating) {
+        if (has('!')) f.placement += '!';
         for (char c : std::string_view("ptbh"))
             if (has(c)) f.placement += c;
+    }
     f.width = width;
     f.height = height;
     f.depth = depth;
@@ -250,7 +256,7 @@ void Translator::EmitFrame(const grammar::Symbols& rhs)
             label(f.bottomLabel);
             EndEnvironment("center");
         } else if (f.floating) {
-            cur.Write("\\begin{figure}");
+            cur.Write(f.spanning ? "\\begin{figure*}" : "\\begin{figure}");
             OutputText placement;
             placement.Write(f.placement);
             WriteOptional(&placement, false);
@@ -262,7 +268,7 @@ void Translator::EmitFrame(const grammar::Symbols& rhs)
             graphic();
             if (f.showBottom && !f.bottomCaption.text.empty()) caption(f.bottomCaption, f.bottomShort);
             label(f.bottomLabel);
-            cur.Write("\\end{center}\r\n\\end{figure}");
+            cur.Write(f.spanning ? "\\end{center}\r\n\\end{figure*}" : "\\end{center}\r\n\\end{figure}");
             Brk(true, true, false, 1);
         } else {
             const bool raised = !f.depth.empty() && f.depth != "0in";
@@ -386,7 +392,8 @@ void Translator::EmitFloat(const grammar::Symbols& rhs)
     FrameRecord& f = frame_;
     ParseFrameArguments(f, Frag(rhs, 2).text, Frag(rhs, 3).text, Frag(rhs, 4).text, Frag(rhs, 5).text);
     const char* env = f.tableEnv ? "table" : f.figureEnv ? "figure" : nullptr;
-    if (env) cur.Write(std::string("\\begin{") + env + "}");
+    const char* star = f.spanning ? "*" : "";
+    if (env) cur.Write(std::string("\\begin{") + env + star + "}");
     OutputText placement;
     placement.Write(f.placement);
     WriteOptional(&placement, false);
@@ -410,7 +417,7 @@ void Translator::EmitFloat(const grammar::Symbols& rhs)
     cur.Append(Frag(rhs, 12));
     caption(f.bottomCaption, f.bottomShort);
     label(f.bottomLabel);
-    if (env) cur.Write(std::string("\\end{") + env + "}");
+    if (env) cur.Write(std::string("\\end{") + env + star + "}");
 }
 
 void Translator::EmitEmptyFrame(const grammar::Symbols& rhs)

@@ -211,7 +211,10 @@ subequationSetting: LBRACE digits COMMA nameText RBRACE { R(192); } | LBRACE RBR
   | LBRACE digits RBRACE { R(194); } ;
 equationKind: arg { R(195); } ;
 equationRows: %empty { R(196); } | equationRows equationRow { R(197); } ;
-equationRow: RD LBRACE rowCells RBRACE arg arg rawArg rawArg { R(198); } ;
+// The reader writes a row of text between the rows (\intertext) as the
+// command alone in the row, without cells.
+equationRow: RD LBRACE rowCells RBRACE arg arg rawArg rawArg { R(198); }
+  | RD LBRACE UNKNOWNCS arg RBRACE arg arg rawArg rawArg { R(323); } ;
 rowCells: %empty { R(199); } | rowCells rowCell { R(200); } ;
 rowCell: CELL arg { R(201); } ;
 stackedCells: CELL arg { R(202); } | stackedCells CELL arg { R(203); } ;

@@ -225,6 +225,19 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         // The two quotes the reader writes as commands in a verbatim block.
         if (tagKind_ == kVerbatimTagKind && (Tok(rhs, 0) == "\\textquotedblright" || Tok(rhs, 0) == "\\textquotedblleft")) {
             current_->Write(Tok(rhs, 0) == "\\textquotedblright" ? "''" : "``");
+            // The lexer drops the blanks after a control word, but here they
+            // are the block's own: a line ending in the quote keeps its line
+            // end. The one space the reader ends the command with is not.
+            std::string_view after = parse_.Text({rhs.spans[0].end, std::numeric_limits<std::int32_t>::max()});
+            if (after.starts_with(' ')) after.remove_prefix(1);
+            for (std::size_t i = 0; i < after.size() && std::string_view(" \t\r\n").find(after[i]) != std::string_view::npos; ++i) {
+                if (after[i] == '\r' || after[i] == '\n') {
+                    if (after[i] == '\r' && i + 1 < after.size() && after[i + 1] == '\n') ++i;
+                    WriteLineEnd();
+                } else {
+                    current_->Write(after.substr(i, 1));
+                }
+            }
             break;
         }
         WriteCommandText(Tok(rhs, 0));
@@ -489,6 +502,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         WriteRow(Frag(rhs, 2), static_cast<int>(LeadingNumber(Frag(rhs, 4).text)), Frag(rhs, 5),
                  Frag(rhs, 6), Frag(rhs, 7));
         break;
+    case 323: WriteInterjection(Tok(rhs, 2), Frag(rhs, 3)); break;
     case 199:
         cellsWritten_ = 0;
         ampersands_ = 0;

@@ -203,6 +203,8 @@ public:
                   const writerframe::OutputText& tag, const writerframe::OutputText& label,
                   const writerframe::OutputText& suffix);
     void JoinRow(const writerframe::OutputText& row);
+    // A row of text between the rows (\intertext{...}).
+    void WriteInterjection(std::string_view command, const writerframe::OutputText& text);
     void WriteAmpersand();
     void EmitEquation(const writerframe::OutputText& rows);
 
@@ -255,6 +257,10 @@ public:
         // keeps its own, as a display in a row has rows of its own.
         writerframe::OutputText olderRowSuffix;
         writerframe::OutputText newerRowSuffix;
+        // The row being joined is text between the rows; the last one
+        // joined was (the row after it takes no "\\" before it).
+        bool interjection = false;
+        bool afterInterjection = false;
     };
     struct TableState {
         std::string name;
@@ -275,6 +281,8 @@ public:
         std::string kind;
         bool floating = false, display = false, figureEnv = false, tableEnv = false;
         bool showTop = false, showBottom = false, framed = false, noPicture = false;
+        // figure* or table*: across the columns of a two-column page.
+        bool spanning = false;
         std::string placement;
         std::string width, height, depth;
         writerframe::OutputText topCaption, topShort, bottomCaption, bottomShort;

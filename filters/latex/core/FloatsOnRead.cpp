@@ -536,15 +536,18 @@ void FloatReadState::CloseInnermost() {
 
 TextString FloatFrameOpening(const char* environmentName, int nameLength, const char* placement,
                              int placementLength) {
-    std::string frame = "\\FRAME{ftbp xT }{}{}{}{}{}{}{";
     const std::string_view name = environmentName != nullptr && nameLength > 0
                                       ? std::string_view(environmentName, static_cast<std::size_t>(nameLength))
                                       : std::string_view();
-    if (placement != nullptr && placementLength > 0) {
-        for (int k = 0; k < 4; ++k) frame[static_cast<std::size_t>(8 + k)] = k < placementLength ? placement[k] : ' ';
-    }
-    if (name.starts_with("figure")) frame[13] = 'F';
-    if (name.ends_with("*")) frame[14] = '*';
+    // The places take four letters or more: "!htbp" keeps all five.
+    std::string places = placement != nullptr && placementLength > 0
+                             ? std::string(placement, static_cast<std::size_t>(placementLength))
+                             : std::string("tbp");
+    if (places.size() < 4) places.resize(4, ' ');
+    std::string frame = "\\FRAME{f" + places + "x";
+    frame += name.starts_with("figure") ? 'F' : 'T';
+    frame += name.ends_with("*") ? '*' : ' ';
+    frame += "}{}{}{}{}{}{}{";
     return Text(frame);
 }
 

@@ -82,9 +82,10 @@ OpeningDeclarations ReadOpeningDeclarations(std::string_view text);
 constexpr char kCaptionAfterDeclarationsMark = 'D';
 
 // The float frame template with the placement and kind filled in:
-// "\FRAME{ftbp xT }{}{}{}{}{}{}{" with offsets 8-11 the first four
-// characters of the placement (padded with blanks; "tbp " without one),
-// "F" for a figure and "*" for a starred environment.
+// "\FRAME{ftbp xT }{}{}{}{}{}{}{" with offsets 8-11 the placement
+// (padded with blanks; "tbp " without one; a longer one such as "!htbp"
+// pushes the rest along), "F" for a figure and "*" for a starred
+// environment.
 TextString FloatFrameOpening(const char* environmentName, int nameLength, const char* placement,
                              int placementLength);
 

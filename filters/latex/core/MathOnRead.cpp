@@ -501,6 +501,31 @@ bool ParagraphSetsRaggedLines(const ReadActionContext& context) {
     return false;
 }
 
+// The paragraph is the body of an environment of the document's own whose
+// definition opens an alignment (a box made of a one-column tabular, as
+// memoir's manual has): there "\\" ends a row, and "\newline" would break
+// a line inside the cell instead.
+bool ParagraphInOwnAlignment(const ReadActionContext& context) {
+    if (context.token == nullptr || context.position == nullptr || context.token->GetData() == nullptr) return false;
+    const std::string_view written(context.token->GetData(), static_cast<std::size_t>(*context.position));
+    const std::size_t header = written.rfind("<p type=");
+    if (header == std::string_view::npos) return false;
+    const std::string_view headerText = written.substr(header, written.find('>', header) - header);
+    // The reader names the environment a paragraph stands in as et="...".
+    const std::size_t tag = headerText.find(" et=\"");
+    if (tag == std::string_view::npos) return false;
+    const std::string_view name = headerText.substr(tag + 5, headerText.find('"', tag + 5) - (tag + 5));
+    const ReaderDictionary* dictionary = ReaderDefinitions();
+    if (dictionary == nullptr || name.empty()) return false;
+    const auto* definition = dynamic_cast<const EnvironmentDefinition*>(
+        dictionary->Find(name.data(), static_cast<int>(name.size()), DictionaryKind::kEnvironment));
+    if (definition == nullptr) return false;
+    const std::string_view code(definition->text.data(), definition->text.size());
+    for (const std::string_view alignment : {"\\begin{tabular", "\\begin{array}", "\\begin{longtable}"})
+        if (code.find(alignment) != std::string_view::npos) return true;
+    return false;
+}
+
 int LineBreak(ReadActionContext& context, const ClassifiedCommand& command, int action) {
     if (InnermostKind(context) == MathScope::kCellList) {
         context.Write("}\\CELL{");
@@ -545,7 +570,7 @@ int LineBreak(ReadActionContext& context, const ClassifiedCommand& command, int 
     // without the fill that "\newline" adds (which pushes a ragged-left
     // line to the left): in a paragraph that set one it stays as written.
     if (name == "\\\\" && !optional && context.scanner->mathMode == MathMode::kText &&
-        ParagraphSetsRaggedLines(context)) {
+        (ParagraphSetsRaggedLines(context) || ParagraphInOwnAlignment(context))) {
         context.Write("\\\\");
         ConsumeCommand(context, command);
         return SpanResult::kContinue;
