@@ -299,7 +299,7 @@ void RtfWriteFormula(std::string& out, const std::string& tex, int fontSize, con
         // The equation library knows standard commands only: the document's
         // own definitions are expanded first (the picture is the editor's own).
         std::string source = tex;
-        RtfTables().macros.Expand(source);
+        RtfTables().macros.Expand(source, true);
         std::vector<char> copy(source.begin(), source.end());
         copy.push_back('\0');
         std::int32_t block[4];

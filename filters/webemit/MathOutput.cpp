@@ -110,7 +110,7 @@ void CollectFormulas(std::string_view text, std::vector<std::string>& keys)
 // expanded (a runaway expansion leaves the formula as written).
 std::string ConverterSource(std::string source)
 {
-    Services().macros.Expand(source);
+    Services().macros.Expand(source, true);
     return source;
 }
 

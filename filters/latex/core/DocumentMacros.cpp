@@ -237,7 +237,7 @@ bool DecideArgumentTest(std::string_view word, std::string_view argument, bool& 
 
 }  // namespace
 
-void DecideConditionals(std::string& text)
+void DecideConditionals(std::string& text, bool inMath)
 {
     for (std::size_t at = text.find('\\'); at != std::string::npos; at = text.find('\\', at)) {
         const std::string_view word = WordAt(text, at);
@@ -246,6 +246,17 @@ void DecideConditionals(std::string& text)
             continue;
         }
         std::size_t next = at + 1 + word.size();
+        if (word == "ifmmode" && inMath) {
+            std::size_t elseAt = 0, fiAt = 0;
+            if (!BranchEnds(text, next, elseAt, fiAt)) {
+                at = next;
+                continue;
+            }
+            const std::size_t from = SkipBlanks(text, next);
+            text.replace(at, SkipBlanks(text, fiAt + 3) - at,
+                         text.substr(from, (elseAt == std::string::npos ? fiAt : elseAt) - from));
+            continue;
+        }
         if (word == "ifx") {
             std::size_t second = 0, after = 0, elseAt = 0, fiAt = 0;
             const std::string_view a = TokenAt(text, SkipBlanks(text, next), second);
@@ -496,7 +507,7 @@ bool DocumentMacros::ExpandKept(std::string_view name, std::string& kept)
     return true;
 }
 
-bool DocumentMacros::Expand(std::string& text) const
+bool DocumentMacros::Expand(std::string& text, bool inMath) const
 {
     if (macros_.empty()) return true;
     std::string out = text;
@@ -610,7 +621,7 @@ bool DocumentMacros::Expand(std::string& text) const
         // A conditional of the body that its arguments decide (\ifx\relax#1\relax,
         // \IfNoValueTF{#2}) prints its branch; a body that defines does not
         // run its conditionals now.
-        if (HoldsConditional(replacement) && !Defining(replacement)) DecideConditionals(replacement);
+        if (HoldsConditional(replacement) && !Defining(replacement)) DecideConditionals(replacement, inMath);
         // A control word at the body's end must not run into a following letter.
         if (i < out.size() && IsLetter(out[i]) && !replacement.empty() && IsLetter(replacement.back()))
             replacement += ' ';

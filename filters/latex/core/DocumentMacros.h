@@ -36,7 +36,8 @@ public:
     // Expands the macros in text, also where the latex reader kept one as
     // \QTO{name}{\name…}. A runaway expansion (a macro using itself, or the
     // text growing past a bound) leaves the text unchanged and answers false.
-    bool Expand(std::string& text) const;
+    // In a formula (inMath) \ifmmode in an expansion is decided: true.
+    bool Expand(std::string& text, bool inMath = false) const;
 
     // What a command or environment of the document's own that the reader
     // kept (\QTO{name}{kept}) prints: kept (\name… or, where an instance
@@ -78,7 +79,8 @@ bool HoldsConditional(std::string_view tex);
 // Decides the conditionals of text whose outcome the text shows: \ifx of
 // two tokens that are the same, or a character and a command; \IfNoValueTF,
 // \IfValueTF, \IfBlankTF and \IfBooleanTF (and their T and F forms) of an
-// argument of \NewDocumentCommand. Others stay as written.
-void DecideConditionals(std::string& text);
+// argument of \NewDocumentCommand; \ifmmode when the text is known to
+// land in a formula (inMath). Others stay as written.
+void DecideConditionals(std::string& text, bool inMath = false);
 
 }  // namespace filtercore

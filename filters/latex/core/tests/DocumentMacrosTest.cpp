@@ -125,6 +125,21 @@ TEST(DocumentMacros, ConditionalsTheArgumentsDecidePrintTheirBranch)
     }
 }
 
+TEST(DocumentMacros, InAFormulaIfmmodeTakesItsMathBranch)
+{
+    // A document's own \text (the formula converter knows \mbox): in a
+    // formula \ifmmode holds; elsewhere only the place it lands tells.
+    const DocumentMacros macros = DocumentMacros::FromPreamble(
+        "\\NewDocumentCommand\\text{m}{\\ifmmode\\mbox{#1}\\else#1\\fi}\n"
+        "\\newcommand{\\only}[1]{\\ifmmode #1\\fi}\n");
+    std::string formula = "x \\text{ if } y \\only{z}";
+    EXPECT_TRUE(macros.Expand(formula, true));
+    EXPECT_EQ(formula, "x \\mbox{ if } y z");
+    std::string text = "\\text{word}";
+    EXPECT_TRUE(macros.Expand(text));
+    EXPECT_EQ(text, "\\ifmmode\\mbox{word}\\else word\\fi");
+}
+
 TEST(DocumentMacros, RunawayExpansionLeavesTheTextAlone)
 {
     const DocumentMacros macros = DocumentMacros::FromPreamble(kPreamble);
