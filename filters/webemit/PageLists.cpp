@@ -741,6 +741,16 @@ std::string_view PageListKind(std::string_view command)
     return {};
 }
 
+bool ActsBeyondTheTable(std::string_view command)
+{
+    // What TranslateCommand and WritePageListCommand do themselves, whatever
+    // the command table writes.
+    for (const std::string_view own : {"\\today", "\\appendix", "\\index", "\\bibliographystyle", "\\bibliography",
+                                       "\\nocite"})
+        if (command == own) return true;
+    return !PageListKind(command).empty();
+}
+
 bool Translator::WritePageListCommand(std::string_view command, const OutputText* const* args, int count)
 {
     const auto arg = [&](int i) -> const std::string& {

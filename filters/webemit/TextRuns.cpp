@@ -478,9 +478,10 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     if (FileKeptFrontMatter(name, latex)) return;
     // A kept command the table writes as nothing sets no text in any of
     // its forms (memoir's \glossary(key){term}{text}, kept as written);
-    // a list of the page's still leaves its place.
+    // one the translation acts on itself (\today, a list's place, an index
+    // entry) is translated.
     if (const writerframe::CommandRecord* record = Command("\\" + std::string(name));
-        record && record->translations[0].text.empty() && PageListKind("\\" + std::string(name)).empty())
+        record && record->translations[0].text.empty() && !ActsBeyondTheTable("\\" + std::string(name)))
         latex.clear();
     ExpandOwnDefinitions(name, latex);
     DropBoxDimensions(latex);

@@ -245,6 +245,9 @@ std::string PageListPlace(std::string_view kind);
 // The list ("contents", "figures", "tables", "index") a command such as
 // \\tableofcontents leaves its place for; empty for another command.
 std::string_view PageListKind(std::string_view command);
+// Whether the translation of a command does more than its table entry
+// writes (\\today, the page's lists, index entries, the bibliography).
+bool ActsBeyondTheTable(std::string_view command);
 // The bibliography style a class sets by itself ("apsrev4-2" for
 // revtex4-2); empty for a class that sets none.
 std::string ClassBibliographyStyle(std::string_view classLine);

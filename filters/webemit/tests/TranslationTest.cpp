@@ -147,6 +147,10 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         EXPECT_EQ(html, std::string("<p>\r\n   ") + c.html + "\r\n</p>") << c.body;
         EXPECT_EQ(NestingFault(html), "") << html;
     }
+    // A kept command the table writes as nothing but the translation acts on
+    // itself still acts: \today dates the page.
+    Export today;
+    EXPECT_NE(today.Run(Token("Body Text", {}, "\\QTO{today}{\\today}")).find(TodayText()), std::string::npos);
 }
 
 TEST(HtmlTranslation, CommentsDataAndLiteralLinesPassThrough)
