@@ -45,6 +45,9 @@ constexpr int kPreambleSlot = 27;
 // The document's preamble as written: its own definitions (\newtheorem,
 // \newcommand, ...).
 constexpr int kPreambleDataSlot = 5;
+// The document's \QTagDef lines, as the reader keeps them: the name of a
+// front-matter item of the document's own tag is found only there.
+constexpr int kTagDefinitionSlot = 18;
 
 using InitializeFn = int (*)(const char*, const char*, const char* const*);
 
@@ -250,6 +253,8 @@ int WriteHtmlHead(FilterInfo* info) {
         w.translation.titleStyle = ClassTitleStyle(classLine);
     }
     if (const char* preamble = info->Text(kPreambleSlot)) w.translation.preamble = preamble;
+    if (const char* tags = info->Text(kTagDefinitionSlot))
+        if (w.translation.preamble.find(tags) == std::string::npos) w.translation.preamble += tags;
     if (const char* data = info->Text(kPreambleDataSlot)) {
         w.translation.preambleData = data;
         DefineDocumentMacros(data);
