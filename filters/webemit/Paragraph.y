@@ -210,7 +210,10 @@ subequationSetting: LBRACE digits COMMA nameText RBRACE { R(200); } | LBRACE RBR
   | LBRACE digits RBRACE { R(202); } ;
 equationKind: arg { R(203); } ;
 equationRows: %empty { R(204); } | equationRows equationRow { R(205); } ;
-equationRow: RD LBRACE rowCells RBRACE arg arg rawArg rawArg { R(206); } ;
+// The reader writes a row of text between the rows (\intertext) as the
+// command alone in the row, without cells.
+equationRow: RD LBRACE rowCells RBRACE arg arg rawArg rawArg { R(206); }
+  | RD LBRACE UNKNOWNCS arg RBRACE arg arg rawArg rawArg { R(315); } ;
 rowCells: %empty { R(207); } | rowCells rowCell { R(208); } ;
 rowCell: CELL arg { R(209); } ;
 stackedCells: CELL arg { R(210); } | stackedCells CELL arg { R(211); } ;

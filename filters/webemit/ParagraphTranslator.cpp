@@ -580,6 +580,16 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         equations_.WriteEquationRow(Frag(rhs, 2), static_cast<int>(Number(rhs, 4)), Frag(rhs, 5),
                                     Frag(rhs, 6), Frag(rhs, 7));
         break;
+    case 315: {
+        // The formula converter has no \intertext: the words stand as the
+        // row's text, unnumbered, where the display sets them.
+        OutputText words;
+        words.Write("\\text{");
+        words.Append(Frag(rhs, 3));
+        words.Write("}");
+        equations_.WriteEquationRow(words, 0, OutputText{}, OutputText{}, Frag(rhs, 8));
+        break;
+    }
     case 207: equations_.BeginRowCells(); break;
     case 208:
         Adopt(rhs, 0);
