@@ -66,6 +66,14 @@ const editorMacros = {
   // TeX's no-op, which a document's macros put in formulas (\relax before a
   // conditional, or ending a number): it sets nothing.
   relax: '',
+  // bm's bold mathematics and nicefrac's slanted fraction (units, nicefrac),
+  // as those packages set them: a bold symbol; a raised numerator, a slash
+  // and a lowered denominator.
+  bm: ['\\boldsymbol{#1}', 1],
+  nicefrac: ['{}^{#2}\\!/\\!{}_{#3}', 3, ''],
+  // amsmath's row of dots across columns; MathJax spans no columns, so the
+  // dots fill the cell the command opens.
+  hdotsfor: ['\\dotsb', 2, ''],
 };
 for (const name of ['Gamma', 'Delta', 'Theta', 'Lambda', 'Xi', 'Pi', 'Sigma', 'Upsilon', 'Phi', 'Psi', 'Omega']) {
   editorMacros['up' + name] = '\\Up' + name.toLowerCase();

@@ -185,6 +185,9 @@ TEST_F(MlBridge, ClassCommandsAndKeptCommentsConvert)
         {"$\\upGamma,\\upOmega$", "<mi mathvariant=\"normal\">&#x393;</mi><mo>,</mo><mi mathvariant=\"normal\">&#x3A9;</mi>"},
         {"$\\{a\\QCOM{00003}{%\n}b\\}$", "<mi>a</mi><mi>b</mi>"},
         {"$\\relax x\\QTO{relax}{\\relax }y$", "<mi>x</mi><mi>y</mi>"},
+        {"$\\bm{x}$", "<mi mathvariant=\"bold-italic\">x</mi>"},
+        {"$\\nicefrac{1}{2}$", "<mrow><mn>1</mn></mrow></msup><mstyle scriptlevel=\"0\"><mspace width=\"-0.167em\"></mspace></mstyle><mrow><mo>/</mo></mrow>"},
+        {"$\\begin{matrix}a\\\\\\hdotsfor[2]{3}\\end{matrix}$", "<mtd><mo>&#x22EF;</mo></mtd>"},
     };
     for (const auto& [tex, mathml] : cases) {
         const std::string reply = One(tex);
