@@ -335,25 +335,31 @@ void Translator::WritePendingFrontMatter()
     current_->Swap(merged);
 }
 
-std::string Translator::TranslateLatex(const std::string& latex, bool markupInText)
+std::string TranslateDetached(ExportState& st, const std::string& latex, bool markupInText)
 {
     // A paragraph of no tag: it writes no element of its own.
     ExportState scratch;
-    scratch.commands = st_.commands;
-    scratch.tags = st_.tags;
-    scratch.options = st_.options;
+    scratch.commands = st.commands;
+    scratch.tags = st.tags;
+    scratch.options = st.options;
     scratch.markupInText = markupInText;
     scratch.withoutParagraph = true;
     // Notes inside it are the export's: they continue its numbering and file.
-    scratch.notes.SetUp(st_.notes.mainPath, st_.notes.headText, st_.notes.perNote);
-    scratch.notes.styleSheetName = st_.notes.styleSheetName;
-    scratch.notes.count = st_.notes.count;
+    scratch.notes.SetUp(st.notes.mainPath, st.notes.headText, st.notes.perNote);
+    scratch.notes.styleSheetName = st.notes.styleSheetName;
+    scratch.notes.count = st.notes.count;
     const std::string header = "<p tag=\"\">";
     char digits[8];
     std::snprintf(digits, sizeof digits, "%03zu", header.size() + 3);
     int flags = 0;
     std::string html = TranslateParagraph(scratch, digits + header + latex, flags);
-    st_.notes.count = scratch.notes.count;
+    st.notes.count = scratch.notes.count;
+    return html;
+}
+
+std::string Translator::TranslateLatex(const std::string& latex, bool markupInText)
+{
+    std::string html = TranslateDetached(st_, latex, markupInText);
     writerframe::SetCurrentFragment(current_);
     return html;
 }

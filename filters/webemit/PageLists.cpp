@@ -263,20 +263,7 @@ std::string ListHeading(const ExportState& st, std::string_view kind, std::strin
 // item bibtex wrote) as HTML, translated as a paragraph of no tag.
 std::string TranslateText(ExportState& st, const std::string& latex)
 {
-    ExportState scratch;
-    scratch.commands = st.commands;
-    scratch.tags = st.tags;
-    scratch.options = st.options;
-    scratch.withoutParagraph = true;
-    scratch.notes.SetUp(st.notes.mainPath, st.notes.headText, st.notes.perNote);
-    scratch.notes.styleSheetName = st.notes.styleSheetName;
-    scratch.notes.count = st.notes.count;
-    const std::string header = "<p tag=\"\">";
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%03zu", header.size() + 3);
-    int flags = 0;
-    std::string html = TranslateParagraph(scratch, digits + header + latex, flags);
-    st.notes.count = scratch.notes.count;
+    std::string html = TranslateDetached(st, latex, false);
     while (!html.empty() && (html.front() == '\r' || html.front() == '\n')) html.erase(0, 1);
     return Trim(html);
 }

@@ -245,6 +245,9 @@ std::string PageListPlace(std::string_view kind);
 // The list ("contents", "figures", "tables", "index") a command such as
 // \\tableofcontents leaves its place for; empty for another command.
 std::string_view PageListKind(std::string_view command);
+// LaTeX translated as a paragraph of no tag, apart from the paragraph being
+// translated; notes inside it continue the export's numbering and file.
+std::string TranslateDetached(ExportState& st, const std::string& latex, bool markupInText);
 // Whether the translation of a command does more than its table entry
 // writes (\\today, the page's lists, index entries, the bibliography).
 bool ActsBeyondTheTable(std::string_view command);
