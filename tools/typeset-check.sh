@@ -32,6 +32,12 @@
 # Needs the build targets docroundtrip and lwtypeset (LW_BUILD_DIR names
 # another build folder), pdflatex and pdftotext.
 set -u
+# The original and the saved copy are typeset with one clock: a document
+# that prints the time (memman's \currenttime) would otherwise differ by
+# the minute between the two runs.
+: "${SOURCE_DATE_EPOCH:=$(date +%s)}"
+FORCE_SOURCE_DATE=1
+export SOURCE_DATE_EPOCH FORCE_SOURCE_DATE
 direct=0
 if [ "${1:-}" = "--direct" ]; then
     direct=1
