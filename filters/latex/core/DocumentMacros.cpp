@@ -72,6 +72,31 @@ bool ReadArgument(std::string_view text, std::size_t& i, std::string& argument)
     return true;
 }
 
+// Whether TeX text makes a definition (\def, \gdef, \newcommand...).
+bool MakesDefinition(std::string_view tex)
+{
+    for (std::size_t at = tex.find('\\'); at != std::string_view::npos; at = tex.find('\\', at + 1)) {
+        const std::string_view word = WordAt(tex, at);
+        if (word == "def" || word == "gdef" || word == "newcommand" || word == "renewcommand") return true;
+    }
+    return false;
+}
+
+// Whether the control word at text[at] is the name a definition gives
+// (\def\name, \let\name, \newcommand\name), not a call.
+bool AfterDefiner(std::string_view text, std::size_t at)
+{
+    std::size_t i = at;
+    while (i > 0 && (text[i - 1] == ' ' || text[i - 1] == '{' || text[i - 1] == '*')) --i;
+    std::size_t start = i;
+    while (start > 0 && IsLetter(text[start - 1])) --start;
+    if (start == 0 || text[start - 1] != '\\' || start == i) return false;
+    const std::string_view word = text.substr(start, i - start);
+    return word == "def" || word == "gdef" || word == "edef" || word == "xdef" || word == "let" ||
+           word == "newcommand" || word == "renewcommand" || word == "providecommand" ||
+           word == "DeclareRobustCommand";
+}
+
 // The parameter text of \def: #1#2… in order, nothing else.
 bool PlainParameters(std::string_view params, int& count)
 {
@@ -335,7 +360,32 @@ void DocumentMacros::Read(std::string_view preamble)
             if (end != std::string_view::npos) at = end - 1;
             continue;
         }
-        const bool def = command == "def";
+        // A call of the document's own macro whose body defines a macro
+        // (\address{..} of \newcommand{\address}[1]{\gdef\theaddress{#1}})
+        // makes that definition, as TeX runs it.
+        if (const auto known = macros_.find(command); known != macros_.end() && callDepth_ < 8 &&
+                                                     !AfterDefiner(preamble, at) && MakesDefinition(known->second.body)) {
+            std::size_t end = at + 1 + command.size();
+            std::string argument;
+            for (int n = 0; n < known->second.arguments; ++n) {
+                const std::size_t next = SkipBlanks(preamble, end);
+                if (n == 0 && known->second.optional && next < preamble.size() && preamble[next] == '[') {
+                    const std::size_t close = BracketEnd(preamble, next);
+                    if (close == std::string_view::npos) break;
+                    end = close + 1;
+                    continue;
+                }
+                if (!ReadArgument(preamble, end, argument)) break;
+            }
+            std::string call(preamble.substr(at, end - at));
+            if (Expand(call) && !HoldsConditional(call)) {
+                ++callDepth_;
+                Read(call);
+                --callDepth_;
+            }
+            continue;
+        }
+        const bool def = command == "def" || command == "gdef";
         const bool op = command == "DeclareMathOperator";
         if (!def && !op && command != "newcommand" && command != "renewcommand" && command != "providecommand")
             continue;

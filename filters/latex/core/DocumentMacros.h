@@ -24,7 +24,9 @@ public:
     // replaces an earlier one.
     static DocumentMacros FromPreamble(std::string_view preamble);
     // Reads the simple definitions of more text (the body's, as a writer
-    // meets them) into this set, in the same way.
+    // meets them) into this set, in the same way. A call of a macro of the
+    // set whose body defines a macro (\gdef\theaddress{#1}) makes that
+    // definition, with the call's arguments.
     void Read(std::string_view definitions);
 
     bool Empty() const { return macros_.empty(); }
@@ -70,6 +72,8 @@ private:
     static bool ReadArgumentCount(std::string_view text, std::size_t& i, Macro& macro);
     std::size_t ReadEnvironment(std::string_view text, std::size_t i);
     std::map<std::string, Macro, std::less<>> macros_;
+    // How deep Read is in the definitions a call of a macro makes.
+    int callDepth_ = 0;
 };
 
 // Whether TeX text holds a conditional (\ifx, \ifdim, \IfNoValueTF...):

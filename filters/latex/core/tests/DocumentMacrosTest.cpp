@@ -61,6 +61,31 @@ TEST(DocumentMacros, DefinitionsInTheBodyJoinThePreamblesOwn)
     EXPECT_EQ(text, "$x = a,bz$");  // the blank after a control word is its own
 }
 
+TEST(DocumentMacros, ACallWhoseBodyDefinesMakesTheDefinition)
+{
+    // A document's own \address that stores its argument for the text
+    // (\theaddress); a definition naming the macro is no call of it, and a
+    // call inside another definition runs only when that one is called.
+    const DocumentMacros macros = DocumentMacros::FromPreamble(
+        "\\newcommand{\\address}[1]{\\gdef\\theaddress{#1}}\n"
+        "\\address{Dock Road 1}\n"
+        "\\newcommand{\\place}[2][at]{\\def\\theplace{#1 #2}}\n"
+        "\\place{Pier}\n"
+        "\\newcommand{\\later}{\\place[by]{Quay}}\n"
+        "\\def\\note#1{\\gdef\\thenote{#1}}\n"
+        "\\let\\copyaddress\\address\n");
+    const struct { const char* in; const char* out; } cases[] = {
+        {"Sent from \\theaddress.", "Sent from Dock Road 1."},
+        {"\\theplace", "at Pier"},
+        {"\\thenote", "\\thenote"},  // \note is never called
+    };
+    for (const auto& c : cases) {
+        std::string text = c.in;
+        EXPECT_TRUE(macros.Expand(text)) << c.in;
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+}
+
 TEST(DocumentMacros, EnvironmentsAreTheirBeginAndEndMacros)
 {
     DocumentMacros macros = DocumentMacros::FromPreamble(
