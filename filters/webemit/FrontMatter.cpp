@@ -4,9 +4,11 @@
 // once in front of the next ordinary paragraph.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "FileSpec.h"
 #include "FrontMatterInterface.h"
+#include "MathOutput.h"
 #include "PluginLoader.h"
 #include "TextString.h"
 #include "Translator.h"
@@ -63,7 +65,7 @@ bool Blank(const std::string& t)
 }
 
 // The lines of the first page's foot, in the order amsart sets them.
-enum FootLine { kFootDate, kFootSubject, kFootKeywords, kFootThanks };
+enum FootLine { kFootDate, kFootSubject, kFootKeywords, kFootThanks, kFootCopyright };
 
 void AddExtraLine(FM& fm, const std::string& line)
 {
@@ -183,6 +185,118 @@ bool FileAmsItem(ExportState& st, int code, const std::string& t)
     }
 }
 
+// A front-matter command of the document's head as written: the reader
+// keeps there what a class writes in its own form (\title[short]{...},
+// authblk's \author[1]{...} and \affil[1]{...}), for \maketitle to print.
+struct HeadItem {
+    std::string name;
+    std::string optional;
+    std::string argument;
+};
+
+bool IsWordLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The end of the group opened at text[open] ('{' or '[', whose "]" counts
+// outside braces only), npos when it stays open.
+std::size_t GroupClose(std::string_view text, std::size_t open)
+{
+    const bool bracket = text[open] == '[';
+    int depth = 0;
+    for (std::size_t i = open + (bracket ? 1 : 0); i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\') ++i;
+        else if (c == '{') ++depth;
+        else if (c == '}' && --depth == 0 && !bracket) return i;
+        else if (c == ']' && bracket && depth == 0) return i;
+        if (depth < 0) return std::string_view::npos;
+    }
+    return std::string_view::npos;
+}
+
+// The commands of these names that stand at the head's top level, in
+// their order.
+template <std::size_t N>
+std::vector<HeadItem> HeadCommands(std::string_view head, const std::string_view (&kNames)[N])
+{
+    std::vector<HeadItem> items;
+    int depth = 0;
+    std::string_view before;  // the control word before this one
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        const char c = head[i];
+        if (c == '%') {
+            while (i < head.size() && head[i] != '\n') ++i;
+            continue;
+        }
+        if (c == '{') ++depth;
+        if (c == '}') --depth;
+        if (c != '\\') continue;
+        std::size_t e = i + 1;
+        while (e < head.size() && IsWordLetter(head[e])) ++e;
+        const std::string_view word = head.substr(i + 1, e - i - 1);
+        if (word.empty()) {
+            ++i;
+            continue;
+        }
+        const std::string_view previous = before;
+        before = word;
+        // Only a command that stands at the head's top level is one of the
+        // document's front matter; the name a definition gives is none.
+        const bool named = std::find(std::begin(kNames), std::end(kNames), word) != std::end(kNames);
+        if (depth != 0 || !named || previous == "def" || previous == "gdef" || previous == "let" ||
+            previous == "renewcommand" || previous == "newcommand" || previous == "providecommand") {
+            i = e - 1;
+            continue;
+        }
+        HeadItem item{std::string(word), {}, {}};
+        std::size_t at = e;
+        while (at < head.size() && (head[at] == ' ' || head[at] == '\t')) ++at;
+        if (at < head.size() && head[at] == '[') {
+            const std::size_t close = GroupClose(head, at);
+            if (close == std::string_view::npos) break;
+            item.optional = head.substr(at + 1, close - at - 1);
+            at = close + 1;
+            while (at < head.size() && (head[at] == ' ' || head[at] == '\t' || head[at] == '\n')) ++at;
+        }
+        if (at >= head.size() || head[at] != '{') {
+            i = e - 1;
+            continue;
+        }
+        const std::size_t close = GroupClose(head, at);
+        if (close == std::string_view::npos) break;
+        item.argument = head.substr(at + 1, close - at - 1);
+        items.push_back(std::move(item));
+        i = close;
+    }
+    return items;
+}
+
+std::vector<HeadItem> HeadFrontMatter(std::string_view head)
+{
+    static const std::string_view kNames[] = {"title",   "author",   "address", "curraddr",   "email",
+                                              "urladdr", "affil",    "date",    "thanks",     "dedicatory",
+                                              "keywords", "subjclass"};
+    return HeadCommands(head, kNames);
+}
+
+// The Annals' class sets its copyright note at the first page's foot:
+// \copyrightnote's text, by default the year (\copyrightyear, else
+// \publicationyear, else XXXX) and the department's name.
+std::optional<std::string> AnnalsCopyrightNote(std::string_view head)
+{
+    static const std::string_view kNames[] = {"copyrightnote", "copyrightyear", "publicationyear"};
+    std::optional<std::string> note;
+    std::string year;
+    std::string published = "XXXX";
+    for (const HeadItem& item : HeadCommands(head, kNames)) {
+        if (item.name == "copyrightnote") note = item.argument;
+        else if (item.name == "copyrightyear") year = item.argument;
+        else published = item.argument;
+    }
+    if (!note) note = "\\copyright~" + (year.empty() ? published : year) + "~Department of Mathematics, Princeton University";
+    if (Blank(*note)) return std::nullopt;
+    return note;
+}
+
 }  // namespace
 
 std::string EndOfArticleMatter(ExportState& state)
@@ -249,6 +363,12 @@ bool Translator::CollectFrontMatter()
             if (data) known = AmsCode(std::string_view(*data).substr(1, data->find('{') - 1));
             if (known == 0) known = code;
         }
+        if (ams && known == frontmatter::kMakeTitle) {
+            FileMakeTitle();
+            current_->Clear();
+            st_.contexts.StoreOpenContext(context_);
+            return true;
+        }
         if (ams && FileAmsItem(st_, known, t)) {
             current_->Clear();
             st_.contexts.StoreOpenContext(context_);
@@ -275,12 +395,7 @@ bool Translator::CollectFrontMatter()
                 }
             }
             break;
-        case frontmatter::kMakeTitle:
-            // The title block the class sets shows the day it is typeset
-            // when the document gives no date.
-            if (!fm.dated && st_.classDatesTitle) JoinLine(fm, FM::kDate, "Date", TodayText(), true);
-            fm.dated = true;
-            break;
+        case frontmatter::kMakeTitle: FileMakeTitle(); break;
         case frontmatter::kThanks:
             // A note at the page's foot, marked where the title block
             // stands.
@@ -313,22 +428,127 @@ bool Translator::CollectFrontMatter()
     return true;
 }
 
+void Translator::FileHeadFrontMatter()
+{
+    FM& fm = st_.frontMatter;
+    if (fm.headFiled) return;
+    fm.headFiled = true;
+    const bool ams = SetsApart(st_.titleStyle);
+    const filtercore::DocumentMacros& own = CurrentMathServices().macros;
+    auto shown = [&](const std::string& latex) {
+        std::string html = TranslateLatex(latex, false);
+        while (!html.empty() && (html.front() == '\r' || html.front() == '\n' || html.front() == ' ')) html.erase(0, 1);
+        while (!html.empty() && (html.back() == '\r' || html.back() == '\n' || html.back() == ' ')) html.pop_back();
+        return html;
+    };
+    // The plain classes (and authblk) list the authors on one line, each
+    // with the mark of its affiliations, and the affiliations under them.
+    std::vector<std::string> authors;
+    std::vector<std::string> affiliations;
+    for (const HeadItem& item : HeadFrontMatter(st_.preambleData)) {
+        // A document's own command of the name is no front matter: what it
+        // does is the document's (\address storing \theaddress).
+        if (own.Defines(item.name)) continue;
+        const std::string t = shown(item.argument);
+        if (item.name == "title") {
+            if (fm.lines[FM::kTitle].empty() && !Blank(t)) JoinLine(fm, FM::kTitle, "title", t, true);
+            continue;
+        }
+        const int code = item.name == "author" ? frontmatter::kAuthor : AmsCode(item.name);
+        if (ams && code != 0) {
+            const std::string year = code == frontmatter::kSubjectClass && !item.optional.empty()
+                                         ? "[" + item.optional + "]"
+                                         : std::string();
+            FileAmsItem(st_, code, year + t);
+            continue;
+        }
+        const std::string mark = item.optional.empty() ? std::string() : "<sup>" + shown(item.optional) + "</sup>";
+        if (Blank(t)) continue;
+        if (item.name == "author") {
+            authors.push_back(t + mark);
+        } else if (item.name == "affil" || code == frontmatter::kAddress || code == frontmatter::kCurrentAddress) {
+            affiliations.push_back("<p class=\"address\">" + mark + t + "</p>");
+        } else if (code == frontmatter::kEmail || code == frontmatter::kUrl) {
+            affiliations.push_back("<p class=\"email\">" + t + "</p>");
+        } else if (code == frontmatter::kDate) {
+            if (!fm.dated) JoinLine(fm, FM::kDate, "Date", t, true);
+            fm.dated = true;
+        } else if (code == frontmatter::kThanks) {
+            AddExtraLine(fm, "<p class=\"thanks\">" + NoteLink(st_, t) + "</p>");
+        } else if (code == frontmatter::kDedication) {
+            AddExtraLine(fm, "<p class=\"dedication\">" + t + "</p>");
+        } else if (code == frontmatter::kKeywords) {
+            AddExtraLine(fm, "<p class=\"keywords\">" + t + "</p>");
+        }
+    }
+    if (!authors.empty()) JoinLine(fm, FM::kAuthor, "Author", JoinedAuthors(authors), true);
+    for (const std::string& line : affiliations) AddExtraLine(fm, line);
+}
+
+void Translator::FileMakeTitle()
+{
+    FileHeadFrontMatter();
+    FM& fm = st_.frontMatter;
+    if (SetsApart(st_.titleStyle)) {
+        if (st_.titleStyle == TitleStyle::kAnnals && !fm.footWritten)
+            if (const auto note = AnnalsCopyrightNote(st_.preambleData)) {
+                std::string shown = TranslateLatex(*note, false);
+                while (!shown.empty() && (shown.front() == '\r' || shown.front() == '\n')) shown.erase(0, 1);
+                std::string& l = fm.footLines[kFootCopyright];
+                l += (l.empty() ? "" : " ") + shown + ".";
+            }
+        FileAmsItem(st_, frontmatter::kMakeTitle, "");
+        return;
+    }
+    // The title block the class sets shows the day it is typeset when the
+    // document gives no date.
+    if (!fm.dated && st_.classDatesTitle) JoinLine(fm, FM::kDate, "Date", TodayText(), true);
+    fm.dated = true;
+}
+
+bool Translator::WriteTitleBlockHere()
+{
+    // A \maketitle the reader kept in a paragraph sets the title block
+    // where it stands, after what the paragraph gives before it (an
+    // abstract, key words): LaTeX prints them in that order.
+    writerframe::ParagraphContext& open = st_.contexts.OpenContext();
+    FM& fm = st_.frontMatter;
+    const std::size_t before = fm.order.size();
+    FileMakeTitle();
+    std::string block;
+    if (open.frontMatterCode != 0) {
+        open.frontMatterCode = 0;
+        block = FrontMatterBlock();
+    } else {
+        // The block went out already: only what this \maketitle adds.
+        for (std::size_t i = before; i < fm.order.size(); ++i) {
+            const int line = fm.order[i];
+            block += "\r\n";
+            block += line < FM::kLines ? fm.lines[line] : fm.extra[static_cast<std::size_t>(line - FM::kLines)];
+        }
+    }
+    if (block.empty()) return false;
+    current_->Write(block + "\r\n");
+    return true;
+}
+
+std::string Translator::FrontMatterBlock()
+{
+    const auto make = PluginCall<frontmatter::MakeFrontMatterProc>(st_.preamble, frontmatter::kMakeFrontMatter);
+    if (!make) return CollectedFrontMatter(st_);
+    TextString text = RoomyText("", 5000);
+    make(text);
+    text.ReleaseBuffer();
+    return TranslateLatex(text.str(), true);
+}
+
 void Translator::WritePendingFrontMatter()
 {
     // The open context's code tells whether a front-matter run just ended.
     writerframe::ParagraphContext& open = st_.contexts.OpenContext();
     if (open.frontMatterCode == 0) return;
     open.frontMatterCode = 0;
-    std::string block;
-    const auto make = PluginCall<frontmatter::MakeFrontMatterProc>(st_.preamble, frontmatter::kMakeFrontMatter);
-    if (make) {
-        TextString text = RoomyText("", 5000);
-        make(text);
-        text.ReleaseBuffer();
-        block = TranslateLatex(text.str(), true);
-    } else {
-        block = CollectedFrontMatter(st_);
-    }
+    const std::string block = FrontMatterBlock();
     OutputText merged;
     merged.Write(block);
     merged.Append(*current_);

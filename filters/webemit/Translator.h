@@ -114,12 +114,16 @@ struct ExportState {
         bool dated = false;
         // AMS classes: the authors, joined with "and" on the title line;
         // the addresses the class sets at the article's end; the lines of
-        // the first page's foot (date, subject classes, key words, thanks)
+        // the first page's foot (date, subject classes, key words, thanks,
+        // the Annals' copyright note)
         // by kind, and whether those went out already.
         std::vector<std::string> authors;
         std::vector<std::string> endLines;
-        std::string footLines[4];
+        std::string footLines[5];
         bool footWritten = false;
+        // The front matter the document's head gives as written (the
+        // reader kept it there) was filed by \maketitle.
+        bool headFiled = false;
     } frontMatter;
 
     NotesFile notes;
@@ -387,6 +391,14 @@ public:
     // an ordinary one after a run of them gets the block in front.
     bool CollectFrontMatter();
     void WritePendingFrontMatter();
+    // What \maketitle files: the front matter the head gives as written,
+    // the date or the first page's foot the class sets; and the block of
+    // what is filed, written where a kept \maketitle stands (true when it
+    // wrote one).
+    void FileMakeTitle();
+    void FileHeadFrontMatter();
+    bool WriteTitleBlockHere();
+    std::string FrontMatterBlock();
     // A kept front-matter command (\urladdr{...}) of a class that sets it
     // apart (TitleStyle::kAms), filed as its tag would be, and a kept
     // \thanks, a note; false when the class sets it where it stands.

@@ -655,6 +655,78 @@ TEST(HtmlTranslation, KeptFrontMatterIsSetWhereTheClassSetsIt)
     }
 }
 
+TEST(HtmlTranslation, MaketitlePrintsTheHeadsFrontMatterWhereItStands)
+{
+    // Front matter the reader left in the head as written (a class's own
+    // form: authblk's marks, \title[short]) is what \maketitle prints, as
+    // the class sets it; a document's own command of a front-matter name
+    // is the document's; the title block stands where a kept \maketitle
+    // stands, after what the paragraph sets before it.
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("webemit-head-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const struct {
+        TitleStyle style;
+        const char* head;
+        std::vector<std::string> tokens;
+        std::vector<const char*> inOrder;  // in the page, then at the article's end
+        const char* absent;
+        const char* note;                  // the first page's foot note
+    } cases[] = {
+        {TitleStyle::kPlain,
+         "\\usepackage{authblk}\n\\author[1]{Ann Lee}\n\\author[2]{Bob Roe}\n\\affil[1]{North College}\n"
+         "\\affil[2]{South College}\n",
+         {Token("Body Text", {"f_0"}, "Rivers"), Token("Body Text", {"f_11"}, ""), Token("Body Text", {}, "Flow.")},
+         {"<p class=\"title\">Rivers</p>", "<p class=\"Author\">Ann Lee<sup>1</sup> and Bob Roe<sup>2</sup></p>",
+          "<p class=\"address\"><sup>1</sup>North College</p>", "<p class=\"address\"><sup>2</sup>South College</p>",
+          "Flow."},
+         nullptr, nullptr},
+        {TitleStyle::kAnnals,
+         "\\newcommand{\\R}{\\mathbb{R}}\n\\title[Short]{A Long Title}\n\\author[First]{First Author}\n"
+         "\\address{First Street}\n\\author{Second Author}\n\\publicationyear{2031}\n",
+         {Token("Body Text", {"f_11"}, ""), Token("Body Text", {"abstract"}, "Abs."), Token("Body Text", {}, "Text.")},
+         {"<p class=\"title\">A Long Title</p>", "<p class=\"Author\">By First Author and Second Author</p>",
+          "Abs.", "Text.", "<p class=\"address\">First Street</p>"},
+         "Short", "© 2031 Department of Mathematics, Princeton University."},
+        {TitleStyle::kPlain, "\\newcommand{\\address}[1]{\\gdef\\theaddress{#1}}\n\\address{Dock Road 1}\n",
+         {Token("Body Text", {"f_0"}, "Ports"), Token("Body Text", {"f_11"}, ""),
+          Token("Body Text", {}, "Sent from \\QTO{theaddress}{\\theaddress}.")},
+         {"<p class=\"title\">Ports</p>", "Sent from <span class=\"QTO:theaddress\">Dock Road 1</span>."},
+         "class=\"address\"", nullptr},
+        {TitleStyle::kPlain, "",
+         {Token("Body Text", {"f_0"}, "Tides"), Token("Body Text", {"f_1"}, "Ann Lee"),
+          Token("Body Text", {},
+                "\\QTO{abstract}{\\abstract{Rise.}} \\QTO{keywords}{\\keywords{sea}} \\QTO{maketitle}{\\maketitle }"
+                "Body.")},
+         {"<span class=\"leadin\">Abstract</span> Rise.", "sea", "<p class=\"title\">Tides</p>",
+          "<p class=\"Author\">Ann Lee</p>", "Body."},
+         nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        Export e;
+        e.st.titleStyle = c.style;
+        e.st.preambleData = c.head;
+        DefineDocumentMacros(c.head);
+        e.st.notes.SetUp((dir / "paper.htm").string(), "<html>\r\n<head>", true);
+        std::string page = Document(e, c.tokens);
+        page += EndOfArticleMatter(e.st);
+        SCOPED_TRACE(page);
+        std::size_t at = 0;
+        for (const char* part : c.inOrder) {
+            at = page.find(part, at);
+            ASSERT_NE(at, std::string::npos) << part;
+        }
+        if (c.absent) EXPECT_EQ(page.find(c.absent), std::string::npos) << c.absent;
+        if (c.note) {
+            std::ifstream in(dir / "paper__note1.htm", std::ios::binary);
+            std::stringstream note;
+            note << in.rdbuf();
+            EXPECT_NE(note.str().find(c.note), std::string::npos) << note.str();
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(HtmlTranslation, NotesGoToTheNotesFileAndTheTextLinksThem)
 {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
