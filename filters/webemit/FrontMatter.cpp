@@ -463,6 +463,8 @@ void Translator::FileHeadFrontMatter()
             continue;
         }
         const std::string mark = item.optional.empty() ? std::string() : "<sup>" + shown(item.optional) + "</sup>";
+        // An empty date prints none, and no day either.
+        if (code == frontmatter::kDate) fm.dated = true;
         if (Blank(t)) continue;
         if (item.name == "author") {
             authors.push_back(t + mark);
@@ -471,8 +473,7 @@ void Translator::FileHeadFrontMatter()
         } else if (code == frontmatter::kEmail || code == frontmatter::kUrl) {
             affiliations.push_back("<p class=\"email\">" + t + "</p>");
         } else if (code == frontmatter::kDate) {
-            if (!fm.dated) JoinLine(fm, FM::kDate, "Date", t, true);
-            fm.dated = true;
+            if (fm.lines[FM::kDate].empty()) JoinLine(fm, FM::kDate, "Date", t, true);
         } else if (code == frontmatter::kThanks) {
             AddExtraLine(fm, "<p class=\"thanks\">" + NoteLink(st_, t) + "</p>");
         } else if (code == frontmatter::kDedication) {
@@ -504,6 +505,16 @@ void Translator::FileMakeTitle()
     // document gives no date.
     if (!fm.dated && st_.classDatesTitle) JoinLine(fm, FM::kDate, "Date", TodayText(), true);
     fm.dated = true;
+    // The plain classes print an abstract and the lists of contents where
+    // they stand: those given before \maketitle come before its block.
+    if (st_.titleStyle != TitleStyle::kPlain) return;
+    const std::string lists[] = {PageListPlace("contents"), PageListPlace("figures"), PageListPlace("tables")};
+    std::stable_partition(fm.order.begin(), fm.order.end(), [&](int line) {
+        if (line == FM::kAbstract) return true;
+        if (line < FM::kLines) return false;
+        const std::string& extra = fm.extra[static_cast<std::size_t>(line - FM::kLines)];
+        return std::find(std::begin(lists), std::end(lists), extra) != std::end(lists);
+    });
 }
 
 bool Translator::WriteTitleBlockHere()

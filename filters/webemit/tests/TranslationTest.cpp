@@ -701,10 +701,17 @@ TEST(HtmlTranslation, MaketitlePrintsTheHeadsFrontMatterWhereItStands)
          {"<span class=\"leadin\">Abstract</span> Rise.", "sea", "<p class=\"title\">Tides</p>",
           "<p class=\"Author\">Ann Lee</p>", "Body."},
          nullptr, nullptr},
+        // An abstract before \maketitle stands before the title block; an
+        // empty date of the head prints no day.
+        {TitleStyle::kPlain, "\\title[Short]{Tides}\n\\date{}\n",
+         {Token("Body Text", {"abstract"}, "Rise."), Token("Body Text", {"f_11"}, ""), Token("Body Text", {}, "Body.")},
+         {"<span class=\"leadin\">Abstract</span> Rise.", "<p class=\"title\">Tides</p>", "Body."},
+         "class=\"Date\"", nullptr},
     };
     for (const auto& c : cases) {
         Export e;
         e.st.titleStyle = c.style;
+        e.st.classDatesTitle = true;
         e.st.preambleData = c.head;
         DefineDocumentMacros(c.head);
         e.st.notes.SetUp((dir / "paper.htm").string(), "<html>\r\n<head>", true);
