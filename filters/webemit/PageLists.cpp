@@ -674,8 +674,16 @@ std::string Translator::HeadingStart(const TagEntry& entry)
     if (entry.name == "chapter" && st_.lists.chapters && !start.empty()) {
         Lists& lists = st_.lists;
         const int n = ++lists.chapterCount;
-        const std::string number = lists.appendix ? std::string(1, static_cast<char>('A' + (n - 1) % 26)) : std::to_string(n);
-        start += std::string(kChapterName) + (lists.appendix ? "Appendix " : "Chapter ") + number + "</span><br/>";
+        // The number the references to it print (\setcounter, an
+        // \appendix kept as the reader keeps it); the count where the
+        // numbering has none.
+        bool appendix = lists.appendix;
+        std::string number = st_.equationNumbers.ChapterNumber(++lists.chaptersNumbered, appendix);
+        if (number.empty()) {
+            appendix = lists.appendix;
+            number = appendix ? std::string(1, static_cast<char>('A' + (n - 1) % 26)) : std::to_string(n);
+        }
+        start += std::string(kChapterName) + (appendix ? "Appendix " : "Chapter ") + number + "</span><br/>";
     }
     return start;
 }

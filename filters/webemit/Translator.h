@@ -168,6 +168,7 @@ struct ExportState {
         // \appendix came (chapters are then appendices, lettered).
         bool chapters = false;
         int chapterCount = 0;
+        int chaptersNumbered = 0;  // chapter headings numbered so far (not reset by \appendix)
         bool appendix = false;
         // The source document (its folder holds the databases and a .bbl).
         std::string documentPath;

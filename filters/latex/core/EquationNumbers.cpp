@@ -159,6 +159,14 @@ std::string EquationNumbering::CaptionNumber(bool table, int nth) const
     return nth >= 1 && nth <= static_cast<int>(list.size()) ? list[static_cast<std::size_t>(nth - 1)] : std::string();
 }
 
+std::string EquationNumbering::ChapterNumber(int nth, bool& appendix) const
+{
+    appendix = false;
+    if (nth < 1 || nth > static_cast<int>(chapterNumbers_.size())) return {};
+    appendix = chapterNumbers_[static_cast<std::size_t>(nth - 1)].second;
+    return chapterNumbers_[static_cast<std::size_t>(nth - 1)].first;
+}
+
 EquationNumbering::Counter* EquationNumbering::FindCounter(std::string_view name)
 {
     const auto found = counters_.find(Trimmed(name));
@@ -242,6 +250,7 @@ void EquationNumbering::StepLevel(int level)
         if (c.within >= level) c.value = 0;
     // A label after a heading is the heading's.
     current_ = LevelText(level);
+    if (level == kChapter && chapters_) chapterNumbers_.emplace_back(current_, appendix_);
 }
 
 void EquationNumbering::OpenGroup(const std::string& label)

@@ -55,6 +55,10 @@ public:
     // past the last one counted.
     std::string CaptionNumber(bool table, int nth) const;
 
+    // The number of the document's nth (from 1) numbered chapter ("2", or
+    // "B" after \appendix, when appendix is set); empty past the last one.
+    std::string ChapterNumber(int nth, bool& appendix) const;
+
     // What \theequation prints at this point of the document.
     std::string TheEquation() const;
 
@@ -128,6 +132,7 @@ private:
     int customPending_ = 0;
     bool customItems_[4] = {false, false, false, false};
     std::vector<std::string> figureNumbers_, tableNumbers_;
+    std::vector<std::pair<std::string, bool>> chapterNumbers_;  // number, in the appendix
 };
 
 // One row of a display as a writer sets it with its number beside it.
