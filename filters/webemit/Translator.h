@@ -168,7 +168,8 @@ struct ExportState {
         // \appendix came (chapters are then appendices, lettered).
         bool chapters = false;
         int chapterCount = 0;
-        int chaptersNumbered = 0;  // chapter headings numbered so far (not reset by \appendix)
+        // The headings of each tag so far (not reset by \appendix).
+        std::map<std::string, int> headingsNumbered;
         bool appendix = false;
         // The source document (its folder holds the databases and a .bbl).
         std::string documentPath;

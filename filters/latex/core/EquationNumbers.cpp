@@ -159,12 +159,13 @@ std::string EquationNumbering::CaptionNumber(bool table, int nth) const
     return nth >= 1 && nth <= static_cast<int>(list.size()) ? list[static_cast<std::size_t>(nth - 1)] : std::string();
 }
 
-std::string EquationNumbering::ChapterNumber(int nth, bool& appendix) const
+std::string EquationNumbering::HeadingNumber(std::string_view tag, int nth, bool& appendix) const
 {
     appendix = false;
-    if (nth < 1 || nth > static_cast<int>(chapterNumbers_.size())) return {};
-    appendix = chapterNumbers_[static_cast<std::size_t>(nth - 1)].second;
-    return chapterNumbers_[static_cast<std::size_t>(nth - 1)].first;
+    const int level = LevelOf(tag);
+    if (level < 0 || nth < 1 || nth > static_cast<int>(headings_[level].size())) return {};
+    appendix = headings_[level][static_cast<std::size_t>(nth - 1)].second;
+    return headings_[level][static_cast<std::size_t>(nth - 1)].first;
 }
 
 EquationNumbering::Counter* EquationNumbering::FindCounter(std::string_view name)
@@ -236,11 +237,11 @@ std::string EquationNumbering::NextNumber()
     return TheEquation();
 }
 
-void EquationNumbering::StepLevel(int level)
+bool EquationNumbering::StepLevel(int level)
 {
     // A heading deeper than the class numbers steps nothing: a label after
     // it is still the one before it.
-    if (level < 0 || level >= kLevels || level > numberedDepth_) return;
+    if (level < 0 || level >= kLevels || level > numberedDepth_) return false;
     ++levels_[level];
     for (int i = level + 1; i < kLevels; ++i) levels_[i] = 0;
     // LaTeX resets what a counter's step resets, down the chain: a new
@@ -250,7 +251,7 @@ void EquationNumbering::StepLevel(int level)
         if (c.within >= level) c.value = 0;
     // A label after a heading is the heading's.
     current_ = LevelText(level);
-    if (level == kChapter && chapters_) chapterNumbers_.emplace_back(current_, appendix_);
+    return true;
 }
 
 void EquationNumbering::OpenGroup(const std::string& label)
@@ -590,7 +591,11 @@ void EquationNumbering::NumberToken(std::string& token)
     if (tagAt != std::string_view::npos) {
         const std::size_t from = tagAt + 6;
         const std::size_t close = header.find('"', from);
-        if (close != std::string_view::npos) StepLevel(LevelOf(header.substr(from, close - from)));
+        const int level = close == std::string_view::npos ? -1 : LevelOf(header.substr(from, close - from));
+        if (level >= 0) {
+            const bool numbered = StepLevel(level) && !current_.empty();
+            headings_[level].emplace_back(numbered ? current_ : std::string(), appendix_);
+        }
     }
     // The options of an enumerate list that begins next ("[label=(\alph*)]").
     if (const std::string_view body = Trimmed(std::string_view(token).substr(headerEnd + 1));

@@ -55,9 +55,10 @@ public:
     // past the last one counted.
     std::string CaptionNumber(bool table, int nth) const;
 
-    // The number of the document's nth (from 1) numbered chapter ("2", or
-    // "B" after \appendix, when appendix is set); empty past the last one.
-    std::string ChapterNumber(int nth, bool& appendix) const;
+    // The number LaTeX prints at the document's nth (from 1) heading of the
+    // tag ("section": "2.1"; "chapter": "B" after \appendix, appendix then
+    // set); empty for one it does not number and past the last one.
+    std::string HeadingNumber(std::string_view tag, int nth, bool& appendix) const;
 
     // What \theequation prints at this point of the document.
     std::string TheEquation() const;
@@ -84,7 +85,7 @@ private:
     void NumberDisplay(std::string& text, std::size_t at, std::size_t& next);
     std::string NextNumber();
     std::string PrintedTag(std::string_view tag) const;
-    void StepLevel(int level);
+    bool StepLevel(int level);
     void ReadCounterCommands(std::string_view text);
     std::size_t ReadCommandAt(std::string_view text, std::size_t i);
     void OpenGroup(const std::string& label);
@@ -132,7 +133,8 @@ private:
     int customPending_ = 0;
     bool customItems_[4] = {false, false, false, false};
     std::vector<std::string> figureNumbers_, tableNumbers_;
-    std::vector<std::pair<std::string, bool>> chapterNumbers_;  // number, in the appendix
+    // Each heading of each level: its number, in the appendix.
+    std::vector<std::pair<std::string, bool>> headings_[kLevels];
 };
 
 // One row of a display as a writer sets it with its number beside it.

@@ -147,13 +147,14 @@ TEST(EquationNumbers, CountsAsLatexCounts)
     }
 }
 
-TEST(EquationNumbers, CaptionAndChapterNumbersInDocumentOrder)
+TEST(EquationNumbers, CaptionAndHeadingNumbersInDocumentOrder)
 {
     EquationNumbering numbering;
     numbering.Begin("\\documentclass[a4paper]{book}", "");
     for (const char* line : {"Body Text|\\FRAME{h xF }{}{}{}{\\Qcb{A}}{}{}{}", "chapter|One",
                              "Body Text|\\FRAME{h xT }{}{}{}{\\Qct{B}}{}{}{} \\FRAME{h xF }{}{}{}{\\Qcb{C}}{}{}{}",
-                             "Body Text|\\QTO{setcounter}{\\setcounter{chapter}{4}}", "chapter|Five", "chapter*|Preface",
+                             "Body Text|\\QTO{setcounter}{\\setcounter{chapter}{4}}", "chapter|Five", "section|S", "subsubsection|U",
+                             "chapter*|Preface",
                              "Body Text|\\FRAME{h xF }{}{}{}{\\Qcb{D}}{}{}{} \\QTO{appendix}{\\appendix}", "chapter|Extra"}) {
         std::string token = Token(line);
         numbering.NumberToken(token);
@@ -164,12 +165,15 @@ TEST(EquationNumbers, CaptionAndChapterNumbersInDocumentOrder)
     EXPECT_EQ(numbering.CaptionNumber(false, 4), "");
     EXPECT_EQ(numbering.CaptionNumber(true, 1), "1.1");
     bool appendix = true;
-    EXPECT_EQ(numbering.ChapterNumber(1, appendix), "1");
+    EXPECT_EQ(numbering.HeadingNumber("chapter", 1, appendix), "1");
     EXPECT_FALSE(appendix);
-    EXPECT_EQ(numbering.ChapterNumber(2, appendix), "5");
-    EXPECT_EQ(numbering.ChapterNumber(3, appendix), "A");
+    EXPECT_EQ(numbering.HeadingNumber("chapter", 2, appendix), "5");
+    EXPECT_EQ(numbering.HeadingNumber("chapter", 3, appendix), "A");
     EXPECT_TRUE(appendix);
-    EXPECT_EQ(numbering.ChapterNumber(4, appendix), "");
+    EXPECT_EQ(numbering.HeadingNumber("chapter", 4, appendix), "");
+    EXPECT_EQ(numbering.HeadingNumber("section", 1, appendix), "5.1");
+    // The class numbers no subsubsection.
+    EXPECT_EQ(numbering.HeadingNumber("subsubsection", 1, appendix), "");
 }
 
 TEST(EquationNumbers, NumberedDisplayRowByRow)
