@@ -63,9 +63,12 @@ std::string FrameMarkup(std::string_view placement, std::string_view width, std:
 void WriteCaptionNumber(OutputText& out, bool table)
 {
     MathServices& services = CurrentMathServices();
-    const int number = table ? ++services.tableCaptions : ++services.figureCaptions;
-    out.Write(std::string("<span class=\"captionNumber\">") + (table ? "Table " : "Figure ") +
-              std::to_string(number) + ":</span> ");
+    const int nth = table ? ++services.tableCaptions : ++services.figureCaptions;
+    // The number the references to it print ("2.1" in a book's second
+    // chapter); the count of captions where the numbering has none.
+    std::string number = services.numbers ? services.numbers->CaptionNumber(table, nth) : std::string();
+    if (number.empty()) number = std::to_string(nth);
+    out.Write(std::string("<span class=\"captionNumber\">") + (table ? "Table " : "Figure ") + number + ":</span> ");
 }
 
 }  // namespace

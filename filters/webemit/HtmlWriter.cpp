@@ -213,6 +213,7 @@ int HtmlWriterOpen(const FileSpec& path, const FileSpec& settings, const TextStr
     services.translations = w.translations;
     services.outputPath = w.pagePath;
     services.indentLevel = &w.translation.indentLevel;
+    services.numbers = &w.translation.equationNumbers;
     // Formulas as pictures: the editor draws them (without its picture
     // maker they are written as MathML).
     if (Options() && (flags2 & kMathAsPictures) && !(flags2 & kMathAsMathMLBit)) {

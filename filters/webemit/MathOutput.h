@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DocumentMacros.h"
+#include "EquationNumbers.h"
 #include "HtmlHead.h"
 #include "platform/dynlib/DynLib.h"
 
@@ -102,6 +103,8 @@ struct MathServices {
     // numbered as LaTeX numbers it ("Figure 2:").
     int figureCaptions = 0;
     int tableCaptions = 0;
+    // The export's numbering (the numbers LaTeX prints in the captions).
+    const filtercore::EquationNumbering* numbers = nullptr;
 };
 
 void SetMathServices(MathServices services);

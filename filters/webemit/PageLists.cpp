@@ -669,13 +669,23 @@ std::string Translator::HeadingStart(const TagEntry& entry)
     if (start.size() >= 2 && !entry.name.empty() && entry.name.back() != '*' &&
         LatexLevel(entry.name, st_.lists.chapters) != 99)
         start.insert(start.size() - 1, std::string(kHeadingMark) + std::to_string(st_.lists.headings.size()) + "\"");
-    // A chapter's heading opens with its name and number, as the class
-    // sets it over the title ("Chapter 2", "Appendix A").
-    if (entry.name == "chapter" && st_.lists.chapters && !start.empty()) {
-        Lists& lists = st_.lists;
+    // A heading opens with the number LaTeX prints (the one references to
+    // it print), a chapter's with its name and number as the class sets it
+    // over the title ("Chapter 2", "Appendix A").
+    if (entry.name.empty() || entry.name.back() == '*' || start.empty()) return start;
+    Lists& lists = st_.lists;
+    bool appendix = lists.appendix;
+    std::string number = st_.equationNumbers.HeadingNumber(entry.name, ++lists.headingsNumbered[entry.name], appendix);
+    if (entry.name == "chapter" && st_.lists.chapters) {
         const int n = ++lists.chapterCount;
-        const std::string number = lists.appendix ? std::string(1, static_cast<char>('A' + (n - 1) % 26)) : std::to_string(n);
-        start += std::string(kChapterName) + (lists.appendix ? "Appendix " : "Chapter ") + number + "</span><br/>";
+        // The count where the numbering has none.
+        if (number.empty()) {
+            appendix = lists.appendix;
+            number = appendix ? std::string(1, static_cast<char>('A' + (n - 1) % 26)) : std::to_string(n);
+        }
+        start += std::string(kChapterName) + (appendix ? "Appendix " : "Chapter ") + number + "</span><br/>";
+    } else if (!number.empty()) {
+        start += "<span class=\"headingNumber\">" + EscapeHtml(number) + "</span> ";
     }
     return start;
 }

@@ -172,6 +172,8 @@ struct ExportState {
         // \appendix came (chapters are then appendices, lettered).
         bool chapters = false;
         int chapterCount = 0;
+        // The headings of each tag so far (not reset by \appendix).
+        std::map<std::string, int> headingsNumbered;
         bool appendix = false;
         // The source document (its folder holds the databases and a .bbl).
         std::string documentPath;

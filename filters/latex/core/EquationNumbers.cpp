@@ -11,7 +11,8 @@ namespace filtercore {
 
 namespace {
 
-constexpr std::string_view kLevelNames[] = {"chapter", "section", "subsection", "subsubsection"};
+constexpr std::string_view kLevelNames[] = {"chapter",       "section",   "subsection",
+                                             "subsubsection", "paragraph", "subparagraph"};
 
 int LevelOf(std::string_view name)
 {
@@ -79,6 +80,31 @@ std::string Letters(int n)
 
 std::string Capital(int n) { return n <= 0 ? std::string() : std::string(1, static_cast<char>('A' + (n - 1) % 26)); }
 
+std::string Roman(int n)
+{
+    constexpr std::pair<int, std::string_view> kDigits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+                                                            {90, "xc"},  {50, "l"},   {40, "xl"},  {10, "x"},   {9, "ix"},
+                                                            {5, "v"},    {4, "iv"},   {1, "i"}};
+    std::string out;
+    for (const auto& [value, digits] : kDigits)
+        for (; n >= value; n -= value) out += digits;
+    return out;
+}
+
+// The environments a paragraph token's header names (et="..."), outermost first.
+std::vector<std::string> HeaderEnvironments(std::string_view header)
+{
+    std::vector<std::string> out;
+    constexpr std::string_view kMark = " et=\"";
+    for (std::size_t at = header.find(kMark); at != std::string_view::npos; at = header.find(kMark, at + 1)) {
+        const std::size_t from = at + kMark.size();
+        const std::size_t close = header.find('"', from);
+        if (close == std::string_view::npos) break;
+        out.emplace_back(header.substr(from, close - from));
+    }
+    return out;
+}
+
 bool Numbered(int kind) { return (kind >= 0 && kind <= 5) || kind == 12; }
 
 struct Row {
@@ -106,6 +132,18 @@ void EquationNumbering::Begin(std::string_view documentClass, std::string_view p
         within_ = kChapter;
         withinWhenStarted_ = true;
     }
+    // The classes with chapters number headings down to the subsection
+    // (amsbook down to the subsubsection, as the articles).
+    numberedDepth_ = chapters_ && Trimmed(documentClass) != "amsbook" ? kSubsection : kSubsubsection;
+    for (const char* name : {"figure", "table", "footnote"}) {
+        Counter& c = counters_[name];
+        if (!chapters_) continue;
+        // "Figure 2.1" in the second chapter, "Figure 1" before the
+        // first; a footnote's number starts again in each chapter.
+        c.within = kChapter;
+        c.whenStarted = true;
+        c.prefix = std::string_view(name) != "footnote";
+    }
     ReadCounterCommands(preamble);
 }
 
@@ -113,6 +151,40 @@ const std::string* EquationNumbering::LabelNumber(std::string_view key) const
 {
     const auto found = labels_.find(Trimmed(key));
     return found == labels_.end() ? nullptr : &found->second;
+}
+
+std::string EquationNumbering::CaptionNumber(bool table, int nth) const
+{
+    const std::vector<std::string>& list = table ? tableNumbers_ : figureNumbers_;
+    return nth >= 1 && nth <= static_cast<int>(list.size()) ? list[static_cast<std::size_t>(nth - 1)] : std::string();
+}
+
+std::string EquationNumbering::HeadingNumber(std::string_view tag, int nth, bool& appendix) const
+{
+    appendix = false;
+    const int level = LevelOf(tag);
+    if (level < 0 || nth < 1 || nth > static_cast<int>(headings_[level].size())) return {};
+    appendix = headings_[level][static_cast<std::size_t>(nth - 1)].second;
+    return headings_[level][static_cast<std::size_t>(nth - 1)].first;
+}
+
+EquationNumbering::Counter* EquationNumbering::FindCounter(std::string_view name)
+{
+    const auto found = counters_.find(Trimmed(name));
+    return found == counters_.end() ? nullptr : &found->second;
+}
+
+std::string EquationNumbering::CounterText(const Counter& c) const
+{
+    std::string prefix;
+    if (c.within >= 0 && c.prefix && !(c.whenStarted && levels_[c.within] == 0)) prefix = LevelText(c.within);
+    return prefix.empty() ? std::to_string(c.value) : prefix + "." + std::to_string(c.value);
+}
+
+std::string EquationNumbering::StepCounter(Counter& c)
+{
+    ++c.value;
+    return CounterText(c);
 }
 
 std::string EquationNumbering::LevelText(int level) const
@@ -165,16 +237,21 @@ std::string EquationNumbering::NextNumber()
     return TheEquation();
 }
 
-void EquationNumbering::StepLevel(int level)
+bool EquationNumbering::StepLevel(int level)
 {
-    if (level < 0 || level >= kLevels) return;
+    // A heading deeper than the class numbers steps nothing: a label after
+    // it is still the one before it.
+    if (level < 0 || level >= kLevels || level > numberedDepth_) return false;
     ++levels_[level];
     for (int i = level + 1; i < kLevels; ++i) levels_[i] = 0;
     // LaTeX resets what a counter's step resets, down the chain: a new
     // chapter restarts the sections and so the equations within them.
     if (within_ >= level) equation_ = 0;
+    for (auto& [name, c] : counters_)
+        if (c.within >= level) c.value = 0;
     // A label after a heading is the heading's.
-    current_.clear();
+    current_ = LevelText(level);
+    return true;
 }
 
 void EquationNumbering::OpenGroup(const std::string& label)
@@ -218,12 +295,19 @@ std::size_t EquationNumbering::ReadCommandAt(std::string_view text, std::size_t 
             c = set ? n : c + n;
         } else if (const int level = LevelOf(counter); level >= 0) {
             levels_[level] = set ? n : levels_[level] + n;
+        } else if (counter == "secnumdepth") {
+            numberedDepth_ = set ? n : numberedDepth_ + n;
+        } else if (Counter* c = FindCounter(counter)) {
+            c->value = set ? n : c->value + n;
         }
     } else if (name == "stepcounter" || name == "refstepcounter") {
-        if (GroupAt(text, after, counter) && Trimmed(counter) == "equation") {
-            const std::string number = NextNumber();
-            if (name == "refstepcounter") current_ = number;
-        }
+        if (!GroupAt(text, after, counter)) return end;
+        std::string number;
+        if (Trimmed(counter) == "equation") number = NextNumber();
+        else if (Counter* c = FindCounter(counter)) number = StepCounter(*c);
+        if (name == "refstepcounter" && !number.empty()) current_ = number;
+    } else if (name == "newtheorem") {
+        ReadNewTheorem(text, after);
     } else if (name == "numberwithin" || name == "counterwithin" || name == "counterwithout") {
         // \counterwithin* resets without the within counter's number before
         // the equation's; both are taken as the unstarred form here.
@@ -234,14 +318,160 @@ std::size_t EquationNumbering::ReadCommandAt(std::string_view text, std::size_t 
             if (after == std::string_view::npos) return end;
             ++after;
         }
-        if (!GroupAt(text, after, counter) || !GroupAt(text, after, value) || Trimmed(counter) != "equation")
-            return end;
-        within_ = name == "counterwithout" ? -1 : LevelOf(Trimmed(value));
-        withinWhenStarted_ = false;
+        const bool starred = after > end;
+        if (!GroupAt(text, after, counter) || !GroupAt(text, after, value)) return end;
+        const int level = name == "counterwithout" ? -1 : LevelOf(Trimmed(value));
+        if (Trimmed(counter) == "equation") {
+            within_ = level;
+            withinWhenStarted_ = false;
+        } else if (Counter* c = FindCounter(counter)) {
+            c->within = level;
+            c->whenStarted = false;
+            c->prefix = !starred;
+        }
     } else if (name == "end") {
         if (GroupAt(text, after, counter) && Trimmed(counter) == "subequations") inGroup_ = false;
     }
     return end;
+}
+
+// \newtheorem{name}{Title}, \newtheorem{name}[shared]{Title} or
+// \newtheorem{name}{Title}[within] (after its name); the starred form
+// numbers nothing.
+void EquationNumbering::ReadNewTheorem(std::string_view text, std::size_t& after)
+{
+    if (after < text.size() && text[after] == '*') return;
+    std::string_view declared, shared, title, within;
+    if (!GroupAt(text, after, declared)) return;
+    const auto optional = [&](std::string_view& inside) {
+        const std::size_t open = SkipBlanks(text, after);
+        if (open >= text.size() || text[open] != '[') return;
+        const std::size_t close = text.find(']', open);
+        if (close == std::string_view::npos) return;
+        inside = text.substr(open + 1, close - open - 1);
+        after = close + 1;
+    };
+    optional(shared);
+    if (!GroupAt(text, after, title)) return;
+    if (shared.empty()) optional(within);
+    const std::string name(Trimmed(declared));
+    if (name.empty()) return;
+    if (!Trimmed(shared).empty()) {
+        const auto counter = theorems_.find(Trimmed(shared));
+        theorems_[name] = counter == theorems_.end() ? std::string(Trimmed(shared)) : counter->second;
+        return;
+    }
+    Counter& c = counters_[name];
+    c = Counter();
+    c.within = LevelOf(Trimmed(within));
+    theorems_[name] = name;
+}
+
+void EquationNumbering::EnterEnvironments(std::vector<std::string> environments)
+{
+    std::size_t common = 0;
+    while (common < environments_.size() && common < environments.size() &&
+           environments_[common] == environments[common])
+        ++common;
+    while (environments_.size() > common) {
+        current_ = labelsBefore_.back();
+        labelsBefore_.pop_back();
+        environments_.pop_back();
+    }
+    for (std::size_t k = common; k < environments.size(); ++k) {
+        labelsBefore_.push_back(current_);
+        environments_.push_back(environments[k]);
+    }
+}
+
+// A list item's marks (\QIT{...}): a new theorem of a declared
+// environment, or an item of an enumerate list, is numbered.
+void EquationNumbering::NumberItem(std::string_view item)
+{
+    if (environments_.empty()) return;
+    const std::string& environment = environments_.back();
+    if (const auto theorem = theorems_.find(environment); theorem != theorems_.end()) {
+        if (Counter* c = FindCounter(theorem->second)) current_ = StepCounter(*c);
+        return;
+    }
+    if (environment != "enumerate") return;
+    const int depth = static_cast<int>(std::count(environments_.begin(), environments_.end(), "enumerate"));
+    const std::size_t mark = item.rfind("\\QL");
+    // "\\QLS{label}": a line of a list (L), the first of a new list (S).
+    if (depth < 1 || depth > 4 || mark == std::string_view::npos || mark + 4 > item.size()) return;
+    std::size_t after = mark + 4;
+    std::string_view label;
+    if (!GroupAt(item, after, label)) return;
+    int* counter = items_ + depth - 1;
+    if (item[mark + 3] == 'S') {
+        *counter = 0;
+        customItems_[depth - 1] = customPending_ == depth;
+        customPending_ = 0;
+    }
+    for (int d = depth; d < 4; ++d) items_[d] = 0;
+    // An item with its own label ("\item[x]") is not counted.
+    if (!Trimmed(label).empty()) return;
+    ++*counter;
+    // A list that sets its own labels refers to them, not to these.
+    if (customItems_[depth - 1]) {
+        current_.clear();
+        return;
+    }
+    // What \ref prints of an enumerate item: "2", "2a", "2(a)i", "2(a)iA".
+    std::string text = std::to_string(items_[0]);
+    if (depth >= 2) text += depth == 2 ? Letters(items_[1]) : "(" + Letters(items_[1]) + ")";
+    if (depth >= 3) text += Roman(items_[2]);
+    if (depth >= 4) text += Capital(items_[3]);
+    current_ = text;
+}
+
+// A frame (\FRAME{placement}...{caption}{label}...{paragraphs}) at token[at]:
+// a float of figures or tables with a caption takes its number; a label in
+// it refers to that number until its end.
+std::size_t EquationNumbering::NumberFloat(const std::string& token, std::size_t at, std::size_t nameEnd)
+{
+    std::size_t i = nameEnd;
+    std::string_view group[8];
+    for (std::string_view& g : group)
+        if (!GroupAt(token, i, g)) return nameEnd;
+    (void)at;
+    const std::size_t x = group[0].rfind('x');
+    const char kind = x == std::string_view::npos || x + 1 >= group[0].size() ? ' ' : group[0][x + 1];
+    if ((kind != 'F' && kind != 'T') || Trimmed(group[4]).empty()) return nameEnd;
+    const bool table = kind == 'T';
+    Counter* c = FindCounter(table ? "table" : "figure");
+    if (!c) return nameEnd;
+    const std::string number = StepCounter(*c);
+    (table ? tableNumbers_ : figureNumbers_).push_back(number);
+    scopes_.push_back({token.size() - i, current_});
+    current_ = number;
+    return nameEnd;
+}
+
+// A note (\FOOTNOTE[n]{b}{paragraphs}; "m" a mark alone, "t" a text alone):
+// a note with its text steps the footnote counter (or takes n), and a label
+// in its text refers to its number.
+std::size_t EquationNumbering::NumberNote(const std::string& token, std::size_t at, std::size_t nameEnd)
+{
+    (void)at;
+    std::size_t i = SkipBlanks(token, nameEnd);
+    int given = -1;
+    if (i < token.size() && token[i] == '[') {
+        const std::size_t close = token.find(']', i);
+        if (close == std::string::npos) return nameEnd;
+        if (!IntegerOf(std::string_view(token).substr(i + 1, close - i - 1), given)) given = -1;
+        i = close + 1;
+    }
+    std::string_view kind, text;
+    if (!GroupAt(token, i, kind)) return nameEnd;
+    Counter* c = FindCounter("footnote");
+    if (!c || Trimmed(kind) == "t") return nameEnd;
+    if (given >= 0) c->value = given;
+    else ++c->value;
+    if (Trimmed(kind) != "b" || !GroupAt(token, i, text)) return nameEnd;
+    scopes_.push_back({token.size() - i, current_});
+    current_ = CounterText(*c);
+    return nameEnd;
 }
 
 void EquationNumbering::ReadCounterCommands(std::string_view text)
@@ -354,16 +584,34 @@ void EquationNumbering::NumberToken(std::string& token)
     const std::size_t headerEnd = token.find('>');
     if (headerEnd == std::string::npos) return;
     const std::string_view header = std::string_view(token).substr(0, headerEnd);
+    // An environment that has ended takes the labels its numbers bound with it.
+    EnterEnvironments(HeaderEnvironments(header));
     if (header.find("tag=\"verbatim") != std::string_view::npos) return;
     const std::size_t tagAt = header.find(" tag=\"");
     if (tagAt != std::string_view::npos) {
         const std::size_t from = tagAt + 6;
         const std::size_t close = header.find('"', from);
-        if (close != std::string_view::npos) StepLevel(LevelOf(header.substr(from, close - from)));
+        const int level = close == std::string_view::npos ? -1 : LevelOf(header.substr(from, close - from));
+        if (level >= 0) {
+            const bool numbered = StepLevel(level) && !current_.empty();
+            headings_[level].emplace_back(numbered ? current_ : std::string(), appendix_);
+        }
+    }
+    // The options of an enumerate list that begins next ("[label=(\alph*)]").
+    if (const std::string_view body = Trimmed(std::string_view(token).substr(headerEnd + 1));
+        !environments_.empty() && environments_.back() == "enumerate" && body.size() >= 2 && body.front() == '[' &&
+        body.back() == ']' && body.find("\\QIT") == std::string_view::npos) {
+        customPending_ = static_cast<int>(std::count(environments_.begin(), environments_.end(), "enumerate"));
     }
     ExpandShortEquations(token);
+    scopes_.clear();
     bool inMath = false;  // between the dollars of an inline formula
     for (std::size_t i = headerEnd + 1; i < token.size();) {
+        // A float or a note read to its end: the label before it again.
+        while (!scopes_.empty() && i >= token.size() - scopes_.back().fromEnd) {
+            current_ = scopes_.back().saved;
+            scopes_.pop_back();
+        }
         if (token[i] != '\\') {
             if (token[i] == '$') inMath = !inMath;
             ++i;
@@ -373,9 +621,35 @@ void EquationNumbering::NumberToken(std::string& token)
         while (end < token.size() && IsLetter(token[end])) ++end;
         const std::string_view name = std::string_view(token).substr(i + 1, end - i - 1);
         if (name == "EQN") {
+            // A display is a group: after it, a label refers to what it did
+            // before it (to the group's number in a subequations group).
+            const std::string before = current_;
             std::size_t next = end;
             NumberDisplay(token, i, next);
+            current_ = inGroup_ ? parent_ : before;
             i = next;
+        } else if (name == "QTSN" || name == "Qlb" || name == "Qlt" || name == "Qlx") {
+            std::size_t after = end;
+            std::string_view kind, key;
+            if (name == "QTSN" && (!GroupAt(token, after, kind) || Trimmed(kind) != "label")) {
+                i = end;
+                continue;
+            }
+            if (GroupAt(token, after, key)) {
+                Bind(std::string(key));
+                i = after;
+            } else {
+                i = end;
+            }
+        } else if (name == "QIT") {
+            std::size_t after = end;
+            std::string_view item;
+            if (GroupAt(token, after, item)) NumberItem(item);
+            i = end;
+        } else if (name == "FRAME") {
+            i = NumberFloat(token, i, end);
+        } else if (name == "FOOTNOTE") {
+            i = NumberNote(token, i, end);
         } else if (name == "QTO" || name == "theequation") {
             std::size_t after = end;
             std::string_view kept, content;
@@ -411,6 +685,7 @@ void EquationNumbering::NumberToken(std::string& token)
             i = ReadCommandAt(token, i);
         }
     }
+    for (; !scopes_.empty(); scopes_.pop_back()) current_ = scopes_.back().saved;
 }
 
 std::vector<NumberedRow> DisplayRowsWithNumbers(std::string_view display)

@@ -1,17 +1,25 @@
-// The equation numbers LaTeX prints, counted over a document's paragraph
-// tokens in their order, for the writers that print them (RTF, HTML): each
-// numbered row of a display gets its number, each label in a display the
-// number a reference to it prints, \theequation the text it prints where
-// it stands.
+// The numbers LaTeX prints, counted over a document's paragraph tokens in
+// their order, for the writers that print them (RTF, HTML): each numbered
+// row of a display gets its number, each label the number a reference to
+// it prints, \theequation the text it prints where it stands.
 //
-// Counted as LaTeX counts: per document, or within the chapter in the
-// classes with chapters, or within the counter \numberwithin (or
-// \counterwithin) names; \setcounter, \addtocounter, \stepcounter and
+// Equations are counted as LaTeX counts them: per document, or within the
+// chapter in the classes with chapters, or within the counter \numberwithin
+// (or \counterwithin) names; \setcounter, \addtocounter, \stepcounter and
 // \refstepcounter on the equation counter; starred displays, \[ \] and rows
 // with \nonumber or \notag take no number; \tag{x} prints (x) and does not
 // count; multline has one number for all its lines; a subequations group
 // steps the counter once and numbers its rows with the group's number and
 // a letter ("3a"), its own label referring to the group's number.
+//
+// A label elsewhere refers to the innermost numbered thing before it, as
+// LaTeX's current label does: a numbered heading (chapters in the classes
+// with chapters, letters after \appendix, none deeper than secnumdepth, no
+// starred form), a captioned figure or table (within the chapter in the
+// classes with chapters), a theorem-like environment the document declares
+// (its own counter, one it shares, or numbered within a heading), an
+// enumerate item ("2a" for an inner one) or a footnote. An environment is a
+// group: once it ends, a label refers to what it did before it began.
 #pragma once
 
 #include <map>
@@ -37,26 +45,62 @@ public:
     // left as it is.
     void NumberToken(std::string& token);
 
-    // The text a \ref to the label prints ("3a", or an author's tag); null
-    // when the label is not one of an equation's (a section's, unknown).
+    // The text a \ref to the label prints ("3a", "2.1", "A", or an
+    // author's tag); null when the label refers to nothing numbered (before
+    // the first heading, unknown).
     const std::string* LabelNumber(std::string_view key) const;
+
+    // The number LaTeX prints in the caption of the document's nth (from 1)
+    // captioned figure, or table ("2.1" in a book's second chapter); empty
+    // past the last one counted.
+    std::string CaptionNumber(bool table, int nth) const;
+
+    // The number LaTeX prints at the document's nth (from 1) heading of the
+    // tag ("section": "2.1"; "chapter": "B" after \appendix, appendix then
+    // set); empty for one it does not number and past the last one.
+    std::string HeadingNumber(std::string_view tag, int nth, bool& appendix) const;
 
     // What \theequation prints at this point of the document.
     std::string TheEquation() const;
 
 private:
-    enum { kChapter, kSection, kSubsection, kSubsubsection, kLevels };
+    enum { kChapter, kSection, kSubsection, kSubsubsection, kParagraph, kSubparagraph, kLevels };
+
+    // A counter other than the equation's and the headings' (figure,
+    // table, footnote, a declared theorem's).
+    struct Counter {
+        int value = 0;
+        int within = -1;           // the heading level that resets it (-1: none)
+        bool prefix = true;        // its text starts with that heading's number
+        bool whenStarted = false;  // ... only once such a heading has begun
+    };
+    // The part of the token from a position to its end that is a group
+    // (a float, a note): once it has been read, the current label is again
+    // the one before it.
+    struct Scope {
+        std::size_t fromEnd = 0;
+        std::string saved;
+    };
 
     void NumberDisplay(std::string& text, std::size_t at, std::size_t& next);
     std::string NextNumber();
     std::string PrintedTag(std::string_view tag) const;
-    void StepLevel(int level);
+    bool StepLevel(int level);
     void ReadCounterCommands(std::string_view text);
     std::size_t ReadCommandAt(std::string_view text, std::size_t i);
     void OpenGroup(const std::string& label);
     // The text of \the<level> ("2.1", "A").
     std::string LevelText(int level) const;
     void Bind(const std::string& key);
+    Counter* FindCounter(std::string_view name);
+    std::string CounterText(const Counter& counter) const;
+    std::string StepCounter(Counter& counter);
+    void ReadNewTheorem(std::string_view text, std::size_t& after);
+    // The environments of a token's header, outermost first.
+    void EnterEnvironments(std::vector<std::string> environments);
+    void NumberItem(std::string_view item);
+    std::size_t NumberFloat(const std::string& token, std::size_t at, std::size_t nameEnd);
+    std::size_t NumberNote(const std::string& token, std::size_t at, std::size_t nameEnd);
 
     bool chapters_ = false;  // the class has chapters (book, report ...)
     // The level the equation counter is numbered within (-1: the document).
@@ -64,7 +108,9 @@ private:
     // Numbered within the chapter only once one has begun (book: "(1)"
     // before the first chapter, "(2.1)" in the second).
     bool withinWhenStarted_ = false;
-    int levels_[kLevels] = {0, 0, 0, 0};
+    int levels_[kLevels] = {0, 0, 0, 0, 0, 0};
+    // The deepest heading level that is numbered (LaTeX's secnumdepth).
+    int numberedDepth_ = kSubsubsection;
     bool appendix_ = false;
     int equation_ = 0;
     bool inGroup_ = false;
@@ -73,6 +119,22 @@ private:
     // The number a \label binds to now (LaTeX's current label).
     std::string current_;
     std::map<std::string, std::string, std::less<>> labels_;
+    std::map<std::string, Counter, std::less<>> counters_;
+    // A declared theorem-like environment: the counter it steps.
+    std::map<std::string, std::string, std::less<>> theorems_;
+    // The environments the last token was in, and the current label as
+    // each began.
+    std::vector<std::string> environments_;
+    std::vector<std::string> labelsBefore_;
+    std::vector<Scope> scopes_;
+    int items_[4] = {0, 0, 0, 0};  // enumerate's counters, outermost first
+    // A list at a depth (from 1) whose options set its labels is next to
+    // begin (customPending_), or is the one at each depth now.
+    int customPending_ = 0;
+    bool customItems_[4] = {false, false, false, false};
+    std::vector<std::string> figureNumbers_, tableNumbers_;
+    // Each heading of each level: its number, in the appendix.
+    std::vector<std::pair<std::string, bool>> headings_[kLevels];
 };
 
 // One row of a display as a writer sets it with its number beside it.

@@ -9,12 +9,25 @@ using filtercore::EquationNumbering;
 
 namespace {
 
-// Paragraph tokens as the latex reader makes them: "tag|text".
+// Paragraph tokens as the latex reader makes them: "tag|text", or
+// "tag@outer,inner|text" for a paragraph inside environments.
 std::string Token(const std::string& line)
 {
     const std::size_t bar = line.find('|');
-    return "038<p type=\"texpara\" tag=\"" + line.substr(0, bar) + "\" >" + line.substr(bar + 1);
+    std::string tag = line.substr(0, bar), environments;
+    if (const std::size_t at = tag.find('@'); at != std::string::npos) {
+        for (std::size_t from = at + 1; from <= tag.size();) {
+            const std::size_t comma = std::min(tag.find(',', from), tag.size());
+            environments += " et=\"" + tag.substr(from, comma - from) + "\"";
+            from = comma + 1;
+        }
+        tag.erase(at);
+    }
+    return "038<p type=\"texpara\" tag=\"" + tag + "\"" + environments + " >" + line.substr(bar + 1);
 }
+
+// A paragraph inside a float or a note.
+std::string Para(const std::string& text) { return "\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >" + text + "}"; }
 
 struct Case {
     const char* name;
@@ -73,6 +86,39 @@ const Case kCases[] = {
       "last \\QTO{theequation}{\\theequation}"},
      {"eq:rates=1", "eq:in=1a", "eq:out=1b", "eq:after=2", "eq:r=3b", "eq:g=4"},
      "\\QTO{end}{\\end{subequations}} \\EQN{2}{1}{}{3,eq:g}{\\RD{\\CELL{t}}{2}{4a}{}{}} last 4"},
+    {"labels of headings, notes, theorems, floats and enumerate items; each environment a group",
+     "article",
+     "\\newtheorem{theorem}{Theorem}[section]\n\\newtheorem{lemma}[theorem]{Lemma}\n"
+     "\\newtheorem{remark}{Remark}\n\\newtheorem*{note}{Note}\n\\setcounter{section}{2}\n",
+     {"section|Three",
+      "Body Text|\\QTSN{label}{s3}A\\FOOTNOTE{b}{" + Para("n\\QTSN{label}{fn1}") + "} b\\QTSN{label}{back} \\FOOTNOTE[7]{b}{" +
+          Para("\\QTSN{label}{fn7}") + "}\\FOOTNOTE{m}{}{}\\FOOTNOTE{t}{" + Para("\\QTSN{label}{fnt}") + "}",
+      "Body Text@theorem|\\QIT{\\QLI{}}\\QTSN{label}{t1} \\EQN{ x }{e1} \\QTSN{label}{t1b}",
+      "Body Text@lemma|\\QIT{\\QLI{Name}}\\QTSN{label}{l1}", "Body Text@remark|\\QIT{\\QLI{}}\\QTSN{label}{r1}",
+      "Body Text@note|\\QIT{\\QLI{}}\\QTSN{label}{u1}",
+      "Body Text|\\FRAME{ftbp xF }{}{}{}{\\Qcb{C}}{\\Qlb{f1}}{}{" + Para("\\QTSN{label}{f1in}") +
+          "} \\FRAME{ftbp xF }{}{}{}{}{\\Qlb{f0}}{}{} \\FRAME{h xT }{}{}{}{\\Qct{T}}{}{}{" + Para("y\\QTSN{label}{t1in}") +
+          "}\\QTSN{label}{out}",
+      "Body Text@enumerate|\\QIT{\\QLS{}}a\\QTSN{label}{i1}", "Body Text@enumerate|\\QIT{\\QLI{}}b",
+      "Body Text@enumerate,enumerate|\\QIT{\\QLN\\QLS{}}c",
+      "Body Text@enumerate,enumerate|\\QIT{\\QLI{}}d\\QTSN{label}{i2b}",
+      "Body Text@enumerate,enumerate,enumerate|\\QIT{\\QLN\\QLN\\QLS{}}e\\QTSN{label}{i2b1}",
+      "Body Text@enumerate|\\QIT{\\QLI{x}}\\QTSN{label}{iown}", "Body Text@enumerate|[label=(\\alph*)]",
+      "Body Text@enumerate|\\QIT{\\QLS{}}z\\QTSN{label}{icustom}", "section*|Starred", "Body Text|\\QTSN{label}{star}",
+      "Body Text|\\QTO{appendix}{\\appendix }", "section|App", "paragraph|Unnumbered",
+      "Body Text|\\QTSN{label}{app} \\QTSN{ref}{t1}"},
+     {"s3=3", "fn1=1", "back=3", "fn7=7", "fnt=3", "t1=3.1", "e1=1", "t1b=3.1", "l1=3.2", "r1=1", "u1=3", "f1=1",
+      "f1in=1", "f0=3", "t1in=1", "out=3", "i1=1", "i2b=2b", "i2b1=2(b)i", "iown=2", "icustom=", "star=3", "app=A"},
+     "\\QTSN{label}{app} \\QTSN{ref}{t1}"},
+    {"a class with chapters: floats and notes within the chapter, headings to the subsection",
+     "report",
+     "",
+     {"chapter|One", "Body Text|\\FRAME{h xF }{}{}{}{\\Qcb{C}}{\\Qlb{f}}{}{} \\FOOTNOTE{b}{" + Para("\\QTSN{label}{n1}") + "}",
+      "section|S", "subsection|T", "subsubsection|U", "Body Text|\\QTSN{label}{u}", "chapter|Two",
+      "Body Text|\\FOOTNOTE{b}{" + Para("\\QTSN{label}{n2}") + "}\\FRAME{h xF }{}{}{}{\\Qcb{D}}{\\Qlb{g}}{}{}",
+      "Body Text|\\QTO{setcounter}{\\setcounter{secnumdepth}{3}}", "subsubsection|V", "Body Text|\\QTSN{label}{v}"},
+     {"f=1.1", "n1=1", "u=1.1.1", "n2=1", "g=2.1", "v=2.0.0.1"},
+     "\\QTSN{label}{v}"},
     {"a verbatim paragraph is text, not markup",
      "article",
      "",
@@ -99,6 +145,35 @@ TEST(EquationNumbers, CountsAsLatexCounts)
             EXPECT_EQ(number ? *number : std::string(), pair.substr(eq + 1)) << pair;
         }
     }
+}
+
+TEST(EquationNumbers, CaptionAndHeadingNumbersInDocumentOrder)
+{
+    EquationNumbering numbering;
+    numbering.Begin("\\documentclass[a4paper]{book}", "");
+    for (const char* line : {"Body Text|\\FRAME{h xF }{}{}{}{\\Qcb{A}}{}{}{}", "chapter|One",
+                             "Body Text|\\FRAME{h xT }{}{}{}{\\Qct{B}}{}{}{} \\FRAME{h xF }{}{}{}{\\Qcb{C}}{}{}{}",
+                             "Body Text|\\QTO{setcounter}{\\setcounter{chapter}{4}}", "chapter|Five", "section|S", "subsubsection|U",
+                             "chapter*|Preface",
+                             "Body Text|\\FRAME{h xF }{}{}{}{\\Qcb{D}}{}{}{} \\QTO{appendix}{\\appendix}", "chapter|Extra"}) {
+        std::string token = Token(line);
+        numbering.NumberToken(token);
+    }
+    EXPECT_EQ(numbering.CaptionNumber(false, 1), "1");
+    EXPECT_EQ(numbering.CaptionNumber(false, 2), "1.1");
+    EXPECT_EQ(numbering.CaptionNumber(false, 3), "5.1");
+    EXPECT_EQ(numbering.CaptionNumber(false, 4), "");
+    EXPECT_EQ(numbering.CaptionNumber(true, 1), "1.1");
+    bool appendix = true;
+    EXPECT_EQ(numbering.HeadingNumber("chapter", 1, appendix), "1");
+    EXPECT_FALSE(appendix);
+    EXPECT_EQ(numbering.HeadingNumber("chapter", 2, appendix), "5");
+    EXPECT_EQ(numbering.HeadingNumber("chapter", 3, appendix), "A");
+    EXPECT_TRUE(appendix);
+    EXPECT_EQ(numbering.HeadingNumber("chapter", 4, appendix), "");
+    EXPECT_EQ(numbering.HeadingNumber("section", 1, appendix), "5.1");
+    // The class numbers no subsubsection.
+    EXPECT_EQ(numbering.HeadingNumber("subsubsection", 1, appendix), "");
 }
 
 TEST(EquationNumbers, NumberedDisplayRowByRow)
