@@ -317,6 +317,7 @@ int HtmlWriterClose(int* resultFlags) {
         return -1;
     }
     std::string body;
+    ConvertFormulasAhead(w.paragraphs);
     for (const std::string& text : w.paragraphs) {
         body += ConvertTokenToHtml(text);
         ++w.paragraphCount;

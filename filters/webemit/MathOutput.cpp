@@ -13,6 +13,7 @@
 #include "FilterFile.h"
 #include "FilterInterface.h"
 #include "GraphicsState.h"
+#include "ParagraphPreparation.h"
 #include "TextConvert.h"
 #include "TextString.h"
 #include "WriterCurrent.h"
@@ -142,6 +143,37 @@ void ConvertParagraphFormulas(std::string_view text, lwp::LibraryHandle converte
     batch.pending.clear();
 }
 
+}  // namespace
+
+void ConvertFormulasAhead(const std::vector<std::string>& paragraphs)
+{
+    const MathServices& services = Services();
+    if (!(services.exportFlags2 & kMathAsMathMLBit) || !services.converter) return;
+    using ConvertAheadFn = int (*)(int, const char* const*, const int*);
+    auto convertAhead = reinterpret_cast<ConvertAheadFn>(lwp::GetProcByName(services.converter, "ConvertAhead"));
+    if (!convertAhead) return;
+    // The formulas as the paragraph translation will ask for them; one it
+    // asks for otherwise (a macro the body defines meanwhile) is merely
+    // converted in its turn.
+    std::vector<std::string> keys;
+    for (const std::string& paragraph : paragraphs) {
+        std::string text = paragraph;
+        writerframe::PrepareParagraph(text);
+        CollectFormulas(text, keys);
+    }
+    std::vector<std::string> sources;
+    std::vector<int> display;
+    sources.reserve(keys.size());
+    for (const std::string& key : keys) {
+        sources.push_back(ConverterSource(key.substr(1)));
+        display.push_back(key[0] == 'D' ? 1 : 0);
+    }
+    std::vector<const char*> texts;
+    for (const std::string& source : sources) texts.push_back(source.c_str());
+    if (!texts.empty()) convertAhead(static_cast<int>(texts.size()), texts.data(), display.data());
+}
+
+namespace {
 
 int IndentLevel()
 {

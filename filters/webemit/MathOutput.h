@@ -135,6 +135,11 @@ void DefineDocumentMacros(std::string_view preamble);
 // after it, as in TeX.
 void AddDocumentMacros(std::string_view definitions);
 
+// Hands the formulas of the paragraphs (tokens, in document order) to the
+// converter, which converts them while the paragraphs are translated;
+// nothing without MathML or a converter that cannot.
+void ConvertFormulasAhead(const std::vector<std::string>& paragraphs);
+
 // Converter line callback: lines below code 1000 are MathML. Answers 1.
 int MathMLLine(int code, const char* text);
 

@@ -10,13 +10,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -130,8 +133,10 @@ struct Converter {
     // Sends many formulas at once and reads the replies while it sends, so
     // that the converter never waits for the next formula: the round trip
     // of each formula is gone. False when the converter broke down.
+    // complete, when given, hears of each formula once its replies are in.
     bool RequestMany(int count, const char* const* texts, const int* display,
-                     const std::function<void(int, int, const char*)>& reply) {
+                     const std::function<void(int, int, const char*)>& reply,
+                     const std::function<void(int)>& complete = nullptr) {
         if (!Running()) return false;
         std::string out;
         for (int i = 0; i < count; ++i) {
@@ -176,6 +181,7 @@ struct Converter {
                     if (used < 0) ok = false;
                     if (used <= 0) break;
                     pending.erase(0, static_cast<size_t>(used));
+                    if (complete) complete(index);
                     if (++answered == count) break;
                 }
             }
@@ -307,21 +313,72 @@ using Replies = std::vector<std::pair<int, std::string>>;
 // the set-up or the defined commands change. After a formula whose effects
 // cannot be seen (kHidden) the first process alone answers everything,
 // unremembered, as a single process would.
+//
+// Formulas handed over ahead of their use (ConvertAhead) are converted by
+// threads of their own, one a process, while the caller goes on with its
+// work; their answers land in `known` as they come. Meanwhile the caller
+// touches neither the processes nor `known` but through WaitAhead (under
+// `mutex`), and Settle ends the work ahead before anything else is asked.
 struct Pool {
     std::vector<std::unique_ptr<Converter>> workers;
     std::unordered_map<std::string, Replies> known;
     size_t knownBytes = 0;
     bool hidden = false;
 
+    std::vector<std::thread> ahead;
+    std::unordered_set<std::string> aheadKeys;  // written before the threads start
+    std::mutex mutex;
+    std::condition_variable answered;
+    size_t aheadRunning = 0;
+    bool aheadFailed = false;
+
     static constexpr size_t kKnownLimit = 64u << 20;
+
+    ~Pool() { JoinAhead(); }
 
     bool Running() const { return !workers.empty() && workers[0]->Running(); }
     size_t Active() const { return hidden ? 1 : workers.size(); }
 
+    void JoinAhead() {
+        for (auto& t : ahead) t.join();
+        ahead.clear();
+        aheadKeys.clear();
+        aheadRunning = 0;
+    }
+
+    // Waits for the work ahead to end; a process that broke down meanwhile
+    // stops them all, as any failed request does.
+    void Settle() {
+        if (ahead.empty()) return;
+        JoinAhead();
+        if (aheadFailed) Stop();
+        aheadFailed = false;
+    }
+
     void Stop() {
+        JoinAhead();
+        aheadFailed = false;
         workers.clear();
         Forget();
         hidden = false;
+    }
+
+    // The answers of formulas all handed over ahead, as they come; false
+    // (nothing waited for) when one of them was not, or when its answer is
+    // missing once the work ahead ended (a broken process, or forgotten).
+    bool WaitAhead(const std::vector<std::string>& keys, std::vector<Replies>& answers) {
+        if (ahead.empty()) return false;
+        for (const auto& key : keys)
+            if (!aheadKeys.count(key)) return false;
+        std::unique_lock<std::mutex> lock(mutex);
+        answers.assign(keys.size(), Replies());
+        for (size_t i = 0; i < keys.size(); ++i) {
+            answered.wait(lock, [&] { return known.count(keys[i]) > 0 || aheadRunning == 0; });
+            const auto found = known.find(keys[i]);
+            if (found == known.end()) return false;
+            answers[i] = found->second;
+        }
+        return true;
     }
 
     void Forget() {
@@ -367,11 +424,35 @@ struct Pool {
 
 Pool g_pool;
 
+// Shares formulas out among n processes, each to the one with the fewest
+// bytes so far: every process starts at the front of the document, so the
+// first answers come first.
+std::vector<std::vector<size_t>> Interleave(const std::vector<std::string>& keys, size_t n) {
+    std::vector<std::vector<size_t>> share(n);
+    std::vector<size_t> bytes(n, 0);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const size_t s = static_cast<size_t>(std::min_element(bytes.begin(), bytes.end()) - bytes.begin());
+        share[s].push_back(i);
+        bytes[s] += keys[i].size();
+    }
+    return share;
+}
+
 std::string Key(char kind, const char* tex) { return std::string(1, kind) + (tex ? tex : ""); }
 
 int Convert(char kind, const char* tex, MathMLReplyFn reply) {
-    if (!tex || !g_pool.Running()) return 1;
+    if (!tex) return 1;
     const Effect effect = EffectOf(tex);
+    if (effect == Effect::kNone && !g_pool.hidden) {
+        std::vector<Replies> answers;
+        if (g_pool.WaitAhead({Key(kind, tex)}, answers)) {
+            if (reply)
+                for (const auto& r : answers[0]) reply(r.first, r.second.c_str());
+            return 0;
+        }
+    }
+    g_pool.Settle();
+    if (!g_pool.Running()) return 1;
     const bool remember = !g_pool.hidden && effect == Effect::kNone;
     const std::string key = remember ? Key(kind, tex) : std::string();
     if (remember) {
@@ -449,6 +530,7 @@ extern "C" int ConvertInline(const char* tex, MathMLReplyFn reply, int) { return
 extern "C" int ConvertDisplay(const char* tex, MathMLReplyFn reply, int) { return Convert('D', tex, reply); }
 
 extern "C" int UsePackages(const char* names) {
+    g_pool.Settle();
     if (!g_pool.Running()) return 1;
     g_pool.Forget();
     return g_pool.OnEach([&](Converter& c, size_t) { return c.Request('P', names ? names : "", nullptr); }) ? 0 : 1;
@@ -456,7 +538,7 @@ extern "C" int UsePackages(const char* names) {
 
 extern "C" int ConvertMany(int count, const char* const* texts, const int* display, MathMLIndexedReplyFn reply) {
     if (count <= 0) return 0;
-    if (!texts || !g_pool.Running()) return 1;
+    if (!texts) return 1;
     const auto kindOf = [&](int i) { return display && display[i] ? 'D' : 'I'; };
     Effect effect = Effect::kNone;
     for (int i = 0; i < count; ++i) {
@@ -464,6 +546,19 @@ extern "C" int ConvertMany(int count, const char* const* texts, const int* displ
         if (static_cast<int>(e) > static_cast<int>(effect)) effect = e;
     }
     std::vector<Replies> answers(static_cast<size_t>(count));
+    if (effect == Effect::kNone && !g_pool.hidden && !g_pool.ahead.empty()) {
+        std::vector<std::string> keys;
+        for (int i = 0; i < count; ++i) keys.push_back(Key(kindOf(i), texts[i]));
+        if (g_pool.WaitAhead(keys, answers)) {
+            if (reply)
+                for (int i = 0; i < count; ++i)
+                    for (const auto& r : answers[static_cast<size_t>(i)]) reply(i, r.first, r.second.c_str());
+            return 0;
+        }
+        answers.assign(static_cast<size_t>(count), Replies());
+    }
+    g_pool.Settle();
+    if (!g_pool.Running()) return 1;
     if (g_pool.hidden || effect != Effect::kNone) {
         // In order, on every process, as a single process would take them.
         const bool ok = g_pool.OnEach([&](Converter& c, size_t w) {
@@ -523,5 +618,54 @@ extern "C" int ConvertMany(int count, const char* const* texts, const int* displ
     if (reply)
         for (int i = 0; i < count; ++i)
             for (const auto& r : answers[static_cast<size_t>(i)]) reply(i, r.first, r.second.c_str());
+    return 0;
+}
+
+extern "C" int ConvertAhead(int count, const char* const* texts, const int* display) {
+    g_pool.Settle();
+    if (!g_pool.Running()) return 1;
+    if (count <= 0 || !texts || g_pool.hidden) return 0;
+    // Up to the first formula that changes the converter's state: those
+    // after it are answered in the state it leaves, when their turn comes.
+    std::vector<std::string> keys;
+    std::unordered_set<std::string> seen;
+    for (int i = 0; i < count; ++i) {
+        const char* tex = texts[i] ? texts[i] : "";
+        if (EffectOf(tex) != Effect::kNone) break;
+        std::string key = Key(display && display[i] ? 'D' : 'I', tex);
+        if (g_pool.known.count(key) || !seen.insert(key).second) continue;
+        keys.push_back(std::move(key));
+    }
+    if (keys.empty()) return 0;
+    const auto share = Interleave(keys, g_pool.Active());
+    g_pool.aheadKeys = seen;
+    g_pool.aheadRunning = 0;
+    for (size_t w = 0; w < share.size(); ++w) {
+        if (share[w].empty()) continue;
+        ++g_pool.aheadRunning;
+        g_pool.ahead.emplace_back([w, keys, mine = share[w]] {
+            // The request's texts and kinds: the key without its kind letter.
+            std::vector<const char*> t;
+            std::vector<int> d;
+            for (size_t i : mine) {
+                t.push_back(keys[i].c_str() + 1);
+                d.push_back(keys[i][0] == 'D');
+            }
+            Replies replies;
+            const bool ok = g_pool.workers[w]->RequestMany(
+                static_cast<int>(t.size()), t.data(), d.data(),
+                [&](int, int code, const char* text) { replies.emplace_back(code, text); },
+                [&](int index) {
+                    std::lock_guard<std::mutex> lock(g_pool.mutex);
+                    g_pool.Remember(keys[mine[static_cast<size_t>(index)]], replies);
+                    replies.clear();
+                    g_pool.answered.notify_all();
+                });
+            std::lock_guard<std::mutex> lock(g_pool.mutex);
+            if (!ok) g_pool.aheadFailed = true;
+            --g_pool.aheadRunning;
+            g_pool.answered.notify_all();
+        });
+    }
     return 0;
 }

@@ -34,6 +34,14 @@ int ConvertDisplay(const char* tex, MathMLReplyFn reply, int flags);
 typedef int (*MathMLIndexedReplyFn)(int index, int code, const char* text);
 int ConvertMany(int count, const char* const* texts, const int* display, MathMLIndexedReplyFn reply);
 
+// Hands over formulas, in the order they will be asked for, to be
+// converted meanwhile: it returns at once, and a later ConvertMany,
+// ConvertInline or ConvertDisplay of one of them waits only for its own
+// answer. Formulas from the first one that changes the converter's state
+// (defines a command, a label) on are left to their turn. 0 when the
+// converter runs.
+int ConvertAhead(int count, const char* const* texts, const int* display);
+
 // Switches on, for the formulas that follow, the converter's packages that
 // match the LaTeX packages named (comma-separated); the others are ignored.
 // 0 when the converter answered.

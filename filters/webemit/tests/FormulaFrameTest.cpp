@@ -246,6 +246,35 @@ TEST_F(MathMLTest, TheDocumentsOwnCommandsAreKnown)
     EXPECT_NE(convert().find("tex-source"), std::string::npos);
 }
 
+// Formulas handed to the converter ahead of the translation: each answer
+// lands with its own formula, a broken one spoils none other, and a
+// formula that a definition met in the body changes meanwhile is converted
+// as it reads then.
+TEST_F(MathMLTest, FormulasConvertedAheadLandWithTheirOwn)
+{
+    const std::vector<std::string> paragraphs = {
+        "037<p type=\"texpara\" tag=\"Body Text\">a $x^2$ b $\\frac{a$ c $\\pets$ d $y_1$ e $x^2$",
+        "037<p type=\"texpara\" tag=\"Body Text\">f $\\pets$ g $y_1$ h $x^2$",
+    };
+    ConvertFormulasAhead(paragraphs);
+    const auto formulas = [](const std::string& p) {
+        std::vector<std::string> out;
+        for (std::size_t at = p.find('$'); at != std::string::npos; at = p.find('$', p.find('$', at + 1) + 1)) {
+            const std::size_t close = p.find('$', at + 1);
+            out.push_back(Into([&] { ConvertMath(p, static_cast<int>(at), static_cast<int>(close), false, ""); }).text);
+        }
+        return out;
+    };
+    const std::string square = "<math>\n<msup><mi>x</mi><mn>2</mn></msup>\r\n   </math>";
+    const std::string y1 = "<math>\n<msub><mi>y</mi><mn>1</mn></msub>\r\n   </math>";
+    EXPECT_EQ(formulas(paragraphs[0]),
+              (std::vector<std::string>{square, "<code class=\"tex-source\">$\\frac{a$</code>",
+                                        "<code class=\"tex-source\">$\\pets$</code>", y1, square}));
+    AddDocumentMacros("\\newcommand{\\pets}{a,b}");
+    EXPECT_EQ(formulas(paragraphs[1]),
+              (std::vector<std::string>{"<math>\n<mi>a</mi><mo>,</mo><mi>b</mi>\r\n   </math>", y1, square}));
+}
+
 TEST_F(MathMLTest, RejectedFormulasKeepTheirTex)
 {
     for (const std::string bad : {"$\\frac{a$", "$\\nosuchcommand x$"})

@@ -23,6 +23,7 @@ using ConvertFn = int (*)(const char*, ReplyFn, int);
 using IndexedReplyFn = int (*)(int, int, const char*);
 using ConvertManyFn = int (*)(int, const char* const*, const int*, IndexedReplyFn);
 using UsePackagesFn = int (*)(const char*);
+using ConvertAheadFn = int (*)(int, const char* const*, const int*);
 
 std::string g_reply;
 std::vector<std::string> g_many;
@@ -55,7 +56,8 @@ protected:
         inline_ = reinterpret_cast<ConvertFn>(lwp::GetProcByName(library_, "ConvertInline"));
         many_ = reinterpret_cast<ConvertManyFn>(lwp::GetProcByName(library_, "ConvertMany"));
         packages_ = reinterpret_cast<UsePackagesFn>(lwp::GetProcByName(library_, "UsePackages"));
-        ASSERT_TRUE(init_ && inline_ && many_ && packages_);
+        ahead_ = reinterpret_cast<ConvertAheadFn>(lwp::GetProcByName(library_, "ConvertAhead"));
+        ASSERT_TRUE(init_ && inline_ && many_ && packages_ && ahead_);
     }
     void TearDown() override
     {
@@ -80,6 +82,16 @@ protected:
         return g_reply;
     }
     // The formulas in batches of `batch`, the answers in order.
+    int Ahead(const std::vector<std::string>& texs)
+    {
+        std::vector<const char*> t;
+        std::vector<int> d;
+        for (const std::string& tex : texs) {
+            t.push_back(tex.c_str());
+            d.push_back(IsDisplay(tex) ? 1 : 0);
+        }
+        return ahead_(static_cast<int>(t.size()), t.data(), d.data());
+    }
     std::vector<std::string> Many(const std::vector<std::string>& texs, std::size_t batch)
     {
         std::vector<std::string> all;
@@ -104,6 +116,7 @@ protected:
     ConvertFn inline_ = nullptr;
     ConvertManyFn many_ = nullptr;
     UsePackagesFn packages_ = nullptr;
+    ConvertAheadFn ahead_ = nullptr;
 };
 
 // Repeats, definitions used before and after they are made and remade,
@@ -152,6 +165,26 @@ TEST_F(MlBridge, SeveralProcessesAnswerAsOne)
         EXPECT_EQ(Many(formulas, batch), alone) << "batches of " << batch;
     }
     ASSERT_EQ(Start("3", ""), 0);
+    for (std::size_t i = 0; i < formulas.size(); ++i) {
+        if (IsDisplay(formulas[i])) continue;
+        EXPECT_EQ(One(formulas[i]), alone[i]) << formulas[i];
+    }
+    // Handed over ahead, all of them or a part that misses some and holds
+    // a formula asked for in another form: each answer lands with its own
+    // formula, a broken one spoils none other, and a definition still
+    // holds only from where it stands.
+    const std::vector<std::string> head(formulas.begin(), formulas.begin() + 5);
+    std::vector<std::string> other = head;
+    other[2] = "$x^{2}$";
+    for (const auto& handed : {formulas, head, other}) {
+        for (std::size_t batch : {4u, 22u}) {
+            ASSERT_EQ(Start("3", ""), 0);
+            ASSERT_EQ(Ahead(handed), 0);
+            EXPECT_EQ(Many(formulas, batch), alone) << "batches of " << batch << " after " << handed.size();
+        }
+    }
+    ASSERT_EQ(Start("2", ""), 0);
+    ASSERT_EQ(Ahead(formulas), 0);
     for (std::size_t i = 0; i < formulas.size(); ++i) {
         if (IsDisplay(formulas[i])) continue;
         EXPECT_EQ(One(formulas[i]), alone[i]) << formulas[i];
@@ -210,6 +243,13 @@ TEST_F(MlBridge, ADyingProcessFailsTheRest)
     EXPECT_NE(many_(4, texts, display, &CollectIndexed), 0);
     EXPECT_NE(inline_("$a$", &Collect, 0), 0);
     EXPECT_NE(packages_("physics"), 0);
+    // Formulas handed over ahead to processes that die meanwhile fail when
+    // they are asked for.
+    ASSERT_EQ(Start("3"), 0);
+    EXPECT_EQ(ahead_(4, texts, display), 0);
+    EXPECT_NE(many_(2, texts, display, &CollectIndexed), 0);
+    EXPECT_NE(inline_("$d$", &Collect, 0), 0);
+    EXPECT_NE(ahead_(4, texts, display), 0);
     std::filesystem::remove(script);
 }
 
