@@ -601,7 +601,11 @@ bool Translator::FileKeptFrontMatter(std::string_view name, const std::string& l
     // The plain classes set only \thanks apart: a note at the page's foot.
     const bool plain = !SetsApart(st_.titleStyle);
     const bool dated = st_.titleStyle == TitleStyle::kRevtex && code == frontmatter::kDate;
-    if (code == 0 || (plain && code != frontmatter::kThanks && !dated)) return false;
+    // A plain class's \date before the \maketitle of a pending title block
+    // dates that block: \maketitle prints it, not the place it stands.
+    const bool blockDate = st_.titleStyle == TitleStyle::kPlain && code == frontmatter::kDate &&
+                           st_.contexts.OpenContext().frontMatterCode != 0;
+    if (code == 0 || (plain && code != frontmatter::kThanks && !dated && !blockDate)) return false;
     // \name[optional]{argument}: the optional argument names the subject
     // classes' year; the argument is the item's text.
     std::size_t at = latex.find('\\' + std::string(name));
@@ -630,6 +634,12 @@ bool Translator::FileKeptFrontMatter(std::string_view name, const std::string& l
     if (end >= latex.size()) return false;
     std::string shown = TranslateLatex(latex.substr(at + 1, end - at - 1), false);
     while (!shown.empty() && (shown.front() == '\r' || shown.front() == '\n')) shown.erase(0, 1);
+    if (blockDate) {
+        FM& fm = st_.frontMatter;
+        fm.dated = true;
+        if (!Blank(shown) && fm.lines[FM::kDate].empty()) JoinLine(fm, FM::kDate, "Date", shown, true);
+        return true;
+    }
     if (dated) {
         st_.frontMatter.dated = true;
         if (!Blank(shown)) current_->Write(DatedLine(shown));

@@ -707,6 +707,12 @@ TEST(HtmlTranslation, MaketitlePrintsTheHeadsFrontMatterWhereItStands)
          {Token("Body Text", {"abstract"}, "Rise."), Token("Body Text", {"f_11"}, ""), Token("Body Text", {}, "Body.")},
          {"<span class=\"leadin\">Abstract</span> Rise.", "<p class=\"title\">Tides</p>", "Body."},
          "class=\"Date\"", nullptr},
+        // A kept \date before the kept \maketitle dates its block.
+        {TitleStyle::kPlain, "",
+         {Token("Body Text", {"f_0"}, "Harbours"),
+          Token("Body Text", {}, "\\QTO{date}{\\date{June}} \\QTO{maketitle}{\\maketitle }Body.")},
+         {"<p class=\"title\">Harbours</p>", "<p class=\"Date\">June</p>", "Body."},
+         nullptr, nullptr},
     };
     for (const auto& c : cases) {
         Export e;
