@@ -281,6 +281,7 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     writerframe::PrepareParagraph(text);
     TakeShortTitle(state, text);
     SetAsideDefinitions(text);
+    JoinCommandNameArguments(text);
     grammar::ParseState parse(text, state.commands, nullptr);
     Translator translator(state, parse);
     parse.SetSink(&translator);

@@ -289,6 +289,15 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
 // formulas, comments and verbatim) becomes a kept-command block (\QCOM),
 // which the page shows as comment lines: it sets no text.
 void SetAsideDefinitions(std::string& text);
+// A kept command that prints a command's name (\string, a document's or its
+// package's \cmd{#1} defined with \string#1) which the reader kept apart
+// from that name (\QTO{cmd}{\cmd}\QTO{bibitem}{\bibitem,}, \QTO{cmd}{\cmd}\\)
+// is joined with it again: \QTO{cmd}{\cmd\bibitem},.
+void JoinCommandNameArguments(std::string& text);
+// Each \string of kept LaTeX and the token after it become the characters
+// \string makes of it, as verbatim text (\QTv): the name is shown as TeX
+// prints it, not read as a command.
+void ShowPrintedCommandNames(std::string& latex);
 
 // Lays out a finished paragraph's fragment into lines of at most 78
 // columns at its marks; kind 2 paragraphs keep their text.

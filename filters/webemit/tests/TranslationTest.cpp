@@ -246,6 +246,45 @@ TEST(HtmlTranslation, DetokenizedTextIsShownAsWritten)
     }
 }
 
+// A command that prints another command's name (\string, a package's
+// \cmd defined with \string#1): the page shows the name as verbatim text,
+// also where the reader kept the name apart from the command, and the
+// name is never run (\cmd\begin, \cmd\pkgname). The package lies beside the
+// document, loaded through the document's own macro.
+TEST(HtmlTranslation, PrintedCommandNamesAreShownAsTheirCharacters)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("webemit-names-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "names.sty") << "\\newcommand{\\cmd}[1]{\\texttt{\\string#1}}\n";
+    const char* preamble = "\\newcommand{\\pkgname}{names}\n\\expandafter\\usepackage\\expandafter{\\pkgname}\n";
+    const BodyCase cases[] = {
+        {"\\QTO{cmd}{\\cmd\\section}", "<span class=\"QTO:cmd\"><code><code class=\"verb\">\\section</code></code></span>"},
+        {"one \\QTO{cmd}{\\cmd}\\QTO{bibitem}{\\bibitem,} each",
+         "one <span class=\"QTO:cmd\"><code><code class=\"verb\">\\bibitem</code></code></span>, each"},
+        {"(\\QTO{cmd}{\\cmd}\\\\)", "(<span class=\"QTO:cmd\"><code><code class=\"verb\">\\\\</code></code></span>)"},
+        {"\\QTO{cmd}{\\cmd}\\QTO{[}{\\[}", "<span class=\"QTO:cmd\"><code><code class=\"verb\">\\[</code></code></span>"},
+        {"\\QTO{cmd}{\\cmd\\begin}", "<span class=\"QTO:cmd\"><code><code class=\"verb\">\\begin</code></code></span>"},
+        {"\\QTO{cmd}{\\cmd\\pkgname}", "<span class=\"QTO:cmd\"><code><code class=\"verb\">\\pkgname</code></code></span>"},
+        {"\\QTO{string}{\\string\\foo}", "<span class=\"QTO:string\"><code class=\"verb\">\\foo</code></span>"},
+    };
+    for (const BodyCase& c : cases) {
+        Export e;
+        DefineDocumentMacros(preamble, folder.string());
+        // The lines as one: where the layout breaks them is not at issue.
+        std::string html = e.Run(Token("Body Text", {}, c.body));
+        for (std::size_t at; (at = html.find("\r\n   ", 5)) != std::string::npos;) html.replace(at, 5, " ");
+        EXPECT_EQ(html, std::string("<p>\r\n   ") + c.html + "\r\n</p>") << c.body;
+    }
+    // Without the package TeX finds, \cmd is no command of the document's:
+    // kept as written, its name not joined to the next command.
+    Export e;
+    DefineDocumentMacros(preamble, (folder / "elsewhere").string());
+    EXPECT_EQ(e.Run(Token("Body Text", {}, "\\QTO{cmd}{\\cmd}\\QTO{bibitem}{\\bibitem,}")).find("\\bibitem</code>"),
+              std::string::npos);
+    std::filesystem::remove_all(folder);
+}
+
 TEST(HtmlTranslation, SpanningCellsReadTheirColumnsDecorations)
 {
     // The editor writes a spanning cell's column as the document gave it:
