@@ -416,6 +416,12 @@ private:
     void CommandWithArguments(const grammar::Symbols& rhs, int count);
     // A formula's source becomes MathML or a picture, as the export asks.
     void ConvertFormula(std::vector<FormulaSpan>& spans, bool display, const std::string& id);
+    // A display with rows of text between its rows (\intertext), as MathML:
+    // the rows before and after each text as displays of their own, the
+    // text as the page's text between them; anchors names the labels that
+    // are no row's (the display's own, its subequations group's). False,
+    // nothing written, for a display without such rows.
+    bool ConvertDisplayCutAtTextRows(const std::vector<std::string>& anchors);
 
     ExportState& st_;
     grammar::ParseState& parse_;

@@ -789,6 +789,40 @@ TEST(HtmlTranslation, ReferencesPrintTheEquationNumberAndLinkItsDisplay)
     for (const auto& c : cases) EXPECT_NE(html[c.paragraph].find(c.part), std::string::npos) << html[c.paragraph];
 }
 
+// The formula converter has no \intertext: a display with rows of text
+// between its rows is cut there, the rows around each text a display of
+// their own that keeps their numbers, row ends and labels (its last label
+// its id, the others anchors before it), the words the page's text between.
+TEST(HtmlTranslation, TextBetweenADisplaysRowsIsPageTextBetweenTwoDisplays)
+{
+    const struct {
+        const char* body;
+        const char* html;  // the paragraph's lines as one
+    } cases[] = {
+        {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a&=b}}{2}{1}{r1}{[2pt]}\\RD{\\CELL{c&=d}}{2}{2}{r2}{}"
+         "\\RD{\\intertext{so $x$ and}}{1}{}{}{}\\RD{\\CELL{e&=f}}{2}{3}{r3}{}}",
+         "<a id=\"r1\"></a><code class=\"tex-source\" id=\"r2\">\\EQN{2}{1}{}{}{\\RD{\\CELL{a&amp;=b}}{2}{1}{r1}{[2pt]}"
+         "\\RD{\\CELL{c&amp;=d}}{2}{2}{r2}{}}</code><span class=\"intertext\">so <code class=\"tex-source\">$x$</code> "
+         "and</span><code class=\"tex-source\" id=\"r3\">\\EQN{2}{1}{}{}{\\RD{\\CELL{e&amp;=f}}{2}{3}{r3}{}}</code>"},
+        // Text first and last: no empty display around it.
+        {"\\EQN{8}{0}{}{}{\\RD{\\intertext{first}}{1}{}{}{}\\RD{\\CELL{a&=b}}{0}{}{}{}\\RD{\\shortintertext{last}}{1}{}{}{}}",
+         "<span class=\"intertext\">first</span><code class=\"tex-source\">\\EQN{8}{0}{}{}{\\RD{\\CELL{a&amp;=b}}{0}{}{}{}}"
+         "</code><span class=\"intertext\">last</span>"},
+        // A display without text rows stays one.
+        {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a&=b}}{2}{1}{}{}\\RD{\\CELL{c&=d}}{2}{2}{}{}}",
+         "<code class=\"tex-source\">\\EQN{2}{1}{}{}{\\RD{\\CELL{a&amp;=b}}{2}{1}{}{}\\RD{\\CELL{c&amp;=d}}{2}{2}{}{}}</code>"},
+    };
+    for (const auto& c : cases) {
+        Export e;
+        MathServices mathml;
+        mathml.exportFlags2 = kMathAsMathMLBit;
+        SetMathServices(mathml);
+        std::string html = e.Run(Token("Body Text", {}, c.body));
+        for (std::size_t at; (at = html.find("\r\n   ", 5)) != std::string::npos;) html.replace(at, 5, " ");
+        EXPECT_EQ(html, std::string("<p>\r\n   ") + c.html + "\r\n</p>") << c.body;
+    }
+}
+
 TEST(HtmlTranslation, ADisplaysLabelIsTheIdOfItsPicture)
 {
     const struct {
