@@ -274,6 +274,90 @@ std::size_t CountedBlockEnd(std::string_view text, std::size_t i)
 
 }  // namespace
 
+namespace {
+
+// Whether the kept command \QTO{name}{\name} stands without the argument
+// it takes: \string, or a macro of the document's (or of a package beside
+// it) that its kept text alone does not expand. The reader keeps the
+// command name such a command takes as its argument (\cmd\bibitem,) apart
+// when it knows that name itself.
+bool WantsItsArgument(std::string_view name)
+{
+    if (name == "string") return true;
+    const filtercore::DocumentMacros& macros = CurrentMathServices().macros;
+    if (name.empty() || !macros.Defines(name)) return false;
+    std::string alone = "\\" + std::string(name);
+    return macros.Expand(alone) && alone == "\\" + std::string(name);
+}
+
+// The kept command \QTO{name}{kept} at text[at]: its name, its kept text and
+// the position after it; false for other text.
+bool KeptCommandAt(std::string_view text, std::size_t at, std::string_view& name, std::string_view& kept,
+                   std::size_t& end)
+{
+    if (text.compare(at, 5, "\\QTO{") != 0) return false;
+    const std::size_t nameEnd = GroupAfter(text, at + 4);
+    const std::size_t keptEnd = nameEnd == std::string_view::npos ? nameEnd : GroupAfter(text, nameEnd);
+    if (keptEnd == std::string_view::npos || text[nameEnd] != '{') return false;
+    name = text.substr(at + 5, nameEnd - at - 6);
+    kept = text.substr(nameEnd + 1, keptEnd - nameEnd - 2);
+    end = keptEnd;
+    return true;
+}
+
+}  // namespace
+
+void JoinCommandNameArguments(std::string& text)
+{
+    std::size_t i = 0;
+    if (text.size() > 3 && std::isdigit(static_cast<unsigned char>(text[0])))
+        i = std::min(text.size(), static_cast<std::size_t>(std::atoi(text.substr(0, 3).c_str())));
+    for (i = text.find("\\QTO{", i); i != std::string::npos; i = text.find("\\QTO{", i + 1)) {
+        std::string_view name, kept;
+        std::size_t end = 0;
+        if (!KeptCommandAt(text, i, name, kept, end) || kept != "\\" + std::string(name) || !WantsItsArgument(name))
+            continue;
+        const std::size_t next = SkipSpace(text, end);
+        std::string_view otherName, otherKept;
+        std::size_t otherEnd = 0;
+        std::string argument, rest;
+        if (KeptCommandAt(text, next, otherName, otherKept, otherEnd) && otherKept.size() > otherName.size() &&
+            otherKept.compare(0, otherName.size() + 1, "\\" + std::string(otherName)) == 0) {
+            // The next kept command's name is the argument; what the reader
+            // kept after that name is text after it.
+            argument = "\\" + std::string(otherName);
+            rest = std::string(otherKept.substr(otherName.size() + 1));
+        } else if (next + 1 < text.size() && text[next] == '\\' && !IsLetter(text[next + 1])) {
+            // A control symbol (\\, \[) the reader left in the text.
+            argument = text.substr(next, 2);
+            otherEnd = next + 2;
+        } else {
+            continue;
+        }
+        const std::string joined = "\\QTO{" + std::string(name) + "}{\\" + std::string(name) + argument + "}" + rest;
+        text.replace(i, otherEnd - i, joined);
+    }
+}
+
+void ShowPrintedCommandNames(std::string& latex)
+{
+    constexpr std::string_view kString = "\\string";
+    for (std::size_t at = latex.find(kString); at != std::string::npos; at = latex.find(kString, at + 1)) {
+        std::size_t i = at + kString.size();
+        if (i < latex.size() && IsLetter(latex[i])) continue;  // a longer word
+        if (i < latex.size() && latex[i] == ' ') i = SkipSpace(latex, i);
+        if (i >= latex.size()) break;
+        std::size_t end = i + 1;
+        if (latex[i] == '\\') end = i + 1 + std::max<std::size_t>(WordAt(latex, i).size(), 1);
+        end = std::min(end, latex.size());
+        // The characters \string makes of the token, as verbatim text is shown.
+        const std::string shown = latex.substr(i, end - i);
+        const std::string verbatim = "\\QTv{" + std::to_string(shown.size()) + "}{" + shown + "}";
+        latex.replace(at, end - at, verbatim);
+        at += verbatim.size() - 1;
+    }
+}
+
 void SetAsideDefinitions(std::string& text)
 {
     // The paragraph's header ("NNN<p …>", NNN its length with the digits)

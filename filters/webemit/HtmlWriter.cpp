@@ -258,7 +258,9 @@ int WriteHtmlHead(FilterInfo* info) {
         if (w.translation.preamble.find(tags) == std::string::npos) w.translation.preamble += tags;
     if (const char* data = info->Text(kPreambleDataSlot)) {
         w.translation.preambleData = data;
-        DefineDocumentMacros(data);
+        const std::string& source = w.translation.lists.documentPath;
+        const std::size_t slash = source.rfind('/');
+        DefineDocumentMacros(data, slash == std::string::npos ? std::string() : source.substr(0, slash));
     }
     const char* classLine = info->Text(FilterInfo::kClassLine);
     w.translation.equationNumbers.Begin(classLine ? classLine : "", w.translation.preambleData);

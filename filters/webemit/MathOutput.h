@@ -129,8 +129,10 @@ void MathAsImage(int headerStart, int headerEnd, int start, int end, std::string
 // preamble), expanded in the formulas of this export before the converter
 // reads them. They are never handed to the converter as definitions: it
 // would keep them past this export, for the next document's formulas.
-// Call after SetMathServices.
-void DefineDocumentMacros(std::string_view preamble);
+// The simple definitions of the packages the preamble loads that lie in
+// documentFolder (when given: the source document's folder) are read
+// first. Call after SetMathServices.
+void DefineDocumentMacros(std::string_view preamble, const std::string& documentFolder = {});
 // A definition met in the document's body: it holds for the formulas
 // after it, as in TeX.
 void AddDocumentMacros(std::string_view definitions);

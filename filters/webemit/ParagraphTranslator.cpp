@@ -281,6 +281,7 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     writerframe::PrepareParagraph(text);
     TakeShortTitle(state, text);
     SetAsideDefinitions(text);
+    JoinCommandNameArguments(text);
     grammar::ParseState parse(text, state.commands, nullptr);
     Translator translator(state, parse);
     parse.SetSink(&translator);
@@ -310,6 +311,112 @@ void Translator::ConvertFormula(std::vector<FormulaSpan>& spans, bool display, c
     else
         return;
     spans.pop_back();
+}
+
+namespace {
+
+// A piece of a display cut at its rows of text: an \EQN of the rows
+// between two texts (and their labels), or the LaTeX of a text row.
+struct DisplayPiece {
+    bool text = false;
+    std::string source;
+    std::vector<std::string> labels;
+};
+
+// The groups after a command (blanks before each skipped) from i on, up to
+// count of them; the position after the last, npos when one is missing.
+std::size_t GroupsAfter(std::string_view text, std::size_t i, std::string_view* groups, int count)
+{
+    for (int k = 0; k < count; ++k) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\r' || text[i] == '\n')) ++i;
+        if (i >= text.size() || text[i] != '{') return std::string_view::npos;
+        const std::size_t close = GroupEnd(text, i);
+        if (close == std::string_view::npos) return close;
+        groups[k] = text.substr(i + 1, close - i - 1);
+        i = close + 1;
+    }
+    return i;
+}
+
+// The editor's display \EQN{kind}{numbering}{tag}{subequations}{rows} cut at
+// each row of text (the reader's \RD{\intertext{words}}…): the rows before,
+// the words, the rows after, each run of rows an \EQN of the display's kind
+// with its rows as they stand (their numbers and labels with them). Empty
+// for a display without text rows.
+std::vector<DisplayPiece> DisplayCutAtTextRows(std::string_view eqn)
+{
+    std::string_view head[5];
+    if (eqn.compare(0, 4, "\\EQN") != 0) return {};
+    const std::size_t headEnd = GroupsAfter(eqn, 4, head, 5);
+    if (headEnd == std::string_view::npos) return {};
+    const std::string_view rows = head[4];
+    const std::string opening = std::string(eqn.substr(0, static_cast<std::size_t>(rows.data() - eqn.data())));
+    std::vector<DisplayPiece> pieces;
+    DisplayPiece current;
+    bool cut = false;
+    const auto close = [&] {
+        if (!current.source.empty()) {
+            current.source = opening + current.source + "}";
+            pieces.push_back(std::move(current));
+        }
+        current = DisplayPiece{};
+    };
+    for (std::size_t at = rows.find("\\RD"); at != std::string_view::npos; at = rows.find("\\RD", at)) {
+        std::string_view row[5];
+        const std::size_t end = GroupsAfter(rows, at + 3, row, 5);
+        if (end == std::string_view::npos) return {};
+        std::string_view words;
+        for (const std::string_view command : {"\\intertext", "\\shortintertext"})
+            if (row[0].substr(0, command.size()) == command) {
+                std::string_view argument[1];
+                if (GroupsAfter(row[0], command.size(), argument, 1) != std::string_view::npos) words = argument[0];
+                else return {};
+            }
+        if (words.data() != nullptr) {
+            close();
+            pieces.push_back(DisplayPiece{true, std::string(words), {}});
+            cut = true;
+        } else {
+            current.source.append(rows.substr(at, end - at));
+            if (!row[3].empty()) current.labels.emplace_back(row[3]);
+        }
+        at = end;
+    }
+    close();
+    if (!cut) return {};
+    return pieces;
+}
+
+}  // namespace
+
+bool Translator::ConvertDisplayCutAtTextRows(const std::vector<std::string>& anchors)
+{
+    if (st_.equations.empty() || !(CurrentMathServices().exportFlags2 & kMathAsMathMLBit)) return false;
+    const FormulaSpan f = st_.equations.back();
+    const std::string_view whole = parse_.Whole();
+    if (f.start < 0 || f.end < f.start || static_cast<std::size_t>(f.end) >= whole.size()) return false;
+    const std::vector<DisplayPiece> pieces =
+        DisplayCutAtTextRows(whole.substr(static_cast<std::size_t>(f.start), static_cast<std::size_t>(f.end - f.start + 1)));
+    if (pieces.empty()) return false;
+    for (const std::string& label : anchors)
+        if (!label.empty()) current_->Write("<a id=\"" + EscapeHtml(HtmlId(label)) + "\"></a>");
+    for (const DisplayPiece& piece : pieces) {
+        if (piece.text) {
+            // The words are the page's text, as LaTeX sets them between the rows.
+            std::string shown = TranslateLatex(piece.source, false);
+            while (!shown.empty() && (shown.front() == '\r' || shown.front() == '\n')) shown.erase(0, 1);
+            current_->Write("<span class=\"intertext\">" + shown + "</span>");
+            continue;
+        }
+        // Each run of rows carries its last label as its id, the others as
+        // anchors before it: a reference reaches the rows it names.
+        const std::string id = piece.labels.empty() ? std::string() : piece.labels.back();
+        for (std::size_t k = 0; k + 1 < piece.labels.size(); ++k)
+            if (piece.labels[k] != id) current_->Write("<a id=\"" + EscapeHtml(HtmlId(piece.labels[k])) + "\"></a>");
+        ConvertMath(piece.source, 0, static_cast<int>(piece.source.size()) - 1, true, id);
+    }
+    st_.equations.pop_back();
+    return true;
 }
 
 namespace {
@@ -530,8 +637,14 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         others.push_back(own);
         // A subequations group's label ("{1,name}") is its first display's.
         const std::string_view group = Lexeme(rhs, 5);
+        std::string groupLabel;
         if (group.size() > 3 && (group[1] == '1' || group[1] == '3') && group[2] == ',')
-            others.emplace_back(group.substr(3, group.size() - 4));
+            groupLabel = std::string(group.substr(3, group.size() - 4));
+        if (!groupLabel.empty()) others.push_back(groupLabel);
+        if (ConvertDisplayCutAtTextRows({own, groupLabel})) {
+            equations_.ClearEquationLabel();
+            break;
+        }
         for (const std::string& label : others)
             if (!label.empty() && label != id) current_->Write("<a id=\"" + EscapeHtml(HtmlId(label)) + "\"></a>");
         ConvertFormula(st_.equations, true, id);

@@ -347,6 +347,8 @@ bool BuildsWithTeX(std::string_view latex)
             continue;
         }
         if (word == "begin" || word == "end" || word == "csname" || word == "expandafter") return true;
+        // The name \string prints (\string\begin) is characters.
+        if (word == "string" && e < latex.size() && latex[e] == '\\') at = e;
     }
     return false;
 }
@@ -486,6 +488,7 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
         latex.clear();
     ExpandOwnDefinitions(name, latex);
     DropBoxDimensions(latex);
+    ShowPrintedCommandNames(latex);
     std::string shown = TranslateLatex(latex, false);
     while (!shown.empty() && (shown.front() == '\r' || shown.front() == '\n')) shown.erase(0, 1);
     // A \date kept as written dates the title; a kept \maketitle of a

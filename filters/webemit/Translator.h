@@ -295,6 +295,15 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
 // formulas, comments and verbatim) becomes a kept-command block (\QCOM),
 // which the page shows as comment lines: it sets no text.
 void SetAsideDefinitions(std::string& text);
+// A kept command that prints a command's name (\string, a document's or its
+// package's \cmd{#1} defined with \string#1) which the reader kept apart
+// from that name (\QTO{cmd}{\cmd}\QTO{bibitem}{\bibitem,}, \QTO{cmd}{\cmd}\\)
+// is joined with it again: \QTO{cmd}{\cmd\bibitem},.
+void JoinCommandNameArguments(std::string& text);
+// Each \string of kept LaTeX and the token after it become the characters
+// \string makes of it, as verbatim text (\QTv): the name is shown as TeX
+// prints it, not read as a command.
+void ShowPrintedCommandNames(std::string& latex);
 
 // Lays out a finished paragraph's fragment into lines of at most 78
 // columns at its marks; kind 2 paragraphs keep their text.
@@ -421,6 +430,12 @@ private:
     void CommandWithArguments(const grammar::Symbols& rhs, int count);
     // A formula's source becomes MathML or a picture, as the export asks.
     void ConvertFormula(std::vector<FormulaSpan>& spans, bool display, const std::string& id);
+    // A display with rows of text between its rows (\intertext), as MathML:
+    // the rows before and after each text as displays of their own, the
+    // text as the page's text between them; anchors names the labels that
+    // are no row's (the display's own, its subequations group's). False,
+    // nothing written, for a display without such rows.
+    bool ConvertDisplayCutAtTextRows(const std::vector<std::string>& anchors);
 
     ExportState& st_;
     grammar::ParseState& parse_;

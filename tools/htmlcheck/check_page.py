@@ -46,9 +46,36 @@ def strip_comments(text):
     return re.sub(r"(?<!\\)%[^\n]*", "", text)
 
 
-def count_formulas(tex):
+# A definition whose body applies \string to a parameter: the command
+# prints the name of the command it is given (a manual's \cmd\section).
+NAME_PRINTER = re.compile(
+    r"\\(?:(?:re)?newcommand\*?|providecommand\*?|DeclareRobustCommand\*?)\s*\{?\\([A-Za-z@]+)\}?\s*\[\d\]"
+    r"(?:\[[^]]*\])?\s*\{(?=[^\n]*\\string\s*#\d)"
+    r"|\\[gex]?def\s*\\([A-Za-z@]+)\s*#1[^{]*\{(?=[^\n]*\\string\s*#\d)")
+
+
+def name_printers(tex, folder=None):
+    """The commands that print a command's name: \\string, and those the
+    document defines, or a package beside it that it names defines, with
+    \\string applied to a parameter."""
+    sources = [tex]
+    if folder and os.path.isdir(folder):
+        for entry in sorted(os.listdir(folder)):
+            if entry.endswith(".sty") and re.search(r"\b%s\b" % re.escape(entry[:-4]), tex):
+                with open(os.path.join(folder, entry), encoding="latin-1") as f:
+                    sources.append(f.read())
+    names = {"string"}
+    for source in sources:
+        for m in NAME_PRINTER.finditer(strip_comments(source)):
+            names.add(m.group(1) or m.group(2))
+    return names
+
+
+def count_formulas(tex, printers=frozenset({"string"})):
     """Top-level formulas of the document body: $...$, $$...$$, \\(...\\),
-    \\[...\\] and the display environments, outside verbatim text."""
+    \\[...\\] and the display environments, outside verbatim text. The
+    command name a name printer (see name_printers) is given is its
+    argument, no formula (\\cmd\\[ prints "\\[")."""
     body = strip_comments(tex)
     start = body.find("\\begin{document}")
     if start >= 0:
@@ -79,6 +106,10 @@ def count_formulas(tex):
                 count += 1
                 in_math = "\\)" if body[i + 1] == "(" else "\\]"
                 i += 2
+                continue
+            w = re.match(r"\\([A-Za-z@]+)\s*\\([A-Za-z@]+|.)", body[i:], re.S)
+            if w and w.group(1) in printers:
+                i += len(w.group(0))
                 continue
             if c == "\\":
                 i += 2
@@ -366,7 +397,7 @@ def main():
     if page.rejected:
         print("no: a formula is written as its TeX: " + page.rejected[0][:80])
         return
-    formulas = count_formulas(tex)
+    formulas = count_formulas(tex, name_printers(tex, os.path.dirname(os.path.abspath(original))))
     folder = os.path.dirname(os.path.abspath(page_path))
     pictures = [s for s in page.images if os.path.exists(os.path.join(folder, s))]
     if page.math + len(pictures) < formulas:

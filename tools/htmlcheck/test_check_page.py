@@ -95,5 +95,30 @@ class KnownToLackWords(unittest.TestCase):
                 self.assertTrue(out.getvalue().startswith(verdict), out.getvalue())
 
 
+class FormulasOfTheOriginal(unittest.TestCase):
+    """A command name that \\string or a command defined with \\string#1
+    (in the document, or in a package beside it that it names) prints is
+    text, no formula; other \\[ are."""
+
+    def test_cases(self):
+        package = "\\newcommand{\\cmd}[1]{\\texttt{\\string#1}}\n\\newcommand{\\marg}[1]{\\texttt{\\{#1\\}}}\n"
+        cases = [
+            # (document body, package beside it named in the document, formulas)
+            ("Use \\cmd\\[ and \\cmd \\( here", package, 0),
+            ("\\string\\[ opens \\(x\\)", None, 1),
+            ("\\marg\\[ is an argument \\]", package, 1),
+            ("\\cmd\\[ x \\]", None, 1),
+            ("\\newcommand{\\name}[1]{\\texttt{\\string#1}}\\name\\[ and \\def\\show#1{\\string#1}\\show\\[", None, 0),
+            ("\\verb|\\[| and $y$ and \\[ z \\]", package, 2),
+        ]
+        for body, sty, formulas in cases:
+            with self.subTest(body=body), tempfile.TemporaryDirectory() as folder:
+                tex = "\\documentclass{article}\\usepackage{names}\\begin{document}%s\\end{document}" % body
+                if sty is not None:
+                    with open(os.path.join(folder, "names.sty"), "w", encoding="utf-8") as f:
+                        f.write(sty)
+                self.assertEqual(check_page.count_formulas(tex, check_page.name_printers(tex, folder)), formulas)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1,5 +1,6 @@
 #include "DocumentMacros.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "ShortEquations.h"
@@ -580,6 +581,15 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
                 }
             }
             at += 4;
+            continue;
+        }
+        if (name == "string") {
+            // \string makes the next token characters: a macro's name after
+            // it is printed, not expanded (a manual's \string\section).
+            std::size_t next = SkipBlanks(out, at + 7);
+            if (next < out.size() && out[next] == '\\') next += 1 + std::max<std::size_t>(WordAt(out, next).size(), 1);
+            else if (next < out.size()) ++next;
+            at = std::min(next, out.size());
             continue;
         }
         if (name == "def" || name == "gdef" || name == "edef" || name == "xdef" || name == "let" ||

@@ -246,6 +246,45 @@ TEST(HtmlTranslation, DetokenizedTextIsShownAsWritten)
     }
 }
 
+// A command that prints another command's name (\string, a package's
+// \cmd defined with \string#1): the page shows the name as verbatim text,
+// also where the reader kept the name apart from the command, and the
+// name is never run (\cmd\begin, \cmd\pkgname). The package lies beside the
+// document, loaded through the document's own macro.
+TEST(HtmlTranslation, PrintedCommandNamesAreShownAsTheirCharacters)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("webemit-names-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "names.sty") << "\\newcommand{\\cmd}[1]{\\texttt{\\string#1}}\n";
+    const char* preamble = "\\newcommand{\\pkgname}{names}\n\\expandafter\\usepackage\\expandafter{\\pkgname}\n";
+    const BodyCase cases[] = {
+        {"\\QTO{cmd}{\\cmd\\section}", "<span class=\"QTO:cmd\"><code><code class=\"verb\">\\section</code></code></span>"},
+        {"one \\QTO{cmd}{\\cmd}\\QTO{bibitem}{\\bibitem,} each",
+         "one <span class=\"QTO:cmd\"><code><code class=\"verb\">\\bibitem</code></code></span>, each"},
+        {"(\\QTO{cmd}{\\cmd}\\\\)", "(<span class=\"QTO:cmd\"><code><code class=\"verb\">\\\\</code></code></span>)"},
+        {"\\QTO{cmd}{\\cmd}\\QTO{[}{\\[}", "<span class=\"QTO:cmd\"><code><code class=\"verb\">\\[</code></code></span>"},
+        {"\\QTO{cmd}{\\cmd\\begin}", "<span class=\"QTO:cmd\"><code><code class=\"verb\">\\begin</code></code></span>"},
+        {"\\QTO{cmd}{\\cmd\\pkgname}", "<span class=\"QTO:cmd\"><code><code class=\"verb\">\\pkgname</code></code></span>"},
+        {"\\QTO{string}{\\string\\foo}", "<span class=\"QTO:string\"><code class=\"verb\">\\foo</code></span>"},
+    };
+    for (const BodyCase& c : cases) {
+        Export e;
+        DefineDocumentMacros(preamble, folder.string());
+        // The lines as one: where the layout breaks them is not at issue.
+        std::string html = e.Run(Token("Body Text", {}, c.body));
+        for (std::size_t at; (at = html.find("\r\n   ", 5)) != std::string::npos;) html.replace(at, 5, " ");
+        EXPECT_EQ(html, std::string("<p>\r\n   ") + c.html + "\r\n</p>") << c.body;
+    }
+    // Without the package TeX finds, \cmd is no command of the document's:
+    // kept as written, its name not joined to the next command.
+    Export e;
+    DefineDocumentMacros(preamble, (folder / "elsewhere").string());
+    EXPECT_EQ(e.Run(Token("Body Text", {}, "\\QTO{cmd}{\\cmd}\\QTO{bibitem}{\\bibitem,}")).find("\\bibitem</code>"),
+              std::string::npos);
+    std::filesystem::remove_all(folder);
+}
+
 TEST(HtmlTranslation, SpanningCellsReadTheirColumnsDecorations)
 {
     // The editor writes a spanning cell's column as the document gave it:
@@ -833,6 +872,40 @@ TEST(HtmlTranslation, ReferencesPrintTheEquationNumberAndLinkItsDisplay)
         {2, "\\RD{\\CELL{a}}{2}{2a}{r1}{}\\RD{\\CELL{b}}{2}{2b}{r2}{}"},
     };
     for (const auto& c : cases) EXPECT_NE(html[c.paragraph].find(c.part), std::string::npos) << html[c.paragraph];
+}
+
+// The formula converter has no \intertext: a display with rows of text
+// between its rows is cut there, the rows around each text a display of
+// their own that keeps their numbers, row ends and labels (its last label
+// its id, the others anchors before it), the words the page's text between.
+TEST(HtmlTranslation, TextBetweenADisplaysRowsIsPageTextBetweenTwoDisplays)
+{
+    const struct {
+        const char* body;
+        const char* html;  // the paragraph's lines as one
+    } cases[] = {
+        {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a&=b}}{2}{1}{r1}{[2pt]}\\RD{\\CELL{c&=d}}{2}{2}{r2}{}"
+         "\\RD{\\intertext{so $x$ and}}{1}{}{}{}\\RD{\\CELL{e&=f}}{2}{3}{r3}{}}",
+         "<a id=\"r1\"></a><code class=\"tex-source\" id=\"r2\">\\EQN{2}{1}{}{}{\\RD{\\CELL{a&amp;=b}}{2}{1}{r1}{[2pt]}"
+         "\\RD{\\CELL{c&amp;=d}}{2}{2}{r2}{}}</code><span class=\"intertext\">so <code class=\"tex-source\">$x$</code> "
+         "and</span><code class=\"tex-source\" id=\"r3\">\\EQN{2}{1}{}{}{\\RD{\\CELL{e&amp;=f}}{2}{3}{r3}{}}</code>"},
+        // Text first and last: no empty display around it.
+        {"\\EQN{8}{0}{}{}{\\RD{\\intertext{first}}{1}{}{}{}\\RD{\\CELL{a&=b}}{0}{}{}{}\\RD{\\shortintertext{last}}{1}{}{}{}}",
+         "<span class=\"intertext\">first</span><code class=\"tex-source\">\\EQN{8}{0}{}{}{\\RD{\\CELL{a&amp;=b}}{0}{}{}{}}"
+         "</code><span class=\"intertext\">last</span>"},
+        // A display without text rows stays one.
+        {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a&=b}}{2}{1}{}{}\\RD{\\CELL{c&=d}}{2}{2}{}{}}",
+         "<code class=\"tex-source\">\\EQN{2}{1}{}{}{\\RD{\\CELL{a&amp;=b}}{2}{1}{}{}\\RD{\\CELL{c&amp;=d}}{2}{2}{}{}}</code>"},
+    };
+    for (const auto& c : cases) {
+        Export e;
+        MathServices mathml;
+        mathml.exportFlags2 = kMathAsMathMLBit;
+        SetMathServices(mathml);
+        std::string html = e.Run(Token("Body Text", {}, c.body));
+        for (std::size_t at; (at = html.find("\r\n   ", 5)) != std::string::npos;) html.replace(at, 5, " ");
+        EXPECT_EQ(html, std::string("<p>\r\n   ") + c.html + "\r\n</p>") << c.body;
+    }
 }
 
 TEST(HtmlTranslation, ADisplaysLabelIsTheIdOfItsPicture)

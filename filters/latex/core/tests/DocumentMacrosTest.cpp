@@ -44,6 +44,8 @@ TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
         {"$\\abs{u} < \\eps$", "$\\mathbf{u} < \\varepsilon$"},
         {"$\\envert{z} \\envert{\\\\z} \\envert{1}$",
          "$\\left\\lvert z\\right\\rvert \\left\\lvert\\\\z\\right\\rvert \\left\\lvert1\\right\\rvert$"},
+        // The name \string makes characters of is not run.
+        {"\\string\\bare \\string \\vect{x} \\bare", "\\string\\bare \\string \\vect{x} B"},
     };
     for (const auto& c : cases) {
         std::string text = c.in;
