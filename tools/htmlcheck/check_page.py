@@ -46,9 +46,26 @@ def strip_comments(text):
     return re.sub(r"(?<!\\)%[^\n]*", "", text)
 
 
+def short_verb(tex):
+    """The character the document makes a short \\verb ("|\\rm|"): "|" in the
+    classes of LaTeX's own guides, or the one a \\MakeShortVerb{\\c} of the
+    preamble names; None when there is none."""
+    text = strip_comments(tex)
+    start = text.find("\\begin{document}")
+    preamble = text if start < 0 else text[:start]
+    found = None
+    if re.search(r"\\documentclass\s*(\[[^\]]*\])?\s*\{(ltxguide|ltxdoc|amsldoc)\}", preamble):
+        found = "|"
+    for m in re.finditer(r"\\MakeShortVerb\*?\{\\(.)\}", preamble):
+        found = m.group(1)
+    return found
+
+
 def count_formulas(tex):
     """Top-level formulas of the document body: $...$, $$...$$, \\(...\\),
-    \\[...\\] and the display environments, outside verbatim text."""
+    \\[...\\] and the display environments, outside verbatim text (a short
+    \\verb's too)."""
+    short = short_verb(tex)
     body = strip_comments(tex)
     start = body.find("\\begin{document}")
     if start >= 0:
@@ -75,6 +92,13 @@ def count_formulas(tex):
                 end = body.find(v.group(1), i + len(v.group(0)))
                 i = n if end < 0 else end + 1
                 continue
+            if c == short:
+                # A \\verb of its own, which ends on its line.
+                end = body.find(short, i + 1)
+                line_end = body.find("\n", i + 1)
+                if end >= 0 and (line_end < 0 or end < line_end):
+                    i = end + 1
+                    continue
             if body.startswith("\\(", i) or body.startswith("\\[", i):
                 count += 1
                 in_math = "\\)" if body[i + 1] == "(" else "\\]"

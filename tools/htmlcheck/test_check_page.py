@@ -95,5 +95,27 @@ class KnownToLackWords(unittest.TestCase):
                 self.assertTrue(out.getvalue().startswith(verdict), out.getvalue())
 
 
+class ShortVerbFormulas(unittest.TestCase):
+    """A "$" inside a short \\verb ("|$x$|") is the verbatim text's, not a
+    formula, in the classes that make "|" one and after \\MakeShortVerb."""
+
+    def test_cases(self):
+        cases = [
+            # (preamble, body, formulas)
+            ("\\documentclass{ltxguide}", "|$x$| gives $x$", 1),
+            ("\\documentclass[a4paper]{ltxdoc}", "|$a$| and |$b$|", 0),
+            ("\\documentclass{article}\\MakeShortVerb{\\+}", "+$x$+ gives $x$", 1),
+            ("\\documentclass{article}", "$|x|$ and |$x$|", 2),
+            # A \\MakeShortVerb commented out makes none.
+            ("\\documentclass{article}%\\MakeShortVerb{\\|}", "|$x$|", 1),
+            # Inside a formula "|" is a bar; a "|" alone on its line is no verb.
+            ("\\documentclass{ltxguide}", "$|x|$ and a | bar\nthen $y$", 2),
+        ]
+        for preamble, body, formulas in cases:
+            with self.subTest(preamble=preamble, body=body):
+                tex = preamble + "\n\\begin{document}\n" + body + "\n\\end{document}\n"
+                self.assertEqual(check_page.count_formulas(tex), formulas)
+
+
 if __name__ == "__main__":
     unittest.main()
