@@ -275,6 +275,21 @@ def words(text):
     return re.findall(r"[^\W\d_]+", text)
 
 
+def joined_logos(want):
+    """The words with the LaTeX logo whole: its raised small A stands apart
+    from the L in the order TeX wrote the glyphs (pdftotext -raw gives "L",
+    "A", "TEX", or "L", "ATEX"); the page writes the logo as one word."""
+    out = []
+    for word in want:
+        if word == "tex" and out[-2:] == ["l", "a"]:
+            out[-2:] = ["latex"]
+        elif word == "atex" and out[-1:] == ["l"]:
+            out[-1:] = ["latex"]
+        else:
+            out.append(word)
+    return out
+
+
 def advance(items, state, word):
     """The state of a stream of page items (words, and formula letter bags)
     after the word, searched from state (item index, what is left of the
@@ -420,6 +435,7 @@ def main():
                     # carry no numbers, and numbers are not compared anyway.
                     if not EQUATION_NUMBER.fullmatch(line.strip()):
                         want += words(line)
+            want = joined_logos(want)
             missing = words_lost(want, page.items, notes)
             if missing is None:
                 lost = None

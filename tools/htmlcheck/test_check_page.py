@@ -95,6 +95,21 @@ class KnownToLackWords(unittest.TestCase):
                 self.assertTrue(out.getvalue().startswith(verdict), out.getvalue())
 
 
+class LatexLogo(unittest.TestCase):
+    """The logo's letters as pdftotext -raw reads them apart are one word,
+    as the page writes it; other short words stay as they are."""
+
+    def test_cases(self):
+        cases = [
+            (["the", "l", "a", "tex", "project"], ["the", "latex", "project"]),
+            (["l", "atex", "ε"], ["latex", "ε"]),
+            (["a", "tex", "file", "l", "a"], ["a", "tex", "file", "l", "a"]),
+        ]
+        for want, joined in cases:
+            with self.subTest(want=want):
+                self.assertEqual(check_page.joined_logos(want), joined)
+
+
 class ShortVerbFormulas(unittest.TestCase):
     """A "$" inside a short \\verb ("|$x$|") is the verbatim text's, not a
     formula, in the classes that make "|" one and after \\MakeShortVerb."""

@@ -124,6 +124,7 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
          "<em><span class=\"QTO:cmd\">\\cmd{\\QCOM{00006}{\\let}}</span></em>"},
         // No blank after an object: TeX sets none after a control word.
         {"AMS-\\QTO{LaTeX}{\\LaTeX }-preamble", "AMS-<span class=\"QTO:LaTeX\">LaTeX</span>-preamble"},
+        {"\\QTO{LaTeXe}{\\LaTeXe}", "<span class=\"QTO:LaTeXe\">LaTeX&#x2009;2&#x3B5;</span>"},
         {"a\\& b\\ldots \\$", "a&amp; b…&#x24;"},
         {"\\ref{eq:1}", "<a href=\"#eq:1\">eq:1</a>"},
         {"\\unknown x", "x"},
@@ -380,6 +381,21 @@ TEST(HtmlTranslation, AColumnsFormatSetsItsTextAroundEachCell)
                                                           "\\CELL{b}\\CELL{c}\\CELL{d}"));
     for (const char* cell : {">Head</td>", "<td>bx</td>", "<td>c</td>", "<td>dx</td>"})
         EXPECT_NE(html.find(cell), std::string::npos) << cell << html;
+}
+
+// The text @{...} sets between two columns stands in each row, before the
+// second column's text.
+TEST(HtmlTranslation, AColumnsFormatSetsItsTextBetweenColumnsInEveryRow)
+{
+    Export e;
+    const std::string html = e.Run(Token("Body Text", {}, "\\TABLE{2,2}{c}\\VR{,@{},,r,,,}{,@{ ::= },,l,,>{y},}"
+                                                          "{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}"));
+    EXPECT_EQ(NestingFault(html), "") << html;
+    for (const char* cell : {"<td>a</td>", "<td>c</td>"}) EXPECT_NE(html.find(cell), std::string::npos) << cell << html;
+    std::size_t rows = 0;
+    for (std::size_t at = 0; (at = html.find("::=", at)) != std::string::npos; ++at) ++rows;
+    EXPECT_EQ(rows, 2u) << html;
+    EXPECT_LT(html.find("::="), html.find("yb</td>")) << html;
 }
 
 TEST(HtmlTranslation, TheBibliographyIsHeadedAsItsClassHeadsIt)
