@@ -75,6 +75,20 @@ TitleStyle ClassTitleStyle(std::string_view classLine)
     return kAms.count(name) ? TitleStyle::kAms : TitleStyle::kPlain;
 }
 
+std::string ClassEnvironmentWords(std::string_view classLine, std::string_view environment)
+{
+    struct Words {
+        std::string_view className, environment, html;
+    };
+    static constexpr Words kWords[] = {
+        {"IEEEtran", "IEEEkeywords", "<em>Index Terms</em>&#8212;"},
+    };
+    const std::string_view name = ClassName(classLine);
+    for (const Words& w : kWords)
+        if (w.className == name && w.environment == environment) return std::string(w.html);
+    return {};
+}
+
 void Translator::OpenContainer(const std::string& tag, const std::string& attributes)
 {
     writerframe::ForceLineBreak();

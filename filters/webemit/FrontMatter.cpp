@@ -573,18 +573,26 @@ std::string TranslateDetached(ExportState& st, const std::string& latex, bool ma
     scratch.commands = st.commands;
     scratch.tags = st.tags;
     scratch.options = st.options;
+    scratch.classLine = st.classLine;
     scratch.markupInText = markupInText;
     scratch.withoutParagraph = true;
     // Notes inside it are the export's: they continue its numbering and file.
     scratch.notes.SetUp(st.notes.mainPath, st.notes.headText, st.notes.perNote);
     scratch.notes.styleSheetName = st.notes.styleSheetName;
     scratch.notes.count = st.notes.count;
+    // So are the page's lists: an index entry, a heading or a citation in
+    // it is the page's, numbered after those before it (an index entry of
+    // a kept environment numbered from 1 again gave its place's id twice).
+    scratch.lists = std::move(st.lists);
     const std::string header = "<p tag=\"\">";
     char digits[8];
     std::snprintf(digits, sizeof digits, "%03zu", header.size() + 3);
     int flags = 0;
-    std::string html = TranslateParagraph(scratch, digits + header + latex, flags);
+    std::string text = latex;
+    VerbAsVerbatimBlocks(text);
+    std::string html = TranslateParagraph(scratch, digits + header + text, flags);
     st.notes.count = scratch.notes.count;
+    st.lists = std::move(scratch.lists);
     return html;
 }
 

@@ -252,6 +252,7 @@ int WriteHtmlHead(FilterInfo* info) {
         w.translation.lists.chapters = ClassHasChapters(classLine);
         w.translation.lists.classStyle = ClassBibliographyStyle(classLine);
         w.translation.titleStyle = ClassTitleStyle(classLine);
+        w.translation.classLine = classLine;
     }
     if (const char* preamble = info->Text(kPreambleSlot)) w.translation.preamble = preamble;
     if (const char* tags = info->Text(kTagDefinitionSlot))

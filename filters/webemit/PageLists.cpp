@@ -855,6 +855,11 @@ void FillPageLists(std::string& body, ExportState& st)
     FillPlaces(body, "figures", [&] { return CaptionListHtml(st, captions, false); });
     FillPlaces(body, "tables", [&] { return CaptionListHtml(st, captions, true); });
     FillPlaces(body, "index", [&] { return IndexHtml(st); });
+    // The lists' ids join the page's only now: one a list gives that the
+    // page holds already (a bibliography key also a label, a list whose
+    // command stands twice) is dropped, so that every id stays unique.
+    std::set<std::string> ids;
+    MendIds(body, ids);
 }
 
 }  // namespace webemit

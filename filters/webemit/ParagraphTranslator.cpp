@@ -758,11 +758,11 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         const std::string align = Frag(rhs, 6).text;
         Adopt(rhs, 0);
         tables_.WriteColumn(static_cast<int>(rules), align);
-        tables_.AddColumnTexts(Frag(rhs, 10), Frag(rhs, 12));
+        tables_.AddColumnTexts(Frag(rhs, 4), Frag(rhs, 10), Frag(rhs, 12));
         break;
     }
     case 169: Adopt(rhs, 0); break;
-    case 172: break;
+    case 172: Adopt(rhs, 1); break;
     case 176: tables_.WriteColumnType(Lexeme(rhs, 0), Frag(rhs, 1)); break;
     case 178:
     case 180: Adopt(rhs, 1); break;

@@ -82,9 +82,12 @@ void TableWriter::WriteColumn(int rules, std::string_view align)
     table_.SetColumnPosition(Length(cur));
 }
 
-void TableWriter::AddColumnTexts(const OutputText& before, const OutputText& after)
+void TableWriter::AddColumnTexts(const OutputText& between, const OutputText& before, const OutputText& after)
 {
-    table_.columnBefore.push_back(before.text);
+    // The text @{...} sets in place of the space before the column (r@{ $::=$ }l)
+    // stands in every row: it opens the column's cells, before their own
+    // text >{...} sets.
+    table_.columnBefore.push_back(between.text + before.text);
     table_.columnAfter.push_back(after.text);
 }
 

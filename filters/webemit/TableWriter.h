@@ -32,8 +32,9 @@ public:
 
     void WriteColumn(int rules, std::string_view align);
     // The text a column's format sets before and after each of its cells
-    // (>{…} and <{…}, translated).
-    void AddColumnTexts(const writerframe::OutputText& before, const writerframe::OutputText& after);
+    // (@{…} before the column, >{…} and <{…}, translated).
+    void AddColumnTexts(const writerframe::OutputText& between, const writerframe::OutputText& before,
+                        const writerframe::OutputText& after);
     void WriteColumnType(std::string_view letter, const writerframe::OutputText& argument);
     void AddRowSpecification(const writerframe::OutputText& spec);
     void WriteRowSpacing(const writerframe::OutputText& spacing);

@@ -3,6 +3,7 @@
 // element; and the plain text runs of a body.
 #include "Translator.h"
 
+#include <cstdlib>
 #include <optional>
 
 #include "DocumentKeys.h"
@@ -398,6 +399,39 @@ std::size_t PartEnd(std::string_view text, std::size_t i, std::string_view opens
 
 }  // namespace
 
+void VerbAsVerbatimBlocks(std::string& latex)
+{
+    constexpr std::string_view kVerb = "\\verb";
+    for (std::size_t at = latex.find('\\'); at != std::string::npos; at = latex.find('\\', at + 1)) {
+        // The editor's own verbatim blocks stand as they are.
+        if (latex.compare(at, 5, "\\QTv{") == 0 || latex.compare(at, 6, "\\QTvs{") == 0) {
+            const std::size_t count = latex.find('{', at);
+            const std::size_t n = std::strtoul(latex.c_str() + count + 1, nullptr, 10);
+            const std::size_t text = latex.find("}{", count);
+            if (text != std::string::npos && text + 2 + n < latex.size()) at = text + 2 + n;
+            continue;
+        }
+        if (latex.compare(at, kVerb.size(), kVerb) != 0) {
+            ++at;  // an escaped character ("\\" or "\%") is no command
+            continue;
+        }
+        std::size_t p = at + kVerb.size();
+        if (p < latex.size() && latex[p] == '*') ++p;
+        // \verb's delimiter is any character but a letter (\verbatim is
+        // another word) or a blank; the text ends at its next one, on the
+        // same line.
+        if (p >= latex.size() || writerframe::IsAsciiLetter(latex[p]) || latex[p] == ' ' || latex[p] == '\n' ||
+            latex[p] == '\r')
+            continue;
+        const std::size_t close = latex.find(latex[p], p + 1);
+        if (close == std::string::npos || latex.find('\n', p + 1) < close) continue;
+        const std::string body = RestoreUnpairedBraces(std::string_view(latex).substr(p + 1, close - p - 1));
+        const std::string block = "\\QTv{" + std::to_string(body.size()) + "}{" + body + "}";
+        latex.replace(at, close + 1 - at, block);
+        at += block.size() - 1;
+    }
+}
+
 // A box command's size, position and lift (\hbox to 3pt, \makebox[2cm][l],
 // \raisebox{2pt}) set no text (\parbox is the command table's): they are taken out, the
 // box's text stays. A box that only stores its text (\savebox, \sbox)
@@ -491,6 +525,8 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     ShowPrintedCommandNames(latex);
     std::string shown = TranslateLatex(latex, false);
     while (!shown.empty() && (shown.front() == '\r' || shown.front() == '\n')) shown.erase(0, 1);
+    // An environment of the class prints its own words before its text.
+    shown.insert(0, ClassEnvironmentWords(st_.classLine, name));
     // A \date kept as written dates the title; a kept \maketitle of a
     // class that dates its title shows the day when the document gave none.
     ExportState::FrontMatter& fm = st_.frontMatter;

@@ -94,6 +94,9 @@ struct ExportState {
     bool classDatesTitle = false;
     // The class sets its front matter as the AMS classes do (ClassFrontMatter).
     TitleStyle titleStyle = TitleStyle::kPlain;
+    // The document's \documentclass line: the class's own environments
+    // print words of their own (ClassEnvironmentWords).
+    std::string classLine;
     std::string headText;
     std::string transparentImage;
     int paragraphCount = 0;
@@ -220,6 +223,10 @@ void ExpandOwnDefinitions(std::string_view name, std::string& latex);
 // \makebox[2cm][l]) out of kept LaTeX, and the boxes that only store
 // their text (\savebox, \sbox): none of them sets text.
 void DropBoxDimensions(std::string& latex);
+// Each \\verb|text| of kept LaTeX as the editor's verbatim block
+// (\\QTv{n}{text}): its text is shown as written, never read as commands
+// (\\hbox{\\verb|\\bibliography|} names the command, it lists nothing).
+void VerbAsVerbatimBlocks(std::string& latex);
 void MendIds(std::string& html, std::set<std::string>& ids);
 std::string ContainerStart(const TagEntry& e);
 std::string ContainerEnd(const TagEntry& e);
@@ -269,6 +276,10 @@ void FillPageLists(std::string& body, ExportState& state);
 void TakeShortTitle(ExportState& state, std::string& token);
 // How the class of the class line sets its front matter (TitleStyle).
 TitleStyle ClassTitleStyle(std::string_view classLine);
+// The words (HTML) an environment of the class of the class line prints
+// before its text, as the class sets them (IEEEtran's IEEEkeywords:
+// "Index Terms" and a dash); empty for another environment or class.
+std::string ClassEnvironmentWords(std::string_view classLine, std::string_view environment);
 // The AMS classes' lines of the article's end (the addresses), each after
 // CR LF; the note of the first page's foot goes out too when it has not.
 std::string EndOfArticleMatter(ExportState& state);

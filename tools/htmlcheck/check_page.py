@@ -71,11 +71,34 @@ def name_printers(tex, folder=None):
     return names
 
 
+def short_verb(tex):
+    """The character the document makes a short \\verb ("|\\rm|"): "|" in the
+    classes of LaTeX's own guides, or the one a \\MakeShortVerb{\\c} of the
+    preamble names; None when there is none."""
+    text = strip_comments(tex)
+    start = text.find("\\begin{document}")
+    preamble = text if start < 0 else text[:start]
+    found = None
+    if re.search(r"\\documentclass\s*(\[[^\]]*\])?\s*\{(ltxguide|ltxdoc|amsldoc)\}", preamble):
+        found = "|"
+    for m in re.finditer(r"\\MakeShortVerb\*?\{\\(.)\}", preamble):
+        found = m.group(1)
+    return found
+
+
+# Matched at a position of the body, not on a slice of it: slicing the
+# rest of a long document at every character made the count quadratic.
+BEGIN_ENVIRONMENT = re.compile(r"\\begin\{([^}]*)\}")
+SHORT_VERB_COMMAND = re.compile(r"\\verb\*?(.)")
+NAME_PRINTED = re.compile(r"\\([A-Za-z@]+)\s*\\([A-Za-z@]+|.)", re.S)
+
+
 def count_formulas(tex, printers=frozenset({"string"})):
     """Top-level formulas of the document body: $...$, $$...$$, \\(...\\),
-    \\[...\\] and the display environments, outside verbatim text. The
-    command name a name printer (see name_printers) is given is its
-    argument, no formula (\\cmd\\[ prints "\\[")."""
+    \\[...\\] and the display environments, outside verbatim text (a short
+    \\verb's too). The command name a name printer (see name_printers) is
+    given is its argument, no formula (\\cmd\\[ prints "\\[")."""
+    short = short_verb(tex)
     body = strip_comments(tex)
     start = body.find("\\begin{document}")
     if start >= 0:
@@ -87,7 +110,7 @@ def count_formulas(tex, printers=frozenset({"string"})):
     while i < n:
         c = body[i]
         if in_math is None:
-            m = re.match(r"\\begin\{([^}]*)\}", body[i:])
+            m = BEGIN_ENVIRONMENT.match(body, i) if c == "\\" else None
             if m and m.group(1) in VERBATIM_ENVIRONMENTS:
                 end = body.find("\\end{" + m.group(1) + "}", i)
                 i = n if end < 0 else end + len(m.group(1)) + 6
@@ -97,17 +120,24 @@ def count_formulas(tex, printers=frozenset({"string"})):
                 in_math = "\\end{" + m.group(1) + "}"
                 i += len(m.group(0))
                 continue
-            v = re.match(r"\\verb\*?(.)", body[i:])
+            v = SHORT_VERB_COMMAND.match(body, i) if c == "\\" else None
             if v:
                 end = body.find(v.group(1), i + len(v.group(0)))
                 i = n if end < 0 else end + 1
                 continue
+            if c == short:
+                # A \\verb of its own, which ends on its line.
+                end = body.find(short, i + 1)
+                line_end = body.find("\n", i + 1)
+                if end >= 0 and (line_end < 0 or end < line_end):
+                    i = end + 1
+                    continue
             if body.startswith("\\(", i) or body.startswith("\\[", i):
                 count += 1
                 in_math = "\\)" if body[i + 1] == "(" else "\\]"
                 i += 2
                 continue
-            w = re.match(r"\\([A-Za-z@]+)\s*\\([A-Za-z@]+|.)", body[i:], re.S)
+            w = NAME_PRINTED.match(body, i) if c == "\\" else None
             if w and w.group(1) in printers:
                 i += len(w.group(0))
                 continue
@@ -282,6 +312,21 @@ def words(text):
     return re.findall(r"[^\W\d_]+", text)
 
 
+def joined_logos(want):
+    """The words with the LaTeX logo whole: its raised small A stands apart
+    from the L in the order TeX wrote the glyphs (pdftotext -raw gives "L",
+    "A", "TEX", or "L", "ATEX"); the page writes the logo as one word."""
+    out = []
+    for word in want:
+        if word == "tex" and out[-2:] == ["l", "a"]:
+            out[-2:] = ["latex"]
+        elif word == "atex" and out[-1:] == ["l"]:
+            out[-1:] = ["latex"]
+        else:
+            out.append(word)
+    return out
+
+
 def advance(items, state, word):
     """The state of a stream of page items (words, and formula letter bags)
     after the word, searched from state (item index, what is left of the
@@ -427,6 +472,7 @@ def main():
                     # carry no numbers, and numbers are not compared anyway.
                     if not EQUATION_NUMBER.fullmatch(line.strip()):
                         want += words(line)
+            want = joined_logos(want)
             missing = words_lost(want, page.items, notes)
             if missing is None:
                 lost = None

@@ -120,5 +120,42 @@ class FormulasOfTheOriginal(unittest.TestCase):
                 self.assertEqual(check_page.count_formulas(tex, check_page.name_printers(tex, folder)), formulas)
 
 
+class LatexLogo(unittest.TestCase):
+    """The logo's letters as pdftotext -raw reads them apart are one word,
+    as the page writes it; other short words stay as they are."""
+
+    def test_cases(self):
+        cases = [
+            (["the", "l", "a", "tex", "project"], ["the", "latex", "project"]),
+            (["l", "atex", "ε"], ["latex", "ε"]),
+            (["a", "tex", "file", "l", "a"], ["a", "tex", "file", "l", "a"]),
+        ]
+        for want, joined in cases:
+            with self.subTest(want=want):
+                self.assertEqual(check_page.joined_logos(want), joined)
+
+
+class ShortVerbFormulas(unittest.TestCase):
+    """A "$" inside a short \\verb ("|$x$|") is the verbatim text's, not a
+    formula, in the classes that make "|" one and after \\MakeShortVerb."""
+
+    def test_cases(self):
+        cases = [
+            # (preamble, body, formulas)
+            ("\\documentclass{ltxguide}", "|$x$| gives $x$", 1),
+            ("\\documentclass[a4paper]{ltxdoc}", "|$a$| and |$b$|", 0),
+            ("\\documentclass{article}\\MakeShortVerb{\\+}", "+$x$+ gives $x$", 1),
+            ("\\documentclass{article}", "$|x|$ and |$x$|", 2),
+            # A \\MakeShortVerb commented out makes none.
+            ("\\documentclass{article}%\\MakeShortVerb{\\|}", "|$x$|", 1),
+            # Inside a formula "|" is a bar; a "|" alone on its line is no verb.
+            ("\\documentclass{ltxguide}", "$|x|$ and a | bar\nthen $y$", 2),
+        ]
+        for preamble, body, formulas in cases:
+            with self.subTest(preamble=preamble, body=body):
+                tex = preamble + "\n\\begin{document}\n" + body + "\n\\end{document}\n"
+                self.assertEqual(check_page.count_formulas(tex), formulas)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -99,6 +99,13 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"\\QTR{bf}{x}", "<strong>x</strong>"},
         {"\\QTR{em}{x}", "<em>x</em>"},
         {"\\QTv{5}{a<b&c}d", "<code class=\"verb\">a&lt;b&amp;c</code>d"},
+        // A \\verb inside kept LaTeX shows its text; the command it names
+        // does nothing (no bibliography's place, no nested verbatim read).
+        {"\\QTO{hbox}{\\hbox{\\verb|\\bibliography{b}|}}",
+         "<span class=\"QTO:hbox\"><span class=\"group\"><code class=\"verb\">\\bibliography{b}</code></span></span>"},
+        {"\\QTO{hbox}{\\hbox{\\verb*+a<b+ \\QTv{6}{\\verb+}}}",
+         "<span class=\"QTO:hbox\"><span class=\"group\"><code class=\"verb\">a&lt;b</code> <code "
+         "class=\"verb\">\\verb+</code></span></span>"},
         {"\\QTvs{3}{a&b}", "<code class=\"verb\">a&amp;b</code>"},
         {"a^b_{c}", "a<sup>b</sup><sub>c</sub>"},
         {"\\U{3B1}", "&#x3B1;"},
@@ -117,6 +124,7 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
          "<em><span class=\"QTO:cmd\">\\cmd{\\QCOM{00006}{\\let}}</span></em>"},
         // No blank after an object: TeX sets none after a control word.
         {"AMS-\\QTO{LaTeX}{\\LaTeX }-preamble", "AMS-<span class=\"QTO:LaTeX\">LaTeX</span>-preamble"},
+        {"\\QTO{LaTeXe}{\\LaTeXe}", "<span class=\"QTO:LaTeXe\">LaTeX&#x2009;2&#x3B5;</span>"},
         {"a\\& b\\ldots \\$", "a&amp; b…&#x24;"},
         {"\\ref{eq:1}", "<a href=\"#eq:1\">eq:1</a>"},
         {"\\unknown x", "x"},
@@ -412,6 +420,21 @@ TEST(HtmlTranslation, AColumnsFormatSetsItsTextAroundEachCell)
                                                           "\\CELL{b}\\CELL{c}\\CELL{d}"));
     for (const char* cell : {">Head</td>", "<td>bx</td>", "<td>c</td>", "<td>dx</td>"})
         EXPECT_NE(html.find(cell), std::string::npos) << cell << html;
+}
+
+// The text @{...} sets between two columns stands in each row, before the
+// second column's text.
+TEST(HtmlTranslation, AColumnsFormatSetsItsTextBetweenColumnsInEveryRow)
+{
+    Export e;
+    const std::string html = e.Run(Token("Body Text", {}, "\\TABLE{2,2}{c}\\VR{,@{},,r,,,}{,@{ ::= },,l,,>{y},}"
+                                                          "{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}"));
+    EXPECT_EQ(NestingFault(html), "") << html;
+    for (const char* cell : {"<td>a</td>", "<td>c</td>"}) EXPECT_NE(html.find(cell), std::string::npos) << cell << html;
+    std::size_t rows = 0;
+    for (std::size_t at = 0; (at = html.find("::=", at)) != std::string::npos; ++at) ++rows;
+    EXPECT_EQ(rows, 2u) << html;
+    EXPECT_LT(html.find("::="), html.find("yb</td>")) << html;
 }
 
 TEST(HtmlTranslation, TheBibliographyIsHeadedAsItsClassHeadsIt)
@@ -958,6 +981,8 @@ TEST(HtmlTranslation, PageListsAreFilledFromTheWholeDocument)
         Token("Body Text", {}, "See \\QCITE{cite}{p.~3}{b,missing}\\index{zebra}\\index{apple!core}."),
         Token("Body Text", {"thebibliography"}, "\\QIT{\\QBI{}{a}} First."),
         Token("Body Text", {"thebibliography"}, "\\QIT{\\QBI{Bee}{b}} Second."),
+        // An entry inside kept LaTeX is the page's third.
+        Token("Body Text", {}, "\\QTO{hbox}{\\hbox{boxed\\index{boxed}}}"),
         Token("Body Text", {}, "\\QTO{printindex}{\\printindex}"),
     });
     FillPageLists(html, e.st);
@@ -971,11 +996,47 @@ TEST(HtmlTranslation, PageListsAreFilledFromTheWholeDocument)
         {"[<a href=\"#b\">Bee</a>, ?, p.", true},
         {"<li>apple\r\n<ul class=\"index\">\r\n<li>core, <a href=\"#lw-index-2\">1</a></li>", true},
         {"<a id=\"lw-index-1\"></a>", true},
+        {"boxed<a id=\"lw-index-3\"></a>", true},
+        {"<li>boxed, <a href=\"#lw-index-3\">1</a></li>", true},
         {"data-lw-", false},
         {"lw-list:", false},
     };
     for (const auto& [part, wanted] : cases) EXPECT_EQ(contains(part), wanted) << part << "\n" << html;
     EXPECT_LT(html.find("apple"), html.find("zebra</li>")) << html;
+}
+
+// The lists' ids join the page's last: one the page holds already (a
+// bibliography key that is also a label, a list whose command stands
+// twice) is dropped, the first kept.
+TEST(HtmlTranslation, EveryIdOfThePageStaysUnique)
+{
+    Export e;
+    std::string html = "<p id=\"chicago\">a</p>\r\n<ol><li id=\"chicago\">b</li><li id=\"latex\">c</li></ol>"
+                       "\r\n<ol><li id=\"latex\">c</li></ol><a href=\"#chicago\">d</a>";
+    FillPageLists(html, e.st);
+    EXPECT_EQ(html, "<p id=\"chicago\">a</p>\r\n<ol><li>b</li><li id=\"latex\">c</li></ol>\r\n<ol><li>c</li></ol>"
+                    "<a href=\"#chicago\">d</a>");
+}
+
+// An environment of the document's class prints the class's words before
+// its text; another class's environment of that name prints none.
+TEST(HtmlTranslation, AClassesEnvironmentPrintsItsOwnWords)
+{
+    const struct {
+        const char* classLine;
+        const char* shown;
+    } cases[] = {
+        {"\\documentclass[journal]{IEEEtran}", "<span class=\"QTO:IEEEkeywords\"><em>Index Terms</em>&#8212;A, B.</span>"},
+        {"\\documentclass[conference]{ IEEEtran }", "<em>Index Terms</em>&#8212;A, B."},
+        {"\\documentclass{article}", "<span class=\"QTO:IEEEkeywords\">A, B.</span>"},
+    };
+    for (const auto& c : cases) {
+        Export e;
+        e.st.classLine = c.classLine;
+        const std::string html =
+            e.Run(Token("Body Text", {}, "\\QTO{IEEEkeywords}{\\begin{IEEEkeywords}A, B.\\end{IEEEkeywords}}"));
+        EXPECT_NE(html.find(c.shown), std::string::npos) << c.classLine << "\n" << html;
+    }
 }
 
 }  // namespace
