@@ -48,7 +48,9 @@ def strip_comments(text):
 
 def count_formulas(tex):
     """Top-level formulas of the document body: $...$, $$...$$, \\(...\\),
-    \\[...\\] and the display environments, outside verbatim text."""
+    \\[...\\] and the display environments, outside verbatim text. A "$"
+    inside a group of a formula (\\text{$i$ odd}) belongs to the text there:
+    it neither ends the formula nor counts."""
     body = strip_comments(tex)
     start = body.find("\\begin{document}")
     if start >= 0:
@@ -56,6 +58,7 @@ def count_formulas(tex):
     count = 0
     i = 0
     in_math = None  # the closing text of the formula we are in
+    depth = 0  # groups open inside it
     n = len(body)
     while i < n:
         c = body[i]
@@ -94,12 +97,16 @@ def count_formulas(tex):
                 continue
             i += 1
         else:
-            if body.startswith(in_math, i):
+            if depth == 0 and body.startswith(in_math, i):
                 i += len(in_math)
                 in_math = None
             elif c == "\\":
                 i += 2
             else:
+                if c == "{":
+                    depth += 1
+                elif c == "}" and depth > 0:
+                    depth -= 1
                 i += 1
     return count
 
