@@ -103,10 +103,9 @@ def count_formulas(tex):
             elif c == "\\":
                 i += 2
             else:
-                if c == "{":
-                    depth += 1
-                elif c == "}" and depth > 0:
-                    depth -= 1
+                # Counted below zero too: a "$" of a column format
+                # (>{$}c<{$}) is closed where its braces balance.
+                depth += 1 if c == "{" else -1 if c == "}" else 0
                 i += 1
     return count
 

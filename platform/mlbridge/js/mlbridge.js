@@ -88,6 +88,23 @@ const editorMacros = {
   // half, as revsymb draws it.
   openone: '\\mathbb{1}',
   lambdabar: '{\\mathrlap{\\lambda}\\kern0.15em\\raise{0.49em}{\\rule{0.29em}{0.03em}}\\kern0.14em}',
+  // Its relations with a "sim" below, its marks set over a symbol in the
+  // script size, and its bold big delimiters.
+  altsuccsim: '\\succsim', altprecsim: '\\precsim',
+  tensor: ['\\mathord{\\overset{\\leftrightarrow}{#1}}', 1], overstar: ['\\mathord{\\overset{\\ast}{#1}}', 1],
+  loarrow: ['\\mathord{\\overset{\\leftarrow}{#1}}', 1], roarrow: ['\\mathord{\\overset{\\rightarrow}{#1}}', 1],
+  biglb: ['\\mathopen{\\boldsymbol{\\big#1}}', 1], Biglb: ['\\mathopen{\\boldsymbol{\\Big#1}}', 1],
+  bigglb: ['\\mathopen{\\boldsymbol{\\bigg#1}}', 1], Bigglb: ['\\mathopen{\\boldsymbol{\\Bigg#1}}', 1],
+  bigrb: ['\\mathclose{\\boldsymbol{\\big#1}}', 1], Bigrb: ['\\mathclose{\\boldsymbol{\\Big#1}}', 1],
+  biggrb: ['\\mathclose{\\boldsymbol{\\bigg#1}}', 1], Biggrb: ['\\mathclose{\\boldsymbol{\\Bigg#1}}', 1],
+  // amsmath's accents that take an accent inside them (\Hat{\Hat{H}}):
+  // MathJax's own accents do.
+  Hat: ['\\hat{#1}', 1], Check: ['\\check{#1}', 1], Tilde: ['\\tilde{#1}', 1], Acute: ['\\acute{#1}', 1],
+  Grave: ['\\grave{#1}', 1], Dot: ['\\dot{#1}', 1], Ddot: ['\\ddot{#1}', 1], Breve: ['\\breve{#1}', 1],
+  Bar: ['\\bar{#1}', 1], Vec: ['\\vec{#1}', 1],
+  // LaTeX's \protect, before a fragile command in a moving argument, sets
+  // nothing.
+  protect: '',
 };
 for (const name of ['Gamma', 'Delta', 'Theta', 'Lambda', 'Xi', 'Pi', 'Sigma', 'Upsilon', 'Phi', 'Psi', 'Omega']) {
   editorMacros['up' + name] = '\\Up' + name.toLowerCase();
