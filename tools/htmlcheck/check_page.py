@@ -97,7 +97,9 @@ def count_formulas(tex, printers=frozenset({"string"})):
     """Top-level formulas of the document body: $...$, $$...$$, \\(...\\),
     \\[...\\] and the display environments, outside verbatim text (a short
     \\verb's too). The command name a name printer (see name_printers) is
-    given is its argument, no formula (\\cmd\\[ prints "\\[")."""
+    given is its argument, no formula (\\cmd\\[ prints "\\["). A "$"
+    inside a group of a formula (\\text{$i$ odd}) belongs to the text there:
+    it neither ends the formula nor counts."""
     short = short_verb(tex)
     body = strip_comments(tex)
     start = body.find("\\begin{document}")
@@ -106,6 +108,7 @@ def count_formulas(tex, printers=frozenset({"string"})):
     count = 0
     i = 0
     in_math = None  # the closing text of the formula we are in
+    depth = 0  # groups open inside it
     n = len(body)
     while i < n:
         c = body[i]
@@ -155,12 +158,15 @@ def count_formulas(tex, printers=frozenset({"string"})):
                 continue
             i += 1
         else:
-            if body.startswith(in_math, i):
+            if depth == 0 and body.startswith(in_math, i):
                 i += len(in_math)
                 in_math = None
             elif c == "\\":
                 i += 2
             else:
+                # Counted below zero too: a "$" of a column format
+                # (>{$}c<{$}) is closed where its braces balance.
+                depth += 1 if c == "{" else -1 if c == "}" else 0
                 i += 1
     return count
 

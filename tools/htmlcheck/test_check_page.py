@@ -69,6 +69,22 @@ class WordsInOrder(unittest.TestCase):
                     check_page.words_lost(check_page.words(want), items(page), items(notes)), missing)
 
 
+class FormulasCounted(unittest.TestCase):
+    def test_cases(self):
+        cases = [
+            # (document body, formulas)
+            ("$a$ and $$b$$ and \\(c\\) and \\[d\\]", 4),
+            # A formula inside a formula's text is part of it.
+            ("$\\sum_{\\substack{j<n\\\\\\text{$j$ even}}} c_j$ and $x$", 2),
+            ("\\begin{align} a &= \\text{if $b$} \\\\ c \\end{align} $d$", 2),
+            ("\\[ \\left\\{ x \\right. \\] $\\{$ \\verb|$| $y$", 3),
+            ("% $z$\n\\begin{verbatim}$w$\\end{verbatim}", 0),
+        ]
+        for body, formulas in cases:
+            with self.subTest(body=body):
+                self.assertEqual(check_page.count_formulas("\\begin{document}" + body + "\\end{document}"), formulas)
+
+
 class KnownToLackWords(unittest.TestCase):
     """A page listed as known to lack words: only the word check is excused,
     and a listed page that has all its words fails."""

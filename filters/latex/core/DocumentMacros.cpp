@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "ShortEquations.h"
 
@@ -342,12 +343,48 @@ void DocumentMacros::ReadLet(std::string_view text, std::size_t i)
     macros_[std::string(name)] = std::move(macro);
 }
 
+// \chardef\name=`c, =`\c or =number: the name prints that character, as
+// the text a writer reads (a character TeX gives a meaning to escaped).
+void DocumentMacros::ReadCharDef(std::string_view text, std::size_t i)
+{
+    i = SkipBlanks(text, i);
+    const std::string_view name = WordAt(text, i);
+    if (name.empty()) return;
+    i = SkipBlanks(text, i + 1 + name.size());
+    if (i < text.size() && text[i] == '=') i = SkipBlanks(text, i + 1);
+    int code = -1;
+    if (i + 1 < text.size() && text[i] == '`') {
+        std::size_t c = i + 1;
+        if (text[c] == '\\' && c + 1 < text.size() && !IsLetter(text[c + 1])) ++c;
+        else if (text[c] == '\\') return;  // a control word: no character
+        code = static_cast<unsigned char>(text[c]);
+    } else {
+        std::size_t end = i;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+        if (end == i || end - i > 3) return;
+        code = std::atoi(std::string(text.substr(i, end - i)).c_str());
+    }
+    if (code <= ' ' || code > '~') return;
+    Macro macro;
+    const char c = static_cast<char>(code);
+    if (c == '\\') macro.body = "\\textbackslash{}";
+    else if (c == '~') macro.body = "\\textasciitilde{}";
+    else if (c == '^') macro.body = "\\textasciicircum{}";
+    else if (std::string_view("#$%&_{}").find(c) != std::string_view::npos) macro.body = std::string("\\") + c;
+    else macro.body = std::string(1, c);
+    macros_[std::string(name)] = std::move(macro);
+}
+
 void DocumentMacros::Read(std::string_view preamble)
 {
     for (std::size_t at = preamble.find('\\'); at != std::string_view::npos; at = preamble.find('\\', at + 1)) {
         const std::string_view command = WordAt(preamble, at);
         if (command == "let") {
             ReadLet(preamble, at + 4);
+            continue;
+        }
+        if (command == "chardef") {
+            ReadCharDef(preamble, at + 8);
             continue;
         }
         if (command == "newenvironment" || command == "renewenvironment") {

@@ -4,8 +4,9 @@
 // kept. Simple means: \newcommand / \renewcommand / \providecommand (the
 // first argument optional with a default, or not), \def with plain #1…#9
 // parameters and no delimiters, \DeclareMathOperator (starred or not),
-// \let, \newenvironment / \renewenvironment (as the macros \name and
-// \endname), and \NewDocumentCommand and its kin with arguments m, o,
+// \let, \chardef of a printable character, \newenvironment /
+// \renewenvironment (as the macros \name and \endname), and
+// \NewDocumentCommand and its kin with arguments m, o,
 // O{default} and s. Others stay as written. A conditional an expansion
 // brings in is decided where its outcome is plain from the text alone.
 #pragma once
@@ -69,6 +70,7 @@ private:
     std::size_t ReadDocumentCommand(std::string_view text, std::size_t i);
     static bool ReadParameters(std::string_view text, std::size_t& i, Macro& macro);
     void ReadLet(std::string_view text, std::size_t afterLet);
+    void ReadCharDef(std::string_view text, std::size_t afterChardef);
     static bool ReadArgumentCount(std::string_view text, std::size_t& i, Macro& macro);
     std::size_t ReadEnvironment(std::string_view text, std::size_t i);
     std::map<std::string, Macro, std::less<>> macros_;

@@ -12,6 +12,7 @@
 'use strict';
 
 let mathjax, TeX, liteAdaptor, RegisterHTMLHandler, AllPackages, SerializedMmlVisitor, STATE;
+let Configuration, CommandMap, TextMacrosMethods;
 try {
   ({mathjax} = require('mathjax-full/js/mathjax.js'));
   ({TeX} = require('mathjax-full/js/input/tex.js'));
@@ -20,6 +21,9 @@ try {
   ({AllPackages} = require('mathjax-full/js/input/tex/AllPackages.js'));
   ({SerializedMmlVisitor} = require('mathjax-full/js/core/MmlTree/SerializedMmlVisitor.js'));
   ({STATE} = require('mathjax-full/js/core/MathItem.js'));
+  ({Configuration} = require('mathjax-full/js/input/tex/Configuration.js'));
+  ({CommandMap} = require('mathjax-full/js/input/tex/SymbolMap.js'));
+  ({TextMacrosMethods} = require('mathjax-full/js/input/tex/textmacros/TextMacrosMethods.js'));
 } catch (e) {
   process.stderr.write('mlbridge: the MathJax package is not installed: ' + e.message + '\n');
   process.exit(3);
@@ -74,10 +78,70 @@ const editorMacros = {
   // amsmath's row of dots across columns; MathJax spans no columns, so the
   // dots fill the cell the command opens.
   hdotsfor: ['\\dotsb', 2, ''],
+  // LaTeX's \ensuremath, which a document's own commands use to be right in
+  // text and in formulas: in a formula its argument as it stands (in text
+  // see textModeMacros).
+  ensuremath: ['{#1}', 1],
+  // REVTeX's symbols (revsymb): the identity operator, a 1 set over a
+  // smaller 1 (the double-struck one), and the reduced wavelength, a lambda
+  // crossed by a thin rule at three quarters of its height over its middle
+  // half, as revsymb draws it.
+  openone: '\\mathbb{1}',
+  lambdabar: '{\\mathrlap{\\lambda}\\kern0.15em\\raise{0.49em}{\\rule{0.29em}{0.03em}}\\kern0.14em}',
+  // Its relations with a "sim" below, its marks set over a symbol in the
+  // script size, and its bold big delimiters.
+  altsuccsim: '\\succsim', altprecsim: '\\precsim',
+  tensor: ['\\mathord{\\overset{\\leftrightarrow}{#1}}', 1], overstar: ['\\mathord{\\overset{\\ast}{#1}}', 1],
+  loarrow: ['\\mathord{\\overset{\\leftarrow}{#1}}', 1], roarrow: ['\\mathord{\\overset{\\rightarrow}{#1}}', 1],
+  biglb: ['\\mathopen{\\boldsymbol{\\big#1}}', 1], Biglb: ['\\mathopen{\\boldsymbol{\\Big#1}}', 1],
+  bigglb: ['\\mathopen{\\boldsymbol{\\bigg#1}}', 1], Bigglb: ['\\mathopen{\\boldsymbol{\\Bigg#1}}', 1],
+  bigrb: ['\\mathclose{\\boldsymbol{\\big#1}}', 1], Bigrb: ['\\mathclose{\\boldsymbol{\\Big#1}}', 1],
+  biggrb: ['\\mathclose{\\boldsymbol{\\bigg#1}}', 1], Biggrb: ['\\mathclose{\\boldsymbol{\\Bigg#1}}', 1],
+  // amsmath's accents that take an accent inside them (\Hat{\Hat{H}}):
+  // MathJax's own accents do.
+  Hat: ['\\hat{#1}', 1], Check: ['\\check{#1}', 1], Tilde: ['\\tilde{#1}', 1], Acute: ['\\acute{#1}', 1],
+  Grave: ['\\grave{#1}', 1], Dot: ['\\dot{#1}', 1], Ddot: ['\\ddot{#1}', 1], Breve: ['\\breve{#1}', 1],
+  Bar: ['\\bar{#1}', 1], Vec: ['\\vec{#1}', 1],
+  // LaTeX's \protect, before a fragile command in a moving argument, sets
+  // nothing.
+  protect: '',
 };
 for (const name of ['Gamma', 'Delta', 'Theta', 'Lambda', 'Xi', 'Pi', 'Sigma', 'Upsilon', 'Phi', 'Psi', 'Omega']) {
   editorMacros['up' + name] = '\\Up' + name.toLowerCase();
 }
+
+// Text inside a formula (\text, \mbox, \textrm...) is read by MathJax's
+// text parser, which knows few of LaTeX's text commands; a document's own
+// command expanded there, or a kept one, brings others. These are the
+// text commands as LaTeX sets them: textcomp's symbols (MathJax's textcomp
+// package, read in text too), and below the font commands and characters
+// it lacks. A command of neither stays an error: the formula is written as
+// its TeX.
+const textModeMacros = {
+  // In text \ensuremath's argument is a formula.
+  ensuremath: ['Macro', '$#1$', 1],
+  ldots: ['Insert', '\u2026'], dots: ['Insert', '\u2026'],
+  // Shapes and series MathJax has no font for are set upright (small
+  // capitals) or italic (slanted); the letters are the same.
+  textsc: ['Macro', '{#1}', 1], textsl: ['Macro', '{\\it #1}', 1], textmd: ['Macro', '{#1}', 1],
+  textnormal: ['Macro', '{\\rm #1}', 1], mbox: ['Macro', '{#1}', 1],
+  itshape: ['SetFont', '-tex-mathit'], slshape: ['SetFont', '-tex-mathit'], bfseries: ['SetFont', 'bold'],
+  upshape: ['SetFont', 'normal'], rmfamily: ['SetFont', 'normal'], normalfont: ['SetFont', 'normal'],
+  mdseries: ['SetFont', 'normal'], scshape: ['SetFont', 'normal'], sffamily: ['SetFont', 'sans-serif'],
+  ttfamily: ['SetFont', 'monospace'],
+  TeX: ['Insert', 'TeX'], LaTeX: ['Insert', 'LaTeX'], LaTeXe: ['Insert', 'LaTeX2\u03B5'],
+  P: ['Insert', '\u00B6'], dag: ['Insert', '\u2020'], ddag: ['Insert', '\u2021'], copyright: ['Insert', '\u00A9'],
+  pounds: ['Insert', '\u00A3'], ss: ['Insert', '\u00DF'], ae: ['Insert', '\u00E6'], AE: ['Insert', '\u00C6'],
+  oe: ['Insert', '\u0153'], OE: ['Insert', '\u0152'], o: ['Insert', '\u00F8'], O: ['Insert', '\u00D8'],
+  aa: ['Insert', '\u00E5'], AA: ['Insert', '\u00C5'], l: ['Insert', '\u0142'], L: ['Insert', '\u0141'],
+  i: ['Insert', '\u0131'], j: ['Insert', '\u0237'],
+  // A discretionary hyphen, the italic correction and the end-of-sentence
+  // mark set nothing on a page.
+  '-': ['Insert', ''], '/': ['Insert', ''], '@': ['Insert', ''],
+};
+new CommandMap('lw-text-macros', textModeMacros, TextMacrosMethods);
+Configuration.create('lw-text', {handler: {macro: ['lw-text-macros']}});
+const textPackages = ['text-base', 'textcomp', 'lw-text'];
 
 // Tagged runs inside formulas: the math font of the tag, or the text as it
 // stands.
@@ -236,6 +300,25 @@ function nativeToLatex(text) {
         continue;
       }
     }
+    if ((text.startsWith('\\Sb', i) || text.startsWith('\\Sp', i)) && !/[A-Za-z]/.test(text[i + 3] || '')) {
+      // A stacked script, \Sb{\CELL{row}\CELL{row}..} (\Sp above), as
+      // amsmath's \substack.
+      let open = i + 3;
+      while (text[open] === ' ') ++open;
+      const g = groupAt(text, open);
+      if (g) {
+        const rows = [];
+        for (let c = g[0].indexOf('\\CELL'); c >= 0; c = g[0].indexOf('\\CELL', c)) {
+          const cell = groupsAt(g[0], c + 5, 1);
+          if (!cell) break;
+          rows.push(nativeToLatex(cell[0][0]));
+          c = cell[1];
+        }
+        out += (text[i + 2] === 'b' ? '_' : '^') + '{\\substack{' + rows.join('\\\\') + '}}';
+        i = g[1];
+        continue;
+      }
+    }
     if (text.startsWith('\\QTO', i) && !/[A-Za-z]/.test(text[i + 4] || '')) {
       // A kept command: its LaTeX is the second group.
       const parsed = groupsAt(text, i + 4, 2);
@@ -275,6 +358,7 @@ function useDocument(extra) {
   const key = extra.join(',');
   if (doc && key === docPackages) return;
   const tex = new TeX({packages: basePackages.concat(extra), macros: editorMacros,
+                       textmacros: {packages: textPackages},
                        formatError: (jax, err) => jax.formatError(err)});
   doc = mathjax.document('', {InputJax: tex});
   docPackages = key;

@@ -221,6 +221,36 @@ TEST_F(MlBridge, ClassCommandsAndKeptCommentsConvert)
         {"$\\bm{x}$", "<mi mathvariant=\"bold-italic\">x</mi>"},
         {"$\\nicefrac{1}{2}$", "<mrow><mn>1</mn></mrow></msup><mstyle scriptlevel=\"0\"><mspace width=\"-0.167em\"></mspace></mstyle><mrow><mo>/</mo></mrow>"},
         {"$\\begin{matrix}a\\\\\\hdotsfor[2]{3}\\end{matrix}$", "<mtd><mo>&#x22EF;</mo></mtd>"},
+        {"$\\left\\{\\QTO{openone}{\\openone}\\right\\}$", "<mn mathvariant=\"double-struck\">1</mn>"},
+        // revsymb's barred lambda: the letter, and a rule over it (no
+        // second character).
+        {"$\\lambdabar_0$", "<mpadded width=\"0\"><mi>&#x3BB;</mi></mpadded>"},
+    };
+    for (const auto& [tex, mathml] : cases) {
+        const std::string reply = One(tex);
+        EXPECT_EQ(reply.rfind("0:", 0), 0u) << reply;
+        EXPECT_NE(reply.find(mathml), std::string::npos) << reply;
+    }
+}
+
+// The editor's stacked scripts, and text commands of LaTeX that MathJax's
+// text parser lacks, inside the text of a formula at any depth (a cell, a
+// script, a kept command, a document's command expanded there), convert
+// without an error.
+TEST_F(MlBridge, StackedScriptsAndTextCommandsInFormulasConvert)
+{
+    ASSERT_EQ(Start("1"), 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"$\\sum\\Sb{\\CELL{i<B}\\CELL{\\text{$i$ odd}}}x$",
+         "<munder><mo>&#x2211;</mo><mrow><mtable columnspacing=\"0em\" rowspacing=\"0.1em\"><mtr><mtd><mi>i</mi><mo>&lt;</mo>"
+         "<mi>B</mi></mtd></mtr><mtr><mtd><mrow><mrow><mi>i</mi></mrow><mtext>&#xA0;odd</mtext>"},
+        {"$\\prod\\Sp {\\CELL{a}}\\Sb{\\CELL{\\MATRIX{1,1}{c}\\CELL{b}}}$", "<munderover><mo>&#x220F;</mo><mrow><mtable"},
+        {"$\\QTO{textrm}{\\textrm{with \\textbf{\\textbackslash frac}}}$", "<mtext mathvariant=\"bold\">\\frac</mtext>"},
+        {"$\\text{\\ensuremath{\\langle}\\textit{number}\\ensuremath{\\rangle}} + \\ensuremath{x}$",
+         "<mtext mathvariant=\"italic\">number</mtext><mrow><mo fence=\"false\" stretchy=\"false\">&#x27E9;</mo></mrow></mrow><mo>+</mo>"
+         "<mrow><mi>x</mi></mrow>"},
+        {"$x_{\\mbox{\\textsc{Max}\\ldots{\\itshape a}\\LaTeX}}$", "<mtext>Max</mtext><mtext>&#x2026;</mtext><mtext mathvariant=\"italic\">a</mtext>"
+         "<mtext>LaTeX</mtext>"},
     };
     for (const auto& [tex, mathml] : cases) {
         const std::string reply = One(tex);

@@ -23,7 +23,9 @@ const char kPreamble[] =
     "\\DeclareMathOperator{\\wt}{wt}\n"
     "\\DeclareMathOperator*{\\argmax}{arg\\,max}\n"
     "\\let\\abs=\\vect \\let\\eps\\varepsilon\n"
-    "\\newcommand{\\envert}[1]{\\left\\lvert#1\\right\\rvert}\n";
+    "\\newcommand{\\envert}[1]{\\left\\lvert#1\\right\\rvert}\n"
+    "\\chardef\\bslash=`\\\\ \\chardef\\at`@ \\chardef\\hash=`\\# \\chardef\\tl=126 \\chardef\\cs=`\\relax\n"
+    "\\newcommand{\\cn}[1]{{\\protect\\ttfamily\\bslash#1}}\n";
 
 TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
 {
@@ -42,6 +44,10 @@ TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
         {"$\\bare x$", "$B x$"},
         {"$\\wt x = \\argmax_y f$", "$\\operatorname{wt}x = \\operatorname*{arg\\,max}_y f$"},
         {"$\\abs{u} < \\eps$", "$\\mathbf{u} < \\varepsilon$"},
+        // A character \chardef names: escaped where TeX gives it a meaning;
+        // a control word is no character.
+        {"$\\text{\\cn{over}: \\at\\hash \\tl} \\cs$",
+         "$\\text{{\\protect\\ttfamily\\textbackslash{}over}: @\\#\\textasciitilde{}} \\cs$"},
         {"$\\envert{z} \\envert{\\\\z} \\envert{1}$",
          "$\\left\\lvert z\\right\\rvert \\left\\lvert\\\\z\\right\\rvert \\left\\lvert1\\right\\rvert$"},
         // The name \string makes characters of is not run.
