@@ -52,10 +52,17 @@ void Translator::OpenParagraph()
     // its own level's element, so that closing the level closes it.
     std::vector<bool> itemOpen = st_.contexts.OpenContext().itemOpen;
     itemOpen.resize(tags.size(), false);
+    // A definition list's item (dd) follows its term (dt): an item
+    // without a label of its own gets an empty term, as LaTeX sets none.
+    bool termWritten = false;
     // counted: the item takes the list's next number, which a label the
     // list's options give shows in place of the list's own.
     auto itemStart = [&](std::size_t level, bool counted = false) {
-        std::string start = ItemStart(Entry(tags[level]));
+        const TagEntry& entry = Entry(tags[level]);
+        if (entry.blockElement == "dl" && !termWritten)
+            current_->Write("<" + entry.leadinElement + " class=\"leadin\"></" + entry.leadinElement + ">");
+        termWritten = false;
+        std::string start = ItemStart(entry);
         itemOpen[level] = !start.empty();
         if (counted && level < st_.listLabels.size() && !st_.listLabels[level].format.empty() && !start.empty()) {
             ExportState::ListLabel& list = st_.listLabels[level];
@@ -84,6 +91,7 @@ void Translator::OpenParagraph()
         const bool labelInside = block == "ul" || block == "ol";
         if (labelInside) itemStart(level, label.text.empty());
         labelWritten = WriteLeadIn(inner, label);
+        termWritten = labelWritten;
         if (!labelInside) itemStart(level);
     };
     auto listItem = [&](std::size_t level) {

@@ -74,6 +74,7 @@ std::string NestingFault(const std::string& html)
             for (const std::string& o : open)
                 if (kPhrasing.count(o)) return "<" + name + "> inside <" + o + ">" + at;
         if ((parent == "ul" || parent == "ol") != (name == "li")) return "<" + name + "> under <" + parent + ">" + at;
+        if ((parent == "dl") != (name == "dt" || name == "dd")) return "<" + name + "> under <" + parent + ">" + at;
         if (!(*m)[3].length() && !kVoid.count(name)) open.push_back(name);
     }
     return open.empty() ? "" : "<" + open.back() + "> left open";
@@ -440,6 +441,16 @@ TEST(HtmlTranslation, BlockContentAndListsNestAsHtmlAllows)
         {{Token("Body Text", {"enumerate"}, "\\QIT{\\QES{a}}labelled")}, "<li>a\r\n"},
         {{Token("Body Text", {"itemize"}, "\\QIT{\\QLS{\\textbf{m}}}text")}, "<li><strong>m</strong>\r\n"},
         {{Token("Body Text", {"itemize"}, "\\QIT{\\QLN}text")}, "<li>"},
+        // A description list is a definition list: each item's label is
+        // its term, an item without one still has its (empty) term, and
+        // text before the first item is an item too.
+        {{Token("Body Text", {"description"}, "\\QIT{\\QLI{Term}}its text"),
+          Token("Body Text", {"description"}, "\\QIT{\\QLI{}}bare")},
+         "<dl class=\"description\">\r\n   <dt class=\"leadin\">Term</dt><dd class=\"description\">\r\n"
+         "      <p class=\"description\">\r\n         its text\r\n      </p>\r\n   </dd>\r\n"
+         "   <dt class=\"leadin\"></dt><dd class=\"description\">"},
+        {{Token("Body Text", {"description"}, "lead"), Token("Body Text", {"description"}, "\\QIT{\\QLI{T}}x")},
+         "<dl class=\"description\">\r\n   <dt class=\"leadin\"></dt><dd class=\"description\">\r\n"},
         // A label the document repeats is an id once only.
         {{Token("Body Text", {}, "a\\label{x}"), Token("Body Text", {}, "b\\label{x} c\\label{y}")},
          "b<a></a> c<a id=\"y\"></a>"},
@@ -451,6 +462,7 @@ TEST(HtmlTranslation, BlockContentAndListsNestAsHtmlAllows)
         Export e;
         const std::string html = Document(e, c.tokens);
         EXPECT_NE(html.find(c.part), std::string::npos) << html;
+        EXPECT_EQ(NestingFault(html), "") << html;
     }
 }
 
