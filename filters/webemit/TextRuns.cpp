@@ -483,6 +483,7 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
         return;
     }
     std::string latex = content.text;
+    if (WriteNatbibCitation(name, latex)) return;
     if (FileKeptFrontMatter(name, latex)) return;
     // A kept command the table writes as nothing sets no text in any of
     // its forms (memoir's \glossary(key){term}{text}, kept as written);

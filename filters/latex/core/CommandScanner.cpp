@@ -619,6 +619,13 @@ void CommandScanner::ScanUnknownArguments(char* text, int position, bool noRead,
                                           ArgumentExtent* arguments, int& bufferEnd, int& end) {
     int count = 0;
     int p = position;
+    // A star right after the name is the command's starred form
+    // (\citet*{key}): it belongs to the command with the arguments after it.
+    if (p < bufferEnd && text[p] == '*') {
+        ArgumentExtent& extent = arguments[count++];
+        extent.kind = ArgumentKind::kParenthesised;
+        extent.start = extent.end = p++;
+    }
     while (count < kMaxArguments) {
         while (p < bufferEnd && (text[p] == ' ' || text[p] == '\t')) ++p;
         if (p < bufferEnd && text[p] == '%') {
