@@ -131,6 +131,12 @@ void DefineDocumentMacros(std::string_view preamble);
 // A definition met in the document's body: it holds for the formulas
 // after it, as in TeX.
 void AddDocumentMacros(std::string_view definitions);
+// The document's macros expanded in a paragraph's text (after its header),
+// as TeX expands them wherever they print: in the text, in a command's
+// argument, in a command the reader kept. Verbatim text is left as
+// written, and so is an expansion that would bring a conditional only TeX
+// can decide into the text.
+void ExpandDocumentMacrosInText(std::string& paragraph);
 
 // Converter line callback: lines below code 1000 are MathML. Answers 1.
 int MathMLLine(int code, const char* text);

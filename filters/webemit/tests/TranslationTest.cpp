@@ -200,9 +200,10 @@ TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPri
     const char* preamble =
         "\\newenvironment{example}{\\par\\noindent\\textbf{Example.}\\ }{\\par}"
         "\\newenvironment{titled}[1]{\\par\\begingroup\\textbf{#1.}\\def\\then{\\endgroup\\ then }}{\\par}"
-        "\\newcommand{\\pick}[1]{\\ifx#1\\empty none\\else #1\\fi}";
+        "\\newcommand{\\pick}[1]{\\ifx#1\\empty none\\else #1\\fi}"
+        "\\newcommand{\\authornote}[2]{}";
     const struct {
-        const char* body;
+        std::string body;
         const char* present;
         const char* absent;
     } cases[] = {
@@ -214,6 +215,12 @@ TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPri
         // TeX decides (\relax and \empty may mean the same) stays as kept.
         {"a \\QTO{pick}{\\pick{x}} b", "<span class=\"QTO:pick\">x</span>", "none"},
         {"a \\QTO{pick}{\\pick{\\relax}} b", "<span class=\"QTO:pick\"></span>", "none"},
+        // A macro that prints nothing prints nothing wherever it stands:
+        // in the text, in a command's argument, in a command kept as written.
+        {"a\\authornote{x}{hidden} \\QTR{bf}{b\\authornote{y}{hidden}} "
+         "\\QTO{somebox}{\\somebox{c\\authornote{z}{hidden}}}\\FOOTNOTE{b}{\\PARA{" +
+             std::string(Token("Body Text", {}, "d\\authornote{w}{hidden}")) + "}}",
+         "<span class=\"QTO:somebox\"><span class=\"group\">c</span></span>", "hidden"},
         // A command defined in the text with its argument kinds.
         {"\\QTO{NewDocumentCommand}{\\NewDocumentCommand}\\QTO{foo}{\\foo{m!o}{#1:\\IfNoValueTF{#2}{none}{#2}}} "
          "\\QTO{foo}{\\foo{a}[b]} \\QTO{foo}{\\foo{c} [d]}",
