@@ -405,7 +405,7 @@ std::size_t PartEnd(std::string_view text, std::size_t i, std::string_view opens
 }  // namespace
 
 // A box command's size, position and lift (\hbox to 3pt, \makebox[2cm][l],
-// \raisebox{2pt}) set no text (\parbox is the command table's): they are taken out, the
+// \raisebox{2pt}, \parbox[t][2em][c]) set no text: they are taken out, the
 // box's text stays. A box that only stores its text (\savebox, \sbox)
 // prints nothing where it stands.
 void DropBoxDimensions(std::string& latex)
@@ -437,6 +437,7 @@ void DropBoxDimensions(std::string& latex)
         std::vector<Part> parts;
         bool stored = false;
         if (word == "makebox" || word == "framebox") parts = {{"[(", true}};
+        else if (word == "parbox") parts = {{"[", true}};  // its width and text are the command table's
         else if (word == "raisebox") parts = {{"{", false}, {"[", true}};
         else if (word == "savebox") parts = {{"{", false}, {"[(", true}, {"{", false}}, stored = true;
         else if (word == "sbox") parts = {{"{", false}, {"{", false}}, stored = true;

@@ -131,6 +131,7 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
          "<span class=\"QTO:hbox\"><span class=\"group\">x</span></span><span class=\"QTO:vbox\"><span "
          "class=\"group\">y</span></span>\r\n   <span class=\"QTO:makebox\"><span class=\"group\">z</span></span><span "
          "class=\"QTO:raisebox\"><span class=\"group\">w</span></span><span class=\"QTO:savebox\"></span>\r\n   ."},
+        {"\\QTO{parbox}{\\parbox[t][2em][c]{3cm}{p}}", "<span class=\"QTO:parbox\">p</span>"},
         // Kept text is read as TeX reads it: "\\\\" then a brace, a comment
         // hiding a brace; a kept command the table writes as nothing sets nothing.
         {"a\\QTO{glossary}{\\glossary(\\\\){\\string\\\\}{x, %y}\r\n z}} b",
