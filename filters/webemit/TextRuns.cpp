@@ -474,6 +474,30 @@ void ExpandOwnDefinitions(std::string_view name, std::string& latex)
     latex = std::move(text);
 }
 
+namespace {
+
+// TeX's comment lines in kept text (a line whose first sign is "%",
+// "% insert abstract here" in a kept abstract) print nothing: TeX drops
+// the whole line with its line end. Verbatim text keeps its lines.
+void DropCommentLines(std::string& latex)
+{
+    if (latex.find('%') == std::string::npos) return;
+    for (const std::string_view verbatim : {std::string_view("\\verb"), std::string_view("\\QTv"),
+                                           std::string_view("verbatim"), std::string_view("lstlisting")})
+        if (latex.find(verbatim) != std::string::npos) return;
+    std::string out;
+    for (std::size_t from = 0; from < latex.size();) {
+        std::size_t end = latex.find('\n', from);
+        end = end == std::string::npos ? latex.size() : end + 1;
+        const std::size_t first = latex.find_first_not_of(" \t", from);
+        if (first == std::string::npos || first >= end || latex[first] != '%') out.append(latex, from, end - from);
+        from = end;
+    }
+    latex = std::move(out);
+}
+
+}  // namespace
+
 void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& content)
 {
     // The object's content is LaTeX as written: it is translated as a
@@ -484,6 +508,7 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
         return;
     }
     std::string latex = content.text;
+    DropCommentLines(latex);
     if (WriteNatbibCitation(name, latex)) return;
     if (FileKeptFrontMatter(name, latex)) return;
     // A kept command the table writes as nothing sets no text in any of

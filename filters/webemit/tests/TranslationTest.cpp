@@ -222,6 +222,10 @@ TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPri
          "\\QTO{somebox}{\\somebox{c\\authornote{z}{hidden}}}\\FOOTNOTE{b}{\\PARA{" +
              std::string(Token("Body Text", {}, "d\\authornote{w}{hidden}")) + "}}",
          "<span class=\"QTO:somebox\"><span class=\"group\">c</span></span>", "hidden"},
+        // A comment line in kept text prints nothing (REVTeX's abstract
+        // kept as written); a "%" inside a line is left to the table.
+        {"\\QTO{abstract}{\\begin{abstract}\r\n  % hidden words\r\nshown words\r\n\\end{abstract}}",
+         "shown words", "hidden"},
         // A command defined in the text with its argument kinds.
         {"\\QTO{NewDocumentCommand}{\\NewDocumentCommand}\\QTO{foo}{\\foo{m!o}{#1:\\IfNoValueTF{#2}{none}{#2}}} "
          "\\QTO{foo}{\\foo{a}[b]} \\QTO{foo}{\\foo{c} [d]}",
