@@ -483,7 +483,8 @@ void DropCommentLines(std::string& latex)
 {
     if (latex.find('%') == std::string::npos) return;
     for (const std::string_view verbatim : {std::string_view("\\verb"), std::string_view("\\QTv"),
-                                           std::string_view("verbatim"), std::string_view("lstlisting")})
+                                           std::string_view("verbatim"), std::string_view("lstlisting"),
+                                           std::string_view("\\QCOM")})
         if (latex.find(verbatim) != std::string::npos) return;
     std::string out;
     for (std::size_t from = 0; from < latex.size();) {
