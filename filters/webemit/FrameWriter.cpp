@@ -356,11 +356,17 @@ void FrameWriter::WriteTextFrame(const OutputText& placement, const OutputText& 
     ParseFrameOptions(placement.text, width.text, height.text, depth.text);
     const bool numbered = state_.table || state_.figure;
     const bool table = state_.table;
-    const auto captionAndLabel = [&](const OutputText& caption, const OutputText& label) {
+    const auto captionAndLabel = [&](const OutputText& caption, const OutputText& shortForm,
+                                     const OutputText& label) {
         if (!label.text.empty()) cur.Write("<a id=\"" + EscapeHtml(HtmlId(label.text)) + "\"></a>");
         if (!caption.text.empty()) {
             cur.Write("<div class=\"caption\">");
             if (numbered) WriteCaptionNumber(cur, table);
+            // The short form (\caption[Short]{Long}) is what the list of
+            // figures or tables shows: it goes with the caption, marked,
+            // for the list to take (see MarkCaptions).
+            if (numbered && !shortForm.text.empty())
+                cur.Write("<a data-lw-short=\"" + EscapeHtml(shortForm.text) + "\"></a>");
             cur.Append(caption);
             cur.Write("</div>");
             writerframe::ForceLineBreak();
@@ -370,10 +376,10 @@ void FrameWriter::WriteTextFrame(const OutputText& placement, const OutputText& 
     writerframe::ForceLineBreak();
     cur.Write(std::string("<div class=\"") + kind + "\">");
     Indent(3);
-    captionAndLabel(state_.topCaption, state_.topLabel);
+    captionAndLabel(state_.topCaption, state_.topShort, state_.topLabel);
     cur.Append(paragraphs);
     cur.Append(leaveOutput);
-    captionAndLabel(state_.bottomCaption, state_.bottomLabel);
+    captionAndLabel(state_.bottomCaption, state_.bottomShort, state_.bottomLabel);
     Indent(-3);
     cur.Write("</div>");
     writerframe::ForceLineBreak();

@@ -45,6 +45,8 @@ constexpr int kPreambleSlot = 27;
 // The document's preamble as written: its own definitions (\newtheorem,
 // \newcommand, ...).
 constexpr int kPreambleDataSlot = 5;
+// The document's \usepackage lines (natbib's options set its citations).
+constexpr int kPackageLinesSlot = 4;
 // The document's \QTagDef lines, as the reader keeps them: the name of a
 // front-matter item of the document's own tag is found only there.
 constexpr int kTagDefinitionSlot = 18;
@@ -254,6 +256,7 @@ int WriteHtmlHead(FilterInfo* info) {
         w.translation.titleStyle = ClassTitleStyle(classLine);
         w.translation.classLine = classLine;
     }
+    if (const char* packages = info->Text(kPackageLinesSlot)) w.translation.packageLines = packages;
     if (const char* preamble = info->Text(kPreambleSlot)) w.translation.preamble = preamble;
     if (const char* tags = info->Text(kTagDefinitionSlot))
         if (w.translation.preamble.find(tags) == std::string::npos) w.translation.preamble += tags;

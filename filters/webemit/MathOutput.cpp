@@ -1,5 +1,6 @@
 #include "MathOutput.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
+#include <vector>
 
 #include "ByteBuffer.h"
 #include "DocumentKeys.h"
@@ -326,6 +328,73 @@ void AddDocumentMacros(std::string_view definitions)
 {
     Services().macros.Read(definitions);
     Batch() = FormulaBatch{};
+}
+
+void ExpandDocumentMacrosInText(std::string& paragraph)
+{
+    const filtercore::DocumentMacros& macros = Services().macros;
+    if (macros.Empty()) return;
+    std::size_t from = 0;
+    if (paragraph.size() > 3 && std::isdigit(static_cast<unsigned char>(paragraph[0]))) {
+        const std::size_t header = paragraph.find('>');
+        if (header == std::string::npos) return;
+        from = header + 1;
+    }
+    if (paragraph.find('\\', from) == std::string::npos) return;
+    // Verbatim text (\QTv{n}{...}, \verb|...|) stands aside while the rest
+    // is expanded, each piece as a mark of its own.
+    std::string body = paragraph.substr(from);
+    std::vector<std::string> aside;
+    constexpr std::string_view kAside = "\\QLWaside{";
+    for (std::size_t at = body.find('\\'); at != std::string::npos; at = body.find('\\', at)) {
+        std::size_t end = std::string::npos;
+        if (body.compare(at, 5, "\\QTv{") == 0) {
+            std::size_t p = at + 5, n = 0;
+            while (p < body.size() && std::isdigit(static_cast<unsigned char>(body[p]))) n = n * 10 + static_cast<std::size_t>(body[p++] - '0');
+            if (p + 1 < body.size() && body[p] == '}' && body[p + 1] == '{' && p + 2 + n < body.size() && body[p + 2 + n] == '}')
+                end = p + 3 + n;
+        } else if (body.compare(at, 5, "\\QTO{") == 0) {
+            // A kept command of the document's own is expanded where it is
+            // written out (ExpandOwnDefinitions), in its span.
+            const std::size_t nameEnd = body.find('}', at + 5);
+            if (nameEnd != std::string::npos && macros.Defines(std::string_view(body).substr(at + 5, nameEnd - at - 5)) &&
+                nameEnd + 1 < body.size() && body[nameEnd + 1] == '{') {
+                int depth = 0;
+                for (std::size_t p = nameEnd + 1; p < body.size(); ++p) {
+                    if (body[p] == '\\') ++p;
+                    else if (body[p] == '{') ++depth;
+                    else if (body[p] == '}' && --depth == 0) {
+                        end = p + 1;
+                        break;
+                    }
+                }
+            }
+        } else if (body.compare(at, 5, "\\verb") == 0 && at + 5 < body.size() &&
+                   !std::isalpha(static_cast<unsigned char>(body[at + 5]))) {
+            std::size_t d = at + 5;
+            if (body[d] == '*' && d + 1 < body.size()) ++d;
+            const std::size_t close = body.find(body[d], d + 1);
+            if (close != std::string::npos) end = close + 1;
+        }
+        if (end == std::string::npos) {
+            at += 2;
+            continue;
+        }
+        const std::string mark = std::string(kAside) + std::to_string(aside.size()) + "}";
+        aside.push_back(body.substr(at, end - at));
+        body.replace(at, end - at, mark);
+        at += mark.size();
+    }
+    std::string expanded = body;
+    if (!macros.Expand(expanded) || expanded == body) return;
+    if (filtercore::HoldsConditional(expanded) && !filtercore::HoldsConditional(body)) return;
+    for (std::size_t i = aside.size(); i-- > 0;) {
+        const std::string mark = std::string(kAside) + std::to_string(i) + "}";
+        const std::size_t at = expanded.find(mark);
+        if (at == std::string::npos) return;  // a macro took it apart: the text stays as written
+        expanded.replace(at, mark.size(), aside[i]);
+    }
+    paragraph.replace(from, std::string::npos, expanded);
 }
 
 int MathMLLine(int code, const char* text)

@@ -136,6 +136,12 @@ void DefineDocumentMacros(std::string_view preamble, const std::string& document
 // A definition met in the document's body: it holds for the formulas
 // after it, as in TeX.
 void AddDocumentMacros(std::string_view definitions);
+// The document's macros expanded in a paragraph's text (after its header),
+// as TeX expands them wherever they print: in the text, in a command's
+// argument, in a command the reader kept. Verbatim text is left as
+// written, and so is an expansion that would bring a conditional only TeX
+// can decide into the text.
+void ExpandDocumentMacrosInText(std::string& paragraph);
 
 // Hands the formulas of the paragraphs (tokens, in document order) to the
 // converter, which converts them while the paragraphs are translated;

@@ -34,6 +34,8 @@ constexpr std::string_view kPlaceStart = "<!--lw-list:";
 constexpr std::string_view kHeadingMark = " data-lw-heading=\"";
 constexpr std::string_view kIndexMark = "<a data-lw-index=\"";
 constexpr std::string_view kCiteMark = "<a data-lw-cite=\"";
+constexpr std::string_view kNatbibMark = "<a data-lw-natbib=\"";
+constexpr std::string_view kShortCaptionMark = "<a data-lw-short=\"";
 constexpr std::string_view kChapterName = "<span class=\"chapterName\">";
 
 // The LaTeX level of a sectioning tag, for the contents' depth: the level
@@ -410,6 +412,7 @@ std::string WithoutFieldMarkup(std::string text)
 // key and text.
 struct BibItem {
     std::string label, key, text;
+    std::string natbib;  // natbib's "Authors(Year)All authors", as written
 };
 
 std::vector<BibItem> ReadBibliography(std::string_view bbl)
@@ -450,11 +453,43 @@ std::vector<BibItem> ReadBibliography(std::string_view bbl)
         item.text = Trim(WithoutFieldMarkup(text));
         // natbib's labels carry author and year ("Zeta(2001)") for its
         // author-year citations; numerical citations number the items.
-        if (item.label.find('(') != std::string::npos) item.label.clear();
+        if (item.label.find('(') != std::string::npos) item.natbib = std::move(item.label), item.label.clear();
         items.push_back(std::move(item));
         at = next;
     }
     return items;
+}
+
+// natbib's reading of an item's label "Authors(Year)All authors": the
+// authors as cited, the year and the full list of authors (the cited ones
+// when the label gives none).
+Lists::NatbibLabel NatbibLabelOf(ExportState& st, std::string label)
+{
+    // \natexlab{a} sets the letter that tells two items of a year apart.
+    constexpr std::string_view kLetter = "\\natexlab{";
+    for (std::size_t at; (at = label.find(kLetter)) != std::string::npos;) {
+        const std::size_t close = GroupEnd(label, at + kLetter.size() - 1);
+        if (close == std::string::npos) break;
+        label.erase(close, 1);
+        label.erase(at, kLetter.size());
+    }
+    Lists::NatbibLabel out;
+    const std::size_t open = label.find('(');
+    std::size_t end = open;
+    int depth = 0;
+    for (std::size_t i = open; i < label.size(); ++i) {
+        if (label[i] == '(') ++depth;
+        else if (label[i] == ')' && --depth == 0) {
+            end = i;
+            break;
+        }
+    }
+    if (open == std::string::npos || end == open) return out;
+    out.authors = Trim(TranslateText(st, label.substr(0, open)));
+    out.year = Trim(TranslateText(st, label.substr(open + 1, end - open - 1)));
+    const std::string all = Trim(label.substr(end + 1));
+    out.allAuthors = all.empty() ? out.authors : Trim(TranslateText(st, all));
+    return out;
 }
 
 std::string BibliographyHtml(ExportState& st)
@@ -470,6 +505,8 @@ std::string BibliographyHtml(ExportState& st)
     for (const BibItem& item : items) {
         std::string label = item.label.empty() ? std::to_string(++number) : TranslateText(st, item.label);
         if (!item.key.empty() && !lists.labels.count(item.key)) lists.labels[item.key] = label;
+        if (!item.key.empty() && !item.natbib.empty() && !lists.natbibLabels.count(item.key))
+            lists.natbibLabels[item.key] = NatbibLabelOf(st, item.natbib);
         html += "\r\n<li";
         if (!item.key.empty()) html += " id=\"" + EscapeHtml(HtmlId(item.key)) + "\"";
         html += ">";
@@ -526,8 +563,24 @@ std::vector<Caption> MarkCaptions(std::string& body)
             }
         }
         if (depth != 0 || text == std::string::npos) break;
+        std::string_view shown = std::string_view(body).substr(text + 7, p - 6 - text - 7);
+        // A caption's short form, which the writer marks at its start, is
+        // what the list shows.
+        std::string shortForm;
+        if (const std::size_t space = shown.find_first_not_of(' ');
+            space != std::string_view::npos && shown.substr(space, kShortCaptionMark.size()) == kShortCaptionMark) {
+            const std::size_t from = space + kShortCaptionMark.size();
+            const std::size_t quote = shown.find('"', from);
+            if (quote != std::string_view::npos) {
+                shortForm = std::string(shown.substr(from, quote - from));
+                for (const auto& [entity, ch] : {std::pair<std::string_view, char>{"&lt;", '<'}, {"&gt;", '>'},
+                                                 {"&quot;", '"'}, {"&apos;", '\''}, {"&amp;", '&'}})
+                    for (std::size_t e = 0; (e = shortForm.find(entity, e)) != std::string::npos; ++e)
+                        shortForm.replace(e, entity.size(), 1, ch);
+            }
+        }
         c.html = std::to_string(c.table ? tables : figures) + " " +
-                 LinkText(std::string_view(body).substr(text + 7, p - 6 - text - 7));
+                 LinkText(shortForm.empty() ? shown : std::string_view(shortForm));
         body.insert(at + 4, " id=\"" + c.id + "\"");
         captions.push_back(std::move(c));
     }
@@ -824,6 +877,184 @@ bool Translator::WritePageListCommand(std::string_view command, const OutputText
     return true;
 }
 
+namespace {
+
+// natbib's citation commands: the name without its capital or star.
+bool IsNatbibCitation(std::string_view name)
+{
+    if (!name.empty() && name.back() == '*') name.remove_suffix(1);
+    static constexpr std::string_view kNames[] = {"citet", "citep", "citealt", "citealp", "citeauthor",
+                                                  "citeyear", "citeyearpar", "citenum", "Citet", "Citep",
+                                                  "Citealt", "Citealp", "Citeauthor"};
+    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
+// How natbib sets its citations here: numbers or authors and years, and
+// the brackets around them (square unless its options say otherwise), from
+// its package options or \setcitestyle.
+struct NatbibStyle {
+    bool numbers = false;
+    std::string open = "[", close = "]";
+};
+
+NatbibStyle NatbibStyleOf(const ExportState& st)
+{
+    NatbibStyle style;
+    std::string options;
+    const std::string preamble = st.packageLines + "\n" + st.preambleData;
+    for (const std::string_view command : {std::string_view("\\usepackage["), std::string_view("\\setcitestyle{")})
+        for (std::size_t at = preamble.find(command); at != std::string::npos; at = preamble.find(command, at + 1)) {
+            const std::size_t from = at + command.size();
+            const std::size_t end = preamble.find(command.back() == '[' ? ']' : '}', from);
+            if (end == std::string::npos) break;
+            if (command.back() == '[' && preamble.compare(end, 9, "]{natbib}") != 0) continue;
+            options += "," + preamble.substr(from, end - from) + ",";
+        }
+    const auto has = [&options](std::string_view option) {
+        for (std::size_t at = options.find(option); at != std::string::npos; at = options.find(option, at + 1)) {
+            const char before = at == 0 ? ',' : options[at - 1];
+            const char after = at + option.size() < options.size() ? options[at + option.size()] : ',';
+            if ((before == ',' || before == ' ') && (after == ',' || after == ' ')) return true;
+        }
+        return false;
+    };
+    // An item whose label has no year natbib cannot cite by author and
+    // year: it numbers the citations then.
+    style.numbers = has("numbers") || has("super");
+    for (const std::string& key : st.lists.cited)
+        if (st.lists.labels.count(key) && !st.lists.natbibLabels.count(key)) style.numbers = true;
+    if (has("round")) style.open = "(", style.close = ")";
+    if (has("square")) style.open = "[", style.close = "]";
+    if (has("curly")) style.open = "{", style.close = "}";
+    if (has("angle")) style.open = "&lt;", style.close = "&gt;";
+    return style;
+}
+
+// A citation as natbib prints it; each key's text leads to its item.
+std::string NatbibCitationHtml(const ExportState& st, const NatbibStyle& style, const Lists::NatbibCitation& c)
+{
+    const Lists& lists = st.lists;
+    std::string command = c.command;
+    const bool capital = !command.empty() && command[0] == 'C';
+    if (capital) command[0] = 'c';
+    const auto link = [&](const std::string& key, const std::string& text) {
+        if (!lists.labels.count(key)) return text;
+        return "<a href=\"#" + EscapeHtml(HtmlId(key)) + "\">" + text + "</a>";
+    };
+    const auto natbib = [&](const std::string& key) {
+        const auto it = lists.natbibLabels.find(key);
+        return it == lists.natbibLabels.end() ? Lists::NatbibLabel{} : it->second;
+    };
+    const auto authors = [&](const std::string& key) {
+        const Lists::NatbibLabel label = natbib(key);
+        std::string text = c.starred ? label.allAuthors : label.authors;
+        if (text.empty()) return std::string("(author?)");
+        if (capital && std::islower(static_cast<unsigned char>(text[0])))
+            text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        return text;
+    };
+    const auto year = [&](const std::string& key) {
+        const std::string y = natbib(key).year;
+        return y.empty() ? std::string("(year?)") : y;
+    };
+    const auto number = [&](const std::string& key) {
+        const auto it = lists.labels.find(key);
+        return it == lists.labels.end() ? std::string("?") : it->second;
+    };
+    const std::string before = c.before.empty() ? std::string() : c.before + " ";
+    const std::string after = c.hasAfter && !c.after.empty() ? ", " + c.after : std::string();
+    const bool numbers = style.numbers || command == "citenum";
+    std::string out;
+    const auto join = [&](std::string_view separator, auto part) {
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+            if (i > 0) out += separator;
+            out += part(c.keys[i], i == 0, i + 1 == c.keys.size());
+        }
+    };
+    if (command == "citeauthor") {
+        join(", ", [&](const std::string& k, bool, bool) { return link(k, authors(k)); });
+        return out;
+    }
+    if (command == "citeyear" || command == "citeyearpar") {
+        join(", ", [&](const std::string& k, bool, bool) { return link(k, year(k)); });
+        return command == "citeyear" ? out : style.open + before + out + after + style.close;
+    }
+    const bool textual = command == "citet" || command == "citealt";
+    const bool bracketed = command == "citet" || command == "citep";
+    if (numbers && !textual) {
+        join(", ", [&](const std::string& k, bool, bool) { return link(k, number(k)); });
+        out = before + out + after;
+        return bracketed ? style.open + out + style.close : out;
+    }
+    if (textual) {
+        // Knuth (1984), Knuth [1]: each key's authors, then its year or
+        // number, the notes inside the first and the last brackets.
+        join(numbers ? ", " : "; ", [&](const std::string& k, bool first, bool last) {
+            const std::string inside = (first ? before : std::string()) + link(k, numbers ? number(k) : year(k)) +
+                                       (last ? after : std::string());
+            return authors(k) + " " + (bracketed ? style.open + inside + style.close : inside);
+        });
+        return out;
+    }
+    // (Knuth, 1984; Lamport, 1994)
+    join("; ", [&](const std::string& k, bool, bool) { return link(k, authors(k) + ", " + year(k)); });
+    out = before + out + after;
+    return bracketed ? style.open + out + style.close : out;
+}
+
+}  // namespace
+
+bool Translator::WriteNatbibCitation(std::string_view name, std::string_view latex)
+{
+    if (!IsNatbibCitation(name)) return false;
+    // \name, its star, up to two notes in brackets and the keys: nothing else.
+    std::size_t p = latex.find_first_not_of(" \t\r\n");
+    if (p == std::string_view::npos || latex.compare(p + 1, name.size(), name) != 0 || latex[p] != '\\') return false;
+    p += 1 + name.size();
+    Lists::NatbibCitation c;
+    c.command = std::string(name);
+    if (!c.command.empty() && c.command.back() == '*') c.command.pop_back();
+    c.starred = name.back() == '*';
+    if (!c.starred && p < latex.size() && latex[p] == '*') c.starred = true, ++p;
+    std::vector<std::string> notes;
+    std::string keys;
+    bool haveKeys = false;
+    for (;;) {
+        p = latex.find_first_not_of(" \t\r\n", p);
+        if (p == std::string_view::npos) break;
+        if (haveKeys || (latex[p] != '[' && latex[p] != '{')) return false;
+        const std::size_t close = GroupEnd(latex, p);
+        if (close == std::string_view::npos) return false;
+        const std::string inside(latex.substr(p + 1, close - p - 1));
+        if (latex[p] == '[') {
+            if (notes.size() == 2) return false;
+            notes.push_back(inside);
+        } else {
+            keys = inside;
+            haveKeys = true;
+        }
+        p = close + 1;
+    }
+    if (!haveKeys) return false;
+    const auto translated = [this](const std::string& note) {
+        OutputText* current = current_;
+        std::string html = Trim(TranslateLatex(note, false));
+        writerframe::SetCurrentFragment(current);
+        return html;
+    };
+    // One note follows the citation; of two, the first goes before it.
+    if (notes.size() == 2) c.before = translated(notes[0]);
+    if (!notes.empty()) {
+        c.after = translated(notes.back());
+        c.hasAfter = true;
+    }
+    c.keys = SplitKeys(keys);
+    for (const std::string& key : c.keys) NoteCited(st_.lists, key);
+    current_->Write(std::string(kNatbibMark) + std::to_string(st_.lists.natbibCitations.size()) + "\"></a>");
+    st_.lists.natbibCitations.push_back(std::move(c));
+    return true;
+}
+
 void FillPageLists(std::string& body, ExportState& st)
 {
     const auto has = [&body](std::string_view kind) {
@@ -851,6 +1082,14 @@ void FillPageLists(std::string& body, ExportState& st)
         if (it == st.lists.labels.end()) return std::string("?");
         return "<a href=\"#" + EscapeHtml(HtmlId(raw)) + "\">" + it->second + "</a>";
     });
+    const NatbibStyle natbib = NatbibStyleOf(st);
+    ReplaceMarked(body, kNatbibMark, "</a>", [&](const std::string& n) {
+        const std::size_t i = static_cast<std::size_t>(std::atol(n.c_str()));
+        return i < st.lists.natbibCitations.size() ? NatbibCitationHtml(st, natbib, st.lists.natbibCitations[i])
+                                                   : std::string();
+    });
+    // The short captions' marks have served the lists.
+    ReplaceMarked(body, kShortCaptionMark, "</a>", [](const std::string&) { return std::string(); });
     FillPlaces(body, "contents", [&] { return ContentsHtml(st); });
     FillPlaces(body, "figures", [&] { return CaptionListHtml(st, captions, false); });
     FillPlaces(body, "tables", [&] { return CaptionListHtml(st, captions, true); });

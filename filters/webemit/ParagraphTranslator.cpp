@@ -278,6 +278,7 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
 {
     if (FileListOptions(state, token)) return std::string();
     std::string text(token);
+    ExpandDocumentMacrosInText(text);
     writerframe::PrepareParagraph(text);
     TakeShortTitle(state, text);
     SetAsideDefinitions(text);

@@ -5,6 +5,22 @@
 
 namespace webemit {
 
+namespace {
+
+// Each selector of a list ("p.Box, div.Box") followed by tail.
+std::string Descend(const std::string& base, const std::string& tail) {
+    std::string out;
+    for (std::size_t from = 0;;) {
+        const std::size_t comma = base.find(", ", from);
+        out += base.substr(from, comma == std::string::npos ? comma : comma - from) + " " + tail;
+        if (comma == std::string::npos) return out;
+        out += ", ";
+        from = comma + 2;
+    }
+}
+
+}  // namespace
+
 void CssRule::Add(const std::string& declaration) {
     if (++count > 1) declarations += ";\n  ";
     declarations += declaration;
@@ -27,7 +43,7 @@ CssRule* RuleSet::Target(const RuleKey& key) {
         if (it == rules.end()) {
             const CssRule* primary = Rule(PrimaryTarget());
             CssRule rule;
-            rule.selector = primary ? primary->selector + " " + key.className : key.className;
+            rule.selector = primary ? Descend(primary->selector, key.className) : key.className;
             it = rules.emplace(key, rule).first;
         }
         return &it->second;
@@ -50,7 +66,7 @@ std::string Sel(const std::string& base, const std::string& element, const std::
     if (!element.empty() && !cls.empty()) own += "." + cls;
     if (base.empty()) return own;
     if (element.empty()) return base;
-    return base + " " + own;
+    return Descend(base, own);
 }
 
 void SetSelector(RuleSet& set, int target, const std::string& selector) {
@@ -78,8 +94,6 @@ RuleSet BuildSelectors(const std::string& prefix, const TagEntry& e) {
     RuleSet set;
     if (e.kind == kTagNote) return set;
     std::string normal, item;
-    if (IsBlockKind(e.kind))
-        SetSelector(set, kTargetFirstPara, Sel(prefix, e.paragraphElement, e.firstParaClass));
     if (IsBlockKind(e.kind) || e.kind == kTagListEnv) {
         const std::string block = Sel(prefix, e.blockElement, e.className);
         SetSelector(set, kTargetEnvironment, block);
@@ -89,7 +103,18 @@ RuleSet BuildSelectors(const std::string& prefix, const TagEntry& e) {
         if (e.kind == kTagListEnv) normal = Sel(item, e.paragraphElement, std::string());
     }
     if (normal.empty()) normal = Sel(prefix, e.paragraphElement, e.className);
-    SetSelector(set, kTargetNormal, normal);
+    // A paragraph or run that holds block content is written as a div of
+    // its class (WriteBlockHoldersAsDivisions): its rules select that div
+    // too, inside its environment's or list's block where it has one.
+    const auto withDivision = [&](const std::string& selector, const std::string& cls) {
+        if ((e.paragraphElement != "p" && e.paragraphElement != "span") || cls.empty()) return selector;
+        const std::string block = IsBlockKind(e.kind) || e.kind == kTagListEnv ? (item.empty() ? Sel(prefix, e.blockElement, e.className) : item) : prefix;
+        return selector + ", " + Sel(block, "div", cls);
+    };
+    if (IsBlockKind(e.kind))
+        SetSelector(set, kTargetFirstPara,
+                    withDivision(Sel(prefix, e.paragraphElement, e.firstParaClass), e.firstParaClass));
+    SetSelector(set, kTargetNormal, withDivision(normal, e.className));
     SetSelector(set, kTargetMath, (item.empty() ? normal : item) + " span.inlineMath");
     return set;
 }

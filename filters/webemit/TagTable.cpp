@@ -34,6 +34,7 @@ const TagTable& BuiltinTags() {
         struct Row {
             const char *name, *para, *block, *item, *cls;
             int kind, listType;
+            const char* leadin = "";
         };
         const Row rows[] = {
             {"Body Text", "p", "", "", "", kTagPara, 0},
@@ -48,6 +49,9 @@ const TagTable& BuiltinTags() {
             {"enumerate", "p", "ol", "li", "", kTagListEnv, 2},
             {"thebibliography", "p", "ol", "li", "thebibliography", kTagListEnv, 2},
             {"itemize", "p", "ul", "li", "", kTagListEnv, 1},
+            // LaTeX's description list: each item's label is the term (dt)
+            // of a definition list, its text the definition (dd).
+            {"description", "p", "dl", "dd", "description", kTagListEnv, 3, "dt"},
         };
         TagTable t;
         for (const Row& r : rows) {
@@ -60,6 +64,7 @@ const TagTable& BuiltinTags() {
             e.firstParaClass = r.cls;
             e.kind = r.kind;
             e.listType = r.listType;
+            e.leadinElement = r.leadin;
         }
         return t;
     }();

@@ -46,7 +46,7 @@ using SectionMap = std::map<std::string, std::string>;
 int TagKindFromName(const std::string& name);
 // Blanks and "_" become "-", "*" becomes "-star".
 std::string ClassFromName(const std::string& name);
-// The twelve tags whose elements the file cannot change.
+// The tags whose elements the file cannot change.
 const TagTable& BuiltinTags();
 // The entry of section name from its key=value pairs.
 TagEntry BuildTagEntry(const std::string& name, const SectionMap& values);

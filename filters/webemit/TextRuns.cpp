@@ -53,10 +53,17 @@ void Translator::OpenParagraph()
     // its own level's element, so that closing the level closes it.
     std::vector<bool> itemOpen = st_.contexts.OpenContext().itemOpen;
     itemOpen.resize(tags.size(), false);
+    // A definition list's item (dd) follows its term (dt): an item
+    // without a label of its own gets an empty term, as LaTeX sets none.
+    bool termWritten = false;
     // counted: the item takes the list's next number, which a label the
     // list's options give shows in place of the list's own.
     auto itemStart = [&](std::size_t level, bool counted = false) {
-        std::string start = ItemStart(Entry(tags[level]));
+        const TagEntry& entry = Entry(tags[level]);
+        if (entry.blockElement == "dl" && !termWritten)
+            current_->Write("<" + entry.leadinElement + " class=\"leadin\"></" + entry.leadinElement + ">");
+        termWritten = false;
+        std::string start = ItemStart(entry);
         itemOpen[level] = !start.empty();
         if (counted && level < st_.listLabels.size() && !st_.listLabels[level].format.empty() && !start.empty()) {
             ExportState::ListLabel& list = st_.listLabels[level];
@@ -85,6 +92,7 @@ void Translator::OpenParagraph()
         const bool labelInside = block == "ul" || block == "ol";
         if (labelInside) itemStart(level, label.text.empty());
         labelWritten = WriteLeadIn(inner, label);
+        termWritten = labelWritten;
         if (!labelInside) itemStart(level);
     };
     auto listItem = [&](std::size_t level) {
@@ -433,7 +441,7 @@ void VerbAsVerbatimBlocks(std::string& latex)
 }
 
 // A box command's size, position and lift (\hbox to 3pt, \makebox[2cm][l],
-// \raisebox{2pt}) set no text (\parbox is the command table's): they are taken out, the
+// \raisebox{2pt}, \parbox[t][2em][c]) set no text: they are taken out, the
 // box's text stays. A box that only stores its text (\savebox, \sbox)
 // prints nothing where it stands.
 void DropBoxDimensions(std::string& latex)
@@ -465,6 +473,7 @@ void DropBoxDimensions(std::string& latex)
         std::vector<Part> parts;
         bool stored = false;
         if (word == "makebox" || word == "framebox") parts = {{"[(", true}};
+        else if (word == "parbox") parts = {{"[", true}};  // its width and text are the command table's
         else if (word == "raisebox") parts = {{"{", false}, {"[", true}};
         else if (word == "savebox") parts = {{"{", false}, {"[(", true}, {"{", false}}, stored = true;
         else if (word == "sbox") parts = {{"{", false}, {"{", false}}, stored = true;
@@ -501,6 +510,31 @@ void ExpandOwnDefinitions(std::string_view name, std::string& latex)
     latex = std::move(text);
 }
 
+namespace {
+
+// TeX's comment lines in kept text (a line whose first sign is "%",
+// "% insert abstract here" in a kept abstract) print nothing: TeX drops
+// the whole line with its line end. Verbatim text keeps its lines.
+void DropCommentLines(std::string& latex)
+{
+    if (latex.find('%') == std::string::npos) return;
+    for (const std::string_view verbatim : {std::string_view("\\verb"), std::string_view("\\QTv"),
+                                           std::string_view("verbatim"), std::string_view("lstlisting"),
+                                           std::string_view("\\QCOM")})
+        if (latex.find(verbatim) != std::string::npos) return;
+    std::string out;
+    for (std::size_t from = 0; from < latex.size();) {
+        std::size_t end = latex.find('\n', from);
+        end = end == std::string::npos ? latex.size() : end + 1;
+        const std::size_t first = latex.find_first_not_of(" \t", from);
+        if (first == std::string::npos || first >= end || latex[first] != '%') out.append(latex, from, end - from);
+        from = end;
+    }
+    latex = std::move(out);
+}
+
+}  // namespace
+
 void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& content)
 {
     // The object's content is LaTeX as written: it is translated as a
@@ -512,6 +546,8 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     }
     std::string latex = content.text;
     if (name == "maketitle" && WriteTitleBlockHere()) return;
+    DropCommentLines(latex);
+    if (WriteNatbibCitation(name, latex)) return;
     if (FileKeptFrontMatter(name, latex)) return;
     // A kept command the table writes as nothing sets no text in any of
     // its forms (memoir's \glossary(key){term}{text}, kept as written);

@@ -84,6 +84,8 @@ struct ExportState {
     // The document's preamble declarations: the front-matter plug-in and
     // the \QTagDef definitions are found there.
     std::string preamble;
+    // The document's \usepackage lines, as written.
+    std::string packageLines;
     // The document's own definitions of its preamble (\newtheorem and the
     // like), kept apart from the declarations by the editor.
     std::string preambleData;
@@ -165,6 +167,21 @@ struct ExportState {
         std::vector<std::string> cited;
         std::map<std::string, std::string> labels;
         int bibliographyItems = 0;
+        // natbib's citations (\citet, \citep, ...), in the order met: the
+        // command's name, its notes (HTML) and keys; and the authors (short
+        // and long) and year natbib reads from each item's label.
+        struct NatbibCitation {
+            std::string command;
+            bool starred = false;
+            std::string before, after;
+            bool hasAfter = false;
+            std::vector<std::string> keys;
+        };
+        std::vector<NatbibCitation> natbibCitations;
+        struct NatbibLabel {
+            std::string authors, allAuthors, year;
+        };
+        std::map<std::string, NatbibLabel> natbibLabels;
         // The bibliography bibtex makes: its style and databases, and the
         // style the class sets (REVTeX's) where the editor kept its default.
         std::string bibliographyStyle;
@@ -391,6 +408,9 @@ public:
     void RecordHeading(const TagEntry& entry);
     // A bibliography item's label for the citations of the key.
     void RecordBibliographyItem(const std::string& key, const std::string& label);
+    // natbib's citation commands kept as written (\citet, \citep*[see][p.~3]{key}):
+    // true when latex is one, marked to be printed once the bibliography is read.
+    bool WriteNatbibCitation(std::string_view name, std::string_view latex);
 
     // Links, anchors and notes (Links.cpp).
     std::string LinkTarget(std::string_view file, std::string_view anchor) const;

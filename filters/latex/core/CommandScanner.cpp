@@ -25,6 +25,21 @@ constexpr int kCodeWyrData = 1568;
 constexpr int kCodeHyperref = 1572;
 constexpr int kCodeHref = 1606;
 constexpr int kCodeQhyperref = 1613;
+constexpr int kCodeFramebox = 1096;
+constexpr int kCodeMakebox = 1152;
+constexpr int kCodeParbox = 1202;
+
+// The optional arguments a box command takes in a row in the text, where
+// its table gives one: \makebox[width][position]{text} (its picture form
+// has one), \parbox[position][height][inner position]{width}{text}.
+int OptionalsInARow(int code) {
+    switch (code) {
+    case kCodeFramebox:
+    case kCodeMakebox: return 2;
+    case kCodeParbox: return 3;
+    default: return 1;
+    }
+}
 
 inline bool IsLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -619,6 +634,13 @@ void CommandScanner::ScanUnknownArguments(char* text, int position, bool noRead,
                                           ArgumentExtent* arguments, int& bufferEnd, int& end) {
     int count = 0;
     int p = position;
+    // A star right after the name is the command's starred form
+    // (\citet*{key}): it belongs to the command with the arguments after it.
+    if (p < bufferEnd && text[p] == '*') {
+        ArgumentExtent& extent = arguments[count++];
+        extent.kind = ArgumentKind::kParenthesised;
+        extent.start = extent.end = p++;
+    }
     while (count < kMaxArguments) {
         while (p < bufferEnd && (text[p] == ' ' || text[p] == '\t')) ++p;
         if (p < bufferEnd && text[p] == '%') {
@@ -762,6 +784,16 @@ void CommandScanner::ScanCommandArguments(char* text, int code, int nameStart, i
         if (ScanArgument(text, p, noRead, kinds[i], extent, bufferEnd, argumentFlags, true) == 1) {
             absentRest = true;
         }
+        // The further optional arguments of the row belong to this one
+        // (they set no text): the next argument is not a "[" of theirs.
+        if (kinds[i] == ArgumentKind::kOptional && extent.start >= 0)
+            for (int more = OptionalsInARow(code) - 1; more > 0 && p < bufferEnd && text[p] == '['; --more) {
+                ArgumentExtent next;
+                next.kind = ArgumentKind::kOptional;
+                ScanArgument(text, p, noRead, ArgumentKind::kOptional, next, bufferEnd, argumentFlags, true);
+                if (next.start < 0) break;
+                extent.end = next.end;
+            }
     }
     arguments[count].kind = ArgumentKind::kEnd;
     (void)nameStart;

@@ -96,15 +96,18 @@ TEST(Selectors, EveryTargetOfTheTagKinds) {
         const char *normal, *math, *environment, *listItem, *leadin, *firstPara;
     };
     const Case cases[] = {
-        {"Run In", {{"TAG_TYPE", "TEXT"}}, "span.Run-In", "span.Run-In span.inlineMath", "", "",
+        {"Run In", {{"TAG_TYPE", "TEXT"}}, "span.Run-In, div.Run-In", "span.Run-In span.inlineMath", "", "",
          "", ""},
         {"Section", {{"TAG_TYPE", "STRUCTURE"}, {"TAGLEVEL", "2"}}, "h2.Section",
          "h2.Section span.inlineMath", "", "", "", ""},
         {"Body Text", {}, "p", "p span.inlineMath", "", "", "", ""},
-        {"Theorem", {{"TAG_TYPE", "ENV"}}, "p.Theorem", "div.Theorem span.inlineMath",
-         "div.Theorem", "div.Theorem", "div.Theorem span.leadin", "p.Theorem-FirstPara"},
+        // A paragraph or run written as a div (it holds block content)
+        // is selected as a div of its class, inside its block.
+        {"Theorem", {{"TAG_TYPE", "ENV"}}, "p.Theorem, div.Theorem div.Theorem", "div.Theorem span.inlineMath",
+         "div.Theorem", "div.Theorem", "div.Theorem span.leadin",
+         "p.Theorem-FirstPara, div.Theorem div.Theorem-FirstPara"},
         {"itemize", {}, "ul li p", "ul li span.inlineMath", "ul", "ul li", "ul .leadin", ""},
-        {"Glossary", {{"TAG_TYPE", "LISTENV"}}, "dl.Glossary dd p",
+        {"Glossary", {{"TAG_TYPE", "LISTENV"}}, "dl.Glossary dd p, dl.Glossary dd div.Glossary",
          "dl.Glossary dd span.inlineMath", "dl.Glossary", "dl.Glossary dd",
          "dl.Glossary dt.leadin", ""},
     };
@@ -186,7 +189,7 @@ TEST(CssValues, DataFileRowsReplaceTheBuiltInTable) {
                                                  "FONT_SLANT=1\n");
     StyleSheetWriter writer(cst, "", nullptr, dir.Path());
     ASSERT_TRUE(writer.WriteStyleSheet());
-    EXPECT_EQ(writer.Text(), "\nspan.Run-In {\n  colour: rgb(1,2,3)\n}");
+    EXPECT_EQ(writer.Text(), "\nspan.Run-In, div.Run-In {\n  colour: rgb(1,2,3)\n}");
 }
 
 TEST(StyleSheet, RulesOfTheTagsAndDefaults) {
@@ -200,19 +203,20 @@ TEST(StyleSheet, RulesOfTheTagsAndDefaults) {
         {"[Section]\nTAG_TYPE=STRUCTURE\nTAGLEVEL=2\nFONT_SIZE=14\n",
          "\nh2.Section {\n  font-size: 117%\n}"},
         {"[Theorem]\nTAG_TYPE=ENV\nFONT_SLANT=1\nTEXT_COLOR=transparent\nBKGROUND_COLOR=transparent\n",
-         "\np.Theorem {\n  font-style: italic\n}\np.Theorem-FirstPara {\n  font-style: italic\n}"},
+         "\np.Theorem, div.Theorem div.Theorem {\n  font-style: italic\n}"
+         "\np.Theorem-FirstPara, div.Theorem div.Theorem-FirstPara {\n  font-style: italic\n}"},
         {"[Theorem]\nTAG_TYPE=ENV\nFONT_SIZE=14\n",
-         "\np.Theorem {\n  font-size: 100%\n}\ndiv.Theorem {\n  font-size: 117%\n}"
-         "\np.Theorem-FirstPara {\n  font-size: 100%\n}"
+         "\np.Theorem, div.Theorem div.Theorem {\n  font-size: 100%\n}\ndiv.Theorem {\n  font-size: 117%\n}"
+         "\np.Theorem-FirstPara, div.Theorem div.Theorem-FirstPara {\n  font-size: 100%\n}"
          "\ndiv.Theorem div.Theorem {\n  font-size: 100%\n}"},
         {"[Box]\nTAG_TYPE=PARA\nBKGROUND_COLOR=R:1 G:1 B:1\nPARAGRAPH_INDENT_LEFT=20\n"
          "PARAGRAPH_INDENT_FIRST=0\nPARAGRAPH_INDENT_REST=10\n",
-         "\np.Box {\n  background-color: rgb(1,1,1);\n  border: none;\n  margin-left: 20pt;\n"
+         "\np.Box, div.Box {\n  background-color: rgb(1,1,1);\n  border: none;\n  margin-left: 20pt;\n"
          "  margin-top: 0pt;\n  margin-right: 0pt;\n  margin-bottom: 0pt;\n  padding-left: 10pt;\n"
          "  padding-top: 0pt;\n  padding-right: 0pt;\n  padding-bottom: 0pt;\n"
          "  text-indent: -10pt\n}"},
         {"[Hang]\nTAG_TYPE=PARA\nPARAGRAPH_INDENT_FIRST=-30\nPARAGRAPH_INDENT_LEFT=20\n",
-         "\np.Hang {\n  margin-left: 20pt;\n  margin-top: 0pt;\n  margin-right: 0pt;\n"
+         "\np.Hang, div.Hang {\n  margin-left: 20pt;\n  margin-top: 0pt;\n  margin-right: 0pt;\n"
          "  margin-bottom: 0pt;\n  padding-left: 0pt;\n  padding-top: 0pt;\n  padding-right: 0pt;\n"
          "  padding-bottom: 0pt;\n  text-indent: -20pt\n}"},
         {"[Defaults]\nLISTNUMBERING=ARABIC,LOWERCASE,ROMAN\nLISTBULLETING=DIAMOND,BOX\n",
@@ -225,9 +229,14 @@ TEST(StyleSheet, RulesOfTheTagsAndDefaults) {
         {"[Proof]\nTAG_TYPE=ENV\nLEADIN_FONT_WEIGHT=bold\n[Plain]\nTAG_TYPE=PARA\n"
          "LEADIN_FONT_WEIGHT=bold\nEMPTY=\n[Blank]\nTAG_TYPE=\n[Filter]\nFONT_SIZE=20\n",
          "\ndiv.Proof span.leadin {\n  font-weight: bold\n}"},
+        // A size relative to the enclosing tag's, for each element the
+        // enclosing paragraph may be written as.
+        {"[Box]\nTAG_TYPE=PARA\nFONT_SIZE=14\n[Run]\nTAG_TYPE=TEXT\nFONT_SIZE=12\n",
+         "\np.Box, div.Box {\n  font-size: 117%\n}\nspan.Run, div.Run {\n  font-size: 100%\n}"
+         "\np.Box span.Run, div.Box span.Run, p.Box div.Run, div.Box div.Run {\n  font-size: 86%\n}"},
         {"[Dup]\nTAG_TYPE=TEXT\nFONT_WEIGHT=bold\n[Dup]\nFONT_FACE=Serif\nFONT_WEIGHT=400\n",
-         "\nspan.Dup {\n  font-weight: bold\n}"
-         "\nspan.Dup {\n  font-family: Serif;\n  font-weight: 400\n}"},
+         "\nspan.Dup, div.Dup {\n  font-weight: bold\n}"
+         "\nspan.Dup, div.Dup {\n  font-family: Serif;\n  font-weight: 400\n}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cst);

@@ -74,6 +74,7 @@ std::string NestingFault(const std::string& html)
             for (const std::string& o : open)
                 if (kPhrasing.count(o)) return "<" + name + "> inside <" + o + ">" + at;
         if ((parent == "ul" || parent == "ol") != (name == "li")) return "<" + name + "> under <" + parent + ">" + at;
+        if ((parent == "dl") != (name == "dt" || name == "dd")) return "<" + name + "> under <" + parent + ">" + at;
         if (!(*m)[3].length() && !kVoid.count(name)) open.push_back(name);
     }
     return open.empty() ? "" : "<" + open.back() + "> left open";
@@ -138,6 +139,7 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
          "<span class=\"QTO:hbox\"><span class=\"group\">x</span></span><span class=\"QTO:vbox\"><span "
          "class=\"group\">y</span></span>\r\n   <span class=\"QTO:makebox\"><span class=\"group\">z</span></span><span "
          "class=\"QTO:raisebox\"><span class=\"group\">w</span></span><span class=\"QTO:savebox\"></span>\r\n   ."},
+        {"\\QTO{parbox}{\\parbox[t][2em][c]{3cm}{p}}", "<span class=\"QTO:parbox\">p</span>"},
         // Kept text is read as TeX reads it: "\\\\" then a brace, a comment
         // hiding a brace; a kept command the table writes as nothing sets nothing.
         {"a\\QTO{glossary}{\\glossary(\\\\){\\string\\\\}{x, %y}\r\n z}} b",
@@ -207,9 +209,10 @@ TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPri
     const char* preamble =
         "\\newenvironment{example}{\\par\\noindent\\textbf{Example.}\\ }{\\par}"
         "\\newenvironment{titled}[1]{\\par\\begingroup\\textbf{#1.}\\def\\then{\\endgroup\\ then }}{\\par}"
-        "\\newcommand{\\pick}[1]{\\ifx#1\\empty none\\else #1\\fi}";
+        "\\newcommand{\\pick}[1]{\\ifx#1\\empty none\\else #1\\fi}"
+        "\\newcommand{\\authornote}[2]{}";
     const struct {
-        const char* body;
+        std::string body;
         const char* present;
         const char* absent;
     } cases[] = {
@@ -221,6 +224,16 @@ TEST(HtmlTranslation, OwnEnvironmentsAndKeptCommandsPrintWhatTheirDefinitionsPri
         // TeX decides (\relax and \empty may mean the same) stays as kept.
         {"a \\QTO{pick}{\\pick{x}} b", "<span class=\"QTO:pick\">x</span>", "none"},
         {"a \\QTO{pick}{\\pick{\\relax}} b", "<span class=\"QTO:pick\"></span>", "none"},
+        // A macro that prints nothing prints nothing wherever it stands:
+        // in the text, in a command's argument, in a command kept as written.
+        {"a\\authornote{x}{hidden} \\QTR{bf}{b\\authornote{y}{hidden}} "
+         "\\QTO{somebox}{\\somebox{c\\authornote{z}{hidden}}}\\FOOTNOTE{b}{\\PARA{" +
+             std::string(Token("Body Text", {}, "d\\authornote{w}{hidden}")) + "}}",
+         "<span class=\"QTO:somebox\"><span class=\"group\">c</span></span>", "hidden"},
+        // A comment line in kept text prints nothing (REVTeX's abstract
+        // kept as written); a "%" inside a line is left to the table.
+        {"\\QTO{abstract}{\\begin{abstract}\r\n  % hidden words\r\nshown words\r\n\\end{abstract}}",
+         "shown words", "hidden"},
         // A command defined in the text with its argument kinds.
         {"\\QTO{NewDocumentCommand}{\\NewDocumentCommand}\\QTO{foo}{\\foo{m!o}{#1:\\IfNoValueTF{#2}{none}{#2}}} "
          "\\QTO{foo}{\\foo{a}[b]} \\QTO{foo}{\\foo{c} [d]}",
@@ -502,6 +515,16 @@ TEST(HtmlTranslation, BlockContentAndListsNestAsHtmlAllows)
         {{Token("Body Text", {"enumerate"}, "\\QIT{\\QES{a}}labelled")}, "<li>a\r\n"},
         {{Token("Body Text", {"itemize"}, "\\QIT{\\QLS{\\textbf{m}}}text")}, "<li><strong>m</strong>\r\n"},
         {{Token("Body Text", {"itemize"}, "\\QIT{\\QLN}text")}, "<li>"},
+        // A description list is a definition list: each item's label is
+        // its term, an item without one still has its (empty) term, and
+        // text before the first item is an item too.
+        {{Token("Body Text", {"description"}, "\\QIT{\\QLI{Term}}its text"),
+          Token("Body Text", {"description"}, "\\QIT{\\QLI{}}bare")},
+         "<dl class=\"description\">\r\n   <dt class=\"leadin\">Term</dt><dd class=\"description\">\r\n"
+         "      <p class=\"description\">\r\n         its text\r\n      </p>\r\n   </dd>\r\n"
+         "   <dt class=\"leadin\"></dt><dd class=\"description\">"},
+        {{Token("Body Text", {"description"}, "lead"), Token("Body Text", {"description"}, "\\QIT{\\QLI{T}}x")},
+         "<dl class=\"description\">\r\n   <dt class=\"leadin\"></dt><dd class=\"description\">\r\n"},
         // A label the document repeats is an id once only.
         {{Token("Body Text", {}, "a\\label{x}"), Token("Body Text", {}, "b\\label{x} c\\label{y}")},
          "b<a></a> c<a id=\"y\"></a>"},
@@ -513,6 +536,7 @@ TEST(HtmlTranslation, BlockContentAndListsNestAsHtmlAllows)
         Export e;
         const std::string html = Document(e, c.tokens);
         EXPECT_NE(html.find(c.part), std::string::npos) << html;
+        EXPECT_EQ(NestingFault(html), "") << html;
     }
 }
 
