@@ -134,8 +134,8 @@ TEST_F(WebemitLibraryTest, ExportWritesHeadStyleSheetAndParagraphs) {
     EXPECT_EQ(html.substr(html.size() - 22), "\r\n</body>\r\n\r\n</html>\r\n");
     EXPECT_EQ(CheckPage(page), "");
     EXPECT_EQ(Read(dir_ / "page.css"),
-              "\nbody {\n  font-size: 83%\n}\np.Theorem {\n  font-style: italic\n}"
-              "\np.Theorem-FirstPara {\n  font-style: italic\n}");
+              "\nbody {\n  font-size: 83%\n}\np.Theorem, div.Theorem div.Theorem {\n  font-style: italic\n}"
+              "\np.Theorem-FirstPara, div.Theorem div.Theorem-FirstPara {\n  font-style: italic\n}");
     for (const auto& entry : fs::directory_iterator(dir_))
         EXPECT_TRUE(entry.path().extension() != ".tmp" &&
                     entry.path().filename().string().find("page.htm.") == std::string::npos)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that an HTML page is well-formed: every element that is opened is
 closed in order, no end tag without its start, no text outside the body
-but blanks. Prints what is wrong; exit status 1 then."""
+but blanks (and the head's style rules). Prints what is wrong; exit status 1 then."""
 import sys
 from html.parser import HTMLParser
 
@@ -30,7 +30,8 @@ class Checker(HTMLParser):
             self.stack.pop()
 
     def handle_data(self, data):
-        if data.strip() and "body" not in self.stack and "title" not in self.stack:
+        if data.strip() and "body" not in self.stack and "title" not in self.stack \
+                and "style" not in self.stack:
             self.errors.append("text outside the body: %r" % data.strip())
 
     def handle_entityref(self, name):
