@@ -86,6 +86,10 @@ constexpr Symbol kSymbols[] = {
     {"nabla", O, kFaceSymbol, 0x2207}, {"angle", O, kFaceSymbol, 0x2220},
     {"triangle", O, kFaceSymbol, 0x25B3}, {"hbar", O, kFaceSymbol, 0x210F},
     {"ell", O, kFaceSymbol, 0x2113}, {"Re", O, kFaceSymbol, 0x211C},
+    // Physics classes' own letters: the reduced wavelength (a barred lambda)
+    // and the identity operator (a double-struck one, which has no 16-bit
+    // code point of its own: the format keeps the digit).
+    {"lambdabar", O, kFaceSymbol, 0x019B}, {"openone", O, kFaceSymbol, 0x0031},
     {"Im", O, kFaceSymbol, 0x2111}, {"aleph", O, kFaceSymbol, 0x2135},
     {"wp", O, kFaceSymbol, 0x2118}, {"prime", O, kFaceSymbol, 0x2032},
     {"ldots", O, kFaceSymbol, 0x2026}, {"dots", O, kFaceSymbol, 0x2026},

@@ -38,6 +38,8 @@ TEST(TexToMtef, SmallFormulasGiveTheirExactRecords)
         {"$x'$", "03010103010a01" "22837800" "0605" "00" "00" "00" "00"},
         // α: lower-case Greek.
         {"$\\alpha$", "03010103010a01" "0284b103" "00" "00"},
+        // A class's own letter: the barred lambda (U+019B) in the symbol face.
+        {"$\\lambdabar$", "03010103010a01" "02869b01" "00" "00"},
         // A sum with its lower limit only: operand, lower, null upper, the sign.
         {"$\\sum_{i} a$", "03010103010a01" "031d0000" "01" "02836100" "00" "01" "02836900" "00" "11" "02861122" "00"
                           "00" "00"},
