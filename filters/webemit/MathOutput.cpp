@@ -341,15 +341,20 @@ void ExpandDocumentMacrosInText(std::string& paragraph)
         from = header + 1;
     }
     if (paragraph.find('\\', from) == std::string::npos) return;
-    // Verbatim text (\QTv{n}{...}, \verb|...|) stands aside while the rest
-    // is expanded, each piece as a mark of its own.
+    // Verbatim text (\QTv{n}{...}, \verb|...|) and comment blocks
+    // (\QCOM{n}{...}: their text is counted, so it must not change) stand
+    // aside while the rest is expanded, each piece as a mark of its own.
     std::string body = paragraph.substr(from);
     std::vector<std::string> aside;
     constexpr std::string_view kAside = "\\QLWaside{";
     for (std::size_t at = body.find('\\'); at != std::string::npos; at = body.find('\\', at)) {
         std::size_t end = std::string::npos;
-        if (body.compare(at, 5, "\\QTv{") == 0) {
-            std::size_t p = at + 5, n = 0;
+        const std::size_t counted = body.compare(at, 5, "\\QTv{") == 0    ? 5
+                                    : body.compare(at, 6, "\\QTvs{") == 0 ? 6
+                                    : body.compare(at, 6, "\\QCOM{") == 0 ? 6
+                                                                          : 0;
+        if (counted) {
+            std::size_t p = at + counted, n = 0;
             while (p < body.size() && std::isdigit(static_cast<unsigned char>(body[p]))) n = n * 10 + static_cast<std::size_t>(body[p++] - '0');
             if (p + 1 < body.size() && body[p] == '}' && body[p + 1] == '{' && p + 2 + n < body.size() && body[p + 2 + n] == '}')
                 end = p + 3 + n;
