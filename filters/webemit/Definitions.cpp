@@ -256,6 +256,8 @@ std::size_t DetokenizedEnd(std::string_view text, std::size_t at, std::string& s
     return i;
 }
 
+}  // namespace
+
 // Skips a counted block (\QTv{N}{…}, \QTvs, \QCOM) whose word ends at i;
 // answers the position after it, or i when it is no such block.
 std::size_t CountedBlockEnd(std::string_view text, std::size_t i)
@@ -272,7 +274,13 @@ std::size_t CountedBlockEnd(std::string_view text, std::size_t i)
     return std::min(text.size(), close + 2 + count + 1);
 }
 
-}  // namespace
+// The end of a paragraph token's header ("NNN<p …>", NNN its length with
+// the digits), which is not scanned; 0 for text without one.
+static std::size_t HeaderEnd(std::string_view text)
+{
+    if (text.size() <= 3 || !std::isdigit(static_cast<unsigned char>(text[0]))) return 0;
+    return std::min(text.size(), static_cast<std::size_t>(std::atoi(std::string(text.substr(0, 3)).c_str())));
+}
 
 namespace {
 
@@ -309,9 +317,7 @@ bool KeptCommandAt(std::string_view text, std::size_t at, std::string_view& name
 
 void JoinCommandNameArguments(std::string& text)
 {
-    std::size_t i = 0;
-    if (text.size() > 3 && std::isdigit(static_cast<unsigned char>(text[0])))
-        i = std::min(text.size(), static_cast<std::size_t>(std::atoi(text.substr(0, 3).c_str())));
+    std::size_t i = HeaderEnd(text);
     for (i = text.find("\\QTO{", i); i != std::string::npos; i = text.find("\\QTO{", i + 1)) {
         std::string_view name, kept;
         std::size_t end = 0;
@@ -360,11 +366,7 @@ void ShowPrintedCommandNames(std::string& latex)
 
 void SetAsideDefinitions(std::string& text)
 {
-    // The paragraph's header ("NNN<p …>", NNN its length with the digits)
-    // is not scanned.
-    std::size_t i = 0;
-    if (text.size() > 3 && std::isdigit(static_cast<unsigned char>(text[0])))
-        i = std::min(text.size(), static_cast<std::size_t>(std::atoi(text.substr(0, 3).c_str())));
+    std::size_t i = HeaderEnd(text);
     std::string out = text.substr(0, i);
     bool changed = false;
     while (i < text.size()) {

@@ -21,6 +21,7 @@
 #include "ParagraphPreparation.h"
 #include "TextConvert.h"
 #include "TextString.h"
+#include "Translator.h"
 #include "WriterCurrent.h"
 
 namespace webemit {
@@ -349,15 +350,12 @@ void ExpandDocumentMacrosInText(std::string& paragraph)
     constexpr std::string_view kAside = "\\QLWaside{";
     for (std::size_t at = body.find('\\'); at != std::string::npos; at = body.find('\\', at)) {
         std::size_t end = std::string::npos;
-        const std::size_t counted = body.compare(at, 5, "\\QTv{") == 0    ? 5
-                                    : body.compare(at, 6, "\\QTvs{") == 0 ? 6
-                                    : body.compare(at, 6, "\\QCOM{") == 0 ? 6
-                                                                          : 0;
-        if (counted) {
-            std::size_t p = at + counted, n = 0;
-            while (p < body.size() && std::isdigit(static_cast<unsigned char>(body[p]))) n = n * 10 + static_cast<std::size_t>(body[p++] - '0');
-            if (p + 1 < body.size() && body[p] == '}' && body[p + 1] == '{' && p + 2 + n < body.size() && body[p + 2 + n] == '}')
-                end = p + 3 + n;
+        const std::size_t word = body.compare(at, 5, "\\QTv{") == 0    ? 4
+                                 : body.compare(at, 6, "\\QTvs{") == 0 ? 5
+                                 : body.compare(at, 6, "\\QCOM{") == 0 ? 5
+                                                                       : 0;
+        if (const std::size_t block = word ? CountedBlockEnd(body, at + word) : at; block != at + word) {
+            end = block;
         } else if (body.compare(at, 5, "\\QTO{") == 0) {
             // A kept command of the document's own is expanded where it is
             // written out (ExpandOwnDefinitions), in its span.

@@ -323,6 +323,12 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
 // formulas, comments and verbatim) becomes a kept-command block (\QCOM),
 // which the page shows as comment lines: it sets no text.
 void SetAsideDefinitions(std::string& text);
+
+// The position after a counted block of the reader's (\QTv{N}{…}, \QTvs,
+// \QCOM: N characters of text kept as written) whose word ends at i, or i
+// when none starts there.
+std::size_t CountedBlockEnd(std::string_view text, std::size_t i);
+
 // A kept command that prints a command's name (\string, a document's or its
 // package's \cmd{#1} defined with \string#1) which the reader kept apart
 // from that name (\QTO{cmd}{\cmd}\QTO{bibitem}{\bibitem,}, \QTO{cmd}{\cmd}\\)
