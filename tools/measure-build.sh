@@ -7,7 +7,9 @@
 # COMMIT defaults to HEAD, WORKDIR to a new folder under /tmp (kept, so the
 # logs can be read again). LW_CPUS picks the processors (default 0,1).
 # The machine's packages are taken as installed (build.sh installs what is
-# missing; that time is not part of the measurement).
+# missing; that time is not part of the measurement). Wall times are only
+# worth as much as the machine is quiet: the processor times of the steps
+# (compiles, links) and of the tests are the figures to compare.
 set -euo pipefail
 repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
 commit=$(git -C "$repo" rev-parse "${1:-HEAD}")
@@ -19,10 +21,19 @@ git -C "$work/src" checkout -q --detach "$commit"
 cd "$work/src"
 echo "commit $commit, processors $cpus, folder $work"
 
-# The whole of CI's command, timed; every phase is stamped in its log so the
-# wall times of configure, build and tests can be told apart.
+# Every compile and link goes through tools/measure-step.sh, which writes its
+# processor time to steps.txt: on a busy machine the wall times say little,
+# the processor times much more. The folder is configured first with that
+# launcher in ccache's place (ccache is off: every file is compiled), then
+# CI's whole command runs, timed.
 export CCACHE_DISABLE=1
+export LW_MEASURE_LOG=$work/steps.txt
+: >"$LW_MEASURE_LOG"
+step=$repo/tools/measure-step.sh
+cp "$step" "$work/measure-step.sh"
 start=$(date +%s)
+taskset -c "$cpus" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DLW_CCACHE="$work/measure-step.sh" -DCMAKE_CXX_LINKER_LAUNCHER="$work/measure-step.sh" >"$work/configure.txt" 2>&1
 set +e
 /usr/bin/time -v -o "$work/time.txt" taskset -c "$cpus" ./build.sh test >"$work/log.txt" 2>&1
 status=$?
@@ -55,6 +66,15 @@ echo "-- slowest 20 compile units (s)"
 grep -E '\.(o|gch|pch)$' "$work/units.txt" | sort -rn | head -20
 echo "-- slowest 20 links (s)"
 grep -E '/bin/[^/.]+$|\.so[.0-9]*$|\.a$' "$work/units.txt" | sort -rn | head -20
+
+# Processor time of every compile and link (user + system), from the launcher.
+awk '{ printf "%.1f %s\n", $1 + $2, $4 }' "$work/steps.txt" >"$work/cpu.txt"
+echo
+echo "== processor time of the steps: compiles $(grep -E '\.(o|gch|pch)$' "$work/cpu.txt" | awk '{ s += $1 } END { printf "%.1f", s / 60 }') min, links $(grep -vE '\.(o|gch|pch)$' "$work/cpu.txt" | awk '{ s += $1 } END { printf "%.1f", s / 60 }') min"
+echo "-- slowest 20 compile units, processor time (s)"
+grep -E '\.(o|gch|pch)$' "$work/cpu.txt" | sort -rn | head -20
+echo "-- slowest 20 links, processor time (s)"
+grep -vE '\.(o|gch|pch)$' "$work/cpu.txt" | sort -rn | head -20
 
 # ctest's own record of each test's time.
 cost=build/Testing/Temporary/CTestCostData.txt
