@@ -352,6 +352,9 @@ private:
     bool SendPointer(std::int32_t word, QPoint at, bool viaRoute, std::int32_t* answer = nullptr,
                      void** descriptor = nullptr);
     bool ProcessKey(QKeyEvent* event);
+    // The key is a menu's (and the key map is not in the middle of a
+    // sequence or a typed name).
+    bool KeyIsTheMenus(const QKeyEvent& key);
     bool TypeCharacters(const QString& text, bool alt, bool ctrl, bool shift);
     // The vertical scroll bar from the executor's visible lines.
     void SyncVerticalBar();

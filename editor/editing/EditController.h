@@ -101,6 +101,7 @@ private:
     bool Cut(EngineRequest& request);
     bool Copy(EngineRequest& request);
     bool InsertFamily(EngineRequest& request);
+    bool CaretInMathematics();
     bool Undo(EngineRequest& request);
     bool Redo();
     bool ParagraphOp(EngineRequest& request);
