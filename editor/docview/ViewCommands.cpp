@@ -266,6 +266,10 @@ CommandState LumenwriteView::CommandStateOf(unsigned id) {
         state.enabled = !readOnly && document_.GetKind() == 0;
     } else if (id == kEditUndo) {
         state.enabled = UndoKind() != 0;
+    } else if (id == 0x197E || id == 0x197F) {
+        // Mathematics outside mathematics, Text inside: the one key of the
+        // two (Ctrl+M) runs the one that applies.
+        state.enabled = guarded && (slot(0) != 0) == (id == 0x197F);
     } else if (id == kEditRedo) {
         state.enabled = controller_ && controller_->CanRedo() && MayChange();
     } else if (id == 0x1975) {

@@ -347,17 +347,20 @@ QAction* viewinput::MenuAccelerator(const QWidget& widget, const QKeyEvent& key)
     const QKeySequence pressed(QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key())));
     QWidget* window = widget.window();
     if (!window) return nullptr;
+    QAction* found = nullptr;
     for (QAction* action : window->actions())
         for (const QKeySequence& shortcut : action->shortcuts())
             if (shortcut.matches(pressed) == QKeySequence::ExactMatch) {
                 // The command's state as its menu would show it now: the key
-                // of a command that cannot run does nothing.
+                // of a command that cannot run does nothing, and of two
+                // commands on one key the one that can run takes it.
                 bool ok = false;
                 const unsigned id = action->data().toUInt(&ok);
                 if (auto* frame = dynamic_cast<afx::CFrameWnd*>(window); frame && ok && id) frame->OnUpdateCommand(id, action);
-                return action;
+                if (!found || (action->isEnabled() && !found->isEnabled())) found = action;
+                break;
             }
-    return nullptr;
+    return found;
 }
 
 bool LumenwriteView::KeyIsTheMenus(const QKeyEvent& key) {

@@ -480,6 +480,20 @@ TEST_F(ViewInput, TheKeysTheMenusShowRunTheMenusCommands) {
     EXPECT_TRUE(Has(*view, "\\beta")) << Text(*view);
     EXPECT_EQ(view->Controller()->OtherEnd(), nullptr) << "Ctrl+A did not select all";
 
+    // Ctrl+M goes into mathematics; there "^" and "_" type a superscript
+    // and a subscript; Ctrl+M again goes back to text.
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
+    QTest::keyClicks(view, "x^2");
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClicks(view, "_k");
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
+    QTest::keyClicks(view, " Yak");
+    const std::string typed = Text(*view);
+    EXPECT_TRUE(std::regex_search(typed, std::regex("x\\^\\{2\\}\\s*_\\{k\\}"))) << typed;
+    EXPECT_TRUE(std::regex_search(typed, std::regex("\\$ ?Yak"))) << typed;
+
     // File > Exit asks about the changed document, then ends the program.
     answers_ = {afx::IDNO};
     shown_.clear();
