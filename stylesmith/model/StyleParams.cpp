@@ -643,10 +643,12 @@ void ComponentList::WriteSty(StyleOutput& out) const
     bool afterCommand = false;
     for (const auto& c : items_) {
         if (auto* text = dynamic_cast<const TextComponent*>(c.get())) {
+            // The first byte that is written (bytes of 128 and above are not).
             const std::string& t = text->Text();
-            if (afterCommand && !t.empty() && (t[0] == ' ' || t[0] == '\t' || t[0] == '\r' || t[0] == '\n')) {
-                out.PutChar('\\');
-            }
+            size_t first = 0;
+            while (first < t.size() && static_cast<unsigned char>(t[first]) >= 128) ++first;
+            const char c = first < t.size() ? t[first] : 'x';
+            if (afterCommand && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) out.PutChar('\\');
         }
         c->WriteSty(out);
         const std::string& written = out.Text();

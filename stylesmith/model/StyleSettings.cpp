@@ -97,8 +97,11 @@ bool LoadIniPaths()
         if (Missing(value) && relative) value = main + relative;
         return value;
     };
-    g_warnings = setting("Paths", "Warnings", nullptr);
-    if (!Exists(g_warnings)) std::ofstream(g_warnings, std::ios::trunc);
+    // Without a Warnings setting no warnings file is kept (rather than a
+    // file named "None" in whatever folder the program started in).
+    g_warnings = ReadSetting("Paths", "Warnings", "None");
+    if (Missing(g_warnings)) g_warnings.clear();
+    else if (!Exists(g_warnings)) std::ofstream(g_warnings, std::ios::trunc);
     SetWarningsFilePath(g_warnings);
     g_cst = setting("Paths", "CSTDir", "styles/stylesmithbase");
     if (!Exists(g_cst)) {

@@ -189,3 +189,33 @@ TEST_F(StyleDocumentTest, TheShellDocumentTypesetsWithItsStyle)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StyleDocumentTest, StartsFromASettingsFileBesideItsFolders)
+{
+    for (const char* sub : {"/styles", "/styles/stylesmithbase", "/Shells", "/Shells/Style Editor", "/styleeditor"}) {
+        ::mkdir((folder + sub).c_str(), 0755);
+    }
+    WriteFileAtomically(folder + "/standard.cst", "[FILTER]\n");
+    WriteFileAtomically(folder + "/stylesmith.ini",
+                        "[paths]\nStandardCST=" + folder + "/standard.cst\nMacros=" + folder + "/styles\n");
+    OpenSettingsFile(folder + "/stylesmith");
+    EXPECT_TRUE(LoadIniPaths());
+    ASSERT_EQ(warnings.size(), 1u);   // no help folder
+    EXPECT_EQ(warnings[0].rfind("Sorry. I can't find the help path.", 0), 0u);
+    EXPECT_EQ(GetCstFolder(), folder + "/styles/stylesmithbase");
+    EXPECT_EQ(GetDocsFolder(), ".");
+    EXPECT_EQ(GetWarningsFile(), "");
+    EXPECT_EQ(ReadSetting("FONTSCHEME", "Location", "NONE"), "NONE");
+
+    // Without the standard screen-tag file the program does not start.
+    WriteFileAtomically(folder + "/stylesmith.ini", "[Paths]\nMacros=" + folder + "/styles\n");
+    warnings.clear();
+    OpenSettingsFile(folder + "/stylesmith");
+    EXPECT_FALSE(LoadIniPaths());
+    EXPECT_EQ(warnings.back(), "Help! I need the file 'standard.cst' but can't find it.  Check my .ini file");
+    CloseSettingsFile();
+}
+
+}  // namespace

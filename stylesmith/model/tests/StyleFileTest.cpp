@@ -89,6 +89,30 @@ TEST_F(StyleFileTest, NoiseNeverCrashesTheReader)
     EXPECT_FALSE(warnings.empty());
 }
 
+TEST_F(StyleFileTest, WhatIsWrittenReadsBackTheSame)
+{
+    // Cases where the written text once read back otherwise: a blank after a
+    // command behind a byte that is not written, a number of a million, a
+    // backslash in a colour.
+    const std::string good = TestFile("article.sty");
+    const std::string texts[] = {
+        Replace(good, "\\RefPrefix{\\figureCount }", "\\RefPrefix{\\figureCount\xF2 x}"),
+        Replace(good, "\\InitialValue{0}", "\\InitialValue{1234567}"),
+        Replace(good, "\\HeadColor{R:0 G:0 B:0}", "\\HeadColor{R:0\\backslash G:0}"),
+    };
+    for (const std::string& text : texts) {
+        StyleItemSet first;
+        SetCurrentStyle(&first);
+        ReadStyleFile(first, text);
+        const std::string written = WriteStyleText(first);
+        StyleItemSet second;
+        SetCurrentStyle(&second);
+        ReadStyleFile(second, written);
+        EXPECT_EQ(WriteStyleText(second), written);
+        SetCurrentStyle(&style);
+    }
+}
+
 TEST_F(StyleFileTest, OldVersionsAreConverted)
 {
     std::string old = TestFile("article.sty");

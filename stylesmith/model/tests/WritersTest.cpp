@@ -158,6 +158,13 @@ TEST_F(WritersTest, TheCatalogueListsStylesByType)
 
 TEST_F(WritersTest, TheWarningCatalogueGoesToTheWarningsFile)
 {
+    ASSERT_TRUE(LoadWarningCatalogueResource());
+    EXPECT_EQ(CatalogueShortText("Converting old style"), "Converting old style (see Help, Recent Warnings)");
+    EXPECT_EQ(CatalogueExplanation("Error reading font scheme"),
+              "More explanation\nThe style file you selected was created with an earlier version of\n"
+              "the Style Editor. I am converting it to a new Style Editor document.\n"
+              "A backup of the original style is being created.");
+
     LoadWarningCatalogue("A title\r\nShort\r\nLine one\r\nLine two\r\n\r\nB\r\nS2\r\nE2\r\n\r\n");
     std::string shown;
     SetStatusWarningSink([&](const std::string& s) { shown = s; });
