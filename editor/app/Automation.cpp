@@ -288,6 +288,15 @@ const DispatchTable& DispApp::Table() const {
                       if (a.Frame()) a.Frame()->raise(), a.Frame()->activateWindow();
                       return hr::kOk;
                   }),
+        // Stops the computation running (calls are served while one runs);
+        // TRUE when one was running.
+        Method<A>("StopComputation", {}, VarType::Bool,
+                  [](A& a, const Args&, Variant& out) {
+                      const bool running = a.server.App().IsComputing();
+                      a.server.App().RequestComputationStop();
+                      out = Variant::Bool(running);
+                      return hr::kOk;
+                  }),
     });
     return table;
 }
@@ -903,6 +912,10 @@ std::shared_ptr<DispDoc> AutomationServer::DocumentObject(LumenwriteDoc* documen
     if (!object) slot = object = std::make_shared<DispDoc>(*this, document);
     return object;
 }
+
+std::shared_ptr<DispatchObject> AutomationServer::ApplicationDispatch() { return std::make_shared<DispApp>(*this); }
+
+std::shared_ptr<DispatchObject> AutomationServer::ViewDispatch(LumenwriteView* view) { return ViewObject(view); }
 
 std::shared_ptr<DispView> AutomationServer::ViewObject(LumenwriteView* view) {
     std::weak_ptr<DispView>& slot = views_[view];

@@ -43,6 +43,10 @@ public:
     // The document's Document object, made when it has none yet.
     std::shared_ptr<DispDoc> DocumentObject(LumenwriteDoc* document);
     std::shared_ptr<DispView> ViewObject(LumenwriteView* view);
+    // The same objects as their clients see them: the Application object
+    // (a new one) and a view's View object.
+    std::shared_ptr<lwp::automation::DispatchObject> ApplicationDispatch();
+    std::shared_ptr<lwp::automation::DispatchObject> ViewDispatch(LumenwriteView* view);
 
 private:
     LumenwriteApp& app_;

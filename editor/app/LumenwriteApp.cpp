@@ -9,6 +9,7 @@
 #include "EnginePlotFrame.h"
 #include "PropertySlots.h"
 #include "maple/MapleEngine.h"
+#include "mupad/MupadEngine.h"
 #include "EngineMakers.h"
 
 #include <QAbstractEventDispatcher>
@@ -259,6 +260,9 @@ LumenwriteApp::~LumenwriteApp() {
     if (engineSettings_ && EngineManager::Instance().Settings() == engineSettings_.get()) {
         EngineManager::Instance().Stop();
         EngineManager::Instance().SetSettings(nullptr);
+        // The engines' poll reaches this program: it goes with it.
+        MapleEngine::SetInterruptTest(nullptr);
+        MupadEngine::SetInterruptTest(nullptr);
     }
     SetAppResourceHandle(nullptr);
     EngineManager::Instance().ResourcesChanged();
@@ -449,6 +453,9 @@ bool LumenwriteApp::InitInstance() {
     engineSettings_ = std::make_unique<AppEngineSettings>(*this);
     EngineManager::Instance().SetSettings(engineSettings_.get());
     InstallEngines();
+    // While an engine computes, the program stays alive and can stop it.
+    MapleEngine::SetInterruptTest([this] { return PollDuringComputation(); });
+    MupadEngine::SetInterruptTest([this] { return PollDuringComputation(); });
     // Plot 2D and Plot 3D put their plot frame into the document the
     // request came from, the snapshot beside its file.
     EngineManager::Instance().SetPlotFrameMaker(
@@ -1038,6 +1045,8 @@ int LumenwriteApp::ExitInstance() {
     graphics_.reset();
     // A running engine is stopped before the process ends.
     EngineManager::Instance().Stop();
+    MapleEngine::SetInterruptTest(nullptr);
+    MupadEngine::SetInterruptTest(nullptr);
     EngineManager::Instance().SetPlotFrameMaker(nullptr);
     EngineManager::Instance().SetSettings(nullptr);
     secondary_.reset();

@@ -427,6 +427,15 @@ public:
     bool IsComputationBlocked() const { return computationBlocked_; }
     // Not blocked and an engine running.
     bool CanCompute() const;
+    // Asked by the engine every few milliseconds while it computes: the
+    // program paints and serves its automation clients meanwhile (the
+    // user's other input waits out the computation), and the answer is
+    // true once the user or an automation client asked to stop.
+    bool PollDuringComputation();
+    // Asks the running computation to stop (the stop command, its key,
+    // or automation); outside a computation it does nothing.
+    void RequestComputationStop();
+    bool IsComputing() const { return computing_; }
     bool IsNetworkFilesSwitchOn() const { return ReadFileSwitch(633); }
     bool IsRemovableFilesSwitchOn() const { return ReadFileSwitch(634); }
     void SetNetworkFilesSwitch(bool on) { WriteFileSwitch(633, on); }
@@ -437,6 +446,8 @@ private:
     bool ReadFileSwitch(int key) const;
     void WriteFileSwitch(int key, bool on);
     bool computationBlocked_ = false;
+    bool computing_ = false;       // inside PollDuringComputation
+    bool stopRequested_ = false;   // a stop asked during the computation
     void Step(StartStep step) { steps_.push_back(step); }
     bool FailResources(bool valueRead, const std::string& fallbackName);
     void LoadCharacterTables();

@@ -206,6 +206,8 @@ public:
     // The bar refills one of its boxes when it gets the focus.
     void RefillComboBox(unsigned box);
     bool IsOnBar8023Button(QPoint at) const;
+    // The same test for a point in screen coordinates (the bar shown).
+    bool IsOnStopButton(QPoint global) const;
     // The document windows from the bottom of the stacking order upwards,
     // minimised ones skipped; null after the last (and to start over).
     QMdiSubWindow* NextCascadeWindow(QMdiSubWindow* after) const;

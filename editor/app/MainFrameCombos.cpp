@@ -334,6 +334,11 @@ bool CMainFrame::IsOnBar8023Button(QPoint at) const {
     return button && button->geometry().contains(at);
 }
 
+bool CMainFrame::IsOnStopButton(QPoint global) const {
+    auto* bar = dynamic_cast<afx::CToolBar*>(FindBar(8023));
+    return bar && bar->isVisible() && IsOnBar8023Button(bar->mapFromGlobal(global));
+}
+
 // ---- Quiz ------------------------------------------------------------------------------
 
 void CMainFrame::OnOpenAsQuiz() {

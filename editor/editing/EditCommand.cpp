@@ -335,9 +335,12 @@ public:
             list_ = &defaults_;
         }
         if (kind == 90) {
-            const int keys[7] = {965, 955, 956, 966, 967, 968, 969};
+            // Each value is read where Execute writes it, so that a value
+            // set is the one the next query reports.
+            const int sections[7] = {980, 953, 953, 980, 980, 980, 980};
+            const int keys[7] = {981, 955, 956, 982, 983, 984, 985};
             for (int i = 0; i < 7; ++i)
-                engineValues_[i] = SettingOr(953, keys[i], 0);
+                engineValues_[i] = SettingOr(sections[i], keys[i], 0);
         }
         if (kind >= 164 && kind <= 168) {
             frame_.Load();

@@ -1623,6 +1623,8 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
     ObjectsAsText(request);
     ComputeContext compute(request);
     if (compute.Failed()) {
+        // The selection could not be read as mathematics for the engine.
+        FormatMessageText(5306);
         engine.ResetError();
         return false;
     }

@@ -25,6 +25,7 @@ namespace {
 
 constexpr std::int32_t kDefine = 20082;
 constexpr std::int32_t kSolve = 20070;
+constexpr std::int32_t kFactor = 20005;
 
 std::string SlotText(const EngineRequest& request, int index, std::size_t limit = std::string::npos)
 {
@@ -73,13 +74,33 @@ bool NoTemplate(std::int32_t command)
     return command == 20004 || (command >= 20095 && command <= 20099) || MathTranslator::IsPlotCommand(command);
 }
 
+// A tree that is one integer (a sign before it allowed).
+bool IsWholeInteger(const EngineExprList& tree)
+{
+    const auto& items = tree.Items();
+    std::size_t at = 0;
+    if (items.size() == 2 && items[0]->Kind() == kChar && static_cast<const EngineCharNode&>(*items[0]).Code() == u'-')
+        at = 1;
+    return items.size() == at + 1 && items[at]->Kind() == kNumber &&
+           static_cast<const EngineNumberNode&>(*items[at]).IsInteger();
+}
+
 // Letters of the tree that are names of unknowns.
 void CollectUnknowns(const EngineExprNode& node, MathTranslator& translator, std::set<std::string>& names)
 {
     if (node.Kind() == kChar || node.Kind() == kScript) {
         const auto& c = static_cast<const EngineCharNode&>(node);
-        if (c.IsLetter() && c.Code() < 0x80 && translator.RegisteredName(std::string(1, static_cast<char>(c.Code()))).empty())
-            names.insert(std::string(1, static_cast<char>(c.Code())));
+        // A subscripted name is one unknown of its own.
+        if (node.Kind() == kScript && static_cast<const EngineScriptNode&>(node).Subscript()) {
+            if (c.IsLetter())
+                names.insert(WriteExpr(node, translator, kDialectTeX));
+            return;
+        }
+        // Letters of any alphabet but pi, the constant.
+        const bool registered =
+            c.Code() < 0x80 && !translator.RegisteredName(std::string(1, static_cast<char>(c.Code()))).empty();
+        if (c.IsLetter() && c.Code() != 0x03C0 && !registered)
+            names.insert(std::to_string(static_cast<int>(c.Code())));
         if (node.Kind() == kChar)
             return;
     }
@@ -413,6 +434,10 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
             char buffer[128];
             if (table->GetTextInto(static_cast<unsigned>(id), buffer, sizeof buffer) > 2 && commandId_ != kDefine) {
                 head = std::string(buffer + 2) + "(";
+                // Factoring an integer is factoring it into primes: the
+                // polynomial factorisation leaves a number as it is.
+                if (commandId_ == kFactor && IsWholeInteger(*tree_))
+                    head = "ifactor(";
                 text += head;
                 closing = true;
             }

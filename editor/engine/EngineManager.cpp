@@ -19,6 +19,8 @@ namespace {
 constexpr unsigned kNeutralTemplates = 13002;
 constexpr unsigned kResourceTypeIdTable = 256;
 constexpr int kOptionsSection = 953;
+constexpr unsigned kUntranslatable = 5306;
+constexpr unsigned kEngineBusy = 5307;
 constexpr int kOptionKeys[EngineManager::kOptionCount] = {958, 959, 955, 956, 957, 961, 962, 963};
 
 // The comma fields of a slot's text (1-based as the documents count them).
@@ -262,7 +264,18 @@ void EngineManager::SetTranscriptOn(bool on)
 
 bool EngineManager::Evaluate(ByteBuffer& command, bool showResult)
 {
-    return IsRunning() && current_->Evaluate(command, showResult);
+    if (!IsRunning())
+        return false;
+    // While an evaluation runs the program still serves its clients; one of
+    // them asking for another evaluation is told the engine is busy.
+    if (evaluating_) {
+        FormatMessageText(kEngineBusy);
+        return false;
+    }
+    evaluating_ = true;
+    const bool done = current_->Evaluate(command, showResult);
+    evaluating_ = false;
+    return done;
 }
 
 void EngineManager::LoadSupportLibrary(ComputeContext* context)
@@ -284,6 +297,8 @@ bool EngineManager::Evaluate(ComputeContext& context)
     // Whatever fails, the context's reply holds no result.
     context.SetReply(TextString());
     if (!IsRunning() || context.Failed()) {
+        if (IsRunning())
+            FormatMessageText(kUntranslatable);
         error_ = true;
         return false;
     }
@@ -292,6 +307,8 @@ bool EngineManager::Evaluate(ComputeContext& context)
     if (command.IsEmpty() && context.CommandId() == 20083 && !context.Failed())
         return true;   // the undefine was done while the command was written
     if (command.IsEmpty()) {
+        // Input the engine cannot be given is told, not dropped silently.
+        FormatMessageText(kUntranslatable);
         context.SetFailed();
         error_ = true;
         ClearPending();

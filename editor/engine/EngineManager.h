@@ -218,5 +218,6 @@ private:
     int solutionVariable_ = 0;
     EngineSettings* settings_ = nullptr;
     bool error_ = false;
+    bool evaluating_ = false;   // an evaluation is under way (the program polls meanwhile)
     int nameTableUpdates_ = 0;
 };

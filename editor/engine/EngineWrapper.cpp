@@ -9,6 +9,7 @@
 #include "AppAlerts.h"
 #include "AppResources.h"
 #include "EngineSettings.h"
+#include "RequestRouting.h"
 #include "ResIdTable.h"
 #include "TextFile.h"
 
@@ -123,14 +124,17 @@ bool EngineWrapper::AdoptEngine(std::unique_ptr<EngineBase> engine, EngineSettin
     if (settings)
         programFolder = settings->ProgramFolder();
     if (kind_ == 1) {
+        // The engine's library and its kernel files are built into the
+        // program's own "maple" folder; the settings may name others.
+        const std::string ownFolder = EngineBase::JoinPath(programFolder.str(), "maple");
         TextString folder;
         if (!settings || !settings->GetText(980, 987, folder) || folder.IsEmpty())
-            folder = programFolder;
+            folder = TextString(ownFolder.c_str());
         char name[260] = {};
         LoadResString(GetAppResourceHandle(), kEngineLibraryName, name, sizeof name);
         first = TextString(EngineBase::JoinPath(folder.str(), name).c_str());
-        if (settings)
-            settings->GetText(980, 988, second);
+        if (!settings || !settings->GetText(980, 988, second) || second.IsEmpty())
+            second = TextString(ownFolder.c_str());
     } else if (kind_ == 4 && settings) {
         // The MuPAD folder; without a setting the program's own "mupad".
         if (!settings->GetText(964, 971, second) || second.IsEmpty())
@@ -294,8 +298,20 @@ void EngineWrapper::LogMessage(const TextString& text, unsigned alertId)
         std::fputc('\a', stderr);
     if (text.IsEmpty())
         return;
-    if (report == 3)
+    if (report == 3) {
         ShowAlert(1, alertId, text.c_str());
+    } else {
+        // Below the alert level the engine's text still reaches the user:
+        // on the status line, so a computation that left the document as
+        // it was is never silent.
+        std::string shown = EngineBase::ResString(alertId);
+        const std::size_t at = shown.find("%s");
+        if (at == std::string::npos)
+            shown = text.str();
+        else
+            shown.replace(at, 2, text.str());
+        ShowStatusText("%s", shown.c_str());
+    }
     if (transcript_ && (Option(15) & 1))
         Append(text.str() + "\n");
 }

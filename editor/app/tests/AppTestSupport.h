@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "lumenreg/LumenReg.h"
 #include "platform/registry/Registry.h"
 
 namespace app_test {
@@ -57,7 +58,24 @@ protected:
         // The registry files follow the configuration folder.
         lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), (config_ + "/lumenwrite/user.reg").c_str());
         lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), (root_ + "/machine.reg").c_str());
+        NoEngineAtStart();
         Qt();
+    }
+    // The program starts its engine by default, from beside the program: the
+    // test programs have none beside them, so the machine's settings of a
+    // test say to start none (a test that wants one names it itself).
+    static void NoEngineAtStart() {
+        char base[256] = {};
+        std::uint32_t length = sizeof base;
+        ASSERT_EQ(LWXGetRegistryPath(base, &length, 0, 2), 0);
+        lwp::HKEY key = nullptr;
+        std::uint32_t disposition = 0;
+        ASSERT_EQ(lwp::RegCreateKeyEx(lwp::RegRootLocalMachine(), (std::string(base) + "\\Engines").c_str(),
+                                      lwp::REG_OPTION_NON_VOLATILE, lwp::KEY_ALL_ACCESS, &key, &disposition),
+                  lwp::ERROR_SUCCESS);
+        const char off[] = "0";
+        lwp::RegSetValueEx(key, "StartEngine", lwp::REG_SZ, reinterpret_cast<const std::uint8_t*>(off), sizeof off);
+        lwp::RegCloseKey(key);
     }
     void TearDown() override {
         lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), "");

@@ -5,6 +5,9 @@
 // settings kinds.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <utility>
+
 #include <map>
 #include <memory>
 #include <set>
@@ -329,7 +332,7 @@ TEST_F(EditCommandTest, ArgumentListsAreChecked) {
         std::vector<TextString> list;
         bool accepted;
     };
-    settings.ints[{953, 965}] = 10;  // value 1 of the engine settings
+    settings.ints[{980, 981}] = 10;  // value 1 of the engine settings
     const Case cases[] = {
         {126, List({"1", "10"}), false},
         {126, List({"1", "11"}), true},
@@ -392,7 +395,7 @@ TEST_F(EditCommandTest, SettingsKindsChangeSettingsAndTheEngine) {
     EXPECT_EQ((settings.ints[{953, 957}]), 1);
     option.Release();
 
-    settings.ints[{953, 965}] = 12;
+    settings.ints[{980, 981}] = 12;
     EditCommand engine(90);
     auto list = List({"2", "8"});
     ASSERT_TRUE(engine.SetArguments(&list));
@@ -401,6 +404,19 @@ TEST_F(EditCommandTest, SettingsKindsChangeSettingsAndTheEngine) {
     EXPECT_STREQ(engine.GetIndexedValue(nullptr, 1).c_str(), "12");
     EXPECT_STREQ(engine.GetIndexedValue(nullptr, 9).c_str(), "");
     engine.Release();
+    // Each value set is the one read back next (the digits, as automation's
+    // ComputeDigits sets and reads them; the order of a series).
+    for (const auto& [index, value] : {std::pair<const char*, const char*>{"1", "20"}, {"4", "7"}}) {
+        SCOPED_TRACE(index);
+        EditCommand set(90);
+        auto values = List({index, value});
+        ASSERT_TRUE(set.SetArguments(&values));
+        set.Execute(nullptr);
+        set.Release();
+        EditCommand read(90);
+        EXPECT_STREQ(read.GetIndexedValue(nullptr, std::atoi(index)).c_str(), value);
+        read.Release();
+    }
     EngineManager::Instance().SetOption(2, 0);
     EngineManager::Instance().SetOption(4, 0);
 }

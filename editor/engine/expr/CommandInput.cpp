@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <set>
 
+#include "EngineDelimiters.h"
 #include "EngineNodes.h"
 #include "EngineWords.h"
 #include "ExprHelpers.h"
@@ -47,9 +48,35 @@ std::string DefinedName(const EngineExprNode* node)
     return {};
 }
 
-void Unknowns(const EngineExprNode& node, MathTranslator& translator, std::set<std::string>& names)
+// The unknowns of a solve, as the engine reads them: letters of any
+// alphabet (a Greek letter too; pi is a constant), subscripted names (the
+// whole name, not its letter), and names of several letters; a power's
+// base is the unknown. Registered names (constants, defined names) are not.
+void Unknowns(const EngineExprNode& node, MathTranslator& translator, int dialect, std::set<std::string>& names)
 {
-    const std::string name = DefinedName(&node);
+    auto engineText = [&](auto write) {
+        ByteBuffer text;
+        write(text);
+        return std::string(text.GetData() ? text.GetData() : "", text.GetLength());
+    };
+    if (node.Kind() == kChar || node.Kind() == kScript) {
+        const auto& c = static_cast<const EngineCharNode&>(node);
+        if (node.Kind() == kScript && static_cast<const EngineScriptNode&>(node).Subscript()) {
+            const auto& script = static_cast<const EngineScriptNode&>(node);
+            if (c.IsLetter())
+                names.insert(engineText([&](ByteBuffer& out) { script.WriteBaseWithSubscript(out, translator, dialect); }));
+            return;
+        }
+        const bool registered =
+            c.Code() < 0x80 && !translator.RegisteredName(std::string(1, static_cast<char>(c.Code()))).empty();
+        if (c.IsLetter() && c.Code() != 0x03C0 && !registered)
+            names.insert(engineText([&](ByteBuffer& out) {
+                EngineCharNode(c.Code()).WriteEngineInput(out, translator, dialect);
+            }));
+        if (node.Kind() == kChar)
+            return;
+    }
+    const std::string name = node.Kind() == kFunction ? DefinedName(&node) : std::string();
     if (!name.empty()) {
         if (translator.RegisteredName(name).empty())
             names.insert(name);
@@ -57,7 +84,7 @@ void Unknowns(const EngineExprNode& node, MathTranslator& translator, std::set<s
     }
     for (unsigned i = 1; i <= node.ChildCount(); ++i)
         if (node.ChildAt(i))
-            Unknowns(*node.ChildAt(i), translator, names);
+            Unknowns(*node.ChildAt(i), translator, dialect, names);
 }
 
 // The definition kind the value gives the name (vector 9, matrix 2, both
@@ -107,8 +134,63 @@ bool WriteTransformDefinition(const EngineExprList& list, ByteBuffer& out, MathT
     return true;
 }
 
+// The parameters of a function being defined, "f(x)=..." or "g(x,y)=...":
+// the names in the head's brackets, written for the engine; false when the
+// head is no name with bracketed names after it.
+bool FunctionHead(const EngineExprList& list, ByteBuffer& parameters, std::string& name, unsigned& equals,
+                  MathTranslator& translator, int dialect)
+{
+    const EngineExprNode* head = list.ChildAt(1);
+    const EngineExprList* arguments = nullptr;
+    if (head && head->Kind() == kFunction && static_cast<const EngineFunctionNode*>(head)->HasArguments()) {
+        const auto* f = static_cast<const EngineFunctionNode*>(head);
+        name = f->Code() == 0 ? f->Name() : std::string();
+        arguments = f->Argument();
+        equals = 2;
+    } else if (head && list.ChildAt(2) && list.ChildAt(2)->Kind() == kFence) {
+        const auto* fence = static_cast<const EngineFenceNode*>(list.ChildAt(2));
+        name = DefinedName(head);
+        arguments = fence->Open() == engine_delim::kParen ? static_cast<const EngineExprList*>(fence->Part(1)) : nullptr;
+        equals = 3;
+    }
+    if (name.empty() || !arguments || arguments->IsEmpty() || !IsChar(list.ChildAt(equals), u'=') ||
+        list.ChildCount() <= equals)
+        return false;
+    for (const auto& item : arguments->Items())
+        if (!IsChar(item.get(), u',') && DefinedName(item.get()).empty())
+            return false;
+    arguments->WriteEngineInput(parameters, translator, dialect);
+    return true;
+}
+
 bool WriteDefinition(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
 {
+    // A function: the procedure of its parameters ("f:=(x)->x^2"), which
+    // both engines read.
+    ByteBuffer parameters;
+    std::string function;
+    unsigned equals = 0;
+    if (FunctionHead(list, parameters, function, equals, translator, dialect)) {
+        EngineExprList value(12);
+        for (unsigned i = equals + 1; i <= list.ChildCount(); ++i)
+            value.Append(list.ChildAt(i)->Clone());
+        const std::string key = DocumentPrefix(translator.Document()) + function;
+        Put(out, key + ":=(" + std::string(parameters.GetData() ? parameters.GetData() : "", parameters.GetLength()) +
+                     ")->");
+        value.WriteEngineInput(out, translator, dialect);
+        if (EngineManager* manager = translator.Manager()) {
+            MathTranslator tex;
+            tex.Reset(translator.Context());
+            tex.SetDocument(translator.Document());
+            const std::string text = WriteExpr(list, tex, kDialectTeX);
+            manager->SetPendingName(key);
+            manager->SetPendingText(text.c_str(), static_cast<int>(text.size()));
+            const int kind = DefinitionKind(value, 1);
+            manager->SetPendingKind(kind ? kind : 1);
+            manager->SetPendingFlag(true);
+        }
+        return true;
+    }
     const std::string name = DefinedName(list.ChildAt(1));
     if (name.empty() || !IsChar(list.ChildAt(2), u'=') || list.ChildCount() < 3) {
         ShowAlert(1, 5317);
@@ -162,7 +244,7 @@ bool WriteSolve(const EngineExprList& list, ByteBuffer& out, MathTranslator& tra
         }
     }
     std::set<std::string> unknowns;
-    Unknowns(list, translator, unknowns);
+    Unknowns(list, translator, dialect, unknowns);
     Put(out, "{");
     for (std::size_t i = 0; i < equations.size(); ++i) {
         if (i)
@@ -175,11 +257,7 @@ bool WriteSolve(const EngineExprList& list, ByteBuffer& out, MathTranslator& tra
         if (!first)
             Put(out, ",");
         first = false;
-        const EngineCharNode letter(static_cast<char16_t>(name[0]));
-        if (name.size() == 1)
-            letter.WriteEngineInput(out, translator, dialect);
-        else
-            Put(out, name);
+        Put(out, name);
     }
     Put(out, "}");
     return true;

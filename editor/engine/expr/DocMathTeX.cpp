@@ -243,10 +243,15 @@ bool Reader::ReadEnvironmentMatrix(DocNode& list, const std::string& environment
     for (auto& row : rows)
         for (auto& entry : row)
             matrix->SetPart(index++, std::move(entry));
-    if (environment == "pmatrix" || environment == "bmatrix") {
+    // Parentheses and brackets are the matrix's own; double bars are its
+    // norm. Braces around a matrix (Bmatrix) only show it.
+    if (environment == "pmatrix" || environment == "bmatrix" || environment == "Vmatrix") {
         auto fence = std::make_unique<DocNode>(kFence);
-        fence->SetDelimiters(environment == "pmatrix" ? kDelimParen : kDelimBracket,
-                             environment == "pmatrix" ? kDelimCloseParen : kDelimCloseBracket);
+        if (environment == "Vmatrix")
+            fence->SetDelimiters(kDelimDoubleBar, kDelimDoubleBar);
+        else
+            fence->SetDelimiters(environment == "pmatrix" ? kDelimParen : kDelimBracket,
+                                 environment == "pmatrix" ? kDelimCloseParen : kDelimCloseBracket);
         auto content = DocNode::List();
         content->Append(std::move(matrix));
         fence->SetPart(1, std::move(content));
@@ -353,7 +358,8 @@ bool Reader::ReadItem(DocNode& list)
         if (word == "begin") {
             const std::string environment = GroupText();
             if (environment == "pmatrix" || environment == "bmatrix" || environment == "matrix" ||
-                environment == "array" || environment == "vmatrix" || environment == "cases")
+                environment == "array" || environment == "vmatrix" || environment == "cases" ||
+                environment == "Bmatrix" || environment == "Vmatrix" || environment == "smallmatrix")
                 return ReadEnvironmentMatrix(list, environment);
             return false;
         }

@@ -24,6 +24,7 @@ constexpr unsigned kBuiltinTexts = 10014;
 constexpr unsigned kAlertMissingFile = 5096;
 constexpr unsigned kAlertNoLibrary = 5200;
 constexpr unsigned kAlertKernelFailure = 5292;
+constexpr unsigned kAlertEngineError = 5290;
 
 // The process-wide state of the binding.
 struct Binding {
@@ -89,7 +90,8 @@ MapleEngine::~MapleEngine()
 
 bool MapleEngine::Start(const TextString& libraryPath, const TextString&)
 {
-    const std::string path = libraryPath.str();
+    // The library is named as this platform names it, also in messages.
+    const std::string path = lwp::MapLibraryName(libraryPath.str());
     lwp::LibraryHandle library = lwp::LoadLibraryPath(path);
     if (!library) {
         ShowAlert(1, kAlertNoLibrary, path.c_str(), lwp::LastLibraryError().c_str());
@@ -157,9 +159,12 @@ bool MapleEngine::Initialize(const TextString& libraryFolder, const TextString& 
             if (handle > 0) {
                 g_binding.kernel = handle;
                 started = true;
-            } else if (owner_) {
-                owner_->LogError(TextString(error));
+            } else {
+                // A failed start is always told, whatever the error level.
+                ShowAlert(1, kAlertEngineError, error[0] ? error : "the kernel did not start");
             }
+        } else {
+            ShowAlert(1, kAlertEngineError, (header + " is not a release-5 library header").c_str());
         }
     }
     if (!started)

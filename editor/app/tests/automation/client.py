@@ -79,6 +79,27 @@ try:
         time.sleep(0.1)
     app = obj("/org/lumenwrite/Automation/Application")
     check("Name", call(app, "Name", GET) == (8, "Lumenplex"))
+
+    # A fresh installation starts its computation engine with the program:
+    # the engine host, found beside the program, runs as its child.
+    def engine_host_running():
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    fields = f.read().split()
+            except OSError:
+                continue
+            if fields[1] == "(lwenginehost)" and int(fields[3]) == editor.pid:
+                return True
+        return False
+    for _ in range(100):
+        if engine_host_running():
+            break
+        time.sleep(0.1)
+    check("the engine started with the program", engine_host_running())
+    check("StopComputation answers FALSE with nothing running", call(app, "StopComputation", METHOD) == (11, False))
     check("id of Name is its position", app.GetIDsOfNames("name") == 11)
 
     _, docs_path = call(app, "Documents", GET)

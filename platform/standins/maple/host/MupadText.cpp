@@ -189,6 +189,23 @@ std::string ApplyBareNames(const std::string& equation, const std::string& names
     });
 }
 
+// MuPAD's piecewise([condition, value], ...) is the host's
+// piecewise(condition, value, ...); a branch "[Otherwise, value]" is the
+// value alone. Nothing when an argument is no such pair.
+std::optional<std::string> PiecewiseCall(const std::vector<std::string>& args) {
+    std::string out = "piecewise(";
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        const std::string& a = args[k];
+        std::size_t close = 0;
+        if (a.empty() || a[0] != '[') return std::nullopt;
+        const auto pair = CallArguments(a, 0, close);
+        if (!pair || pair->size() != 2 || close + 1 != a.size()) return std::nullopt;
+        if (k) out += ",";
+        out += (*pair)[0] == "Otherwise" ? (*pair)[1] : (*pair)[0] + "," + (*pair)[1];
+    }
+    return out + ")";
+}
+
 // Calls whose arguments MuPAD orders or forms otherwise: subs(f, a=b) takes
 // the expression first, the matrix procedure LWXmatrix(rows, columns, list)
 // is its list, a distribution's parameters follow its argument. Inner calls
@@ -220,7 +237,9 @@ std::string RewriteCalls(std::string_view s) {
                     continue;
                 }
             }
-            if (j < s.size() && s[j] == '(' && (name == "subs" || name == "LWXmatrix" || name == "wyrodenum" || name.substr(0, 7) == "stats::")) {
+            if (j < s.size() && s[j] == '(' &&
+                (name == "subs" || name == "LWXmatrix" || name == "wyrodenum" || name == "log" ||
+                 name == "piecewise" || name.substr(0, 7) == "stats::")) {
                 if (auto args = CallArguments(s, j, close)) {
                     for (std::string& a : *args) a = RewriteCalls(a);
                     std::optional<std::string> call;
@@ -228,6 +247,12 @@ std::string RewriteCalls(std::string_view s) {
                         call = "subs(" + Joined(*args, 1, args->size()) + "," + (*args)[0] + ")";
                     else if (name == "LWXmatrix" && args->size() == 3)
                         call = (*args)[2];
+                    else if (name == "log" && args->size() == 2)
+                        // log(b, x): the logarithm of x to the base b, exact
+                        // where it is (log(2, 8) is 3, as in MuPAD).
+                        call = "simplify(log[" + (*args)[0] + "](" + (*args)[1] + "))";
+                    else if (name == "piecewise")
+                        call = PiecewiseCall(*args);
                     else if (name == "wyrodenum" && args->size() >= 4) {
                         const std::size_t count = args->size();
                         for (std::size_t k = 0; k + 3 < count; ++k)
