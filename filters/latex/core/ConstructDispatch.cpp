@@ -936,41 +936,12 @@ int ActionNewCommand(ConstructStep& step) {
     return SpanResult::kContinue;
 }
 
-// A verbatim environment begins right after the step's command (blank
-// lines and line ends between them); the lines it needs are read.
-bool VerbatimFollows(ConstructStep& step) {
-    constexpr std::string_view kBegin = "\\begin{";
-    int p = step.CommandEnd() + 1;
-    for (;;) {
-        const char* text = step.Text();
-        const int length = step.call.length;
-        while (p < length && (text[p] == ' ' || text[p] == '\t' || text[p] == '\r' || text[p] == '\n')) ++p;
-        int close = p + static_cast<int>(kBegin.size());
-        while (close < length && text[close] != '}' && text[close] != '\n') ++close;
-        if (close >= length) {
-            // The line ends first: the next one is read, when there is one.
-            if (!step.call.IsLineBuffer() || step.reader.scanner == nullptr ||
-                step.reader.scanner->ReadMoreInput() == CommandScanner::kInputEnd)
-                return false;
-            step.call.length = step.reader.scanner->Length();
-            continue;
-        }
-        if (std::string_view(text + p, kBegin.size()) != kBegin || text[close] != '}') return false;
-        const int name = p + static_cast<int>(kBegin.size());
-        return VerbatimEnvironmentCode(text + name, close - name) == kVerbatimEnvironmentCode;
-    }
-}
-
 // 55: paragraph-shaping environments.
 int ActionBeginShape(ConstructStep& step) {
     // A paragraph has one tag: a shape inside another ("center" in a
     // "quotation") would take the outer one's place and be written outside
-    // it, at another width. The inner one is kept as written. So is a shape
-    // around a verbatim environment, whose paragraph tag is the verbatim's:
-    // the shape was lost.
-    if (!step.call.ArgumentMode() &&
-        (InsideShapeTag(*step.reader.scopes) || VerbatimFollows(step)))
-        return ActionBeginUnknown(step);
+    // it, at another width. The inner one is kept as written.
+    if (!step.call.ArgumentMode() && InsideShapeTag(*step.reader.scopes)) return ActionBeginUnknown(step);
     int result = 0;
     if (!step.call.ArgumentMode() && !step.AtParagraphStart(result)) {
         MarkParagraphGoesOn(step);
