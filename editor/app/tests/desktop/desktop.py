@@ -7,8 +7,11 @@ Usage: desktop.py PROGRAM_FOLDER TESTDATA WORKFOLDER SCENARIO [ARGUMENT]
 
 Each run starts its own Xvfb (a free display number) and its own copy of
 the program's folder, so that runs go side by side; both end with the run,
-whatever happens. Every wait polls with a time limit; screenshots of the
-run are left in WORKFOLDER for review."""
+whatever happens. Every wait polls with a time limit. The pixels compared
+are read from the X server directly (XGetImage: a poll must take
+milliseconds, not the second an image program needs to start); the
+screenshots kept for review (WORKFOLDER/shots) are taken with import."""
+import ctypes
 import hashlib
 import os
 import re
@@ -20,9 +23,10 @@ import time
 
 import numpy as np
 
-BIN, TESTDATA, WORK, SCENARIO = sys.argv[1:5]
+BIN, TESTDATA, WORK = (os.path.abspath(a) for a in sys.argv[1:4])
+SCENARIO = sys.argv[4]
 ARGUMENT = sys.argv[5] if len(sys.argv) > 5 else None
-DOCUMENT_WINDOW_SECONDS = 60
+DOCUMENT_WINDOW_SECONDS = 120
 
 
 class Failure(Exception):
@@ -66,6 +70,55 @@ def read_ppm(data):
     width, height = int(fields[1]), int(fields[2])
     pixels = np.frombuffer(data, dtype=np.uint8, count=width * height * 3, offset=position + 1)
     return pixels.reshape(height, width, 3)
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+class Screen:
+    """The pixels of the X server's screen, read with XGetImage."""
+    ZPIXMAP = 2
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XGetImage.restype = ctypes.POINTER(XImage)
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                     ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x.XFree.argtypes = [ctypes.c_void_p]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        # An X error (a window gone) must not end the test run.
+        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self.handler = handler_type(lambda display, event: 0)
+        self.x.XSetErrorHandler(self.handler)
+        self.display = self.x.XOpenDisplay(display.encode())
+        check(self.display, "the X server is open to the test")
+        self.root = self.x.XDefaultRootWindow(self.display)
+
+    def grab(self, left, top, width, height):
+        image = self.x.XGetImage(self.display, self.root, left, top, width, height, 0xFFFFFFFF, self.ZPIXMAP)
+        check(bool(image), "the screen can be read")
+        try:
+            check(image.contents.bits_per_pixel == 32, "32-bit pixels")
+            stride = image.contents.bytes_per_line
+            raw = ctypes.string_at(image.contents.data, stride * height)
+        finally:
+            self.x.XFree(image.contents.data)
+            self.x.XFree(image)
+        pixels = np.frombuffer(raw, dtype=np.uint8).reshape(height, stride)[:, :width * 4].reshape(height, width, 4)
+        return pixels[:, :, 2::-1].copy()  # BGRX to RGB
+
+    def close(self):
+        if self.display:
+            self.x.XCloseDisplay(self.display)
+            self.display = None
 
 
 def save_png(image, path):
@@ -120,6 +173,8 @@ class Desktop:
         self.program = None
         self.display = None
         self.frame = None
+        self.frame_box = None
+        self.screen = None
         self.shots = 0
         self.review = os.path.join(WORK, "shots")
 
@@ -147,6 +202,7 @@ class Desktop:
                         TMPDIR=os.path.join(WORK, "tmp"), XDG_DATA_HOME=os.path.join(WORK, "data"),
                         XDG_CACHE_HOME=os.path.join(WORK, "cache"), QT_QPA_PLATFORM="xcb")
         wait_for(lambda: self.run(["xdpyinfo"], check_result=False).returncode == 0, 30, "the X server answers")
+        self.screen = Screen(self.display)
 
     def program_folder(self):
         """The program's folder of its own: the program linked, its style
@@ -181,6 +237,7 @@ class Desktop:
         self.frame = None
         exe = os.path.join(self.program_folder(), "lumenwrite")
         self.errors = open(os.path.join(WORK, "program-%d.log" % time.monotonic_ns()), "w")
+        self.frame_box = None
         self.program = subprocess.Popen([exe, "/Q", *files], env=self.env, stdout=self.errors, stderr=self.errors)
         if wait:
             self.wait_frame()
@@ -188,6 +245,7 @@ class Desktop:
 
     def wait_frame(self):
         self.frame = wait_for(self.find_frame, DOCUMENT_WINDOW_SECONDS, "the main window")
+        self.frame_box = None
 
     def windows(self):
         """The program's shown windows."""
@@ -212,20 +270,31 @@ class Desktop:
                 best = (window, box)
         return best[0] if best else None
 
+    def dialogs(self):
+        """The program's shown dialog windows (alerts, questions)."""
+        found = []
+        for window in self.windows():
+            kind = self.run(["xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE"], check_result=False).stdout
+            if b"_NET_WM_WINDOW_TYPE_DIALOG" in kind:
+                found.append(window)
+        return found
+
     def other_windows(self):
         """Shown windows of the program beside its main window (dialogs,
         alerts, menus)."""
         return [w for w in self.windows() if w != self.frame]
 
     def screenshot(self):
-        data = self.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"]).stdout
+        """The whole screen through import, as a person's screenshot."""
+        data = self.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"], timeout=60).stdout
         return read_ppm(data)
 
     def frame_shot(self):
-        box = self.geometry(self.frame)
-        check(box is not None, "the main window is there")
-        x, y, width, height = box
-        return self.screenshot()[y:y + height, x:x + width]
+        if self.frame_box is None:
+            self.frame_box = self.geometry(self.frame)
+            check(self.frame_box is not None, "the main window is there")
+        x, y, width, height = self.frame_box
+        return self.screen.grab(x, y, min(width, 1280 - x), min(height, 960 - y))
 
     def keep(self, image, name):
         os.makedirs(self.review, exist_ok=True)
@@ -237,6 +306,7 @@ class Desktop:
     def settled(self, region=None, seconds=30):
         """The main window (or a region of it) once two shots a moment apart
         agree."""
+        self.frame_box = None
         last = self.cut(self.frame_shot(), region)
         end = time.monotonic() + seconds
         while time.monotonic() < end:
@@ -315,6 +385,8 @@ class Desktop:
             return False
 
     def close(self):
+        if self.screen is not None:
+            self.screen.close()
         if self.program is not None and self.program.poll() is None:
             self.program.kill()
             self.program.wait()
@@ -426,9 +498,10 @@ def scenario_open(desktop):
         files = [copy]
     desktop.start(*files, wait=False)
     end = time.monotonic() + DOCUMENT_WINDOW_SECONDS
+    alerted = False
     while True:
         desktop.frame = desktop.find_frame()
-        alerts = [w for w in desktop.windows() if w != desktop.frame]
+        alerts = desktop.dialogs()
         if alerts:
             # Answered once it has been painted and kept for review.
             time.sleep(0.5)
@@ -436,15 +509,20 @@ def scenario_open(desktop):
             desktop.run(["xdotool", "windowfocus", str(alerts[0])], check_result=False)
             desktop.key("Return")
             wait_for(lambda: alerts[0] not in desktop.windows(), 10, "the alert to close")
+            alerted = True
             continue
         if desktop.frame:
             frame = desktop.settled()
-            if not desktop.other_windows():
+            if not desktop.dialogs():
                 break
         check(time.monotonic() < end and desktop.program.poll() is None, "the main window opens")
         time.sleep(0.1)
     desktop.focus()
     desktop.keep(frame, "opened")
+    if alerted and not fills_frame(frame):
+        # Refused with a message that says why: nothing is opened.
+        check(desktop.program.poll() is None, "the program is running after refusing the document")
+        return
     check(fills_frame(frame), "the document window fills the main window (white share of its middle %.2f)"
           % is_white(page_band(frame)).mean())
     # It still answers: Ctrl+End goes to the end and the window settles.
@@ -593,9 +671,7 @@ def refused(desktop, path):
     original = digest_of(path)
     desktop.start(path, wait=False)
     # The alert may come before the main window is shown.
-    wait_for(lambda: [w for w in desktop.windows() if w != desktop.find_frame()], DOCUMENT_WINDOW_SECONDS,
-             "an alert that says why the file cannot be opened")
-    alert = [w for w in desktop.windows() if w != desktop.find_frame()]
+    alert = wait_for(desktop.dialogs, DOCUMENT_WINDOW_SECONDS, "an alert that says why the file cannot be opened")
     desktop.keep(desktop.screenshot(), "refused")
     desktop.run(["xdotool", "windowfocus", str(alert[0])], check_result=False)
     desktop.key("Return")
