@@ -6,6 +6,9 @@
 // document stays the same size. The median is printed as well.
 #include <benchmark/benchmark.h>
 
+// Qt's headers (through the long document's) before X11's macros.
+#include "LongDocument.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -27,8 +30,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "LongDocument.h"
 
 extern char** environ;
 
