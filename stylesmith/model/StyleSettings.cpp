@@ -109,7 +109,7 @@ bool LoadIniPaths()
         return false;
     }
     g_docs = setting("Paths", "DocsDir", "docs");
-    if (!Exists(g_docs)) g_docs = ".";
+    if (!Exists(g_docs)) g_docs.assign(1, '.');  // not = ".": g++ 12 warns falsely (-Wrestrict) there
     g_help = setting("Paths", "HelpDir", "style editor/help");
     if (!Exists(g_help)) {
         ReportWarning("Sorry. I can't find the help path.\n\t\t\t    Online help may not work. Check my .ini file: stylesmith.ini");
