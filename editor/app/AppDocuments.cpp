@@ -62,6 +62,7 @@ constexpr unsigned kLastLinkCommand = 0x1A4A;
 constexpr unsigned kFirstTypesetCommand = 0x19D3;
 constexpr unsigned kLastTypesetCommand = 0x19E5;
 constexpr unsigned kCommandCloseAll = 0x19E6;
+constexpr unsigned kCommandExit = 57665;
 constexpr unsigned kCommandHistoryBack = 0x19B1;
 constexpr unsigned kCommandHistoryForward = 0x19B2;
 constexpr std::int32_t kRequestGoToLocation = 123;
@@ -170,6 +171,9 @@ void LumenwriteApp::ConnectDocumentWindows() {
     frame_->SetCommandHandler(kCommandHistoryBack, [this] { OnHistoryBack(); });
     frame_->SetCommandHandler(kCommandHistoryForward, [this] { OnHistoryForward(); });
     ConnectDocumentCommands(*this);
+    // File > Exit closes the main window as its close button does: every
+    // modified document is asked about first.
+    frame_->SetCommandHandler(kCommandExit, [this] { frame_->close(); });
     frame_->SetCommandHandler(kCommandCloseAll, [this] {
         for (LumenwriteDoc* document : Documents()) {
             if (!document->SaveModified()) return;

@@ -1,7 +1,9 @@
 #include "ChildFrame.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QMdiArea>
+#include <QResizeEvent>
 
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
@@ -43,4 +45,31 @@ void WYRMDIChildWnd::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (!document->SaveModified()) return;
     document->OnCloseDocument();
+}
+
+void WYRMDIChildWnd::PlaceFirst(const QRect& place) {
+    if (place.isEmpty()) return;
+    setGeometry(place);
+    // The window's own limits may have changed what it took.
+    firstPlace_ = geometry();
+    if (QMdiArea* area = mdiArea()) area->viewport()->installEventFilter(this);
+}
+
+bool WYRMDIChildWnd::eventFilter(QObject* watched, QEvent* event) {
+    QMdiArea* area = mdiArea();
+    if (event->type() == QEvent::Resize && area && watched == area->viewport() && !firstPlace_.isEmpty()) {
+        if (geometry() != firstPlace_ || isMaximized() || isMinimized()) {
+            // Moved, resized or maximised since: the window is where the
+            // user wants it.
+            if (!isMaximized() && !isMinimized()) firstPlace_ = QRect();
+        } else {
+            const QSize now = static_cast<QResizeEvent*>(event)->size();
+            const QPoint at = firstPlace_.topLeft();
+            if (now.width() > at.x() && now.height() > at.y()) {
+                setGeometry(QRect(at, QSize(now.width() - at.x(), now.height() - at.y())));
+                firstPlace_ = geometry();
+            }
+        }
+    }
+    return QMdiSubWindow::eventFilter(watched, event);
 }

@@ -70,7 +70,7 @@ WYRMDIChildWnd* DocumentTemplate::CreateNewFrame(LumenwriteDoc& document, bool m
     auto* view = new LumenwriteView(document, frame);
     frame->setWidget(view);
     client_->addSubWindow(frame);
-    if (!place.isEmpty()) frame->setGeometry(place);
+    frame->PlaceFirst(place);
     view->OnInitialUpdate();
     if (maximized) frame->showMaximized();
     else frame->show();

@@ -55,6 +55,7 @@ constexpr unsigned kTooLittleSpace = 5190;
 constexpr unsigned kSaveQuestion = 5060;
 constexpr unsigned kLatexOnRequestQuestion = 5181;
 constexpr unsigned kFolderNotWritable = 5248;
+constexpr unsigned kReadInPartTarget = 5042;
 constexpr unsigned kReadOnlyQuestion = 5078;
 constexpr unsigned kReadOnlyTarget = 5251;
 constexpr unsigned kMoveGraphicsQuestion = 5212;
@@ -251,7 +252,31 @@ bool LumenwriteDoc::OnOpenDocument(const TextString& requested) {
     if (working.IsEmpty()) return false;
     workingPath_ = working;
     const FileSpec source = format_.externalPath.IsEmpty() ? FileSpec(path) : format_.externalPath;
-    if (!LoadContent(source, working, filter)) return false;
+    // An empty file is the start of a document, not a broken one: it opens
+    // as an empty document that is saved under the file's name.
+    FileSpec emptyStart;
+    if (!source.IsUrl() && FileExists(source) && !IsDirectory(source) && GetFileSizeOf(source) == 0 &&
+        FindFreeFileName(emptyStart, Folder(kFolderTemporary), TextString("lwzt"), TextString(".tex"), nullptr, nullptr)) {
+        std::FILE* start = std::fopen(NativePath(emptyStart).c_str(), "wb");
+        if (start) {
+            std::fputs("\\documentclass{article}\n\\begin{document}\n\n\\end{document}\n", start);
+            std::fclose(start);
+        } else {
+            emptyStart.Clear();
+        }
+    }
+    const bool loaded = LoadContent(emptyStart.IsEmpty() ? source : emptyStart, working, filter);
+    if (!emptyStart.IsEmpty()) {
+        DeletePath(emptyStart);
+        // The companions belong beside the file, not beside the start text.
+        if (!companionA_.IsEmpty()) {
+            companionA_ = source;
+            companionA_.SetExtensionText(GetResText(kCompanionAExtension));
+        }
+        companionB_ = source;
+        companionB_.SetExtensionText(GetResText(kCompanionBExtension));
+    }
+    if (!loaded) return false;
     ChooseSaveFilter(filter);
     if (IsReadOnly()) Host().CloseLeastRecentDocuments();
     isUntitled_ = false;
@@ -305,6 +330,9 @@ bool LumenwriteDoc::LoadContent(const FileSpec& source, const FileSpec& working,
     const bool loaded = documentFile_->Load(working, companionA_, companionB_, source, &filter, tagStore_.get()) &&
                         documentFile_->OpenPart(Identity(), tagStore_.get(), static_cast<std::uint32_t>(kind_));
     if (loaded) documentFile_->ResetModified(Identity());
+    // Only part of the file could be read: saving that part under the
+    // file's name would lose the rest, so Save asks for another name.
+    readInPart_ = loaded && documentFile_->ReadInPart();
     if (!loaded) {
         documentFile_.reset();
         tagStore_.reset();
@@ -643,7 +671,16 @@ bool LumenwriteDoc::DoSave(const TextString* path) {
         int typeIndex = 0;
         if (const FileType* entry = types->FindEntry(format_.saveFilter, 2, -1)) typeIndex = entry->Id();
         TextString proposed;
-        if (!isUntitled_) {
+        if (!isUntitled_ && readInPart_) {
+            // Beside the file, never the file itself.
+            FileSpec beside(pathName_);
+            const TextString extension = beside.GetExtension().GetText();
+            TextString stem = beside.GetText();
+            stem = stem.Left(stem.GetLength() - extension.GetLength());
+            stem.Append("-part");
+            stem.Append(extension);
+            proposed = stem;
+        } else if (!isUntitled_) {
             proposed = pathName_;
         } else {
             FileSpec folder(SettingText(737, 738));
@@ -656,6 +693,11 @@ bool LumenwriteDoc::DoSave(const TextString* path) {
         const bool chosen = Host().AskSaveAsPath(*this, proposed, *types, typeIndex, target, readOnly);
         inSaveDialog_ = false;
         if (!chosen || target.IsEmpty()) {
+            format_ = kept;
+            return false;
+        }
+        if (readInPart_ && !isUntitled_ && SamePath(pathName_, target)) {
+            ShowAlert(kAlertWarning, kReadInPartTarget, NativePath(FileSpec(target)).c_str());
             format_ = kept;
             return false;
         }
@@ -699,6 +741,7 @@ bool LumenwriteDoc::DoSave(const TextString* path) {
     SetPathName(target, record);
     openMark_ = false;
     isTemporaryCopy_ = false;
+    readInPart_ = false;
     if (record && Settings())
         Settings()->WriteString(737, 738, NativePath(format_.path.GetDirectory()), kWrite);
     return true;
@@ -730,7 +773,7 @@ bool LumenwriteDoc::SaveModified() {
         save = true;
     }
     if (!save) return true;
-    if (format_.saveFilter.IsEmpty() || isUntitled_) return DoSave(nullptr);
+    if (format_.saveFilter.IsEmpty() || isUntitled_ || readInPart_) return DoSave(nullptr);
     const TextString path = NativePath(format_.path);
     return DoSave(&path);
 }
@@ -1016,7 +1059,7 @@ bool LumenwriteDoc::CanSave() {
 }
 
 bool LumenwriteDoc::OnFileSave() {
-    if (pathName_.IsEmpty() || isUntitled_ || format_.saveFilter.IsEmpty()) return DoSave(nullptr);
+    if (pathName_.IsEmpty() || isUntitled_ || format_.saveFilter.IsEmpty() || readInPart_) return DoSave(nullptr);
     const FileSpec file = format_.externalPath.IsEmpty() ? FileSpec(pathName_) : format_.externalPath;
     // A document unwrapped from a wrapped file is saved and wrapped again.
     if (!format_.externalPath.IsEmpty() && IsWrappedName(FileSpec(pathName_))) return SaveAndWrap(FileSpec(pathName_), file);

@@ -110,6 +110,8 @@ public:
     virtual bool IsReadOnly();
     bool IsUntitled() const { return isUntitled_; }
     bool IsTemporaryCopy() const { return isTemporaryCopy_; }
+    // The file could be read only in part: Save never writes over it.
+    bool IsReadInPart() const { return readInPart_; }
     void SetTemporaryCopy(bool on) { isTemporaryCopy_ = on; }
     bool InSaveDialog() const { return inSaveDialog_; }
     bool OpenMark() const { return openMark_; }
@@ -320,6 +322,7 @@ private:
     DocumentFormat format_;
     bool isUntitled_ = true;
     bool isTemporaryCopy_ = false;
+    bool readInPart_ = false;
     bool openMark_ = false;
     bool modified_ = false;
     bool inSaveDialog_ = false;

@@ -105,6 +105,7 @@ namespace {
 constexpr std::int32_t kRequestRestartEngine = 152;
 constexpr std::int32_t kRequestNewDocument = 168;
 constexpr std::int32_t kRequestOpenDocument = 169;
+constexpr std::int32_t kRequestIdleWork = 57;
 // How often a view waiting for a plot viewer asks whether it is still open.
 constexpr int kViewerPollMs = 200;
 }  // namespace
@@ -143,6 +144,8 @@ bool LumenwriteView::ExecuteRequest(EngineRequest& request) {
     }
     bool answer = true;
     const std::int32_t code = request.Code();
+    // Anything but the idle work itself may leave the layout more to do.
+    if (code != kRequestIdleWork) idleStalled_ = false;
     switch (code) {
         case kRequestRepaint:
             if (!pendingRect_.isEmpty()) update(pendingRect_);
@@ -158,19 +161,26 @@ bool LumenwriteView::ExecuteRequest(EngineRequest& request) {
             if (CLumenwriteApp* app = GetLumenwriteApp()) return app->ExecuteRequest(1, request);
             return false;
         case kRequestWaitForViewer: return WaitForViewer(request);
-        default:
+        default: {
             if (RunEditCode(request)) return true;
             if (!controller_) return answer;
+            const std::uint64_t drawn = device_ ? device_->DrawCount() : 0;
             answer = controller_->Execute(request);
+            // What the request drew into the screen image (a highlight, a
+            // line typed into) or changed in the document reaches the window
+            // by a paint of the view, which draws it all from the document
+            // again: the executor's own invalidation misses lines that moved
+            // (a line grown by a formula, an undo, an edit made by another
+            // program through automation).
+            if (!painting_ && (request.Code() == 120 || (device_ && device_->DrawCount() != drawn))) update();
             break;
+        }
     }
     if (request.Code() == 120) {
         // The content changed: the document's modified flag follows its
         // file, and its other views show the change.
         NotifyDocumentChanged();
         if (CLumenwriteApp* app = GetLumenwriteApp()) app->SetStatusText(6, "", true);
-        // What changed on the screen the executor has invalidated itself
-        // (InvalidateRect): a typed character repaints its line, not the window.
     }
     return answer;
 }

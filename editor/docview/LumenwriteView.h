@@ -282,6 +282,8 @@ public:
     // Whether an idle request would be carried out now: not while the
     // window is minimised, the view detached or batch work holds requests.
     bool TakesIdleWork();
+    // One slice of the layout's idle work (request 57).
+    void RunIdleSlice();
     // The editors of header and footer panes whose content is a document
     // part: made on the view's document, with its commands' target.
     PaneEditorFactory* PaneEditors() override;
@@ -352,6 +354,9 @@ private:
     bool SendPointer(std::int32_t word, QPoint at, bool viaRoute, std::int32_t* answer = nullptr,
                      void** descriptor = nullptr);
     bool ProcessKey(QKeyEvent* event);
+    // The key is a menu's (and the key map is not in the middle of a
+    // sequence or a typed name).
+    bool KeyIsTheMenus(const QKeyEvent& key);
     bool TypeCharacters(const QString& text, bool alt, bool ctrl, bool shift);
     // The vertical scroll bar from the executor's visible lines.
     void SyncVerticalBar();
@@ -381,6 +386,7 @@ private:
     QRect pendingRect_;            // widget pixels waiting to be painted
     bool updatePending_ = false;   // OnUpdate until the idle refresh
     bool painting_ = false;        // a paint is running (nested paints wait)
+    bool idleStalled_ = false;     // the last idle slice laid out nothing
     std::int32_t markerColour_ = 0;
     // The editors of page panes (they outlive the print job's layout that
     // uses them) and the document file they were made on.

@@ -99,7 +99,7 @@ bool ChangesDocument(unsigned id) {
     return id == 0x196E || id == 0x196F || id == 0x1970 || in(0x1975, 0x1976) || in(0x197A, 0x199F) ||
            id == kApplyTag || id == 0x19BF || in(0x19CD, 0x19CF) || in(0x19F6, 0x1A02) || in(0x1A14, 0x1A17) ||
            in(0x1A73, 0x1B26) || id == kEditCut || id == kEditPaste || id == kEditPasteSpecial || id == 0xE129 ||
-           id == kEditUndo;
+           id == kEditUndo || id == kEditRedo;
 }
 
 unsigned UndoKindName(int kind) {
@@ -192,6 +192,8 @@ const std::vector<PlainCommand>& PlainCommands() {
         {kEditCopy, 41, -1, {}},
         {kEditCut, 3, -1, {}},
         {kEditUndo, 12, -1, {}},
+        // Redo is the undo request asked to put back what the last undo took.
+        {kEditRedo, 12, -1, {{0, 1}}},
     };
     return commands;
 }
@@ -264,6 +266,12 @@ CommandState LumenwriteView::CommandStateOf(unsigned id) {
         state.enabled = !readOnly && document_.GetKind() == 0;
     } else if (id == kEditUndo) {
         state.enabled = UndoKind() != 0;
+    } else if (id == 0x197E || id == 0x197F) {
+        // Mathematics outside mathematics, Text inside: the one key of the
+        // two (Ctrl+M) runs the one that applies.
+        state.enabled = guarded && (slot(0) != 0) == (id == 0x197F);
+    } else if (id == kEditRedo) {
+        state.enabled = controller_ && controller_->CanRedo() && MayChange();
     } else if (id == 0x1975) {
         state.enabled = slot(2) != 0 && guarded;
     } else if (id == kEditCut) {

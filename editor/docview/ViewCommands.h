@@ -60,6 +60,7 @@ constexpr unsigned kEditCut = 0xE123;
 constexpr unsigned kEditPaste = 0xE125;
 constexpr unsigned kEditPasteSpecial = 0xE127;
 constexpr unsigned kEditUndo = 0xE12B;
+constexpr unsigned kEditRedo = 0xE12C;
 
 // What a menu item of a command shows. handled: the view answers for the
 // command (else the frame decides).

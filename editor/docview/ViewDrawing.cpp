@@ -304,6 +304,8 @@ bool LumenwriteView::PaintScreen(const QRect& area) {
     paint.SetWord(3, Word(to.x));
     paint.SetWord(4, Word(to.y));
     controller_->Execute(paint);
+    // The highlight of the range, drawn over what was painted afresh.
+    controller_->PaintHighlight();
     device_->ClearClip();
     if (resized) {
         EngineRequest after(kRequestAfterResize, document_.CommandTarget());

@@ -4,11 +4,13 @@
 // calls come back here.
 #include "ViewInput.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimerEvent>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 
 #include "ChildFrame.h"
+#include "platform/afx/Afx.h"
 #include "EditController.h"
 #include "EditDisplay.h"
 #include "EngineRequest.h"
@@ -340,16 +343,45 @@ void LumenwriteView::KillTimer(int id) {
 
 // ---- Keyboard -----------------------------------------------------------------------
 
+QAction* viewinput::MenuAccelerator(const QWidget& widget, const QKeyEvent& key) {
+    const QKeySequence pressed(QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key())));
+    QWidget* window = widget.window();
+    if (!window) return nullptr;
+    QAction* found = nullptr;
+    for (QAction* action : window->actions())
+        for (const QKeySequence& shortcut : action->shortcuts())
+            if (shortcut.matches(pressed) == QKeySequence::ExactMatch) {
+                // The command's state as its menu would show it now: the key
+                // of a command that cannot run does nothing, and of two
+                // commands on one key the one that can run takes it.
+                bool ok = false;
+                const unsigned id = action->data().toUInt(&ok);
+                if (auto* frame = dynamic_cast<afx::CFrameWnd*>(window); frame && ok && id) frame->OnUpdateCommand(id, action);
+                if (!found || (action->isEnabled() && !found->isEnabled())) found = action;
+                break;
+            }
+    return found;
+}
+
+bool LumenwriteView::KeyIsTheMenus(const QKeyEvent& key) {
+    // While the map waits for the second key of a sequence or a name is
+    // typed with Ctrl held, every key is the map's.
+    if (input_.keys && (input_.keys->HasPendingPrefix() || !input_.keys->TypedName().empty())) return false;
+    return viewinput::MenuAccelerator(*this, key) != nullptr;
+}
+
 bool LumenwriteView::event(QEvent* e) {
     // Keys pressed with Ctrl reach the keyboard map before the menus'
-    // shortcuts, as long as the map knows them.
+    // shortcuts, except the keys the menus show: those are the menus'
+    // (Ctrl+S saves), unless the map is in the middle of a key sequence or
+    // of a name typed while Ctrl is held.
     if (e->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(e);
         const bool ctrl = key->modifiers() & Qt::ControlModifier;
         const bool keypad = key->modifiers() & Qt::KeypadModifier;
         const std::uint32_t number = KeyNumber(key->key(), keypad, key->modifiers() & Qt::ShiftModifier,
                                                key->text().isEmpty() ? 0 : key->text().at(0).unicode());
-        if (ctrl && number > keycode::kAlt && controller_) {
+        if (ctrl && number > keycode::kAlt && controller_ && !KeyIsTheMenus(*key)) {
             e->accept();
             return true;
         }
@@ -413,6 +445,12 @@ bool LumenwriteView::ProcessKey(QKeyEvent* e) {
 
 void LumenwriteView::keyPressEvent(QKeyEvent* e) {
     if (detached_) return;
+    // A menu's key whose command cannot run now reaches the view: it stays
+    // unused rather than running the key map's binding of the same key.
+    if ((e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && KeyIsTheMenus(*e)) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
     if (ProcessKey(e)) {
         SyncVerticalBar();
         return;

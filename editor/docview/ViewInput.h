@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+class QAction;
+class QKeyEvent;
+class QWidget;
+
 namespace viewinput {
 
 // The page area's width in logical units.
@@ -19,6 +23,10 @@ std::uint32_t KeyNumber(int qtKey, bool keypad, bool shift, char32_t typed);
 // Keys that count as keys even without Ctrl or Alt (the others arrive as
 // typed characters).
 bool IsCommandKey(int qtKey, bool keypad);
+// The command of the widget's window whose shortcut the key is (a key the
+// menus show), its enabled state brought up to date; null for none. Such
+// keys are the menus', never the keyboard map's.
+QAction* MenuAccelerator(const QWidget& widget, const QKeyEvent& key);
 
 // Event words of pointer requests.
 enum PointerEvent : std::int32_t { kMove = 1, kPress = 2, kRelease = 4, kDouble = 8 };

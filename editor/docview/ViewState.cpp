@@ -40,7 +40,18 @@ void LumenwriteView::OnActivateView() {
 }
 
 bool LumenwriteView::IsWorkPending() {
-    return controller_ && display_ && display_->IdlePending();
+    return controller_ && display_ && !idleStalled_ && display_->IdlePending();
+}
+
+void LumenwriteView::RunIdleSlice() {
+    if (!IsWorkPending()) return;
+    const int before = display_->PendingLineCount();
+    EngineRequest idle(kRequestIdle, document_.CommandTarget());
+    ExecuteRequest(idle);
+    // A slice that left as many lines waiting as before would be asked for
+    // again and again, keeping a processor busy for nothing: the idle work
+    // rests until the view is used again.
+    if (display_ && display_->PendingLineCount() >= before) idleStalled_ = true;
 }
 
 bool LumenwriteView::TakesIdleWork() { return !detached_ && !(frame_ && frame_->isMinimized()) && !IsAlertSinkBatching(); }
@@ -78,8 +89,7 @@ bool LumenwriteDoc::OnIdle() {
         } else if (view->IsWorkPending()) {
             // One slice a turn, so that a key pressed meanwhile is not
             // held up by a long document's layout.
-            EngineRequest idle(kRequestIdle, CommandTarget());
-            view->ExecuteRequest(idle);
+            view->RunIdleSlice();
         }
         // Work that a view cannot take now (its window minimised, batch work
         // running) does not count: asking again at once would only spin the

@@ -656,9 +656,41 @@ bool EditController::Cut(EngineRequest& request)
     return copied && deleted;
 }
 
+namespace {
+
+// The character a typed-character request inserts (0 for other insertions).
+char16_t TypedCharacter(EngineRequest& request)
+{
+    IdPair pair;
+    if (request.Code() != 11 || !request.GetPair(0, pair))
+        return 0;
+    if (pair.Second() == 0 && pair.First() > 0 && pair.First() < 0x10000)
+        return static_cast<char16_t>(pair.First());
+    char16_t code[2] = {};
+    std::int32_t count = 0;
+    if (pair == IdPair(8, 1) && request.GetInteger(2, count) && count == 1 && request.GetWideString(1, code, 2))
+        return code[0];
+    return 0;
+}
+
+}  // namespace
+
+bool EditController::CaretInMathematics()
+{
+    OptionSlots slots;
+    return caret_->PositionProperties(slots, display_->DrawState()) && slots.Value(0) != 0;
+}
+
 bool EditController::InsertFamily(EngineRequest& request)
 {
     const std::int32_t code = request.Code();
+    // In mathematics "^" and "_" are written as TeX reads them: a
+    // superscript and a subscript, whoever typed them (keys or automation).
+    if (const char16_t typed = TypedCharacter(request); (typed == u'^' || typed == u'_') && CaretInMathematics()) {
+        request.ClearAll();
+        request.SetCode(11);
+        request.SetPair(0, IdPair(typed == u'^' ? 1 : 0, 1));
+    }
     if (code == 11) {
         IdPair pair;
         if (request.GetPair(0, pair)) {
@@ -774,6 +806,12 @@ bool EditController::DocumentEdge(EngineRequest& request)
 }
 
 bool EditController::LayoutIdlePending() const { return display_ && display_->IdlePending(); }
+
+void EditController::PaintHighlight()
+{
+    if (otherEnd_ && facade_ && !passive_ && (displayFlags_ & 3) == 2)
+        display_->InvertHighlight(caret_.get(), otherEnd_.get());
+}
 
 bool EditController::Paint(EngineRequest& request)
 {

@@ -181,6 +181,8 @@ void EditDisplay::RefreshStaleLines(const EditPosition& caret)
 
 bool EditDisplay::IdlePending() { return layout_ && layout_->IdlePending(&drawState_); }
 
+int EditDisplay::PendingLineCount() { return layout_ ? layout_->PendingLineCount(&drawState_) : 0; }
+
 bool EditDisplay::Reconcile(const EditPosition& caret, int budget)
 {
     if (!layout_ || !caret.Cursor())

@@ -75,6 +75,7 @@ public:
     // answers whether work remains.
     static constexpr int kIdleLines = 50;
     bool IdlePending();
+    int PendingLineCount();
     bool Reconcile(const EditPosition& caret, int budget = kIdleLines);
     // The position under a point (y from the top of the view downward
     // negative, x from the left); true when the layout placed it.

@@ -961,6 +961,14 @@ bool ViewLayout::IdlePending(TextDrawState* drawState) const
     return false;
 }
 
+int ViewLayout::PendingLineCount(TextDrawState* drawState) const
+{
+    int count = 0;
+    for (const auto& line : boxes_)
+        count += line->IsLaidOut(drawState) ? 0 : 1;
+    return count;
+}
+
 bool ViewLayout::Reconcile(TextDrawState* drawState, PartCursor* cursor, int budget)
 {
     linesLaidOut_ = 0;

@@ -110,6 +110,8 @@ public:
     // paragraph (its records went, as after a zoom or a changed tag).
     bool IdlePending(TextDrawState* drawState) const;
     using LayoutBox::IdlePending;
+    // How many of the cached lines wait to be laid out.
+    int PendingLineCount(TextDrawState* drawState) const;
     // One idle step: the stale paragraphs of the window, then those below
     // it, then those above it, are laid out again where they stand, until
     // about `budget` lines were made (whole paragraphs); the first visible

@@ -116,6 +116,7 @@ struct DeviceContext::Impl {
     }
 
     bool Drawing() const { return !finished && painter.isActive(); }
+    std::uint64_t drawn = 0;
 
     void ApplyTransform() {
         QTransform t;
@@ -152,6 +153,7 @@ struct DeviceContext::Impl {
     // draws nothing at all.
     bool BeginShape() {
         if (!Drawing() || rop == kRopNop) return false;
+        ++drawn;
         painter.setCompositionMode(pdf ? QPainter::CompositionMode_SourceOver : ModeOf(rop));
         painter.setPen(MakePen());
         painter.setBrush(MakeBrush());
@@ -367,6 +369,7 @@ std::int32_t DeviceContext::DrawText(LPoint baseline, std::u16string_view text) 
     const QFontMetricsF fm(f->font);
     const double width = fm.horizontalAdvance(s);
     if (d_->Drawing()) {
+        ++d_->drawn;
         QPainter& p = d_->painter;
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         if (d_->backOpaque)
@@ -436,6 +439,7 @@ void DeviceContext::PolyBezierTo(const LPoint* points, int count) {
 
 void DeviceContext::FillRect(const LRect& r, Colour c) {
     if (r.right <= r.left || r.bottom <= r.top || !d_->Drawing()) return;
+    ++d_->drawn;
     d_->painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     QRectF rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
     if (!d_->pdf) {
@@ -451,6 +455,7 @@ void DeviceContext::FillRect(const LRect& r, Colour c) {
 void DeviceContext::InvertRect(const LRect& r) {
     // Inverting needs the pixels underneath: images only.
     if (d_->pdf || r.right <= r.left || r.bottom <= r.top || !d_->Drawing()) return;
+    ++d_->drawn;
     d_->painter.setCompositionMode(QPainter::RasterOp_NotDestination);
     d_->painter.fillRect(QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top), Qt::black);
     d_->painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -461,6 +466,7 @@ void DeviceContext::DrawImage(const LRect& target, const LRect& clip, const Rast
         image.pixels.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) ||
         !d_->Drawing())
         return;
+    ++d_->drawn;
     const QImage wrapped(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
                          image.width * 4, QImage::Format_ARGB32);
     d_->painter.save();
@@ -475,6 +481,7 @@ void DeviceContext::DrawImage(const LRect& target, const LRect& clip, const Rast
 
 bool DeviceContext::PaintWith(const LRect& clip, const std::function<bool(QPainter&)>& draw) {
     if (!draw || !d_->Drawing()) return false;
+    ++d_->drawn;
     d_->painter.save();
     d_->painter.setClipRect(QRectF(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top),
                             Qt::IntersectClip);
@@ -482,6 +489,8 @@ bool DeviceContext::PaintWith(const LRect& clip, const std::function<bool(QPaint
     d_->painter.restore();
     return drawn;
 }
+
+std::uint64_t DeviceContext::DrawCount() const { return d_->drawn; }
 
 bool DeviceContext::ResizeRaster(int widthPixels, int heightPixels) {
     if (d_->pdf || d_->finished || widthPixels <= 0 || heightPixels <= 0 || widthPixels > kMaxPixels ||

@@ -222,6 +222,10 @@ public:
     // everything was written. Further drawing is ignored.
     bool Finish();
 
+    // How many drawing operations the device has done: a window that shows
+    // an image device's pixels compares it to know when its copy is stale.
+    std::uint64_t DrawCount() const;
+
     // Image access for checks: the pixel's colour as 0x00BBGGRR, false
     // outside the image or on a PDF device.
     bool PixelAt(int x, int y, Colour& out) const;

@@ -33,8 +33,18 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
     return files;
 }
 
+// A file of the document's lines with a paragraph of this many letters
+// and no blank in between (more than the reader takes for a paragraph).
+std::string HugeParagraphDocument(const std::string& before, std::size_t letters) {
+    std::string text = "\\documentclass{article}\n\\begin{document}\n" + before;
+    text.append(letters, 'x');
+    return text + "\n\n\\end{document}\n";
+}
+
 TEST_F(DocumentWindows, FilesThatAreNoDocumentsGiveTheirAlertAndLeaveNothingBehind) {
-    app_test::WriteFile(documents_ + "/empty.tex", "");
+    // A binary file with a document line among its bytes, as an archive of
+    // a LaTeX project renamed ".tex" has: nothing of it reads as a document.
+    app_test::WriteFile(documents_ + "/archive.tex", HugeParagraphDocument("", 3u << 20));
     std::string noise(4096, '\0');
     std::mt19937 random(7);
     for (char& c : noise) c = static_cast<char>(random());
@@ -50,7 +60,7 @@ TEST_F(DocumentWindows, FilesThatAreNoDocumentsGiveTheirAlertAndLeaveNothingBehi
         {"a missing file", documents_ + "/missing.tex", "cannot be found or opened"},
         {"a folder", documents_ + "/folder.tex", "is a folder"},
         {"a binary file", documents_ + "/binary.tex", "the filter refused it"},
-        {"an empty file", documents_ + "/empty.tex", "the filter refused it"},
+        {"a binary file with a document line", documents_ + "/archive.tex", "is not opened: no paragraph"},
         {"a document the filter refuses", documents_ + "/unterminated.tex", "the filter refused it"},
     };
     const auto before = Snapshot(documents_);
@@ -77,6 +87,50 @@ TEST_F(DocumentWindows, FilesThatAreNoDocumentsGiveTheirAlertAndLeaveNothingBehi
     EXPECT_EQ(shown_.size(), std::size(cases));
     EXPECT_TRUE(app_->Documents().empty());
     EXPECT_EQ(Snapshot(documents_), before);
+}
+
+TEST_F(DocumentWindows, AnEmptyFileOpensAsAnEmptyDocumentSavedUnderItsName) {
+    const std::string path = documents_ + "/empty.tex";
+    app_test::WriteFile(path, "");
+    ASSERT_TRUE(Start({path}));
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+    ASSERT_EQ(app_->Documents().size(), 1u);
+    LumenwriteView* view = app_->ActiveView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(std::string(view->GetDocument().GetPathName().c_str()), path);
+    ASSERT_TRUE(Type(*view, u"Okapi"));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));
+    const std::string saved = app_test::ReadFile(path);
+    EXPECT_NE(saved.find("\\begin{document}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Okapi"), std::string::npos) << saved;
+    EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"empty.tex"}));
+}
+
+TEST_F(DocumentWindows, AFileReadOnlyInPartIsNeverSavedOverIt) {
+    const std::string path = documents_ + "/part.tex";
+    app_test::WriteFile(path, HugeParagraphDocument("Kept words.\n\n", 3u << 20));
+    const std::string before = app_test::ReadFile(path);
+    ASSERT_TRUE(Start({path}));
+    ASSERT_EQ(shown_.size(), 1u) << "the reading stopped, and says so";
+    ASSERT_EQ(app_->Documents().size(), 1u);
+    LumenwriteDoc* document = app_->Documents().front();
+    EXPECT_TRUE(document->IsReadInPart());
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Tapir"));
+    // Save asks for a name; the file itself is refused with a message.
+    shown_.clear();
+    dialogAnswers_ = {path};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_.front().find("only in part"), std::string::npos) << shown_.front();
+    EXPECT_EQ(app_test::ReadFile(path), before);
+    // Another name takes the part that was read.
+    const std::string other = documents_ + "/part-kept.tex";
+    dialogAnswers_ = {other};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));
+    EXPECT_NE(app_test::ReadFile(other).find("Kept words."), std::string::npos);
+    EXPECT_EQ(app_test::ReadFile(path), before);
+    // Saved under another name, it is an ordinary document again.
+    EXPECT_FALSE(document->IsReadInPart());
 }
 
 TEST_F(DocumentWindows, AReadOnlyFileIsNeitherSavedNorAskedForAndSaveAsOverItOffersTheChoice) {

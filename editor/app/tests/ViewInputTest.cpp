@@ -4,10 +4,12 @@
 // on the widget.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -437,6 +439,68 @@ TEST_F(ViewInput, KeysDuringALongOperationWaitInTheAlertSinkAndAreNotLost) {
     sink->LeaveMode(2);
     QApplication::processEvents();
     EXPECT_TRUE(Has(*view, "Okap") && !Has(*view, "Okapi")) << "run in order once it ends";
+}
+
+TEST_F(ViewInput, TheKeysTheMenusShowRunTheMenusCommands) {
+    const std::string path = WriteDocument("keys.tex", "Start\n");
+    LumenwriteView* view = Open(path);
+    ASSERT_NE(view, nullptr);
+    // No key of the frame's commands is kept back by the keyboard map.
+    int accelerators = 0;
+    for (QAction* action : app_->MainFrame()->actions())
+        for (const QKeySequence& shortcut : action->shortcuts()) {
+            const QKeyCombination key = shortcut[0];
+            QKeyEvent override(QEvent::ShortcutOverride, key.key(), key.keyboardModifiers());
+            override.ignore();
+            QApplication::sendEvent(view, &override);
+            EXPECT_FALSE(override.isAccepted()) << shortcut.toString().toStdString();
+            ++accelerators;
+        }
+    EXPECT_GT(accelerators, 10);
+
+    QTest::keyClick(view, Qt::Key_End);
+    QTest::keyClicks(view, " Zebra");
+    ASSERT_TRUE(Has(*view, "Start Zebra"));
+    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_NE(app_test::ReadFile(path).find("Start Zebra"), std::string::npos) << "Ctrl+S saves";
+    EXPECT_FALSE(view->GetDocument().IsModified());
+
+    // Ctrl+Z takes the typing back, Ctrl+Y brings it again.
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(Has(*view, "Zebra"));
+    QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(Has(*view, "Start Zebra")) << Text(*view);
+
+    // A name typed while Ctrl is held may hold letters the menus take
+    // alone (Ctrl+A selects all): "beta" with Ctrl held is the character.
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    for (Qt::Key letter : {Qt::Key_B, Qt::Key_E, Qt::Key_T, Qt::Key_A})
+        QTest::keyPress(view, letter, Qt::ControlModifier);
+    QTest::keyRelease(view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(Has(*view, "\\beta")) << Text(*view);
+    EXPECT_EQ(view->Controller()->OtherEnd(), nullptr) << "Ctrl+A did not select all";
+
+    // Ctrl+M goes into mathematics; there "^" and "_" type a superscript
+    // and a subscript; Ctrl+M again goes back to text.
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
+    QTest::keyClicks(view, "x^2");
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClicks(view, "_k");
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
+    QTest::keyClicks(view, " Yak");
+    const std::string typed = Text(*view);
+    EXPECT_TRUE(std::regex_search(typed, std::regex("x\\^\\{2\\}\\s*_\\{k\\}"))) << typed;
+    EXPECT_TRUE(std::regex_search(typed, std::regex("\\$ ?Yak"))) << typed;
+
+    // File > Exit asks about the changed document, then ends the program.
+    answers_ = {afx::IDNO};
+    shown_.clear();
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(57665));
+    EXPECT_EQ(shown_.size(), 1u) << "the save prompt";
+    EXPECT_TRUE(app_->QuitPosted());
+    EXPECT_FALSE(app_->MainFrame()->isVisible());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <algorithm>
 #include <fstream>
 
 #include "ChildFrame.h"
@@ -148,6 +149,53 @@ TEST_F(WindowArrange, ANewWindowTakesTheUntouchedStartDocumentsPlace) {
     QMdiSubWindow* opened = frame->GetActiveFrame();
     ASSERT_NE(opened, window);
     EXPECT_EQ(opened->geometry(), next);
+}
+
+TEST_F(WindowArrange, TheStartWindowFillsTheClientAreaOnceTheFrameIsShown) {
+    // The windows of a start are made before the main window is shown and
+    // laid out: each must still fill the area the shown frame gives it.
+    const struct {
+        const char* how;
+        int files;
+    } cases[] = {{"no file", 0}, {"one file", 1}, {"two files", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::vector<std::string> files;
+        for (int i = 0; i < c.files; ++i) files.push_back(WriteDocument("start" + std::to_string(i) + ".tex", "Text.\n"));
+        ASSERT_TRUE(Start(files));
+        CMainFrame* frame = app_->MainFrame();
+        frame->resize(1000, 800);
+        frame->show();
+        QApplication::processEvents();
+        const QSize area = frame->MDIClient()->viewport()->size();
+        ASSERT_GT(area.width(), 500);
+        const std::vector<QMdiSubWindow*> windows = Windows();
+        ASSERT_EQ(windows.size(), static_cast<size_t>(std::max(c.files, 1)));
+        for (QMdiSubWindow* window : windows) {
+            const QRect place = window->geometry();
+            EXPECT_FALSE(window->isMinimized());
+            EXPECT_EQ(place.bottomRight(), QRect(QPoint(0, 0), area).bottomRight()) << "reaches the area's corner";
+            EXPECT_LT(place.left(), area.width() / 4);
+            EXPECT_LT(place.top(), area.height() / 3);
+        }
+        const auto whole = std::find_if(windows.begin(), windows.end(), [&](QMdiSubWindow* w) {
+            return w->geometry() == QRect(QPoint(0, 0), area);
+        });
+        ASSERT_NE(whole, windows.end()) << "the first window takes the whole area";
+        QMdiSubWindow* first = *whole;
+
+        // A window the user moved stays where it was put when the frame
+        // changes size; one still in its first place follows.
+        frame->resize(1100, 850);
+        QApplication::processEvents();
+        const QSize wider = frame->MDIClient()->viewport()->size();
+        EXPECT_EQ(first->geometry(), QRect(QPoint(0, 0), wider));
+        first->setGeometry(10, 10, 300, 200);
+        frame->resize(1000, 800);
+        QApplication::processEvents();
+        EXPECT_EQ(first->geometry(), QRect(10, 10, 300, 200));
+        app_.reset();
+    }
 }
 
 }  // namespace

@@ -326,6 +326,9 @@ public:
     bool MarkModifiedElement(int handle);
     bool IsReadOnly() override;
     void SetReadOnly(bool readOnly) { openMode_ = readOnly ? 1 : 2; }
+    // The filter stopped at an error: what was read is only part of the
+    // file, which a save of it must never replace.
+    bool ReadInPart() const { return readInPart_; }
     bool IsPartClosed(int handle) const;
     bool IsDocumentPartClosed(Document document) const;
     bool IsStoreWritable() const;
@@ -619,6 +622,7 @@ private:
     bool isExportCopy_;
     FileSpec tempStorePath_;
     int openMode_ = 2;
+    bool readInPart_ = false;
     DocumentFileCallbacks* callbacks_;
     IniDbase* settings_ = nullptr;
     int displayMode_ = 0;

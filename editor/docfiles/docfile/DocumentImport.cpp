@@ -37,6 +37,7 @@ constexpr unsigned kAlertTokenFailed = 5163;
 constexpr unsigned kAlertUnreadable = 5056;
 constexpr unsigned kAlertBadHead = 5050;
 constexpr unsigned kAlertTooLarge = 5038;
+constexpr unsigned kAlertNothingReadable = 5039;
 constexpr unsigned kAlertLabelTaken = 5174;
 constexpr unsigned kAlertLatexChild = 5037;
 constexpr unsigned kHeaderOpening = 4056;
@@ -251,16 +252,18 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
         // they are; any other token must begin with a paragraph header.
         const bool errorCode = token->code >= kTokenUnreadable && token->code <= kTokenTooLarge;
         const int code = errorCode || LooksLikeToken(token->text) ? token->code : kTokenUnreadable;
-        if (code == kTokenUnreadable) {
-            ShowAlert(1, kAlertUnreadable);
-            break;
-        }
-        if (code == kTokenBadHead) {
-            ShowAlert(1, kAlertBadHead);
-            break;
-        }
-        if (code == kTokenTooLarge) {
-            ShowAlert(1, kAlertTooLarge);
+        // A reading that stops at an error keeps what came before it, but
+        // the file is then known only in part: it is never written over by
+        // a save of that part. Before the first paragraph nothing of a
+        // document was read (a binary file that happens to hold a document
+        // line): it is refused.
+        if (code == kTokenUnreadable || code == kTokenBadHead || code == kTokenTooLarge) {
+            readInPart_ = true;
+            failed = count == 0;
+            if (failed)
+                ShowAlert(1, kAlertNothingReadable, documentPath.DisplayText().c_str());
+            else
+                ShowAlert(1, code == kTokenUnreadable ? kAlertUnreadable : code == kTokenBadHead ? kAlertBadHead : kAlertTooLarge);
             break;
         }
         ++count;
@@ -272,7 +275,12 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
         const std::string partName = token->part.IsEmpty() ? std::string("MAIN") : token->part.str();
         if (!IsPartName(partName)) {
             // A part the database cannot name is a malformed token.
-            ShowAlert(1, kAlertUnreadable);
+            readInPart_ = true;
+            failed = count == 1;
+            if (failed)
+                ShowAlert(1, kAlertNothingReadable, documentPath.DisplayText().c_str());
+            else
+                ShowAlert(1, kAlertUnreadable);
             break;
         }
         if (partName != currentPart || !ref.IsSet()) {
