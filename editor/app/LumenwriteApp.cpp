@@ -521,6 +521,13 @@ bool LumenwriteApp::InitInstance() {
     if (m_nCmdShow == afx::SW_SHOWMAXIMIZED) frame_->showMaximized();
     else if (minimized) frame_->showMinimized();
     else frame_->show();
+    // The started program takes the keyboard (a desktop without a window
+    // manager gives it to no window otherwise, and the menus' keys would
+    // reach nothing).
+    if (!minimized) {
+        frame_->raise();
+        frame_->activateWindow();
+    }
     if (splash_) {
         delete splash_;
         frame_->update();

@@ -59,6 +59,10 @@ unsigned BarOfBox(unsigned box) {
 // Selects an exact (case-sensitive) match, adding a missing text; an empty
 // text adds nothing.
 void SelectText(QComboBox* box, const QString& text) {
+    // The caret's context is shown again after every request: a box that
+    // already shows the text is left alone, since each change repaints it
+    // and a repaint brings another idle turn.
+    if (box->currentText() == text && (box->currentIndex() >= 0 || text.isEmpty())) return;
     int index = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index < 0 && !text.isEmpty()) {
         box->addItem(text);

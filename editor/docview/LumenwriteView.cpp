@@ -105,7 +105,6 @@ namespace {
 constexpr std::int32_t kRequestRestartEngine = 152;
 constexpr std::int32_t kRequestNewDocument = 168;
 constexpr std::int32_t kRequestOpenDocument = 169;
-constexpr std::int32_t kRequestIdleWork = 57;
 // How often a view waiting for a plot viewer asks whether it is still open.
 constexpr int kViewerPollMs = 200;
 }  // namespace
@@ -144,8 +143,6 @@ bool LumenwriteView::ExecuteRequest(EngineRequest& request) {
     }
     bool answer = true;
     const std::int32_t code = request.Code();
-    // Anything but the idle work itself may leave the layout more to do.
-    if (code != kRequestIdleWork) idleStalled_ = false;
     switch (code) {
         case kRequestRepaint:
             if (!pendingRect_.isEmpty()) update(pendingRect_);
@@ -177,6 +174,8 @@ bool LumenwriteView::ExecuteRequest(EngineRequest& request) {
         }
     }
     if (request.Code() == 120) {
+        // A change may leave the layout more to do.
+        idleStalled_ = false;
         // The content changed: the document's modified flag follows its
         // file, and its other views show the change.
         NotifyDocumentChanged();

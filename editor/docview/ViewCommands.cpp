@@ -251,7 +251,11 @@ CommandState LumenwriteView::CommandStateOf(unsigned id) {
     const bool inDialog = IsInDialogFrame();
     const bool selection = HasSelection();
     const bool objectSelected = controller_ && controller_->Caret().HasObject();
-    if (id == kSaveFragment) {
+    if (id == 0x197E || id == 0x197F) {
+        // Mathematics outside mathematics, Text inside: the one key of the
+        // two (Ctrl+M) runs the one that applies.
+        state.enabled = guarded && (slot(0) != 0) == (id == 0x197F);
+    } else if (id == kSaveFragment) {
         state.enabled = slot(3) != 0 || selection;
     } else if (id == kFilePrint || id == kFilePrintDirect || id == kFilePrintPreview) {
         state.enabled = (document_.GetDocumentFlags() & 0x8000) == 0;
@@ -266,10 +270,6 @@ CommandState LumenwriteView::CommandStateOf(unsigned id) {
         state.enabled = !readOnly && document_.GetKind() == 0;
     } else if (id == kEditUndo) {
         state.enabled = UndoKind() != 0;
-    } else if (id == 0x197E || id == 0x197F) {
-        // Mathematics outside mathematics, Text inside: the one key of the
-        // two (Ctrl+M) runs the one that applies.
-        state.enabled = guarded && (slot(0) != 0) == (id == 0x197F);
     } else if (id == kEditRedo) {
         state.enabled = controller_ && controller_->CanRedo() && MayChange();
     } else if (id == 0x1975) {

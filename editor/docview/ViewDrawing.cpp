@@ -303,9 +303,9 @@ bool LumenwriteView::PaintScreen(const QRect& area) {
     paint.SetWord(2, Word(from.y));
     paint.SetWord(3, Word(to.x));
     paint.SetWord(4, Word(to.y));
+    // The executor draws the range's highlight over the paint itself (it
+    // hides it for the request and shows it again after).
     controller_->Execute(paint);
-    // The highlight of the range, drawn over what was painted afresh.
-    controller_->PaintHighlight();
     device_->ClearClip();
     if (resized) {
         EngineRequest after(kRequestAfterResize, document_.CommandTarget());

@@ -661,6 +661,8 @@ void LumenwriteView::ApplyMapping(int percent, bool redraw) {
 
 void LumenwriteView::SendExtent() {
     if (!controller_) return;
+    // Another size may show lines still to lay out.
+    idleStalled_ = false;
     const QRect client = ClientRect();
     if (client.width() <= 0 || client.height() <= 0) return;
     const QSize extent(static_cast<int>(lwp::PixelsToLogical(client.width(), input_.pixelDpi)),

@@ -807,12 +807,6 @@ bool EditController::DocumentEdge(EngineRequest& request)
 
 bool EditController::LayoutIdlePending() const { return display_ && display_->IdlePending(); }
 
-void EditController::PaintHighlight()
-{
-    if (otherEnd_ && facade_ && !passive_ && (displayFlags_ & 3) == 2)
-        display_->InvertHighlight(caret_.get(), otherEnd_.get());
-}
-
 bool EditController::Paint(EngineRequest& request)
 {
     std::uint32_t area[4] = {};

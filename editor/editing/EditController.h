@@ -60,9 +60,6 @@ public:
     // The pointer's shape and status text over the position under it.
     void PointerFeedback(DocumentCommandTarget* context);
     bool CaretShown() const { return caretShown_; }
-    // Draws the range's highlight where it is shown, over a paint of the
-    // view (which draws the document without it).
-    void PaintHighlight();
     // Window focus: the caret (or highlight) is shown when the view gains
     // the focus and hidden when it loses it.
     void OnSetFocus(bool withFeedback, bool feedback, DocumentCommandTarget* context = nullptr);
