@@ -1,0 +1,773 @@
+#!/usr/bin/python3
+"""The program as a person uses it: started on a virtual X display of its
+own, driven by real key and mouse events (xdotool) and watched through
+screenshots (import) compared pixel by pixel.
+
+Usage: desktop.py PROGRAM_FOLDER TESTDATA WORKFOLDER SCENARIO [ARGUMENT]
+
+Each run starts its own Xvfb (a free display number) and its own copy of
+the program's folder, so that runs go side by side; both end with the run,
+whatever happens. Every wait polls with a time limit. The pixels compared
+are read from the X server directly (XGetImage: a poll must take
+milliseconds, not the second an image program needs to start); the
+screenshots kept for review (WORKFOLDER/shots) are taken with import."""
+import ctypes
+import hashlib
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+import numpy as np
+
+BIN, TESTDATA, WORK = (os.path.abspath(a) for a in sys.argv[1:4])
+SCENARIO = sys.argv[4]
+ARGUMENT = sys.argv[5] if len(sys.argv) > 5 else None
+DOCUMENT_WINDOW_SECONDS = 120
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def wait_for(predicate, seconds, what, interval=0.05):
+    """Polls predicate until it returns a true value; fails after seconds."""
+    end = time.monotonic() + seconds
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+# ---- Images ----------------------------------------------------------------------------
+
+def read_ppm(data):
+    """A binary PPM (P6, 8 bits) as an array of rows x columns x 3."""
+    fields = []
+    position = 0
+    while len(fields) < 4:
+        while data[position:position + 1].isspace():
+            position += 1
+        if data[position:position + 1] == b"#":
+            position = data.index(b"\n", position)
+            continue
+        start = position
+        while not data[position:position + 1].isspace():
+            position += 1
+        fields.append(data[start:position])
+    check(fields[0] == b"P6" and fields[3] == b"255", "screenshot is an 8-bit PPM")
+    width, height = int(fields[1]), int(fields[2])
+    pixels = np.frombuffer(data, dtype=np.uint8, count=width * height * 3, offset=position + 1)
+    return pixels.reshape(height, width, 3)
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+class Screen:
+    """The pixels of the X server's screen, read with XGetImage."""
+    ZPIXMAP = 2
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XGetImage.restype = ctypes.POINTER(XImage)
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                     ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x.XFree.argtypes = [ctypes.c_void_p]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        # An X error (a window gone) must not end the test run.
+        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self.handler = handler_type(lambda display, event: 0)
+        self.x.XSetErrorHandler(self.handler)
+        self.display = self.x.XOpenDisplay(display.encode())
+        check(self.display, "the X server is open to the test")
+        self.root = self.x.XDefaultRootWindow(self.display)
+
+    def grab(self, left, top, width, height):
+        image = self.x.XGetImage(self.display, self.root, left, top, width, height, 0xFFFFFFFF, self.ZPIXMAP)
+        check(bool(image), "the screen can be read")
+        try:
+            check(image.contents.bits_per_pixel == 32, "32-bit pixels")
+            stride = image.contents.bytes_per_line
+            raw = ctypes.string_at(image.contents.data, stride * height)
+        finally:
+            self.x.XFree(image.contents.data)
+            self.x.XFree(image)
+        pixels = np.frombuffer(raw, dtype=np.uint8).reshape(height, stride)[:, :width * 4].reshape(height, width, 4)
+        return pixels[:, :, 2::-1].copy()  # BGRX to RGB
+
+    def close(self):
+        if self.display:
+            self.x.XCloseDisplay(self.display)
+            self.display = None
+
+
+def save_png(image, path):
+    height, width = image.shape[:2]
+    header = b"P6\n%d %d\n255\n" % (width, height)
+    subprocess.run(["convert", "ppm:-", path], input=header + image.tobytes(), check=True, timeout=30)
+
+
+def is_white(image):
+    return np.all(image >= 245, axis=2)
+
+
+def difference_runs(a, b):
+    """Where two images of one size differ: runs of neighbouring differing
+    columns, each as (left, right, top, bottom)."""
+    mask = np.any(a != b, axis=2)
+    columns = np.flatnonzero(mask.any(axis=0))
+    runs = []
+    start = None
+    for i, column in enumerate(columns):
+        if start is None:
+            start = column
+        if i + 1 == len(columns) or columns[i + 1] > column + 2:
+            rows = np.flatnonzero(mask[:, start:column + 1].any(axis=1))
+            runs.append((int(start), int(column), int(rows[0]), int(rows[-1])))
+            start = None
+    return runs
+
+
+def caret_like(run):
+    left, right, top, bottom = run
+    return right - left <= 3 and bottom - top <= 60
+
+
+def same_but_caret(a, b):
+    """Equal images, but for text carets (a thin upright mark that blinks
+    and moves with the caret)."""
+    if a.shape != b.shape:
+        return False
+    return all(caret_like(run) for run in difference_runs(a, b))
+
+
+def changed_beyond_caret(a, b):
+    return a.shape != b.shape or not same_but_caret(a, b)
+
+
+# ---- The X server, the program and the input -----------------------------------------
+
+class Desktop:
+    def __init__(self):
+        self.xvfb = None
+        self.program = None
+        self.display = None
+        self.frame = None
+        self.frame_box = None
+        self.screen = None
+        self.shots = 0
+        self.review = os.path.join(WORK, "shots")
+
+    def start_server(self):
+        reader, writer = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(writer), "-screen", "0", "1280x960x24", "-nolisten",
+                                      "tcp", "-noreset"], pass_fds=[writer], stdout=subprocess.DEVNULL,
+                                     stderr=open(os.path.join(WORK, "xvfb.log"), "w"))
+        os.close(writer)
+        number = b""
+        end = time.monotonic() + 30
+        while not number.endswith(b"\n"):
+            check(time.monotonic() < end and self.xvfb.poll() is None, "the X server starts")
+            chunk = os.read(reader, 16)
+            check(chunk, "the X server names its display")
+            number += chunk
+        os.close(reader)
+        self.display = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.display)
+        for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "LW_RESOURCE_DIR"):
+            self.env.pop(name, None)
+        for sub in ("cfg", "run", "tmp", "data", "cache"):
+            os.makedirs(os.path.join(WORK, sub), mode=0o700, exist_ok=True)
+        self.env.update(XDG_CONFIG_HOME=os.path.join(WORK, "cfg"), XDG_RUNTIME_DIR=os.path.join(WORK, "run"),
+                        TMPDIR=os.path.join(WORK, "tmp"), XDG_DATA_HOME=os.path.join(WORK, "data"),
+                        XDG_CACHE_HOME=os.path.join(WORK, "cache"), QT_QPA_PLATFORM="xcb")
+        wait_for(lambda: self.run(["xdpyinfo"], check_result=False).returncode == 0, 30, "the X server answers")
+        self.screen = Screen(self.display)
+
+    def program_folder(self):
+        """The program's folder of its own: the program linked, its style
+        file copied (a running program writes it), the rest shared."""
+        folder = os.path.join(WORK, "program")
+        if os.path.isdir(folder):
+            return folder
+        os.makedirs(folder)
+        for name in os.listdir(BIN):
+            source = os.path.join(BIN, name)
+            target = os.path.join(folder, name)
+            if name == "lumenwrite":
+                try:
+                    os.link(source, target)
+                except OSError:
+                    shutil.copy2(source, target)
+            elif name == "styles":
+                shutil.copytree(source, target)
+            else:
+                os.symlink(source, target)
+        return folder
+
+    def run(self, arguments, check_result=True, timeout=30, data=None):
+        result = subprocess.run(arguments, env=self.env, input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                timeout=timeout)
+        if check_result and result.returncode != 0:
+            raise Failure("%s failed: %s" % (" ".join(arguments), result.stderr.decode(errors="replace")))
+        return result
+
+    def start(self, *files, wait=True):
+        check(self.program is None or self.program.poll() is not None, "one program at a time")
+        self.frame = None
+        exe = os.path.join(self.program_folder(), "lumenwrite")
+        self.errors = open(os.path.join(WORK, "program-%d.log" % time.monotonic_ns()), "w")
+        self.frame_box = None
+        self.program = subprocess.Popen([exe, "/Q", *files], env=self.env, stdout=self.errors, stderr=self.errors)
+        if wait:
+            self.wait_frame()
+        return self.program
+
+    def wait_frame(self):
+        self.frame = wait_for(self.find_frame, DOCUMENT_WINDOW_SECONDS, "the main window")
+        self.frame_box = None
+
+    def windows(self):
+        """The program's shown windows."""
+        if self.program is None or self.program.poll() is not None:
+            return []
+        result = self.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.program.pid)], check_result=False)
+        return [int(w) for w in result.stdout.split()]
+
+    def geometry(self, window):
+        result = self.run(["xdotool", "getwindowgeometry", "--shell", str(window)], check_result=False)
+        values = dict(re.findall(r"(\w+)=(\d+)", result.stdout.decode()))
+        if result.returncode != 0 or not values:
+            return None
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def find_frame(self):
+        """The largest shown window of the program (its main window)."""
+        best = None
+        for window in self.windows():
+            box = self.geometry(window)
+            if box and box[2] >= 480 and box[3] >= 320 and (best is None or box[2] * box[3] > best[1][2] * best[1][3]):
+                best = (window, box)
+        return best[0] if best else None
+
+    def dialogs(self):
+        """The program's shown dialog windows (alerts, questions)."""
+        found = []
+        for window in self.windows():
+            kind = self.run(["xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE"], check_result=False).stdout
+            if b"_NET_WM_WINDOW_TYPE_DIALOG" in kind:
+                found.append(window)
+        return found
+
+    def other_windows(self):
+        """Shown windows of the program beside its main window (dialogs,
+        alerts, menus)."""
+        return [w for w in self.windows() if w != self.frame]
+
+    def screenshot(self):
+        """The whole screen through import, as a person's screenshot."""
+        data = self.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"], timeout=60).stdout
+        return read_ppm(data)
+
+    def frame_shot(self):
+        if self.frame_box is None:
+            self.frame_box = self.geometry(self.frame)
+            check(self.frame_box is not None, "the main window is there")
+        x, y, width, height = self.frame_box
+        return self.screen.grab(x, y, min(width, 1280 - x), min(height, 960 - y))
+
+    def keep(self, image, name):
+        os.makedirs(self.review, exist_ok=True)
+        self.shots += 1
+        path = os.path.join(self.review, "%02d-%s.png" % (self.shots, name))
+        save_png(image, path)
+        return path
+
+    def settled(self, region=None, seconds=30):
+        """The main window (or a region of it) once two shots a moment apart
+        agree."""
+        self.frame_box = None
+        last = self.cut(self.frame_shot(), region)
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            time.sleep(0.25)
+            shot = self.cut(self.frame_shot(), region)
+            if shot.shape == last.shape and same_but_caret(shot, last):
+                return shot
+            last = shot
+        raise Failure("the window keeps changing")
+
+    @staticmethod
+    def cut(image, region):
+        if region is None:
+            return image
+        left, top, right, bottom = region
+        return image[top:bottom, left:right]
+
+    def wait_shot(self, region, predicate, seconds, what):
+        """Shots of a region until one satisfies predicate; fails with the
+        last one kept for review."""
+        end = time.monotonic() + seconds
+        while True:
+            shot = self.cut(self.frame_shot(), region)
+            if predicate(shot):
+                return shot
+            if time.monotonic() > end:
+                path = self.keep(shot, "failed")
+                raise Failure("%s (last shot: %s)" % (what, path))
+            time.sleep(0.1)
+
+    def key(self, *keys):
+        self.run(["xdotool", "key", "--clearmodifiers", "--delay", "40", *keys])
+
+    def type(self, text):
+        self.run(["xdotool", "type", "--clearmodifiers", "--delay", "40", text])
+
+    def focus(self):
+        self.run(["xdotool", "windowfocus", str(self.frame)], check_result=False)
+        end = time.monotonic() + 3
+        while time.monotonic() < end:
+            if self.run(["xdotool", "getwindowfocus"], check_result=False).stdout.strip() == str(self.frame).encode():
+                return
+            time.sleep(0.05)
+
+    def click(self, x, y):
+        """A left click at these coordinates of the main window."""
+        self.run(["xdotool", "mousemove", "--window", str(self.frame), str(x), str(y), "click", "1"])
+
+    def drag(self, x0, y0, x1, y1):
+        self.run(["xdotool", "mousemove", "--window", str(self.frame), str(x0), str(y0), "mousedown", "1"])
+        for step in range(1, 6):
+            x = x0 + (x1 - x0) * step // 5
+            y = y0 + (y1 - y0) * step // 5
+            self.run(["xdotool", "mousemove", "--window", str(self.frame), str(x), str(y)])
+            time.sleep(0.03)
+        self.run(["xdotool", "mouseup", "1"])
+
+    def new_window(self, before, seconds=15, what="a dialog"):
+        return wait_for(lambda: [w for w in self.other_windows() if w not in before], seconds, what)[0]
+
+    def menu_command(self, menu_key, item_key):
+        """A menu opened with its Alt key and one of its items chosen by
+        its letter, as a person does from the keyboard."""
+        before = self.other_windows()
+        self.focus()
+        self.key(menu_key)
+        menu = self.new_window(before, what="the menu to open")
+        self.key(item_key)
+        wait_for(lambda: menu not in self.windows(), 10, "the menu to close")
+
+    def ended(self, seconds):
+        try:
+            self.program.wait(timeout=seconds)
+            return True
+        except subprocess.TimeoutExpired:
+            return False
+
+    def close(self):
+        if self.screen is not None:
+            self.screen.close()
+        if self.program is not None and self.program.poll() is None:
+            self.program.kill()
+            self.program.wait()
+        if self.xvfb is not None and self.xvfb.poll() is None:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+                self.xvfb.wait()
+
+
+# ---- What the scenarios share ------------------------------------------------------------
+
+def page_band(frame):
+    """The middle band of the main window, where a document window that
+    fills the frame shows its page (menus and bars are above and below)."""
+    height, width = frame.shape[:2]
+    return frame[height * 35 // 100:height * 80 // 100, width * 5 // 100:width * 90 // 100]
+
+
+def fills_frame(frame):
+    """A document window that fills the frame shows white page across the
+    frame's middle band; the frame's empty client area is grey."""
+    return is_white(page_band(frame)).mean() >= 0.5
+
+
+def view_region(frame):
+    """The white page area of the view of a short document: the longest
+    white run of a column near the right, then of a row in its middle."""
+    height, width = frame.shape[:2]
+    white = is_white(frame)
+
+    def longest_run(values):
+        best, start = (0, 0), None
+        for i, value in enumerate(list(values) + [False]):
+            if value and start is None:
+                start = i
+            elif not value and start is not None:
+                if i - start > best[1] - best[0]:
+                    best = (start, i)
+                start = None
+        return best
+
+    top, bottom = longest_run(white[:, width * 85 // 100])
+    middle = (top + bottom) // 2
+    left, right = longest_run(white[middle, :])
+    check(bottom - top > 100 and right - left > 200, "a page area is shown (%d x %d)" % (right - left, bottom - top))
+    return left, top, right, bottom
+
+
+def ink_rows(view):
+    """The top and bottom of the first line of ink in a view image."""
+    rows = np.flatnonzero(~is_white(view).all(axis=1))
+    check(len(rows) > 0, "the page shows text")
+    top = rows[0]
+    bottom = top
+    while bottom + 1 < view.shape[0] and not is_white(view[bottom + 1]).all():
+        bottom += 1
+    return int(top), int(bottom)
+
+
+def write_document(name, body):
+    os.makedirs(os.path.join(WORK, "docs"), exist_ok=True)
+    path = os.path.join(WORK, "docs", name)
+    with open(path, "w") as f:
+        f.write("\\documentclass{article}\n\\begin{document}\n" + body + "\\end{document}\n")
+    return path
+
+
+def open_document(desktop, *files):
+    """The program started with these files, its window settled; the shot."""
+    desktop.start(*files)
+    desktop.focus()
+    return desktop.settled()
+
+
+def start_with_short_document(desktop, body="Lumen first line of text.\n"):
+    path = write_document("first.tex", body)
+    frame = open_document(desktop, path)
+    check(fills_frame(frame), "the document window fills the main window")
+    region = view_region(frame)
+    return path, region, desktop.cut(frame, region)
+
+
+def file_changes(path, old_digest, seconds=15):
+    def digest():
+        with open(path, "rb") as f:
+            return hashlib.sha256(f.read()).hexdigest()
+    return wait_for(lambda: digest() != old_digest and digest(), seconds, "the file to be written")
+
+
+def digest_of(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+# ---- Scenarios -----------------------------------------------------------------------------
+
+def scenario_open(desktop):
+    """Started without a file or with one: the document window fills the
+    main window, and the program answers. A document the program warns
+    about gets its alert answered first."""
+    files = []
+    if ARGUMENT:
+        os.makedirs(os.path.join(WORK, "docs"), exist_ok=True)
+        copy = os.path.join(WORK, "docs", os.path.basename(ARGUMENT))
+        shutil.copyfile(os.path.join(TESTDATA, ARGUMENT), copy)
+        files = [copy]
+    desktop.start(*files, wait=False)
+    end = time.monotonic() + DOCUMENT_WINDOW_SECONDS
+    alerted = False
+    while True:
+        desktop.frame = desktop.find_frame()
+        alerts = desktop.dialogs()
+        if alerts:
+            # Answered once it has been painted and kept for review.
+            time.sleep(0.5)
+            desktop.keep(desktop.screenshot(), "alert")
+            desktop.run(["xdotool", "windowfocus", str(alerts[0])], check_result=False)
+            desktop.key("Return")
+            wait_for(lambda: alerts[0] not in desktop.windows(), 10, "the alert to close")
+            alerted = True
+            continue
+        if desktop.frame:
+            frame = desktop.settled()
+            if not desktop.dialogs():
+                break
+        check(time.monotonic() < end and desktop.program.poll() is None, "the main window opens")
+        time.sleep(0.1)
+    desktop.focus()
+    desktop.keep(frame, "opened")
+    if alerted and not fills_frame(frame):
+        # Refused with a message that says why: nothing is opened.
+        check(desktop.program.poll() is None, "the program is running after refusing the document")
+        return
+    check(fills_frame(frame), "the document window fills the main window (white share of its middle %.2f)"
+          % is_white(page_band(frame)).mean())
+    # It still answers: Ctrl+End goes to the end and the window settles.
+    desktop.key("ctrl+End")
+    desktop.settled()
+    check(desktop.program.poll() is None, "the program is running")
+
+
+def scenario_typing(desktop):
+    """A sentence and a formula with a superscript and a subscript are
+    painted as they are typed; Ctrl+S writes them; the file opens again as
+    it was shown."""
+    path, region, before = start_with_short_document(desktop)
+    original = digest_of(path)
+    desktop.key("ctrl+End")
+    desktop.type(" Typed by a person.")
+    typed = desktop.wait_shot(region, lambda s: changed_beyond_caret(s, before), 10, "the sentence to be painted")
+    desktop.key("ctrl+m")
+    desktop.type("x")
+    desktop.key("asciicircum")
+    desktop.type("2")
+    desktop.key("Right")
+    desktop.type("+a")
+    desktop.key("underscore")
+    desktop.type("1")
+    desktop.key("Right")
+    formula = desktop.wait_shot(region, lambda s: changed_beyond_caret(s, typed), 10, "the formula to be painted")
+    formula = desktop.settled(region)
+    desktop.keep(formula, "typed")
+    desktop.key("ctrl+s")
+    file_changes(path, original)
+    text = open(path, encoding="utf-8", errors="replace").read()
+    check("Typed by a person." in text, "the sentence is saved: " + text)
+    check(re.search(r"x\s*\^\s*\{?\s*2", text), "x with the superscript 2 is saved: " + text)
+    check(re.search(r"a\s*_\s*\{?\s*1", text), "a with the subscript 1 is saved: " + text)
+    check("\\^" not in text and "\\_" not in text and "textasciicircum" not in text and "textunderscore" not in text,
+          "^ and _ are scripts, not characters: " + text)
+    desktop.key("ctrl+Home")
+    shown = desktop.settled(region)
+    desktop.program.kill()
+    desktop.program.wait()
+    reopened = open_document(desktop, path)
+    reopened = desktop.cut(reopened, region)
+    desktop.keep(reopened, "reopened")
+    check(same_but_caret(reopened, shown), "the saved file opens as it was shown while typing")
+
+
+def scenario_selection(desktop):
+    """A selection made with Shift+arrows and one made with the mouse are
+    painted."""
+    path, region, before = start_with_short_document(desktop)
+    desktop.key("ctrl+End")
+    plain = desktop.settled(region)
+    desktop.key("shift+Left", "shift+Left", "shift+Left", "shift+Left", "shift+Left")
+    selected = desktop.wait_shot(region, lambda s: changed_beyond_caret(s, plain), 10,
+                                 "the selection made with Shift+arrows to be painted")
+    desktop.keep(selected, "shift-selection")
+    desktop.key("Home")
+    plain = desktop.wait_shot(region, lambda s: same_but_caret(s, before), 10, "the selection to go")
+    top, bottom = ink_rows(plain)
+    ink = np.flatnonzero(~is_white(plain[top:bottom + 1]).all(axis=0))
+    left, right = int(ink[0]), int(ink[-1])
+    y = region[1] + (top + bottom) // 2
+    desktop.drag(region[0] + left + 2, y, region[0] + (left + right) // 2, y)
+    dragged = desktop.wait_shot(region, lambda s: changed_beyond_caret(s, plain), 10,
+                                "the selection made with the mouse to be painted")
+    desktop.keep(dragged, "mouse-selection")
+
+
+def scenario_undo_redo(desktop):
+    """Ten edits, then ten Undo steps and ten Redo steps: each step is
+    painted at once and shows what was there before the matching edit."""
+    path, region, before = start_with_short_document(desktop)
+    desktop.key("ctrl+End", "Return")
+    shots = [desktop.settled(region)]
+    for i in range(10):
+        # The caret leaves and comes back: each letter is an edit of its own.
+        desktop.key("Left", "Right")
+        desktop.type("mw"[i % 2])
+        shots.append(desktop.wait_shot(region, lambda s: changed_beyond_caret(s, shots[-1]), 10,
+                                       "edit %d to be painted" % (i + 1)))
+        shots[-1] = desktop.settled(region)
+    for step in range(1, 11):
+        desktop.key("ctrl+z")
+        desktop.wait_shot(region, lambda s: same_but_caret(s, shots[10 - step]), 10,
+                          "Undo %d to show the text before edit %d" % (step, 11 - step))
+    for step in range(1, 11):
+        desktop.key("ctrl+y")
+        desktop.wait_shot(region, lambda s: same_but_caret(s, shots[step]), 10,
+                          "Redo %d to show the text after edit %d" % (step, step))
+    desktop.keep(shots[10], "after-redo")
+
+
+def scenario_exit(desktop):
+    """File > Exit ends the program; with a changed document it asks
+    first, Cancel keeps it running and No ends it without saving."""
+    path, region, before = start_with_short_document(desktop)
+    original = digest_of(path)
+    desktop.key("ctrl+End")
+    desktop.type(" changed")
+    desktop.wait_shot(region, lambda s: changed_beyond_caret(s, before), 10, "the typing to be painted")
+    others = desktop.other_windows()
+    desktop.menu_command("alt+f", "x")
+    question = desktop.new_window(others, what="the question whether to save the changed document")
+    desktop.keep(desktop.screenshot(), "exit-question")
+    desktop.key("Escape")
+    wait_for(lambda: question not in desktop.windows(), 10, "the question to close")
+    check(not desktop.ended(1), "Cancel keeps the program running")
+    others = desktop.other_windows()
+    desktop.menu_command("alt+f", "x")
+    desktop.new_window(others, what="the question again")
+    desktop.key("alt+n")
+    check(desktop.ended(20), "No ends the program")
+    check(desktop.program.returncode == 0, "the program ends with 0 (%s)" % desktop.program.returncode)
+    check(digest_of(path) == original, "the file is left as it was")
+    # Unchanged: Exit ends it at once.
+    open_document(desktop, path)
+    others = desktop.other_windows()
+    desktop.menu_command("alt+f", "x")
+    check(desktop.ended(20), "File > Exit ends the program with an unchanged document")
+    check(desktop.program.returncode == 0, "the program ends with 0")
+
+
+def scenario_idle(desktop):
+    """Three documents open and nothing to do: under 1 % of a core."""
+    files = [write_document("idle%d.tex" % i, "Document %d of the idle program, with $x^2+y_1$.\n" % i)
+             for i in range(3)]
+    frame = open_document(desktop, *files)
+    desktop.keep(frame, "three-documents")
+    ticks = os.sysconf("SC_CLK_TCK")
+
+    def cpu():
+        with open("/proc/%d/stat" % desktop.program.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])  # utime and stime, after the name
+    start, at = cpu(), time.monotonic()
+    time.sleep(10)
+    used = (cpu() - start) / ticks / (time.monotonic() - at)
+    print("idle use of a core: %.2f %%" % (used * 100))
+    check(used < 0.01, "the idle program uses %.2f %% of a core" % (used * 100))
+
+
+def refused(desktop, path):
+    """The program started with a file it must refuse: it says why, and
+    nothing is ever written over the file."""
+    original = digest_of(path)
+    desktop.start(path, wait=False)
+    # The alert may come before the main window is shown.
+    alert = wait_for(desktop.dialogs, DOCUMENT_WINDOW_SECONDS, "an alert that says why the file cannot be opened")
+    desktop.keep(desktop.screenshot(), "refused")
+    desktop.run(["xdotool", "windowfocus", str(alert[0])], check_result=False)
+    desktop.key("Return")
+    wait_for(lambda: alert[0] not in desktop.windows(), 10, "the alert to close")
+    desktop.wait_frame()
+    desktop.settled()
+    # Whatever window there is, saving it does not touch the file.
+    desktop.focus()
+    desktop.key("ctrl+s")
+    time.sleep(0.5)
+    for window in desktop.other_windows():
+        # A file dialog for a new name, or another alert: cancelled.
+        desktop.key("Escape")
+    others = desktop.other_windows()
+    desktop.menu_command("alt+f", "x")
+    try:
+        desktop.new_window(others, seconds=3)
+        desktop.key("Return")  # the default answer to a question whether to save
+    except Failure:
+        pass
+    check(desktop.ended(30), "the program ends")
+    check(os.path.getsize(path) > 0 and digest_of(path) == original, "the refused file is left as it was")
+
+
+def scenario_binary(desktop):
+    path = os.path.join(WORK, "docs", "binary.tex")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(bytes(range(256)) * 4096)
+    refused(desktop, path)
+
+
+def scenario_huge(desktop):
+    path = os.path.join(WORK, "docs", "huge.tex")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(b"\x7fELF\x02\x01\x01" + b"\x00" * 57)
+        f.truncate(150 * 1024 * 1024)
+    refused(desktop, path)
+
+
+def scenario_empty(desktop):
+    """An empty .tex file opens as an empty document: typed text is saved
+    into it."""
+    os.makedirs(os.path.join(WORK, "docs"), exist_ok=True)
+    path = os.path.join(WORK, "docs", "empty.tex")
+    open(path, "w").close()
+    frame = open_document(desktop, path)
+    desktop.keep(frame, "empty")
+    check(not desktop.other_windows(), "no alert over an empty file")
+    check(fills_frame(frame), "the empty document's window fills the main window")
+    region = view_region(frame)
+    before = desktop.cut(frame, region)
+    desktop.type("Started from nothing.")
+    desktop.wait_shot(region, lambda s: changed_beyond_caret(s, before), 10, "the typing to be painted")
+    desktop.key("ctrl+s")
+    wait_for(lambda: os.path.getsize(path) > 0, 15, "the file to be written")
+    check("Started from nothing." in open(path, encoding="utf-8", errors="replace").read(), "the text is saved")
+
+
+SCENARIOS = {
+    "open": scenario_open,
+    "typing": scenario_typing,
+    "selection": scenario_selection,
+    "undo_redo": scenario_undo_redo,
+    "exit": scenario_exit,
+    "idle": scenario_idle,
+    "binary": scenario_binary,
+    "huge": scenario_huge,
+    "empty": scenario_empty,
+}
+
+
+def main():
+    shutil.rmtree(WORK, ignore_errors=True)
+    os.makedirs(WORK)
+    desktop = Desktop()
+    # A hung run is ended from outside by the test's time limit: SIGTERM
+    # still takes the server and the program down.
+    signal.signal(signal.SIGTERM, lambda *_: (desktop.close(), sys.exit(1)))
+    try:
+        desktop.start_server()
+        SCENARIOS[SCENARIO](desktop)
+        print("passed:", SCENARIO, ARGUMENT or "")
+        return 0
+    except Failure as failure:
+        print("FAILED:", SCENARIO, ARGUMENT or "", "-", failure)
+        try:
+            if desktop.frame:
+                desktop.keep(desktop.screenshot(), "at-failure")
+        except Exception:
+            pass
+        return 1
+    finally:
+        desktop.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
