@@ -516,7 +516,15 @@ bool CMainFrame::OnPaletteCommand(unsigned id) {
     return true;
 }
 
-bool CMainFrame::OnUpdatePaletteCommand(unsigned id, QAction*) {
+bool CMainFrame::OnUpdatePaletteCommand(unsigned id, QAction* action) {
+    if (PaletteOfSymbol(id) >= 0) {
+        // A symbol's item (Insert > Greek Letter) goes into a document that
+        // may change, as the other Insert items do.
+        LumenwriteApp* app = GetShellApp();
+        LumenwriteView* view = app ? app->ActiveView() : nullptr;
+        action->setEnabled(view && view->MayChange());
+        return true;
+    }
     const int index = PaletteOfToggle(id);
     if (index < 0) return false;
     // The button follows its palette; the enabled state is left alone.

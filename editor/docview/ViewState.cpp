@@ -44,7 +44,9 @@ bool LumenwriteView::IsWorkPending() {
 }
 
 void LumenwriteView::RunIdleSlice() {
-    if (!IsWorkPending()) return;
+    // A minimised window lays out nothing: a slice now would only find the
+    // work stalled and leave it resting once the window is restored.
+    if (!IsWorkPending() || !TakesIdleWork()) return;
     const int before = display_->PendingLineCount();
     EngineRequest idle(kRequestIdle, document_.CommandTarget());
     ExecuteRequest(idle);

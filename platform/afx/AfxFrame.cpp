@@ -489,6 +489,9 @@ void CFrameWnd::closeEvent(QCloseEvent* event) {
     closing_ = true;
     OnClose();
     closing_ = false;
+    // OnClose destroyed the window: its close() met the close under way,
+    // which Qt does not run twice, so this event is the one that closes it.
+    if (destroyed_) event->accept();
 }
 
 CMDIFrameWnd::CMDIFrameWnd() : client_(new QMdiArea(this)) {

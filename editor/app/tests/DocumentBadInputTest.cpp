@@ -103,7 +103,9 @@ TEST_F(DocumentWindows, AnEmptyFileOpensAsAnEmptyDocumentSavedUnderItsName) {
     const std::string saved = app_test::ReadFile(path);
     EXPECT_NE(saved.find("\\begin{document}"), std::string::npos) << saved;
     EXPECT_NE(saved.find("Okapi"), std::string::npos) << saved;
-    EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"empty.tex"}));
+    // Beside it, as beside any saved document: its working store and the
+    // backup of what was there (nothing).
+    EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"empty.tex", "empty.bak", "empty.aaa"}));
 }
 
 TEST_F(DocumentWindows, AFileReadOnlyInPartIsNeverSavedOverIt) {

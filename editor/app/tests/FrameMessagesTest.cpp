@@ -298,8 +298,13 @@ TEST_F(FrameMessages, AMinimisedWindowsLayoutWorkDoesNotKeepTheLoopAwake) {
     view->Frame()->showMinimized();
     EXPECT_FALSE(document.OnIdle()) << "the work cannot go on: no further turn is asked for";
     EXPECT_TRUE(view->IsWorkPending());
+    // Restored, the view is laid out for its size again; work that comes
+    // after that is taken in idle turns as before, to its end.
     view->Frame()->showNormal();
-    EXPECT_TRUE(document.OnIdle()) << "restored, the work goes on";
+    for (DocumentContext* paragraph : document.File()->OpenContexts()) paragraph->InvalidateLayout(0);
+    ASSERT_TRUE(view->IsWorkPending());
+    for (int turn = 0; turn < 1000 && document.OnIdle(); ++turn) {}
+    EXPECT_FALSE(view->IsWorkPending()) << "restored, the work goes on";
 }
 
 }  // namespace

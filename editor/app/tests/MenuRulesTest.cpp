@@ -155,7 +155,7 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState) {
         {6520, "00111"}, {6508, "00111"}, {6519, "01111"}, {57636, "00000"}, {57641, "00111"},
         // Insert: the switch is Mathematics in text and Text in mathematics;
         // the symbols' items are left as they are.
-        {6526, "001--"}, {6527, "---11"}, {6545, "00111"}, {6535, "00111"}, {6536, "00111"}, {6537, "00111"},
+        {6526, "001--"}, {6527, "---11"}, {6532, "00111"}, {6533, "00111"}, {6545, "00111"}, {6535, "00111"}, {6536, "00111"}, {6537, "00111"},
         {6538, "00111"}, {6546, "00111"}, {6547, "00111"}, {6512, "00111"}, {6510, "00111"}, {6511, "00111"},
         {6509, "00111"}, {6559, "00111"}, {6556, "00111"}, {6680, "-1111"}, {6681, "-1111"}, {6682, "-1111"},
         {6683, "-1111"}, {6684, "-1111"}, {6685, "-1111"}, {6686, "-1111"}, {6687, "-1111"}, {6688, "-1111"},
@@ -178,6 +178,8 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState) {
     };
     std::map<unsigned, std::string> expected;
     for (const Row& row : rows) expected[row.command] = row.states;
+    // Insert > Greek Letter: each letter like the other Insert items.
+    for (unsigned letter = 9000; letter <= 9041; ++letter) expected[letter] = "00111";
     std::map<unsigned, std::string> actual;
     for (int state = 0; state < kStateCount; ++state)
         for (const auto& [command, item] : seen[state]) actual[command].resize(kStateCount, '-');
@@ -239,7 +241,8 @@ TEST_F(MenuRules, MenusAreCompletedWhenTheyOpen) {
     ASSERT_NE(insert->actions().last()->menu(), nullptr);
     EXPECT_EQ(insert->actions().last()->text().toStdString(), Res(CMainFrame::kSymbolsMenuTitle));
     int symbols = 0;
-    for (QAction* item : insert->actions()) symbols += item->menu() ? 1 : 0;
+    for (QAction* item : insert->actions())
+        symbols += item->menu() && item->text().toStdString() == Res(CMainFrame::kSymbolsMenuTitle) ? 1 : 0;
     EXPECT_EQ(symbols, 1);
 
     // The Edit menu shows the caret's context once however often it

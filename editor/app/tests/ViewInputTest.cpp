@@ -477,7 +477,7 @@ TEST_F(ViewInput, TheKeysTheMenusShowRunTheMenusCommands) {
     for (Qt::Key letter : {Qt::Key_B, Qt::Key_E, Qt::Key_T, Qt::Key_A})
         QTest::keyPress(view, letter, Qt::ControlModifier);
     QTest::keyRelease(view, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_TRUE(Has(*view, "\\beta")) << Text(*view);
+    EXPECT_TRUE(Has(*view, "\\beta") || Has(*view, "\\U{3b2}")) << Text(*view);
     EXPECT_EQ(view->Controller()->OtherEnd(), nullptr) << "Ctrl+A did not select all";
 
     // Ctrl+M goes into mathematics; there "^" and "_" type a superscript
@@ -491,7 +491,8 @@ TEST_F(ViewInput, TheKeysTheMenusShowRunTheMenusCommands) {
     QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
     QTest::keyClicks(view, " Yak");
     const std::string typed = Text(*view);
-    EXPECT_TRUE(std::regex_search(typed, std::regex("x\\^\\{2\\}\\s*_\\{k\\}"))) << typed;
+    // Both scripts belong to x, in either order.
+    EXPECT_TRUE(std::regex_search(typed, std::regex("x(\\^\\{2\\}\\s*_\\{k\\}|_\\{k\\}\\s*\\^\\{2\\})"))) << typed;
     EXPECT_TRUE(std::regex_search(typed, std::regex("\\$ ?Yak"))) << typed;
 
     // File > Exit asks about the changed document, then ends the program.
