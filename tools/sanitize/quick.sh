@@ -8,19 +8,20 @@
 #   tools/sanitize/quick.sh [folder]     (default build-sanitize)
 # LW_JOBS sets the parallel jobs (default: every processor).
 #
-# Left out, and why: the export checks and golden outputs of filters/
-# (rtfemit_export_check_latex, ltxport_/webemit_golden_outputs,
-# ltxport_/webemit_export_check_words, ltxport_/webemit_export_check_latex)
-# export through the editor program, which this stage does not build; they
-# run in the main tests and in tools/sanitize/run.sh. So does
+# Each test executable runs once with all its tests (the list is
+# sanitize-quick-tests.txt, written by CMake): one process per test, as
+# ctest runs them, pays the sanitizers' start and leak scan every time.
+#
+# Left to the main tests and tools/sanitize/run.sh, and why: the export
+# checks, golden outputs and word-order checks of filters/ (scripts that
+# export through the editor program, which this stage does not build, or
+# that run no code of ours), latexdump_runs (one document through latex.so,
+# which latex_reader_tests reads under the sanitizers here), and
 # inputfilter_chain_tests, which opens the imports as documents through the
 # editor's libraries (most of the stage's build time if it were here).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-# The test executables carry their sanitizer options (lw_add_tests); tests
-# that start our programs through a script (the export checks, the golden
-# outputs) get the same ones from here: without the suppressions the leaks
-# the system libraries keep would fail them.
+# The options the test executables carry under ctest (lw_add_tests).
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/sanitize/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -33,9 +34,45 @@ cmake --build "$dir" -j"$jobs" --target lw_sanitize_quick
 # The HTML export's formulas go through MathJax, installed beside the
 # converter as build.sh does (without it those tests would skip).
 (cd "$dir/bin/mlbridge-js" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+
+export QT_QPA_PLATFORM=offscreen
+LW_RESOURCE_DIR=$(cd "$dir/bin" && pwd)
+export LW_RESOURCE_DIR
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+
+# One test executable in its folder, with its own sanitizer options; its
+# output is kept and shown only when it fails.
+run_one() {
+  local folder=$1 asan=$2 program=$3 name
+  name=$(basename "$program")
+  if (cd "$folder" && ASAN_OPTIONS=$asan "$program" --gtest_brief=1 </dev/null >"$logs/$name.log" 2>&1); then
+    echo "passed: $name"
+  else
+    echo "FAILED: $name"
+    cat "$logs/$name.log"
+    return 1
+  fi
+}
+
 status=0
-for tests in filters platform/metafile; do
-  ctest --test-dir "$dir/$tests" --output-on-failure -j"$jobs" \
-    -E '_golden_outputs$|_export_check_words$|_export_check_latex$|^inputfilter_chain_tests_NOT_BUILT$' || status=1
+running=0
+while IFS=$'\t' read -r folder asan program; do
+  [ -n "$program" ] || continue
+  if ((running >= jobs)); then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
+  run_one "$folder" "$asan" "$program" &
+  running=$((running + 1))
+done <"$dir/sanitize-quick-tests.txt"
+while ((running > 0)); do
+  wait -n || status=1
+  running=$((running - 1))
 done
+if ((status)); then
+  echo "The quick sanitizer stage failed." >&2
+else
+  echo "The quick sanitizer stage passed."
+fi
 exit $status
