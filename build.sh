@@ -77,7 +77,14 @@ case "${1:-}" in
   test)
     install_missing
     build -DLW_CI=ON
-    cd build && ctest --output-on-failure -j"$(nproc)"
+    status=0
+    (cd build && ctest --output-on-failure -j"$(nproc)") || status=1
+    # The quick sanitizer stage: the filters and the metafile library with
+    # their tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a
+    # small build of their own (build-sanitize), so that a memory error,
+    # undefined behaviour or leak there fails the tests.
+    tools/sanitize/quick.sh build-sanitize || status=1
+    exit $status
     ;;
   *)
     echo "usage: $0 run|test" >&2

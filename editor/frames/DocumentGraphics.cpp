@@ -66,7 +66,12 @@ FrameGraphicsTable* TableOfContext(DocumentContext* context)
 
 }  // namespace
 
-GraphicsTableListener::~GraphicsTableListener() = default;
+GraphicsTableListener::~GraphicsTableListener()
+{
+    // RemoveListener takes the table out of tables_.
+    while (!tables_.empty())
+        tables_.back()->RemoveListener(this);
+}
 
 void InstallDocumentGraphics(GraphicsService* service)
 {
@@ -92,11 +97,13 @@ DocumentGraphics::~DocumentGraphics()
     for (int kind : kPlotHandlerKinds)
         if (DocumentPlotHandler* handler = GetDocumentPlotHandler(kind))
             handler->DeleteStore(kind, this);
-    // A listener may remove itself while told.
-    const std::vector<Registration> told = listeners_;
-    for (const Registration& r : told)
-        r.listener->OnTableDeleted();
-    listeners_.clear();
+    // Each listener is taken off before it is told: while told it may
+    // remove itself, or destroy another listener (which then leaves).
+    while (!listeners_.empty()) {
+        GraphicsTableListener* listener = listeners_.front().listener;
+        RemoveListener(listener);
+        listener->OnTableDeleted();
+    }
     for (int handle = NextHandle(0); handle != 0; handle = NextHandle(handle))
         RemoveObject(handle);
     relocationMap_.reset();
@@ -472,6 +479,7 @@ void DocumentGraphics::AddListener(GraphicsTableListener* listener, const std::u
     for (int i = 0; keys && i < count && i < 16; ++i)
         registration.keys.push_back(keys[i]);
     listeners_.push_back(std::move(registration));
+    listener->tables_.push_back(this);
 }
 
 void DocumentGraphics::RemoveListener(GraphicsTableListener* listener)
@@ -482,6 +490,7 @@ void DocumentGraphics::RemoveListener(GraphicsTableListener* listener)
         return;
     const std::size_t index = static_cast<std::size_t>(found - listeners_.begin());
     listeners_.erase(found);
+    std::erase(listener->tables_, this);
     // A pass over the listeners' records continues with the one after.
     if (listenerCursor_ && listenerCursor_->registration > index)
         --listenerCursor_->registration;

@@ -58,10 +58,18 @@ struct GraphicsTableState {
     const ElementRef* currentElement = nullptr;
 };
 
+class DocumentGraphics;
+
 // Followers of the table (the engine plot files). Every call goes to every
-// registered listener in registration order; the defaults do nothing.
+// registered listener in registration order; the defaults do nothing. A
+// listener knows the tables it is registered with and leaves them when it
+// is destroyed, so a table never calls one that is gone.
 class GraphicsTableListener {
 public:
+    GraphicsTableListener() = default;
+    // A copy follows no table until it is registered itself.
+    GraphicsTableListener(const GraphicsTableListener&) {}
+    GraphicsTableListener& operator=(const GraphicsTableListener&) { return *this; }
     virtual ~GraphicsTableListener();
     // A frame property of one of the listener's keys: id and value may be
     // rewritten (id 0 drops the property). True when changed.
@@ -112,6 +120,10 @@ public:
         (void)buffer, (void)version;
         return false;
     }
+
+private:
+    friend class DocumentGraphics;
+    std::vector<DocumentGraphics*> tables_;
 };
 
 class DocumentGraphics : public HandleTable, public DocumentGraphicsTable, public FrameGraphicsTable {

@@ -550,10 +550,10 @@ void DrawFacade::DrawBox(DeviceKey key, DrawPoint point, const DrawExtent& exten
     r->dc->Rectangle(ToL(box));
 }
 
-void DrawFacade::DrawRects(DeviceKey key, int count, const DrawPoint* corners, const PenRecord* pen,
+void DrawFacade::DrawRects(DeviceKey key, std::span<const DrawPoint> corners, const PenRecord* pen,
                            std::int32_t brush, int raster) {
     lwp::DeviceContext* dc = Device(key);
-    if (!dc || !corners || count <= 0) return;
+    if (!dc || corners.size() < 2) return;
     lwp::PenSpec penSpec;
     if (pen)
         penSpec = PenOf(*pen);
@@ -576,8 +576,8 @@ void DrawFacade::DrawRects(DeviceKey key, int count, const DrawPoint* corners, c
     dc->SetBrush(brushSpec);
     dc->SetRasterOp(raster >= 1 && raster <= 16 ? raster : lwp::kRopCopyPen);
     const std::int32_t pixel = OnePixel(*dc);
-    for (int i = 0; i < count; ++i) {
-        DrawRect box = Normalised(corners[2 * i], corners[2 * i + 1]);
+    for (std::size_t i = 0; i + 1 < corners.size(); i += 2) {
+        DrawRect box = Normalised(corners[i], corners[i + 1]);
         box.right -= pixel;
         box.bottom -= pixel;
         dc->Rectangle(ToL(box));
@@ -585,10 +585,10 @@ void DrawFacade::DrawRects(DeviceKey key, int count, const DrawPoint* corners, c
     dc->SetRasterOp(lwp::kRopCopyPen);
 }
 
-void DrawFacade::DrawLines(DeviceKey key, int count, const DrawPoint* points, const PenRecord* pen, int raster,
+void DrawFacade::DrawLines(DeviceKey key, std::span<const DrawPoint> points, const PenRecord* pen, int raster,
                            bool connected) {
     lwp::DeviceContext* dc = Device(key);
-    if (!dc || !points || count <= 0) return;
+    if (!dc || points.size() < 2) return;
     lwp::PenSpec penSpec;
     if (pen) penSpec = PenOf(*pen);
     dc->SetPen(penSpec);
@@ -596,11 +596,9 @@ void DrawFacade::DrawLines(DeviceKey key, int count, const DrawPoint* points, co
     DrawRect visible;
     ViewRect(visible, key);
     dc->SetClipRect(ToL(visible));
-    for (int i = 0; i < count; ++i) {
-        const DrawPoint a = connected ? points[i] : points[2 * i];
-        const DrawPoint b = connected ? points[i + 1] : points[2 * i + 1];
-        dc->MoveTo(ToL(a));
-        dc->LineTo(ToL(b));
+    for (std::size_t i = 0; i + 1 < points.size(); i += connected ? 1 : 2) {
+        dc->MoveTo(ToL(points[i]));
+        dc->LineTo(ToL(points[i + 1]));
     }
     dc->ClearClip();
     dc->SetRasterOp(lwp::kRopCopyPen);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "DeviceMetrics.h"
 
@@ -233,9 +234,14 @@ public:
                           std::uint32_t flags, int mode);
     // Type 4 fills the box with the colour, every other type frames it.
     virtual void DrawBox(DeviceKey key, DrawPoint point, const DrawExtent& extent, std::int32_t colour, int type);
-    virtual void DrawRects(DeviceKey key, int count, const DrawPoint* corners, const PenRecord* pen,
+    // The points are taken from the span alone, so a caller cannot ask for
+    // more than it holds. Rectangles: each pair of corners is one (an odd
+    // last corner is ignored).
+    virtual void DrawRects(DeviceKey key, std::span<const DrawPoint> corners, const PenRecord* pen,
                            std::int32_t brush, int raster);
-    virtual void DrawLines(DeviceKey key, int count, const DrawPoint* points, const PenRecord* pen, int raster,
+    // Connected: one line through every point in turn; otherwise each pair
+    // of points is a segment of its own (an odd last point is ignored).
+    virtual void DrawLines(DeviceKey key, std::span<const DrawPoint> points, const PenRecord* pen, int raster,
                            bool connected);
     virtual void DrawUnderRule(DeviceKey key, DrawPoint point, const DrawExtent& extent);
     // A stretchy glyph (fences U+E080-U+E096, U+E099-U+E0A0, the radical

@@ -164,7 +164,7 @@ void TextDrawState::DrawUnderline(DrawPoint point, std::int32_t width) {
     const std::int32_t y = point.y + facade->ScaleRounded(key);
     const DrawPoint line[2] = {{point.x, y}, {point.x + width, y}};
     const PenRecord pen{1, 0, facade->DefaultColour()};
-    facade->DrawLines(key, 1, line, &pen, 0, true);
+    facade->DrawLines(key, line, &pen, 0, true);
 }
 
 void TextDrawState::DrawBreakMark(DrawPoint point, std::int32_t width) {

@@ -1,16 +1,33 @@
 #include "NodeTree.h"
 
 #include <array>
-#include <memory>
+#include <functional>
+#include <utility>
 
 namespace rtfemit {
 
 namespace {
 
-std::unique_ptr<std::array<CharNode*, 256>>& SharedChars()
+template <std::size_t... I>
+std::array<CharNode, sizeof...(I)> MakeCharNodes(std::index_sequence<I...>)
 {
-    static std::unique_ptr<std::array<CharNode*, 256>> table;
-    return table;
+    return {CharNode(static_cast<unsigned char>(I))...};
+}
+
+// Made once and never destroyed: trees that other static objects hold may
+// be destroyed at exit after any static object of this file.
+std::array<CharNode, 256>& SharedChars()
+{
+    static auto* const table = new std::array<CharNode, 256>(MakeCharNodes(std::make_index_sequence<256>()));
+    return *table;
+}
+
+// By address: a shared node is never read to find out what it is.
+bool IsSharedChar(const Node* node)
+{
+    const std::array<CharNode, 256>& table = SharedChars();
+    const std::less_equal<const Node*> le;
+    return le(&table.front(), node) && le(node, &table.back());
 }
 
 }  // namespace
@@ -52,28 +69,12 @@ const std::string& NameOf(const Node* node)
     return empty;
 }
 
-CharNode* CharNodeFor(char c)
-{
-    auto& table = SharedChars();
-    if (!table) {
-        table = std::make_unique<std::array<CharNode*, 256>>();
-        for (int i = 0; i < 256; ++i) (*table)[static_cast<std::size_t>(i)] = new CharNode(static_cast<unsigned char>(i));
-    }
-    return (*table)[static_cast<unsigned char>(c)];
-}
-
-void FreeCharNodes()
-{
-    auto& table = SharedChars();
-    if (!table) return;
-    for (CharNode* c : *table) delete c;
-    table.reset();
-}
+CharNode* CharNodeFor(char c) { return &SharedChars()[static_cast<unsigned char>(c)]; }
 
 void DeleteNode(Node* node)
 {
     // Every character node is one of the shared ones.
-    if (node && !dynamic_cast<CharNode*>(node)) delete node;
+    if (node && !IsSharedChar(node)) delete node;
 }
 
 std::string GetSourceText(const Node* node)

@@ -1,10 +1,12 @@
 // The node tree of one paragraph token: composites with a name and ordered
 // children, key-value nodes and the 256 shared character nodes. Nodes made
-// from source text remember their stretch of the token text, valid only
-// while that text is unchanged.
+// from source text remember their stretch of the token text and keep that
+// text alive with them, so a node may outlive the parse, its tree and the
+// caller's copy of the text.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,12 +24,18 @@ public:
     virtual ~Node() = default;
     const char* Start() const { return start_; }
     const char* End() const { return end_; }
-    void SetStart(const char* p) { start_ = p; }
+    // p points into text, which the node holds from then on.
+    void SetStart(const char* p, std::shared_ptr<const std::string> text)
+    {
+        start_ = p;
+        text_ = std::move(text);
+    }
     void SetEnd(const char* p) { end_ = p; }
 
 private:
     const char* start_ = nullptr;
     const char* end_ = nullptr;
+    std::shared_ptr<const std::string> text_;
 };
 
 class CharNode : public Node {
@@ -39,7 +47,9 @@ private:
     unsigned char c_;
 };
 
-// Owns its children except character nodes, which are shared. A child may
+// Owns its children except character nodes, which are shared: every other
+// node has exactly one owner, the composite it is a child of (or whoever
+// took it out with TakeChild). A child may
 // be null: an absent optional argument keeps its place.
 class Composite : public Node {
 public:
@@ -80,11 +90,9 @@ private:
 // The name of a composite or the key of a key-value node; "" otherwise.
 const std::string& NameOf(const Node* node);
 
-// The shared node of a byte value; the table is built on first use.
+// The shared node of a byte value: one static table for the whole
+// process, never freed, so no tree can outlive it.
 CharNode* CharNodeFor(char c);
-// Releases the shared nodes; the next CharNodeFor builds them again. No tree
-// that refers to them may be used afterwards.
-void FreeCharNodes();
 // Deletes a node unless it is a shared character node.
 void DeleteNode(Node* node);
 

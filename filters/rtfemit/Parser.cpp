@@ -53,7 +53,9 @@ class ParserImp {
 public:
     Composite* Parse(const char* text)
     {
-        cursor_ = text;
+        // The nodes' spans point into this copy, which they keep alive.
+        text_ = std::make_shared<const std::string>(text);
+        cursor_ = text_->c_str();
         Load();
         NextToken();
         return ParseParagraph([this] { return kind_ == kEnd; }).release();
@@ -207,7 +209,7 @@ private:
     Owned<Composite> ParseText(const EndTest& end)
     {
         auto text = Own(new Composite("TEXT"));
-        text->SetStart(start_);
+        text->SetStart(start_, text_);
         ParseItems(*text, end);
         text->SetEnd(start_ - 1);
         return text;
@@ -234,7 +236,7 @@ private:
             if (kind_ == kDollar) {
                 ExpectKind(kDollar);
                 auto math = Own(new Composite("INLINE MATH"));
-                math->SetStart(start_);
+                math->SetStart(start_, text_);
                 ParseItems(*math, [this] { return kind_ == kDollar; });
                 math->SetEnd(start_ - 1);
                 ExpectKind(kDollar);
@@ -247,7 +249,7 @@ private:
                 list.AddChild(item);
                 continue;
             }
-            composite->SetStart(start_);
+            composite->SetStart(start_, text_);
             list.AddChild(composite);
             ReadArguments(*composite);
             composite->SetEnd(start_ - 1);
@@ -367,7 +369,7 @@ private:
             }
             ExpectCommand("VR");
             auto vr = Own(new Composite("VR"));
-            vr->SetStart(start_);
+            vr->SetStart(start_, text_);
             while (kind_ == kOpen) {
                 ExpectKind(kOpen);
                 vr->AddChild(ParseText([this] { return kind_ == kClose; }).release());
@@ -379,7 +381,7 @@ private:
         case ArgumentReader::HorizontalRules: {
             ExpectCommand("HR");
             auto hr = Own(new Composite("HR"));
-            hr->SetStart(start_);
+            hr->SetStart(start_, text_);
             ExpectKind(kOpen);
             hr->AddChild(ParseText([this] { return kind_ == kClose; }).release());
             ExpectKind(kClose);
@@ -388,11 +390,11 @@ private:
         }
         case ArgumentReader::CellList: {
             auto cells = Own(new Composite("CELLLIST"));
-            cells->SetStart(start_);
+            cells->SetStart(start_, text_);
             while (IsCommand("CELL")) {
                 ExpectCommand("CELL");
                 auto cell = Own(new Composite("\\CELL"));
-                cell->SetStart(start_);
+                cell->SetStart(start_, text_);
                 ReadArguments(*cell);
                 cell->SetEnd(start_ - 1);
                 cells->AddChild(cell.release());
@@ -419,7 +421,7 @@ private:
             return text;
         }
         auto text = Own(new Composite("TEXT"));
-        text->SetStart(start_);
+        text->SetStart(start_, text_);
         // Exactly one item; the list's own counter ends it.
         int count = 0;
         ParseItems(*text, [this, &count] {
@@ -435,6 +437,7 @@ private:
         return text;
     }
 
+    std::shared_ptr<const std::string> text_;
     const char* cursor_ = nullptr;
     unsigned char char_ = 0;
     int class_ = 0;

@@ -680,7 +680,6 @@ void RtfWriterEnd()
     ExportState& s = S();
     s.root.reset();
     RtfDropTitleBlock();
-    FreeCharNodes();
     RtfReleaseEquationLibrary();
     // An export that was never finished leaves no file behind.
     DiscardOutput();

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace lwp {
@@ -1523,7 +1524,10 @@ bool PlayMetafileFile(QPainter& painter, const MetafileFile& file, LPoint window
         MetafilePlayer player(&painter);
         return PlayEnhancedMetafile(file.metafile, player, rect);
     }
-    const LPoint size{rect.right - rect.left, rect.bottom - rect.top};
+    const auto extent = [](std::int32_t from, std::int32_t to) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{to} - from, INT32_MIN, INT32_MAX));
+    };
+    const LPoint size{extent(rect.left, rect.right), extent(rect.top, rect.bottom)};
     if (window.x == 0 || window.y == 0) window = size;
     MetafilePlayer player(&painter, {8, {0, 0}, window, {rect.left, rect.top}, size});
     return PlayMetafile(file.metafile, player);

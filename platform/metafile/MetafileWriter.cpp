@@ -2,11 +2,17 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cstdint>
 
 namespace lwp {
 namespace {
 
-std::int16_t Clamp16(std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); }
+// Coordinates and their differences are worked out in 64 bits and clamped
+// to the record's field, 16 bits in a Windows metafile, 32 in an enhanced
+// one: the edges of the 32-bit range neither overflow nor wrap round.
+std::int16_t Clamp16(std::int64_t v) { return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX)); }
+std::int32_t Clamp32(std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
+std::int64_t Span(std::int32_t from, std::int32_t to) { return std::int64_t{to} - from; }
 
 }  // namespace
 
@@ -75,8 +81,8 @@ void MetafileWriter::End()
     ++records_;
 }
 
-void MetafileWriter::Word(std::int32_t v) { PutU16(body_, static_cast<std::uint16_t>(Clamp16(v))); }
-void MetafileWriter::Long(std::int32_t v) { PutU32(body_, static_cast<std::uint32_t>(v)); }
+void MetafileWriter::Word(std::int64_t v) { PutU16(body_, static_cast<std::uint16_t>(Clamp16(v))); }
+void MetafileWriter::Long(std::int64_t v) { PutU32(body_, static_cast<std::uint32_t>(Clamp32(v))); }
 
 void MetafileWriter::Widen(const LRect& r)
 {
@@ -358,27 +364,27 @@ void MetafileWriter::StretchDib(const LRect& target, const LRect& source, const 
         Long(target.top);
         // The source's y counts from the bottom row of the packed bitmap.
         Long(source.left);
-        Long(image.height() - source.bottom);
-        Long(source.right - source.left);
-        Long(source.bottom - source.top);
+        Long(Span(source.bottom, image.height()));
+        Long(Span(source.left, source.right));
+        Long(Span(source.top, source.bottom));
         PutU32(body_, 80);
         PutU32(body_, 40);
         PutU32(body_, 120);
         PutU32(body_, static_cast<std::uint32_t>(dib.size() - 40));
         PutU32(body_, 0);
         PutU32(body_, rop);
-        Long(target.right - target.left);
-        Long(target.bottom - target.top);
+        Long(Span(target.left, target.right));
+        Long(Span(target.top, target.bottom));
     } else {
         Begin(0x0F43);
         PutU32(body_, rop);
         Word(0);
-        Word(source.bottom - source.top);
-        Word(source.right - source.left);
-        Word(image.height() - source.bottom);
+        Word(Span(source.top, source.bottom));
+        Word(Span(source.left, source.right));
+        Word(Span(source.bottom, image.height()));
         Word(source.left);
-        Word(target.bottom - target.top);
-        Word(target.right - target.left);
+        Word(Span(target.top, target.bottom));
+        Word(Span(target.left, target.right));
         Word(target.top);
         Word(target.left);
     }
@@ -418,8 +424,9 @@ Metafile MetafileWriter::Finish(const LRect& frame, LPoint devicePixels, LPoint 
         std::vector<std::uint8_t>& out = m.bytes;
         // The bounds were widened by edge coordinates; the header's are
         // inclusive (the last pixel drawn).
-        const LRect b = hasBounds_ ? LRect{bounds_.left, bounds_.top, std::max(bounds_.left, bounds_.right - 1),
-                                           std::max(bounds_.top, bounds_.bottom - 1)}
+        const LRect b = hasBounds_ ? LRect{bounds_.left, bounds_.top,
+                                           Clamp32(std::max<std::int64_t>(bounds_.left, std::int64_t{bounds_.right} - 1)),
+                                           Clamp32(std::max<std::int64_t>(bounds_.top, std::int64_t{bounds_.bottom} - 1))}
                                    : LRect{0, 0, -1, -1};
         PutU32(out, 1);
         PutU32(out, kHeaderSize);
@@ -436,8 +443,9 @@ Metafile MetafileWriter::Finish(const LRect& frame, LPoint devicePixels, LPoint 
         PutU32(out, static_cast<std::uint32_t>(count));
         // Millimetres, then (after the pixel-format fields) the exact size
         // in micrometres.
-        for (std::int32_t v : {devicePixels.x, devicePixels.y, (deviceMicrometres.x + 500) / 1000,
-                               (deviceMicrometres.y + 500) / 1000, 0, 0, 0, deviceMicrometres.x, deviceMicrometres.y})
+        for (std::int32_t v : {devicePixels.x, devicePixels.y, Clamp32((std::int64_t{deviceMicrometres.x} + 500) / 1000),
+                               Clamp32((std::int64_t{deviceMicrometres.y} + 500) / 1000), 0, 0, 0, deviceMicrometres.x,
+                               deviceMicrometres.y})
             PutU32(out, static_cast<std::uint32_t>(v));
     } else {
         Begin(0);

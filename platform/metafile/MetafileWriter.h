@@ -72,8 +72,9 @@ private:
     void Poly(std::uint32_t enhanced, std::uint32_t windows, const std::vector<LPoint>& points);
     void Begin(std::uint32_t type);
     void End();
-    void Word(std::int32_t v);
-    void Long(std::int32_t v);
+    // Clamped to the field's 16 or 32 bits.
+    void Word(std::int64_t v);
+    void Long(std::int64_t v);
     void Points(const std::vector<LPoint>& points);
     void Bounds(const std::vector<LPoint>& points);
     std::uint32_t NewObject();

@@ -8,17 +8,30 @@
 #   tools/sanitize/run.sh                                   g++, build-asan
 #   CC=clang CXX=clang++ tools/sanitize/run.sh build-clang-asan
 # LW_JOBS sets the parallel jobs (default 4).
+# The quick stage of CI, the filters and metafiles alone, is quick.sh.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# The test executables carry their sanitizer options (lw_add_tests); tests
+# that start our programs through a script (the export checks, the golden
+# outputs) get the same ones from here: without the suppressions the leaks
+# the system libraries keep would fail them.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/sanitize/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 dir=${1:-build-asan}
 jobs=${LW_JOBS:-4}
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLW_SANITIZE=ON -DLW_BUILD_BENCH=OFF >/dev/null
 cmake --build "$dir" -j"$jobs"
-# mathprep's converter runs MathJax, installed beside it as build.sh does;
-# without it those tests skip.
+# mathprep's converter and the HTML export run MathJax and the HTML export
+# check runs html-validate, each installed beside it as build.sh does:
+# without them the converter's tests skip and the export checks fail.
 if command -v npm >/dev/null 2>&1; then
-  (cd "$dir/bin/mlbridge-js" && npm ci --no-audit --no-fund --loglevel=error >/dev/null) ||
-    echo "warning: MathJax could not be installed; mathprep's converter tests skip" >&2
+  for package in mlbridge-js htmlcheck; do
+    (cd "$dir/bin/$package" && npm ci --no-audit --no-fund --loglevel=error >/dev/null) ||
+      echo "warning: npm could not install $dir/bin/$package; the tests that use it skip or fail" >&2
+  done
+else
+  echo "warning: npm is missing: MathJax and html-validate cannot be installed; the tests that use them skip or fail" >&2
 fi
 cd "$dir" && ctest --output-on-failure -j"$jobs"

@@ -135,6 +135,31 @@ TEST_F(GraphicsTable, AListenerIsRegisteredOnce)
     EXPECT_EQ(b.changes, 2);
 }
 
+// Whichever goes first, the other is never reached afterwards: a listener
+// leaves every table when destroyed, a table tells its listeners and lets go.
+TEST_F(GraphicsTable, AListenerAndATableOutliveEachOtherSafely)
+{
+    CountingListener told;
+    {
+        CountingListener gone;
+        table.AddListener(&gone, nullptr, 0);
+        table.AddListener(&told, nullptr, 0);
+        DocumentGraphics other{nullptr, &service};
+        other.AddListener(&gone, nullptr, 0);
+        EXPECT_EQ(other.ListenerCount(), 1);
+    }
+    EXPECT_EQ(table.ListenerCount(), 1);
+    table.SetContext(1, nullptr);
+    EXPECT_EQ(told.changes, 1);
+    {
+        DocumentGraphics second{nullptr, &service};
+        second.AddListener(&told, nullptr, 0);
+    }
+    // The second table is gone: only the fixture's one remains to leave.
+    table.RemoveListener(&told);
+    EXPECT_EQ(table.ListenerCount(), 0);
+}
+
 TEST_F(GraphicsTable, ACloneHoldsItsOwnReferenceInTheTargetContext)
 {
     const int original = PendingWithPicture(1, "/d/a.png");

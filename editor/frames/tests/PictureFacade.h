@@ -30,10 +30,10 @@ public:
         dc_.SetBrush({true, 0});
         dc_.Rectangle({point.x, point.y - extent.height, point.x + extent.width, point.y + extent.depth});
     }
-    void DrawLines(DeviceKey, int count, const DrawPoint* points, const PenRecord* pen, int, bool) override
+    void DrawLines(DeviceKey, std::span<const DrawPoint> points, const PenRecord* pen, int, bool connected) override
     {
         dc_.SetPen({0, lwp::PenStyle::Solid, static_cast<lwp::Colour>(pen ? pen->colour : 0)});
-        for (int i = 0; i + 1 < count; i += 2) {
+        for (std::size_t i = 0; i + 1 < points.size(); i += connected ? 1 : 2) {
             dc_.MoveTo({points[i].x, points[i].y});
             dc_.LineTo({points[i + 1].x, points[i + 1].y});
         }

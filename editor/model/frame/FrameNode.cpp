@@ -1256,8 +1256,7 @@ void FrameNode::DrawPicture(TextDrawState& state, const DrawRect& box)
     const DrawPoint corners[4] = {{box.left, box.top}, {box.right - 1, box.bottom - 1},
                                   {box.left, box.bottom - 1}, {box.right - 1, box.top}};
     const PenRecord pen{0, 0, 0xC0C0C0};
-    facade->DrawLines(state.Key(), 2, corners, &pen, 13, true);
-    facade->DrawLines(state.Key(), 2, corners + 2, &pen, 13, true);
+    facade->DrawLines(state.Key(), corners, &pen, 13, false);
     TextString label = name_;
     if (label.IsEmpty() && link_) link_->GetFilePath(label);
     if (!label.IsEmpty()) {

@@ -63,7 +63,7 @@ void DrawOutline(const Canvas& canvas, const TrackRect& r, const PenRecord& pen)
 {
     const DrawPoint points[5] = {canvas.At(r.left, r.top), canvas.At(r.right, r.top), canvas.At(r.right, r.bottom),
                                  canvas.At(r.left, r.bottom), canvas.At(r.left, r.top)};
-    canvas.facade->DrawLines(canvas.key, 4, points, &pen, kNotXor, true);
+    canvas.facade->DrawLines(canvas.key, points, &pen, kNotXor, true);
 }
 
 }  // namespace
@@ -524,8 +524,8 @@ void SizingHandles::Draw(TrackParam& chain, int mode)
                 corners[n++] = canvas.At(columns_[c], rows_[r] + height_);
                 corners[n++] = canvas.At(columns_[c] + width_, rows_[r]);
             }
-        canvas.facade->DrawRects(canvas.key, 8, corners, &kSolidPen, (flags_ & kSelected) ? kDarkGrey : kLightGrey,
-                                 kNotXor);
+        canvas.facade->DrawRects(canvas.key, std::span(corners, static_cast<std::size_t>(n)), &kSolidPen,
+                                 (flags_ & kSelected) ? kDarkGrey : kLightGrey, kNotXor);
     }
     TrackerGroup::Draw(chain, mode);
 }
@@ -1018,10 +1018,9 @@ void ToolPalette::Draw(TrackParam& chain, int mode)
         cells.push_back(canvas.At(left + w, bottom));
     }
     if (!plain.empty())
-        canvas.facade->DrawRects(canvas.key, static_cast<int>(plain.size() / 2), plain.data(), &kSolidPen,
-                                 kLightGrey, kNotXor);
+        canvas.facade->DrawRects(canvas.key, plain, &kSolidPen, kLightGrey, kNotXor);
     if (!chosen.empty())
-        canvas.facade->DrawRects(canvas.key, 1, chosen.data(), &kSolidPen, kDarkGrey, kNotXor);
+        canvas.facade->DrawRects(canvas.key, chosen, &kSolidPen, kDarkGrey, kNotXor);
 }
 
 void ToolPalette::OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part)
@@ -1136,7 +1135,7 @@ void ZoomBoxTracker::Draw(TrackParam& chain, int mode)
     if (firstX_ == secondX_ || firstY_ == secondY_) {
         // A point or a line: one segment.
         const DrawPoint points[2] = {canvas.At(firstX_, firstY_), canvas.At(secondX_, secondY_)};
-        canvas.facade->DrawLines(canvas.key, 1, points, &kDottedPen, kNotXor, true);
+        canvas.facade->DrawLines(canvas.key, points, &kDottedPen, kNotXor, true);
         return;
     }
     DrawOutline(canvas, TrackRect{firstX_, firstY_, secondX_, secondY_}, kDottedPen);
@@ -1367,7 +1366,7 @@ void RotationTracker::Draw(TrackParam& chain, int mode)
         const int k = outside == 1 ? last : largest;
         const int a = 1 << ((k + 1) % 3), b = 1 << ((k + 2) % 3), base = 1 << k;
         const DrawPoint points[5] = {at(base), at(base | a), at(base | a | b), at(base | b), at(base)};
-        canvas.facade->DrawLines(canvas.key, 4, points, &kDottedPen, kNotXor, true);
+        canvas.facade->DrawLines(canvas.key, points, &kDottedPen, kNotXor, true);
         return;
     }
     // The edges of the faces whose normals the view sees (each face holds
@@ -1385,7 +1384,7 @@ void RotationTracker::Draw(TrackParam& chain, int mode)
             segments[n++] = at(from);
             segments[n++] = at(to);
         }
-    canvas.facade->DrawLines(canvas.key, n / 2, segments, &kDottedPen, kNotXor, false);
+    canvas.facade->DrawLines(canvas.key, std::span(segments, static_cast<std::size_t>(n)), &kDottedPen, kNotXor, false);
 }
 
 void RotationTracker::OnTrack(TrackParam& chain, std::uint32_t& status, Tracker*)

@@ -46,7 +46,7 @@ void Lines(TextDrawState* state, const DrawPoint* points, int count, std::int32_
     if (!state || !state->Facade() || count < 2) return;
     PenRecord pen;
     pen.width = std::max<std::int32_t>(thickness, 1);
-    state->Facade()->DrawLines(state->Key(), count - 1, points, &pen, 0, true);
+    state->Facade()->DrawLines(state->Key(), std::span(points, static_cast<std::size_t>(count)), &pen, 0, true);
 }
 
 // Strokes of a delimiter grown past its glyph, inside the box

@@ -229,12 +229,12 @@ TEST_F(DrawFacadeTest, RectanglesInNotXorVanishWhenDrawnTwice) {
     Attach(dc.get());
     const DrawPoint corners[] = {{10, 10}, {30, 30}};
     const PenRecord pen{1, 0, 0x404040};
-    facade.DrawRects(kScreen, 1, corners, &pen, 0x40000000 | 0xFF0000, 10);
+    facade.DrawRects(kScreen, corners, &pen, 0x40000000 | 0xFF0000, 10);
     EXPECT_GT(DarkPixels(*dc, 10, 10, 29, 29), 300);
     // The right and bottom edges are pulled in by a pixel.
     EXPECT_EQ(DarkPixels(*dc, 29, 0, 60, 60), 0);
     EXPECT_EQ(DarkPixels(*dc, 0, 29, 60, 60), 0);
-    facade.DrawRects(kScreen, 1, corners, &pen, 0x40000000 | 0xFF0000, 10);
+    facade.DrawRects(kScreen, corners, &pen, 0x40000000 | 0xFF0000, 10);
     EXPECT_EQ(DarkPixels(*dc, 0, 0, 60, 60), 0);
     lwp::Colour c = 0;
     ASSERT_TRUE(dc->PixelAt(20, 20, c));
@@ -246,16 +246,24 @@ TEST_F(DrawFacadeTest, LinesConnectedOrInPairs) {
     ASSERT_TRUE(dc);
     Attach(dc.get());
     const DrawPoint points[] = {{5, 5}, {50, 5}, {50, 50}, {5, 50}};
-    facade.DrawLines(kScreen, 3, points, nullptr, 0, true);  // three sides
+    facade.DrawLines(kScreen, points, nullptr, 0, true);  // three sides
     EXPECT_GT(DarkPixels(*dc, 10, 4, 45, 7), 30);
     EXPECT_GT(DarkPixels(*dc, 10, 48, 45, 52), 30);
     EXPECT_EQ(DarkPixels(*dc, 3, 10, 8, 45), 0);  // the left side stays open
 
     auto dc2 = lwp::DeviceContext::CreateRaster(60, 60, 1152);
     Attach(dc2.get());
-    facade.DrawLines(kScreen, 2, points, nullptr, 0, false);  // segments 0-1 and 2-3
+    facade.DrawLines(kScreen, points, nullptr, 0, false);  // segments 0-1 and 2-3
     EXPECT_GT(DarkPixels(*dc2, 10, 4, 45, 7), 30);
+    EXPECT_GT(DarkPixels(*dc2, 10, 48, 45, 52), 30);
     EXPECT_EQ(DarkPixels(*dc2, 48, 10, 52, 45), 0);
+
+    // An odd last point has no partner and draws nothing.
+    auto dc3 = lwp::DeviceContext::CreateRaster(60, 60, 1152);
+    Attach(dc3.get());
+    facade.DrawLines(kScreen, std::span(points, 3), nullptr, 0, false);
+    EXPECT_GT(DarkPixels(*dc3, 10, 4, 45, 7), 30);
+    EXPECT_EQ(DarkPixels(*dc3, 0, 10, 60, 60), 0);
 }
 
 TEST_F(DrawFacadeTest, ColoursFollowTheRecordFlags) {
@@ -319,7 +327,7 @@ TEST_F(DrawFacadeTest, WithoutARecordOrDeviceNothingHappens) {
     EXPECT_EQ(facade.SetPointerShape(nullptr, 2), 0);
     view.hasRecord = true;  // a record without a device context
     EXPECT_EQ(facade.SelectFont(kScreen, "Arial", 0, 400, 12), 0);
-    facade.DrawRects(kScreen, 1, nullptr, nullptr, 0, 0);
+    facade.DrawRects(kScreen, {}, nullptr, 0, 0);
     facade.FillRange(kScreen, {0, 0}, {10, 10});
     DrawRect r{1, 1, 1, 1};
     facade.ViewRect(r, kScreen);

@@ -99,6 +99,13 @@ TEST(RtfParserTest, SpansPointIntoTheTokenText)
     EXPECT_EQ(GetSourceText(text->ChildAt(2)), "{x}{y}");
     EXPECT_EQ(GetSourceText(text->ChildAt(4)), "z+1");
     EXPECT_EQ(GetSourceText(text->ChildAt(5)), "") << "a command without arguments has no source";
+
+    // The spans outlive the caller's text and the tree they were read in.
+    storage.assign(storage.size(), 'Q');
+    storage = std::string();
+    std::unique_ptr<Node> fraction(text->TakeChild(2));
+    tree.reset();
+    EXPECT_EQ(GetSourceText(fraction.get()), "{x}{y}");
 }
 
 TEST(RtfParserTest, BadInputFails)

@@ -116,16 +116,14 @@ public:
         dc_.LineTo({r.left, r.bottom});
         dc_.LineTo({r.left, r.top});
     }
-    void DrawLines(DeviceKey, int count, const DrawPoint* points, const PenRecord* pen, int, bool connected) override {
+    void DrawLines(DeviceKey, std::span<const DrawPoint> points, const PenRecord* pen, int, bool connected) override {
         ++lines;
         lwp::PenSpec spec;
         if (pen) spec.width = pen->width;
         dc_.SetPen(spec);
-        for (int i = 0; i < count; ++i) {
-            const DrawPoint a = connected ? points[i] : points[2 * i];
-            const DrawPoint b = connected ? points[i + 1] : points[2 * i + 1];
-            dc_.MoveTo({a.x, a.y});
-            dc_.LineTo({b.x, b.y});
+        for (std::size_t i = 0; i + 1 < points.size(); i += connected ? 1 : 2) {
+            dc_.MoveTo({points[i].x, points[i].y});
+            dc_.LineTo({points[i + 1].x, points[i + 1].y});
         }
     }
 
