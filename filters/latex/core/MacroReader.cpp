@@ -155,6 +155,8 @@ bool MacroReader::DefineMacro(int keep, const char* text, int commandStart,
     record->argumentCount = std::clamp(record->argumentCount, 0, 9);
 
     if (!isDef) {
+        // "[]" gives an optional first argument whose default is empty.
+        record->firstOptional = Present(defaultArgument);
         const std::string_view value = Inside(text, defaultArgument);
         if (!value.empty()) record->defaultText = TextString(value.data(), static_cast<int>(value.size()));
     }
