@@ -298,6 +298,13 @@ int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const Argum
         }
         result.push_back(c);
     }
+    // A blank after the call's last argument is a space TeX prints; after a
+    // control word ending the body it would be skipped ("\meta{x} by").
+    if (argumentCount > 0 && text[end] == '}' && end + 1 < bufferEnd &&
+        (text[end + 1] == ' ' || text[end + 1] == '\t' || text[end + 1] == '\n' || text[end + 1] == '\r') &&
+        EndsInControlWord(result)) {
+        result += "{}";
+    }
     // Nor may a control word written before the call run into the text that
     // takes its place ("a\\Rightarrow\\keep{b}").
     const std::string_view before(text, static_cast<std::size_t>(callStart));
