@@ -1445,14 +1445,17 @@ int ParenthesisedKeyEnd(ConstructStep& step) {
     return end;
 }
 
-// The end of an inline listing ("\lstinline[options]!code!" or with the
-// code in braces), taken as written: its blanks are printed as they stand
-// and its text cannot go across a line. One past its end, or -1.
+// The end of an inline listing or verbatim ("\lstinline[options]!code!",
+// the code in braces, "\Verb*[options]+code+"), taken as written: its
+// blanks are printed as they stand and its text cannot go across a line.
+// One past its end, or -1.
 int InlineListingEnd(const ConstructStep& step) {
-    if (step.Name() != "\\lstinline") return -1;
+    const bool verb = step.Name() == "\\Verb" || step.Name() == "\\Verb*";
+    if (!verb && step.Name() != "\\lstinline") return -1;
     const char* text = step.Text();
     const int n = step.call.length;
     int p = step.CommandStart() + static_cast<int>(step.Name().size());
+    if (verb && p < n && text[p] == '*') ++p;
     if (p < n && text[p] == '[') {
         while (p < n && text[p] != ']' && text[p] != '\n') ++p;
         if (p >= n || text[p] != ']') return -1;
@@ -1460,6 +1463,7 @@ int InlineListingEnd(const ConstructStep& step) {
     }
     if (p >= n || IsLetter(text[p]) || text[p] == ' ' || text[p] == '\n' || text[p] == '\r' || text[p] == '\t')
         return -1;
+    if (verb && text[p] == '{') return -1;  // \Verb takes no braces
     const char close = text[p] == '{' ? '}' : text[p];
     for (int q = p + 1; q < n && text[q] != '\n' && text[q] != '\r'; ++q) {
         if (text[q] == close) return q + 1;

@@ -536,6 +536,7 @@ int ConvertText(const char* text, int length, int firstFlags)
                 // ends at its line end: such a text is never broken across
                 // lines.
                 const bool verb = body.find("\\verb") != std::string::npos ||
+                                  body.find("\\Verb") != std::string::npos ||
                                   body.find("\\lstinline") != std::string::npos;
                 flow.Piece(std::move(body),
                            (lines ? (PieceFlag::kPercentAfter | PieceFlag::kHasLineBreaks)
