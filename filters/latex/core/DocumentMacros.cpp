@@ -722,10 +722,6 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
         // A control word at the body's end must not run into a following letter.
         if (i < out.size() && IsLetter(out[i]) && !replacement.empty() && IsLetter(replacement.back()))
             replacement += ' ';
-        // Nor swallow the space after the call's last argument.
-        else if (macro.arguments > 0 && i < out.size() && std::isspace(static_cast<unsigned char>(out[i])) &&
-                 EndsWithControlWord(replacement))
-            replacement += "{}";
         out.replace(at, i - at, replacement);
         if (out.size() > kMaxLength) return false;
     }

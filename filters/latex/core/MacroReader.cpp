@@ -298,9 +298,9 @@ int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const Argum
         }
         result.push_back(c);
     }
-    // A blank after the call's last argument is a space TeX prints; after a
-    // control word ending the body it would be skipped ("\meta{x} by").
-    if (argumentCount > 0 && text[end] == '}' && end + 1 < bufferEnd &&
+    // A blank after the call's last argument is a space TeX prints in text;
+    // after a control word ending the body it would be skipped ("\meta{x} by").
+    if (scanner_.mathMode == 0 && argumentCount > 0 && text[end] == '}' && end + 1 < bufferEnd &&
         (text[end + 1] == ' ' || text[end + 1] == '\t' || text[end + 1] == '\n' || text[end + 1] == '\r') &&
         EndsInControlWord(result)) {
         result += "{}";
