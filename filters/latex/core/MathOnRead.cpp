@@ -661,19 +661,11 @@ int LeftRight(ReadActionContext& context, const ClassifiedCommand& command, bool
 
 int OperatorName(ReadActionContext& context, const ClassifiedCommand& command, const char* form) {
     const ArgumentExtent& argument = command.arguments[0];
-    // The name is read as the saved \\func's argument will be read again
-    // (a font command in it is kept the same way both times).
-    if (ArgumentPresent(argument) && context.text[argument.start] == '{') {
-        context.Write(std::string(form) + "{");
-        if (!context.TranslateInside(argument)) return SpanResult::kFailed;
-        context.Write("}");
-    } else {
-        std::string out = form;
-        if (ArgumentPresent(argument)) {
-            out.append(context.text + argument.start, static_cast<std::size_t>(argument.end - argument.start + 1));
-        }
-        context.Write(out);
+    std::string out = form;
+    if (ArgumentPresent(argument)) {
+        out.append(context.text + argument.start, static_cast<std::size_t>(argument.end - argument.start + 1));
     }
+    context.Write(out);
     ConsumeCommand(context, command);
     return SpanResult::kContinue;
 }
