@@ -700,7 +700,7 @@ void CommandScanner::ScanCommandArguments(char* text, int code, int nameStart, i
         if (code == ScanCode::kUserMacro) {
             const auto* macro = static_cast<const MacroRecord*>(lastRecord_);
             n = macro->argumentCount;
-            firstOptional = !macro->defaultText.IsEmpty();
+            firstOptional = macro->firstOptional;
         } else {
             const auto* tag = static_cast<const TagDefinition*>(lastRecord_);
             n = tag->argumentCount;

@@ -1445,6 +1445,32 @@ int ParenthesisedKeyEnd(ConstructStep& step) {
     return end;
 }
 
+// The end of an inline listing or verbatim ("\lstinline[options]!code!",
+// the code in braces, "\Verb*[options]+code+"), taken as written: its
+// blanks are printed as they stand and its text cannot go across a line.
+// One past its end, or -1.
+int InlineListingEnd(const ConstructStep& step) {
+    const bool verb = step.Name() == "\\Verb" || step.Name() == "\\Verb*";
+    if (!verb && step.Name() != "\\lstinline") return -1;
+    const char* text = step.Text();
+    const int n = step.call.length;
+    int p = step.CommandStart() + static_cast<int>(step.Name().size());
+    if (verb && p < n && text[p] == '*') ++p;
+    if (p < n && text[p] == '[') {
+        while (p < n && text[p] != ']' && text[p] != '\n') ++p;
+        if (p >= n || text[p] != ']') return -1;
+        ++p;
+    }
+    if (p >= n || IsLetter(text[p]) || text[p] == ' ' || text[p] == '\n' || text[p] == '\r' || text[p] == '\t')
+        return -1;
+    if (verb && text[p] == '{') return -1;  // \Verb takes no braces
+    const char close = text[p] == '{' ? '}' : text[p];
+    for (int q = p + 1; q < n && text[q] != '\n' && text[q] != '\r'; ++q) {
+        if (text[q] == close) return q + 1;
+    }
+    return -1;
+}
+
 int KeepCommandAsWritten(ConstructStep& step) {
     step.EnsureHeader();
     const std::string_view name = step.Name();
@@ -1463,10 +1489,12 @@ int KeepCommandAsWritten(ConstructStep& step) {
     step.Write("}{");
     int taken = step.code == ScanCode::kUnknown ? NamedCommandEnd(step) : -1;
     if (taken < 0) taken = ParenthesisedKeyEnd(step);
+    const int listing = taken < 0 ? InlineListingEnd(step) : -1;
+    if (listing > 0) taken = listing;
     if (taken > step.CommandEnd()) {
         const char* text = step.Text() + step.CommandStart();
         step.WriteText(std::string_view(text, static_cast<std::size_t>(taken - step.CommandStart())),
-                       AppendMode::kBlanks);
+                       listing > 0 ? AppendMode::kVerbatim : AppendMode::kBlanks);
         step.Write("}");
         step.ConsumeTo(taken);
         return SpanResult::kContinue;

@@ -113,7 +113,8 @@ struct DictionaryValue {
 struct MacroRecord : DictionaryValue {
     std::uint8_t keep = 0;        // 1: calls are kept as raw TeX
     int argumentCount = 0;        // 0..9
-    TextString defaultText;       // empty: none
+    bool firstOptional = false;   // the first argument is optional ([] may be empty)
+    TextString defaultText;       // the optional argument's default
     TextString body;              // empty: none
 };
 

@@ -155,6 +155,8 @@ bool MacroReader::DefineMacro(int keep, const char* text, int commandStart,
     record->argumentCount = std::clamp(record->argumentCount, 0, 9);
 
     if (!isDef) {
+        // "[]" gives an optional first argument whose default is empty.
+        record->firstOptional = Present(defaultArgument);
         const std::string_view value = Inside(text, defaultArgument);
         if (!value.empty()) record->defaultText = TextString(value.data(), static_cast<int>(value.size()));
     }
@@ -295,6 +297,13 @@ int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const Argum
             continue;
         }
         result.push_back(c);
+    }
+    // A blank after the call's last argument is a space TeX prints in text;
+    // after a control word ending the body it would be skipped ("\meta{x} by").
+    if (scanner_.mathMode == 0 && argumentCount > 0 && text[end] == '}' && end + 1 < bufferEnd &&
+        (text[end + 1] == ' ' || text[end + 1] == '\t' || text[end + 1] == '\n' || text[end + 1] == '\r') &&
+        EndsInControlWord(result)) {
+        result += "{}";
     }
     // Nor may a control word written before the call run into the text that
     // takes its place ("a\\Rightarrow\\keep{b}").

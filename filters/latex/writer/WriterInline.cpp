@@ -532,9 +532,12 @@ int ConvertText(const char* text, int length, int firstFlags)
                 const bool breakAfter = command && (GroupFollows(text, pos, length) || bracketFollows);
                 EndCommentLines(body);
                 const bool lines = body.find('\n') != std::string::npos;
-                // A \verb inside the command's text ends at its line end:
-                // such a text is never broken across lines.
-                const bool verb = body.find("\\verb") != std::string::npos;
+                // A \verb or an inline listing inside the command's text
+                // ends at its line end: such a text is never broken across
+                // lines.
+                const bool verb = body.find("\\verb") != std::string::npos ||
+                                  body.find("\\Verb") != std::string::npos ||
+                                  body.find("\\lstinline") != std::string::npos;
                 flow.Piece(std::move(body),
                            (lines ? (PieceFlag::kPercentAfter | PieceFlag::kHasLineBreaks)
                                   : ((verb ? 0 : PieceFlag::kBreakable) | PieceFlag::kPercentAfter)) |
