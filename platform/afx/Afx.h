@@ -117,7 +117,7 @@ public:
     void LoadStdProfileSettings(int maxRecentFiles);
     // Puts a path at the top of the recent-file list (when there is one).
     void AddToRecentFileList(const std::string& path);
-    CRecentFileList* RecentFileList() const { return recentFiles_.get(); }
+    CRecentFileList* GetRecentFileList() const { return recentFiles_.get(); }
 
     // Ends the message loop with the code.
     void PostQuitMessage(int code);

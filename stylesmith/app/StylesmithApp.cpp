@@ -53,7 +53,7 @@ public:
             if (doc_->OnOpenDocument(path)) break;
         }
         AddToRecentFileList(doc_->GetPathName());
-        frame_ = new CStylesmithFrame(*doc_, RecentFileList(), ChooseStyleFile);
+        frame_ = new CStylesmithFrame(*doc_, GetRecentFileList(), ChooseStyleFile);
         m_pMainWnd = frame_;
         frame_->show();
         return true;

@@ -280,13 +280,13 @@ TEST(AfxRecentFiles, TheListKeepsTheNewestFilesAcrossRuns) {
         app.SetRegistryKey("Some Company");
         EXPECT_EQ(app.RegistryKey(), "Software\\Some Company\\Tool");
         app.LoadStdProfileSettings(3);
-        ASSERT_NE(app.RecentFileList(), nullptr);
-        EXPECT_TRUE(app.RecentFileList()->Entries().empty());
+        ASSERT_NE(app.GetRecentFileList(), nullptr);
+        EXPECT_TRUE(app.GetRecentFileList()->Entries().empty());
         for (const char* path : {"/a/one.sty", "/a/two.sty", "/b/R&D.sty", "/a/one.sty", "/a/four.sty"})
             app.AddToRecentFileList(path);
-        EXPECT_EQ(app.RecentFileList()->Entries(), (std::vector<std::string>{"/a/four.sty", "/a/one.sty", "/b/R&D.sty"}));
-        EXPECT_EQ(app.RecentFileList()->MenuText(2), "&3 /b/R&&D.sty");
-        EXPECT_EQ(app.RecentFileList()->MenuText(3), "");
+        EXPECT_EQ(app.GetRecentFileList()->Entries(), (std::vector<std::string>{"/a/four.sty", "/a/one.sty", "/b/R&D.sty"}));
+        EXPECT_EQ(app.GetRecentFileList()->MenuText(2), "&3 /b/R&&D.sty");
+        EXPECT_EQ(app.GetRecentFileList()->MenuText(3), "");
         app.ExitInstance();
     }
     {
@@ -294,15 +294,15 @@ TEST(AfxRecentFiles, TheListKeepsTheNewestFilesAcrossRuns) {
         app.m_pszAppName = "Tool";
         app.SetRegistryKey("Some Company");
         app.LoadStdProfileSettings(2);   // a shorter list reads the first entries
-        ASSERT_NE(app.RecentFileList(), nullptr);
-        EXPECT_EQ(app.RecentFileList()->Entries(), (std::vector<std::string>{"/a/four.sty", "/a/one.sty"}));
-        app.RecentFileList()->Remove(0);
-        app.RecentFileList()->Remove(5);   // no such entry: nothing happens
-        EXPECT_TRUE(app.RecentFileList()->WriteList());
+        ASSERT_NE(app.GetRecentFileList(), nullptr);
+        EXPECT_EQ(app.GetRecentFileList()->Entries(), (std::vector<std::string>{"/a/four.sty", "/a/one.sty"}));
+        app.GetRecentFileList()->Remove(0);
+        app.GetRecentFileList()->Remove(5);   // no such entry: nothing happens
+        EXPECT_TRUE(app.GetRecentFileList()->WriteList());
         app.LoadStdProfileSettings(3);
-        EXPECT_EQ(app.RecentFileList()->Entries(), (std::vector<std::string>{"/a/one.sty", "/b/R&D.sty"}));
+        EXPECT_EQ(app.GetRecentFileList()->Entries(), (std::vector<std::string>{"/a/one.sty", "/b/R&D.sty"}));
         app.LoadStdProfileSettings(0);   // no list: adding does nothing
-        EXPECT_EQ(app.RecentFileList(), nullptr);
+        EXPECT_EQ(app.GetRecentFileList(), nullptr);
         app.AddToRecentFileList("/a/five.sty");
     }
     // An unwritable registry: the write says so and nothing breaks.
