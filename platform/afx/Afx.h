@@ -89,6 +89,8 @@ using MessageBoxHook = std::function<int(const std::string& text, const std::str
 void SetMessageBoxHook(MessageBoxHook hook);
 
 // ---- The application ----------------------------------------------------------
+class CRecentFileList;
+
 class CWinApp {
 public:
     CWinApp();
@@ -106,6 +108,17 @@ public:
     virtual int ExitInstance();
     virtual int DoMessageBox(const std::string& text, unsigned type, unsigned helpId);
 
+    // The program's settings in the registry live under
+    // "Software\<company>\<application name>".
+    void SetRegistryKey(const std::string& company);
+    std::string RegistryKey() const;
+    // Makes the recent-file list with that many entries (none for 0) and
+    // reads it; ExitInstance writes it back.
+    void LoadStdProfileSettings(int maxRecentFiles);
+    // Puts a path at the top of the recent-file list (when there is one).
+    void AddToRecentFileList(const std::string& path);
+    CRecentFileList* GetRecentFileList() const { return recentFiles_.get(); }
+
     // Ends the message loop with the code.
     void PostQuitMessage(int code);
     int QuitCode() const { return quitCode_; }
@@ -121,6 +134,9 @@ public:
 
 private:
     void RunIdle();
+
+    std::string registryCompany_;
+    std::unique_ptr<CRecentFileList> recentFiles_;
 
     int quitCode_ = 0;
     bool quitPosted_ = false;
@@ -140,6 +156,35 @@ int AfxWinMain(CWinApp& app, int argc, char** argv, int failureCode);
 // end (SIGTERM, SIGINT, SIGHUP). Installed once; later calls replace the
 // handler.
 void InstallTerminationHandler(std::function<void()> handler);
+
+// ---- The recent-file list -------------------------------------------------------
+// The files a program opened or saved last, newest first, kept in the
+// current user's registry under the program's own key in the subkey
+// "Recent Files" as the values "File1", "File2" ... (absent values for
+// empty places). An entry added again moves to the top; the oldest falls
+// off the end.
+class CRecentFileList {
+public:
+    // key: the program's key below the current user's root
+    // ("Software\Company\Program"); size: the number of entries kept.
+    CRecentFileList(std::string key, int size);
+
+    int GetSize() const { return size_; }
+    const std::vector<std::string>& Entries() const { return entries_; }
+    void Add(const std::string& path);
+    void Remove(int index);
+    // Reads the list from the registry (a missing key gives an empty list);
+    // writes it back, false when the registry cannot be written.
+    void ReadList();
+    bool WriteList() const;
+    // The menu text of entry index: "&n " and the path, with "&" doubled.
+    std::string MenuText(int index) const;
+
+private:
+    std::string key_;
+    int size_;
+    std::vector<std::string> entries_;
+};
 
 // ---- Resources ------------------------------------------------------------------
 struct MenuItemTemplate {

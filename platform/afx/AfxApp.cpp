@@ -118,7 +118,28 @@ int CWinApp::DoMessageBox(const std::string& text, unsigned type, unsigned) {
 
 bool CWinApp::OnIdle(long) { return false; }
 
-int CWinApp::ExitInstance() { return quitCode_; }
+int CWinApp::ExitInstance() {
+    if (recentFiles_) recentFiles_->WriteList();
+    return quitCode_;
+}
+
+void CWinApp::SetRegistryKey(const std::string& company) { registryCompany_ = company; }
+
+std::string CWinApp::RegistryKey() const {
+    const std::string company = registryCompany_.empty() ? m_pszAppName : registryCompany_;
+    return "Software\\" + company + "\\" + m_pszAppName;
+}
+
+void CWinApp::LoadStdProfileSettings(int maxRecentFiles) {
+    recentFiles_.reset();
+    if (maxRecentFiles <= 0) return;
+    recentFiles_ = std::make_unique<CRecentFileList>(RegistryKey(), maxRecentFiles);
+    recentFiles_->ReadList();
+}
+
+void CWinApp::AddToRecentFileList(const std::string& path) {
+    if (recentFiles_ && !path.empty()) recentFiles_->Add(path);
+}
 
 void CWinApp::PostQuitMessage(int code) {
     quitCode_ = code;

@@ -1,14 +1,31 @@
 #include "StatusMessages.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 
 namespace {
 
 QStatusBar* g_bar = nullptr;
 QLabel* g_message = nullptr;
 bool g_hold = false;
+
+// The framework's prompts (a menu item's or a button's status tip) reach the
+// bar through ShowStatusPrompt, so that a warning survives the next one.
+class PromptFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::StatusTip) return QObject::eventFilter(watched, event);
+        ShowStatusPrompt(static_cast<QStatusTipEvent*>(event)->tip().toLatin1().toStdString());
+        return true;
+    }
+};
 
 void SetBackground(int r, int g, int b)
 {
@@ -27,6 +44,7 @@ bool CreateStatusBar(QWidget* frame)
     g_message = new QLabel(g_bar);
     g_bar->addWidget(g_message, 1);
     for (const char* indicator : {"CAP", "NUM", "SCRL"}) g_bar->addPermanentWidget(new QLabel(indicator, g_bar));
+    window->installEventFilter(new PromptFilter(g_bar));
     ResetStatusColour();
     return true;
 }

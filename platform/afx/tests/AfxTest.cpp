@@ -10,10 +10,13 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "RcCompiler.h"
 #include "platform/afx/Afx.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 
@@ -260,6 +263,55 @@ TEST(AfxFrame, BarsDockedOnASideTakeRowsOfTheirOwnAndRightOfABarItsRow) {
     ASSERT_TRUE(frame.LoadBarState(state));
     frame.RecalcLayout();
     EXPECT_GT(at(3).top(), at(2).top());
+}
+
+// The recent-file list of an application: newest first, an entry added
+// again moves up, the oldest falls off, and the list comes back from the
+// user's registry in the next run (ExitInstance writes it).
+TEST(AfxRecentFiles, TheListKeepsTheNewestFilesAcrossRuns) {
+    char pattern[] = "/tmp/afx-recent-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string hive = folder + "/user.reg";
+    lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), hive.c_str());
+    {
+        afx::CWinApp app;
+        app.m_pszAppName = "Tool";
+        app.SetRegistryKey("Some Company");
+        EXPECT_EQ(app.RegistryKey(), "Software\\Some Company\\Tool");
+        app.LoadStdProfileSettings(3);
+        ASSERT_NE(app.GetRecentFileList(), nullptr);
+        EXPECT_TRUE(app.GetRecentFileList()->Entries().empty());
+        for (const char* path : {"/a/one.sty", "/a/two.sty", "/b/R&D.sty", "/a/one.sty", "/a/four.sty"})
+            app.AddToRecentFileList(path);
+        EXPECT_EQ(app.GetRecentFileList()->Entries(), (std::vector<std::string>{"/a/four.sty", "/a/one.sty", "/b/R&D.sty"}));
+        EXPECT_EQ(app.GetRecentFileList()->MenuText(2), "&3 /b/R&&D.sty");
+        EXPECT_EQ(app.GetRecentFileList()->MenuText(3), "");
+        app.ExitInstance();
+    }
+    {
+        afx::CWinApp app;
+        app.m_pszAppName = "Tool";
+        app.SetRegistryKey("Some Company");
+        app.LoadStdProfileSettings(2);   // a shorter list reads the first entries
+        ASSERT_NE(app.GetRecentFileList(), nullptr);
+        EXPECT_EQ(app.GetRecentFileList()->Entries(), (std::vector<std::string>{"/a/four.sty", "/a/one.sty"}));
+        app.GetRecentFileList()->Remove(0);
+        app.GetRecentFileList()->Remove(5);   // no such entry: nothing happens
+        EXPECT_TRUE(app.GetRecentFileList()->WriteList());
+        app.LoadStdProfileSettings(3);
+        EXPECT_EQ(app.GetRecentFileList()->Entries(), (std::vector<std::string>{"/a/one.sty", "/b/R&D.sty"}));
+        app.LoadStdProfileSettings(0);   // no list: adding does nothing
+        EXPECT_EQ(app.GetRecentFileList(), nullptr);
+        app.AddToRecentFileList("/a/five.sty");
+    }
+    // An unwritable registry: the write says so and nothing breaks.
+    lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), "/proc/no-such-folder/user.reg");
+    afx::CRecentFileList list("Software\\Some Company\\Tool", 2);
+    list.Add("/x.sty");
+    EXPECT_FALSE(list.WriteList());
+    lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), "");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
