@@ -1,6 +1,7 @@
 #include "platform/standins/maple/PlotScene.h"
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +72,25 @@ void PlotScene::FitRanges() {
     };
     for (const PlotCurve& c : curves) take(c.values, c.dimension);
     for (const PlotMesh& m : meshes) take(m.values, 3);
+    // The values of a plane graph near a pole (1/x at 0) are far larger
+    // than the rest: shown whole, they flatten the curve to its axis. The
+    // height is then the spread of the middle four fifths of the values,
+    // four times over on each side, within what was drawn.
+    if (dimension == 2 && !viewSet[1]) {
+        std::vector<double> heights;
+        for (const PlotCurve& c : curves)
+            for (std::size_t i = 1; c.dimension >= 2 && i < c.values.size(); i += static_cast<std::size_t>(c.dimension))
+                if (std::isfinite(c.values[i]) && std::isfinite(c.values[i - 1])) heights.push_back(c.values[i]);
+        if (heights.size() >= 10) {
+            std::sort(heights.begin(), heights.end());
+            const double q1 = heights[heights.size() / 10], q9 = heights[heights.size() * 9 / 10];
+            const double spread = q9 - q1;
+            if (spread > 0 && high[1] - low[1] > 20 * spread) {
+                low[1] = std::max(low[1], q1 - 4 * spread);
+                high[1] = std::min(high[1], q9 + 4 * spread);
+            }
+        }
+    }
     for (int axis = 0; axis < 3; ++axis) {
         if (viewSet[axis]) continue;
         double a = low[axis], b = high[axis];

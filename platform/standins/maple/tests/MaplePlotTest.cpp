@@ -280,6 +280,32 @@ TEST_F(MaplePlots, PlotsTheEngineCannotMakeAreErrorsWithoutAPlot) {
     dispose_(made.plots[0]);
 }
 
+// A graph through a pole (1/x sampled across 0) keeps a height that shows
+// the curve; a graph without one keeps its whole extent.
+TEST(PlotSceneRanges, APoleDoesNotFlattenTheGraph) {
+    for (const bool pole : {true, false}) {
+        SCOPED_TRACE(pole);
+        PlotScene scene;
+        std::vector<double> values;
+        for (int i = -100; i <= 100; ++i) {
+            const double x = (i + 0.5) / 100.0;
+            values.push_back(x);
+            values.push_back(pole ? 1 / x : x * x);
+        }
+        scene.curves.push_back({0xFF0000, 2, 1, false, 0, 2, values});
+        scene.FitRanges();
+        if (pole) {
+            EXPECT_LT(scene.range[3], 100) << "the height";
+            EXPECT_GT(scene.range[3], 5);
+            EXPECT_GT(scene.range[2], -100);
+            EXPECT_LT(scene.range[2], -5);
+        } else {
+            EXPECT_NEAR(scene.range[3], 1.01, 0.01);
+            EXPECT_NEAR(scene.range[2], 0, 0.01);
+        }
+    }
+}
+
 TEST(PlotSceneText, ReadsWhatItWritesAndRefusesBrokenText) {
     PlotScene scene;
     scene.dimension = 3;
