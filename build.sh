@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config lld ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libunwind-dev libsqlite3-dev
   qt6-base-dev dbus python3-dbus fonts-liberation fonts-lmodern fonts-stix adwaita-icon-theme
@@ -15,7 +15,7 @@ PACKAGES=(
   libpoppler-qt6-dev ghostscript libmagick++-dev
   nodejs
   texlive-latex-base texlive-latex-recommended texlive-latex-extra texlive-binaries
-  texlive-science texlive-publishers poppler-utils lmodern
+  texlive-science texlive-publishers texlive-humanities poppler-utils lmodern
   wamerican wbritish wfrench wngerman libhunspell-dev hunspell-en-us
   xdg-utils shared-mime-info libcurl4-openssl-dev
   unrtf libreoffice-writer-nogui libreoffice-math-nogui python3-olefile
@@ -52,8 +52,11 @@ install_mathjax() {
     echo "warning: html-validate could not be installed; the HTML export check cannot run" >&2
 }
 
+# Arguments: more cmake options (the test build sets LW_CI: warnings are errors and
+# the debug information is line tables only; a later "run" keeps what the
+# folder was configured with).
 build() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   install_mathjax
   cmake --build build -j"$(nproc)"
 }
@@ -72,7 +75,7 @@ case "${1:-}" in
     ;;
   test)
     install_missing
-    build
+    build -DLW_CI=ON
     cd build && ctest --output-on-failure -j"$(nproc)"
     ;;
   *)

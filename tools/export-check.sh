@@ -255,6 +255,7 @@ if [ ! -s "$list" ]; then
 fi
 [ -n "$keep" ] || keep=$work/exported
 mkdir -p "$keep"
+lw_private_styles "$work"
 set +e
 if [ "$filter" = webemit ]; then
     if [ ! -e "$build/bin/htmlcheck/node_modules/html-validate" ]; then
@@ -264,9 +265,10 @@ if [ "$filter" = webemit ]; then
     # Formulas as MathML: the driver writes that setting into a scratch
     # configuration, not the user's.
     tr '\n' '\0' < "$list" | XDG_CONFIG_HOME="$work/config" xargs -0 "$driver" --export "$filter" --mathml \
-        --keep "$keep" > "$work/driver.out"
+        --styles "$work/styles" --keep "$keep" > "$work/driver.out"
 else
-    tr '\n' '\0' < "$list" | xargs -0 "$driver" --export "$filter" --keep "$keep" > "$work/driver.out"
+    tr '\n' '\0' < "$list" | XDG_CONFIG_HOME="$work/config" xargs -0 "$driver" --export "$filter" \
+        --styles "$work/styles" --keep "$keep" > "$work/driver.out"
 fi
 set -e
 

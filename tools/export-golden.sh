@@ -33,8 +33,9 @@ mathml=
 # The HTML validator build.sh installs beside MathJax (tools/export-check.sh).
 validator=$build/bin/htmlcheck/node_modules/.bin/html-validate
 set +e
+lw_private_styles "$work"
 tr '\n' '\0' < "$work/list" | XDG_CONFIG_HOME="$work/config" xargs -0 "$driver" --export "$filter" $mathml \
-    --keep "$work/out" > "$work/driver.out"
+    --styles "$work/styles" --keep "$work/out" > "$work/driver.out"
 set -e
 failures=0
 while IFS= read -r document; do

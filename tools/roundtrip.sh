@@ -105,7 +105,9 @@ fi
 [ -n "$keep" ] || keep=$work/saved
 mkdir -p "$keep"
 set +e
-tr '\n' '\0' < "$list" | xargs -0 "$driver" --keep "$keep" > "$work/driver.out"
+lw_private_styles "$work"
+tr '\n' '\0' < "$list" | XDG_CONFIG_HOME="$work/config" xargs -0 "$driver" --styles "$work/styles" --keep "$keep" \
+    > "$work/driver.out"
 status=$?
 set -e
 if [ "$typeset" = 0 ]; then

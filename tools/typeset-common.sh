@@ -15,6 +15,14 @@ lw_find_driver() {
     fi
 }
 
+# Copies the program's style folder into the run's folder $1 (as
+# $1/styles/) for the driver's --styles: the driver opens the style file for
+# writing, as the program does, and the checks that run beside this one
+# each have a copy of their own.
+lw_private_styles() {
+    cp -R "$build/bin/styles" "$1/styles"
+}
+
 # Writes the .tex documents of FOLDER (sorted) to LIST, leaving out those
 # whose file names EXCLUDE names (blank-separated).
 lw_list_documents() {

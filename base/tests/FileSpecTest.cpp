@@ -80,7 +80,8 @@ TEST(FileSpecTest, CopiesKeepTextComponentsAndBase) {
     FileSpec b(a);
     FileSpec c;
     c = a;
-    c = c;  // self-assignment changes nothing
+    FileSpec& same = c;
+    c = same;  // self-assignment changes nothing
     for (FileSpec* s : {&b, &c}) {
         EXPECT_EQ(Describe(*s), Describe(a));
         EXPECT_EQ(s->GetBaseText().str(), "c:\\a\\");

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 
 #include "EngineManager.h"
 #include "LumenwriteApp.h"
@@ -71,13 +73,20 @@ public:
         case QEvent::TouchEnd:
             return true;
         case QEvent::Close:
-            // The program is not closed under a running computation.
+            // The program is not closed under a running computation: the
+            // computation is stopped and the close is asked again once it
+            // has ended (a quit message must never be lost).
             event->ignore();
-            return watched == app_.MainFrame();
+            if (watched != app_.MainFrame()) return false;
+            app_.RequestComputationStop();
+            closeHeld_ = true;
+            return true;
         default:
             return false;
         }
     }
+
+    bool closeHeld_ = false;
 
 private:
     LumenwriteApp& app_;
@@ -99,6 +108,12 @@ bool LumenwriteApp::PollDuringComputation() {
         QCoreApplication::instance()->installEventFilter(&filter);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::instance()->removeEventFilter(&filter);
+        if (filter.closeHeld_ && frame_) {
+            QPointer<CMainFrame> frame(frame_);
+            QTimer::singleShot(0, frame_, [frame] {
+                if (frame) frame->close();
+            });
+        }
     }
     computing_ = false;
     const bool stop = stopRequested_;

@@ -14,7 +14,10 @@
 // one line per document says whether it was written. --mathml before the
 // documents sets the export setting that writes formulas as MathML (the
 // settings are written: run it with XDG_CONFIG_HOME naming a scratch
-// folder).
+// folder). --styles FOLDER sets the style folder of the settings, where the
+// documents' style files are found instead of the program's own "styles"
+// (the tag store opens its style file for writing: checks that run side by
+// side each give the driver a copy of their own).
 //
 // The saved files carry a fixed revision time, so that two saves compare
 // byte for byte; the program's saves of the same documents at that time are
@@ -39,6 +42,7 @@
 #include "ProgramMarkup.h"
 #include "ProgramServices.h"
 #include "ResIdTable.h"
+#include "TagStoreHost.h"
 #include "TextConvert.h"
 #include "platform/res/Resources.h"
 #include "services/CharacterNames.h"
@@ -176,15 +180,18 @@ int main(int argc, char** argv) {
     fs::path keep;
     std::string exportFilter;
     bool mathml = false;
+    std::string styles;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--keep" && i + 1 < argc) keep = argv[++i];
         else if (arg == "--export" && i + 1 < argc) exportFilter = argv[++i];
         else if (arg == "--mathml") mathml = true;
+        else if (arg == "--styles" && i + 1 < argc) styles = argv[++i];
         else sources.emplace_back(arg);
     }
     if (sources.empty()) {
-        std::fprintf(stderr, "usage: docroundtrip [--export FILTER [--mathml]] [--keep FOLDER] DOCUMENT.tex ...\n");
+        std::fprintf(stderr,
+                     "usage: docroundtrip [--export FILTER [--mathml]] [--styles FOLDER] [--keep FOLDER] DOCUMENT.tex ...\n");
         return 2;
     }
     const fs::path program = fs::canonical("/proc/self/exe");
@@ -232,6 +239,11 @@ int main(int argc, char** argv) {
     host.exportFilter_ = exportFilter;
     // Export settings, graphics section: formulas as MathML.
     if (mathml) settings->WriteInt(769, 771, 1, RegistryStore::kHiveUser);
+    if (!styles.empty()) {
+        if (styles.back() != '/') styles += '/';
+        settings->WriteString(TagStoreSettings::kStyleFolderSection, TagStoreSettings::kStyleFolderKey,
+                              TextString(styles.c_str()), RegistryStore::kHiveUser);
+    }
     {
         DocumentTemplate documents(14, TextString("Untitled"), nullptr);
         for (const fs::path& source : sources) {

@@ -109,6 +109,7 @@ public:
     // Idle work: true while a cached line no longer answers for its
     // paragraph (its records went, as after a zoom or a changed tag).
     bool IdlePending(TextDrawState* drawState) const;
+    using LayoutBox::IdlePending;
     // One idle step: the stale paragraphs of the window, then those below
     // it, then those above it, are laid out again where they stand, until
     // about `budget` lines were made (whole paragraphs); the first visible

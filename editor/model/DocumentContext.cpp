@@ -261,7 +261,7 @@ std::int32_t DocumentContext::LoadContent(std::int32_t, ByteBuffer* buffer, std:
                 wrapped.AppendText("}");
                 if (ReadRoot(wrapped.GetData(), wrapped.GetLength(), tags) == kReadMalformed) {
                     // Of two failed readings the one that kept more text stays.
-                    auto keptLength = [this](ListNode& root) {
+                    auto keptLength = [](ListNode& root) {
                         ByteBuffer scratch(240);
                         TextWriterState state = StorageWriterState();
                         return root.GetRangeText(scratch, state, nullptr, nullptr);

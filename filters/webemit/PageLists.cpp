@@ -631,9 +631,11 @@ std::string IndexHtml(const ExportState& st)
     for (const Lists::IndexEntry& e : st.lists.index) {
         std::vector<IndexNode>* level = &roots;
         IndexNode* node = nullptr;
-        for (const auto& [sort, html] : e.levels) {
-            auto it = std::find_if(level->begin(), level->end(),
-                                   [&](const IndexNode& n) { return n.sort == sort && n.html == html; });
+        for (const auto& levelEntry : e.levels) {
+            const auto& [sort, html] = levelEntry;
+            auto it = std::find_if(level->begin(), level->end(), [&](const IndexNode& n) {
+                return n.sort == levelEntry.first && n.html == levelEntry.second;
+            });
             if (it == level->end()) {
                 level->push_back(IndexNode{sort, html, {}, {}, {}});
                 it = std::prev(level->end());

@@ -277,6 +277,14 @@ private:
         }
         long long id = 0;
         if (!Number(0, 0xFFFF, "resource id", id)) return;
+        // A resource of a type of the program's own, given by its number:
+        // data as for RCDATA.
+        if (cur_.kind == Tok::Number) {
+            long long type = 0;
+            if (!Number(256, 0xFFFF, "resource type", type)) return;
+            RcData(static_cast<uint32_t>(id), static_cast<uint32_t>(type));
+            return;
+        }
         if (!Expect(Tok::Word, "resource type")) return;
         const std::string type = cur_.text;
         Advance();
@@ -305,7 +313,7 @@ private:
         if (ok_) Advance();
     }
 
-    void RcData(uint32_t id) {
+    void RcData(uint32_t id, uint32_t type = lwp::kResTypeRcData) {
         if (!Expect(Tok::Begin, "BEGIN")) return;
         Advance();
         std::vector<unsigned char> data;
@@ -332,7 +340,7 @@ private:
         }
         if (!ok_) return;
         Advance();
-        Add(lwp::kResTypeRcData, id, std::move(data));
+        Add(type, id, std::move(data));
     }
 
     void IdTable(uint32_t id) {

@@ -41,8 +41,6 @@ using app_test::DocumentWindows;
 
 // The states of the table, in its column order.
 enum State { kNoDocument, kReadOnly, kTextSelection, kMathSelection, kComputing, kStateCount };
-const char* const kStateNames[] = {"no document", "read-only document", "selection in text",
-                                   "selection in mathematics", "running computation"};
 
 // What the menus show: command -> '1' enabled, '0' disabled.
 using MenuStates = std::map<unsigned, char>;

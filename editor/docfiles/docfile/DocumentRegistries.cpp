@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr std::uint32_t kAnyKind = 0xFFFFFFFFu;
-
 // A zero-terminated text at position; false at the end of the buffer.
 bool ReadZ(const ByteBuffer& buffer, std::uint32_t& position, TextString& out)
 {

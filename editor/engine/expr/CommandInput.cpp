@@ -163,6 +163,25 @@ bool FunctionHead(const EngineExprList& list, ByteBuffer& parameters, std::strin
     return true;
 }
 
+// The manager keeps what a definition sends until the engine accepts it:
+// its key, its TeX text and its kind (a function, or what the value is).
+void SetPendingDefinition(const EngineExprList& list, const EngineExprList& value, const std::string& key,
+                          MathTranslator& translator, bool function)
+{
+    EngineManager* manager = translator.Manager();
+    if (!manager)
+        return;
+    MathTranslator tex;
+    tex.Reset(translator.Context());
+    tex.SetDocument(translator.Document());
+    const std::string text = WriteExpr(list, tex, kDialectTeX);
+    manager->SetPendingName(key);
+    manager->SetPendingText(text.c_str(), static_cast<int>(text.size()));
+    const int kind = DefinitionKind(value, function ? 1 : manager->PendingKind());
+    manager->SetPendingKind(kind ? kind : (function ? 1 : kChar));
+    manager->SetPendingFlag(true);
+}
+
 bool WriteDefinition(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
 {
     // A function: the procedure of its parameters ("f:=(x)->x^2"), which
@@ -178,17 +197,7 @@ bool WriteDefinition(const EngineExprList& list, ByteBuffer& out, MathTranslator
         Put(out, key + ":=(" + std::string(parameters.GetData() ? parameters.GetData() : "", parameters.GetLength()) +
                      ")->");
         value.WriteEngineInput(out, translator, dialect);
-        if (EngineManager* manager = translator.Manager()) {
-            MathTranslator tex;
-            tex.Reset(translator.Context());
-            tex.SetDocument(translator.Document());
-            const std::string text = WriteExpr(list, tex, kDialectTeX);
-            manager->SetPendingName(key);
-            manager->SetPendingText(text.c_str(), static_cast<int>(text.size()));
-            const int kind = DefinitionKind(value, 1);
-            manager->SetPendingKind(kind ? kind : 1);
-            manager->SetPendingFlag(true);
-        }
+        SetPendingDefinition(list, value, key, translator, true);
         return true;
     }
     const std::string name = DefinedName(list.ChildAt(1));
@@ -205,17 +214,7 @@ bool WriteDefinition(const EngineExprList& list, ByteBuffer& out, MathTranslator
     const std::string key = DocumentPrefix(translator.Document()) + name;
     Put(out, key + ":=");
     value.WriteEngineInput(out, translator, dialect);
-    if (EngineManager* manager = translator.Manager()) {
-        MathTranslator tex;
-        tex.Reset(translator.Context());
-        tex.SetDocument(translator.Document());
-        const std::string text = WriteExpr(list, tex, kDialectTeX);
-        manager->SetPendingName(key);
-        manager->SetPendingText(text.c_str(), static_cast<int>(text.size()));
-        const int kind = DefinitionKind(value, manager->PendingKind());
-        manager->SetPendingKind(kind ? kind : kChar);
-        manager->SetPendingFlag(true);
-    }
+    SetPendingDefinition(list, value, key, translator, false);
     return true;
 }
 

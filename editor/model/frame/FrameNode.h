@@ -97,6 +97,7 @@ public:
     // offset moved into the frame).
     int PositionFromPoint(DeviceKey key, std::int32_t& x, std::int32_t y, bool horizontalOnly,
                           std::int32_t& offset) const;
+    using Element::PositionFromPoint;   // the line's hit test stays callable
 
     // A mouse event over the frame in frame coordinates (x from the box's
     // left edge, y upwards from the baseline) and a tracker event code.
@@ -232,6 +233,7 @@ public:
     // Applies one property of the block; false for the keys the frame head
     // gives.
     bool ApplyProperty(const PropListValue& value);
+    using FrameBaseNode::ApplyProperty;   // the node's own reading stays callable
 
     // A frame made by an insert request takes its picture from the file
     // the request names (text 8, as chosen); without a size of its own it

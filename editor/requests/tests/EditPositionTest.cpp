@@ -378,7 +378,8 @@ TEST_F(EditPositionTest, AnchorsSurviveAndRebuildPositions)
         EXPECT_FALSE(later->IsInsideAnchors(atStart, &anchor, false));
 
         copy = atStart;
-        copy = copy;
+        const PositionAnchor& same = copy;
+        copy = same;
         EXPECT_FALSE(copy.IsAtOrBefore(*At(doc, 0, 0)));
         EditPosition fromStart(copy);
         EXPECT_EQ(OffsetOf(fromStart), 0);

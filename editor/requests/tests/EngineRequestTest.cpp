@@ -393,7 +393,8 @@ TEST(EngineRequestTest, AssignmentCopiesSlotsButKeepsItsContext) {
     ASSERT_TRUE(a.GetInteger(7, v));
     EXPECT_EQ(v, 77);
 
-    a = a;  // self-assignment changes nothing
+    const EngineRequest& same = a;
+    a = same;  // self-assignment changes nothing
     EXPECT_EQ(a.Code(), 20);
     char16_t wide[4];
     ASSERT_TRUE(a.GetWideString(0, wide, 4));

@@ -154,15 +154,24 @@ bool EndLine(bool percent)
     return LineBreak();
 }
 
+// A blank between a closing brace or bracket and an opening brace: what
+// follows is the next argument of the call before it.
+bool ArgumentFollows(char before, char after)
+{
+    return after == '{' && (before == '}' || before == ']');
+}
+
 // The last blank among the first room characters that a break may take (not
 // one escaped by a backslash), or the first such blank after them; npos
 // when there is none.
 std::size_t BlankToBreakAt(std::string_view text, int room)
 {
-    // Not before "[": a command's optional argument on the next line would
-    // be read back as text (a kept call with its bracket argument).
+    // Not before "[", nor between two arguments ("} {"): a command's
+    // argument on the next line would be read back as text (a kept call
+    // with its arguments; a group after an unknown command).
     auto breaks = [&](std::size_t i) {
-        return text[i] == ' ' && text[i - 1] != '\\' && (i + 1 >= text.size() || text[i + 1] != '[');
+        return text[i] == ' ' && text[i - 1] != '\\' &&
+               (i + 1 >= text.size() || (text[i + 1] != '[' && !ArgumentFollows(text[i - 1], text[i + 1])));
     };
     const std::size_t limit = std::min(text.size(), static_cast<std::size_t>(std::max(room, 0)));
     for (std::size_t i = limit; i-- > 1;) {
@@ -455,6 +464,7 @@ bool FlushPieces(PieceList& list, bool noFinalBreak, int mode, int flushKind)
                     std::size_t word = next.find(' ');
                     if (word == std::string::npos) word = next.size();
                     const bool breakNext = !next.empty() && next.front() != ' ' &&
+                                           !(line.size() >= 2 && ArgumentFollows(line[line.size() - 2], next.front())) &&
                                            !(list[i + 1].flags & (kNewLine | kNeverMove)) &&
                                            next.find('\n') == std::string::npos;
                     if (breakNext && w.column + static_cast<int>(line.size()) - 1 + static_cast<int>(word) > kLineWidth) {

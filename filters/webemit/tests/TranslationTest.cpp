@@ -596,7 +596,9 @@ TEST(HtmlTranslation, ATheoremTheDocumentDeclaresIsLedInByItsTitle)
         Export e;
         e.st.preambleData = c.definitions;
         const std::string html = e.Run(Token("Body Text", {c.tag}, std::string("\\QIT{\\QES{") + c.item + "}}Text"));
-        if (c.leadin) EXPECT_NE(html.find(c.leadin), std::string::npos) << html;
+        if (c.leadin) {
+            EXPECT_NE(html.find(c.leadin), std::string::npos) << html;
+        }
         else EXPECT_EQ(html.find("leadin"), std::string::npos) << html;
     }
 }
@@ -736,7 +738,9 @@ TEST(HtmlTranslation, KeptFrontMatterIsSetWhereTheClassSetsIt)
         const std::string page = Document(e, {Token("Body Text", {}, c.kept)});
         const std::string end = EndOfArticleMatter(e.st);
         EXPECT_NE(page.find(c.inPage), std::string::npos) << c.kept << "\n" << page;
-        if (*c.atEnd) EXPECT_NE(end.find(c.atEnd), std::string::npos) << c.kept << "\n" << end;
+        if (*c.atEnd) {
+            EXPECT_NE(end.find(c.atEnd), std::string::npos) << c.kept << "\n" << end;
+        }
         else EXPECT_EQ(end, "") << c.kept;
     }
 }
@@ -815,7 +819,9 @@ TEST(HtmlTranslation, MaketitlePrintsTheHeadsFrontMatterWhereItStands)
             at = page.find(part, at);
             ASSERT_NE(at, std::string::npos) << part;
         }
-        if (c.absent) EXPECT_EQ(page.find(c.absent), std::string::npos) << c.absent;
+        if (c.absent) {
+            EXPECT_EQ(page.find(c.absent), std::string::npos) << c.absent;
+        }
         if (c.note) {
             std::ifstream in(dir / "paper__note1.htm", std::ios::binary);
             std::stringstream note;

@@ -796,7 +796,6 @@ private:
     Delim ReadDelimiter()
     {
         SkipSpace();
-        Delim d;
         const char c = Peek();
         if (AtEnd()) Refuse("a missing delimiter");
         if (c == '\\') {

@@ -111,11 +111,12 @@ TEST(RcScript, StringsAndRcData) {
         "  5040 \"tab\\there \\x41\\101\\0end\"  /* no comma */\n"
         "END\n"
         "10004 RCDATA { \"ab\\0\", 258, -1, 0x01020304L, \"\\0\" }\n"
-        "10005 RCDATA BEGIN END\n";
+        "10005 RCDATA BEGIN END\n"
+        "294 257 BEGIN \"a\\r\\n\", 0 END\n";
     std::vector<lwp::BundleItem> items;
     std::string error;
     ASSERT_TRUE(rescomp::CompileScript(script, "s.rc", items, error)) << error;
-    ASSERT_EQ(items.size(), 4u);
+    ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(items[0].type, lwp::kResTypeString);
     EXPECT_EQ(items[0].id, 5016u);
     EXPECT_EQ(items[0].data, B("Too \"deep\".\n"));
@@ -124,6 +125,10 @@ TEST(RcScript, StringsAndRcData) {
     EXPECT_EQ(items[2].data, (Bytes{'a', 'b', 0, 2, 1, 0xFF, 0xFF, 4, 3, 2, 1, 0}));
     EXPECT_EQ(items[3].id, 10005u);
     EXPECT_TRUE(items[3].data.empty());
+    // A type of the program's own, by number: data as for RCDATA.
+    EXPECT_EQ(items[4].type, 257u);
+    EXPECT_EQ(items[4].id, 294u);
+    EXPECT_EQ(items[4].data, (Bytes{'a', '\r', '\n', 0, 0}));
 }
 
 TEST(RcScript, ErrorsNameTheLine) {
@@ -144,6 +149,7 @@ TEST(RcScript, ErrorsNameTheLine) {
         {"5 RCDATA { 70000 }", "number out of range"},
         {"5 RCDATA { \"\\q\" }", "unknown escape"},
         {"5 RCDATA { 12abc }", "bad number"},
+        {"5 6 BEGIN END", "resource type out of range"},
         {"/* open", "unterminated comment"},
         {"5 IDTABLE { 1, \"a\", 256 }", "value out of range"},
         {"5 IDTABLE SLOTS 79, 3 { 0, \"a\", 1 79, \"b\", 1 }", "id table 5: id 79 finds no free slot"},

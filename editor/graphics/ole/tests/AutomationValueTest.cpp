@@ -61,8 +61,11 @@ TEST(AutomationValues, ScalarsGoOutAsTheirTypesAndComeBackUnchanged) {
         EXPECT_EQ(back.integer, c.value.integer);
         EXPECT_DOUBLE_EQ(back.real, c.value.real);
         EXPECT_EQ(back.date.GetValue(), c.value.date.GetValue());
-        if (c.value.type == kValueWideText) EXPECT_STREQ(back.text.c_str(), "wide");
-        else EXPECT_STREQ(back.text.c_str(), c.value.text.c_str());
+        if (c.value.type == kValueWideText) {
+            EXPECT_STREQ(back.text.c_str(), "wide");
+        } else {
+            EXPECT_STREQ(back.text.c_str(), c.value.text.c_str());
+        }
         if (c.value.nested) {
             ASSERT_TRUE(back.nested);
             EXPECT_EQ(back.nested->type, kValueDouble);

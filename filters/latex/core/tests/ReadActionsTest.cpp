@@ -425,7 +425,7 @@ TEST(HighByteTextTest, CharactersOfTheCodePageBecomeEscapes) {
         {65001, "\xC3\xA9x", "\\U{e9}", 2},
         {65001, "\xF0\x9D\x9B\xA2", "\\U{d835}\\U{dee2}", 4},
         {65001, "\xC3", "\xC3", 1},          // too short: the first byte
-        {65001, "\xC2\x85", "\xC2\x85" + 1, 2},   // below U+00A0: one byte
+        {65001, "\xC2\x85", &"\xC2\x85"[1], 2},   // below U+00A0: one byte
     };
     for (const Case& c : cases) {
         CurrentFilterFile().SetCodePageState(c.codePage, false, true);
