@@ -27,6 +27,7 @@ void BM_TableRequestToAnswer(benchmark::State& state)
         return;
     }
     std::vector<double> times;
+    int answers = 0;
     for (auto _ : state) {
         for (const compute_table::Case& c : compute_table::kCases) {
             const auto start = std::chrono::steady_clock::now();
@@ -36,7 +37,9 @@ void BM_TableRequestToAnswer(benchmark::State& state)
             context.SetText(TextString(c.tex));
             const bool answered = EngineManager::Instance().Evaluate(context);
             times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-            if (!answered)
+            if (answered)
+                ++answers;
+            else
                 EngineManager::Instance().ResetError();
             benchmark::DoNotOptimize(answered);
         }
@@ -44,6 +47,7 @@ void BM_TableRequestToAnswer(benchmark::State& state)
     std::sort(times.begin(), times.end());
     state.counters["median_ms"] = times.empty() ? 0.0 : times[times.size() / 2];
     state.counters["requests"] = static_cast<double>(times.size());
+    state.counters["answered"] = answers;
     host_test::StopEngine(kind);
 }
 BENCHMARK(BM_TableRequestToAnswer)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);
