@@ -279,10 +279,11 @@ const std::vector<Case>& Table() {
 }
 
 // Computations whose answers still differ from the engine's own: a cube
-// root through MuPAD (its root(x, n) read back with radicand and index
-// exchanged), the determinant of a matrix typed in Vmatrix (read as the
-// norm of the matrix), a function of two variables applied (g(1,2) sent as
-// a list), and an ODE written with a prime on an unknown that is a letter.
+// root through MuPAD (answered as the 27th root of 3), the determinant of
+// a matrix typed in Vmatrix (read as the matrix's norm, which has no
+// determinant), a function of two variables applied (g(1,2) answered as a
+// list), and an ODE written with a prime on a one-letter unknown (not read
+// as a derivative).
 const std::vector<Case>& UnmendedTable() {
     static const std::vector<Case> cases = {
         {"a cube root", {"\\sqrt[3]{27}"}, kEvaluate, "27^(1/3)"},

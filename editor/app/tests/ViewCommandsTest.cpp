@@ -23,6 +23,7 @@
 
 #include "ChildFrame.h"
 #include "DocumentWindowFixture.h"
+#include "EditCommand.h"
 #include "EditController.h"
 #include "FileTypeList.h"
 #include "GraphicsService.h"
@@ -811,6 +812,44 @@ TEST_F(ViewCommands, PlotCommandsPutAFrameWithTheSelectedFunctionsPlotIntoTheDoc
     EXPECT_EQ(Tex(*view), before);
     EXPECT_TRUE(Shown(shown_, "could not make this plot")) << (shown_.empty() ? "nothing shown" : shown_.front());
     EXPECT_FALSE(fs::exists(documents_ + "/unplottable-plot1.png"));
+}
+
+// The plot members of automation (Plot2DRect, Plot3DRect: an edit command
+// of kind 169 carrying the plot's command number) put the plot into the
+// document with either engine.
+TEST_F(ViewCommands, AutomationPlotCommandsPlotWithEitherEngine) {
+    constexpr int kPlot2DRect = 20156, kPlot3DRect = 20157;
+    struct Case {
+        int engine;
+        const char* formula;
+        int command;
+        const char* plotType;
+    };
+    const Case cases[] = {
+        {1, "\\sin x", kPlot2DRect, "plottype 4;"},
+        {4, "\\sin x", kPlot2DRect, "plottype 4;"},
+        {4, "x^{2}-y^{2}", kPlot3DRect, "plottype 5;"},
+    };
+    host_test::FolderSettings engineSettings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.engine) + " " + c.formula);
+        const std::string path = WriteDocument("automated.tex", std::string("$") + c.formula + "$\n");
+        ASSERT_TRUE(Start({path}));
+        LumenwriteView* view = app_->ActiveView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(host_test::StartEngine(engineSettings, c.engine));
+        ASSERT_TRUE(Run(kSelectAll));
+        EditCommand command(169);
+        command.SetCommandId(c.command);
+        command.Execute(view->GetDocument().CommandTarget());
+        command.Release();
+        const std::string tex = Tex(*view);
+        EXPECT_NE(tex.find("\\FRAME{"), std::string::npos) << tex << ::testing::PrintToString(shown_);
+        EXPECT_NE(tex.find(c.plotType), std::string::npos) << tex;
+        host_test::StopEngine(c.engine);
+        app_.reset();
+        fs::remove(path);
+    }
 }
 
 // The output of a program run to its end: its standard output, or empty.

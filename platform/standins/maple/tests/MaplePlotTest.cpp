@@ -326,7 +326,8 @@ TEST(PlotSceneRanges, APoleDoesNotFlattenTheGraph) {
 // shows both branches; tan x over a period likewise.
 TEST_F(MaplePlots, GraphsThroughAPoleKeepAVisibleHeight) {
     for (const char* command : {"QPLT1:=plot({1/q1x},q1x=-1..1,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])",
-                                "QPLT1:=plot({tan(q1x)},q1x=-3..3,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])"}) {
+                                "QPLT1:=plot({tan(q1x)},q1x=-3..3,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])",
+                                "QPLT1:=plot({1/q1x},q1x=-5..5,color=COLOR(RGB, 1, 0, 0),linestyle=1,thickness=1):display([QPLT1],labels=[x,y])"}) {
         SCOPED_TRACE(command);
         Drawn drawn;
         void* plot = DrawnPlot(eval_, render_, kernel_, command, drawn);
