@@ -216,9 +216,11 @@ std::unique_ptr<DocumentContext> ContextFromText(const TextString& text)
 
 bool EngineIsMaple() { return EngineManager::Instance().EngineKind() == 1; }
 
+// Plots (169) are not among them: the plot frame is made by either engine
+// that plots, and another engine is told that it cannot.
 bool NeedsMaple(int kind)
 {
-    return kind == 90 || (kind >= 106 && kind <= 126) || kind == 135 || kind == 169;
+    return kind == 90 || (kind >= 106 && kind <= 126) || kind == 135;
 }
 
 struct Fill {

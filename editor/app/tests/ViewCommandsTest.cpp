@@ -11,14 +11,19 @@
 #include <QThread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <deque>
+#include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ChildFrame.h"
 #include "DocumentWindowFixture.h"
+#include "EditCommand.h"
 #include "EditController.h"
 #include "FileTypeList.h"
 #include "GraphicsService.h"
@@ -36,6 +41,7 @@
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "settings/IniDbase.h"
+#include "platform/proc/Process.h"
 
 namespace {
 
@@ -806,4 +812,115 @@ TEST_F(ViewCommands, PlotCommandsPutAFrameWithTheSelectedFunctionsPlotIntoTheDoc
     EXPECT_EQ(Tex(*view), before);
     EXPECT_TRUE(Shown(shown_, "could not make this plot")) << (shown_.empty() ? "nothing shown" : shown_.front());
     EXPECT_FALSE(fs::exists(documents_ + "/unplottable-plot1.png"));
+}
+
+// The plot members of automation (Plot2DRect, Plot3DRect: an edit command
+// of kind 169 carrying the plot's command number) put the plot into the
+// document with either engine.
+TEST_F(ViewCommands, AutomationPlotCommandsPlotWithEitherEngine) {
+    constexpr int kPlot2DRect = 20156, kPlot3DRect = 20157;
+    struct Case {
+        int engine;
+        const char* formula;
+        int command;
+        const char* plotType;
+    };
+    const Case cases[] = {
+        {1, "\\sin x", kPlot2DRect, "plottype 4;"},
+        {4, "\\sin x", kPlot2DRect, "plottype 4;"},
+        {4, "x^{2}-y^{2}", kPlot3DRect, "plottype 5;"},
+    };
+    host_test::FolderSettings engineSettings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.engine) + " " + c.formula);
+        const std::string path = WriteDocument("automated.tex", std::string("$") + c.formula + "$\n");
+        ASSERT_TRUE(Start({path}));
+        LumenwriteView* view = app_->ActiveView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(host_test::StartEngine(engineSettings, c.engine));
+        ASSERT_TRUE(Run(kSelectAll));
+        EditCommand command(169);
+        command.SetCommandId(c.command);
+        command.Execute(view->GetDocument().CommandTarget());
+        command.Release();
+        const std::string tex = Tex(*view);
+        EXPECT_NE(tex.find("\\FRAME{"), std::string::npos) << tex << ::testing::PrintToString(shown_);
+        EXPECT_NE(tex.find(c.plotType), std::string::npos) << tex;
+        host_test::StopEngine(c.engine);
+        app_.reset();
+        fs::remove(path);
+    }
+}
+
+// The output of a program run to its end: its standard output, or empty.
+std::string Output(const std::vector<std::string>& argv) {
+    const std::string out = (fs::temp_directory_path() / ("lw-out-" + std::to_string(::getpid()) + ".txt")).string();
+    lw::proc::StartOptions options;
+    options.argv = argv;
+    options.stdoutFile = out;
+    auto process = lw::proc::Process::Start(options);
+    if (!process || !process->Wait(60000)) return {};
+    std::ifstream in(out, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    fs::remove(out);
+    return text.str();
+}
+
+// A document with a plane and a space plot, saved and opened again, is
+// typeset with both pictures: no picture file is missing from the log,
+// and the PDF holds two images.
+TEST_F(ViewCommands, ADocumentWithPlotsTypesetsWithTheirPictures) {
+    constexpr unsigned kPlot2D = 0x1ADE, kPlot3D = 0x1AE5, kCompilePdf = 0x19D8;
+    const std::string path = WriteDocument("plots.tex", "$\\sin x$\n\n$x^{2}-y^{2}$\n");
+    host_test::FolderSettings engineSettings;
+    ASSERT_TRUE(Start({path}));
+    LumenwriteView* view = app_->ActiveView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(host_test::StartMaple(engineSettings));
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+    ASSERT_TRUE(Run(kPlot2D));
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Home, Qt::ShiftModifier);
+    ASSERT_TRUE(Run(kPlot3D));
+    const std::string tex = Tex(*view);
+    EXPECT_NE(tex.find("plottype 4;"), std::string::npos) << tex;
+    EXPECT_NE(tex.find("plottype 5;"), std::string::npos) << tex;
+    ASSERT_TRUE(view->GetDocument().OnFileSave());
+    host_test::StopMaple();
+    app_.reset();
+
+    ASSERT_TRUE(Start({path}));
+    LumenwriteDoc* document = app_->Documents().front();
+    const std::string reopened = Tex(*app_->ActiveView());
+    EXPECT_NE(reopened.find("plottype 4;"), std::string::npos) << reopened;
+    EXPECT_NE(reopened.find("plottype 5;"), std::string::npos) << reopened;
+    ASSERT_TRUE(document->IsCommandEnabled(kCompilePdf));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kCompilePdf));
+    const std::string pdf = documents_ + "/plots.pdf";
+    ASSERT_TRUE(fs::exists(pdf)) << ::testing::PrintToString(shown_);
+    // pdfimages lists a header of two lines, then one line an image.
+    const auto images = [](const std::string& file) {
+        const std::string list = Output({"pdfimages", "-list", file});
+        return std::count(list.begin(), list.end(), '\n') - 2;
+    };
+    EXPECT_EQ(images(pdf), 2);
+    // The saved file given to pdflatex by hand, the program's macro file
+    // found on TeX's path.
+    fs::create_directories(documents_ + "/by-hand");
+    lw::proc::StartOptions options;
+    options.argv = {"pdflatex", "-interaction=nonstopmode", "-output-directory=" + documents_ + "/by-hand", path};
+    options.workingDir = documents_;
+    options.setEnv = {{"TEXINPUTS", std::string(LW_RUNTIME_DIR) + ":"}};
+    auto pdflatex = lw::proc::Process::Start(options);
+    ASSERT_TRUE(pdflatex && pdflatex->Wait(120000));
+    std::ifstream logFile(documents_ + "/by-hand/plots.log", std::ios::binary);
+    std::ostringstream log;
+    log << logFile.rdbuf();
+    ASSERT_NE(log.str().find("Output written"), std::string::npos) << log.str();
+    EXPECT_EQ(log.str().find("not found"), std::string::npos) << log.str();
+    EXPECT_EQ(log.str().find("\n!"), std::string::npos) << log.str();
+    EXPECT_EQ(images(documents_ + "/by-hand/plots.pdf"), 2);
+    app_.reset();
 }

@@ -71,6 +71,9 @@ private:
     bool ReadFence(DocNode& list, char16_t left);
     bool ReadNativeMatrix(DocNode& list);
     bool ReadEnvironmentMatrix(DocNode& list, const std::string& environment);
+    // Adds the matrix to the list as the LaTeX environment it was typed in
+    // shows it: fenced, a determinant, cases, or plain.
+    void AppendMatrix(DocNode& list, std::unique_ptr<DocNode> matrix, const std::string& environment);
     char16_t Delimiter(bool left);
     bool Utf8Char(char16_t& code);
 
@@ -199,10 +202,28 @@ bool Reader::ReadFence(DocNode& list, char16_t left)
     return true;
 }
 
-// The document's own matrix: \MATRIX{columns,rows}{alignment}, the rules
-// (\VR and \HR groups) and the cells in reading order (\CELL{...}).
+// The document's own matrix: \MATRIX[fence]{columns,rows}{alignment}, the
+// rules (\VR and \HR groups) and the cells in reading order (\CELL{...}).
+// The optional fence letter is the LaTeX environment the matrix was typed
+// in (p pmatrix, b bmatrix, v vmatrix, B Bmatrix, V Vmatrix, m matrix,
+// c cases): the matrix means what that environment means.
 bool Reader::ReadNativeMatrix(DocNode& list)
 {
+    std::string environment;
+    SkipBlanks();
+    if (i_ < s_.size() && s_[i_] == '[') {
+        const std::size_t close = s_.find(']', i_);
+        if (close == std::string::npos)
+            return false;
+        const std::string letter = s_.substr(i_ + 1, close - i_ - 1);
+        i_ = close + 1;
+        static const std::pair<const char*, const char*> kFences[] = {
+            {"p", "pmatrix"}, {"b", "bmatrix"}, {"v", "vmatrix"}, {"B", "Bmatrix"},
+            {"V", "Vmatrix"}, {"m", "matrix"},  {"c", "cases"}};
+        for (const auto& [key, name] : kFences)
+            if (letter == key)
+                environment = name;
+    }
     int columns = 0;
     int rows = 0;
     if (!MatrixShape(columns, rows))
@@ -217,7 +238,7 @@ bool Reader::ReadNativeMatrix(DocNode& list)
             return false;
         matrix->SetPart(index, std::move(cell));
     }
-    list.Append(std::move(matrix));
+    AppendMatrix(list, std::move(matrix), environment);
     return true;
 }
 
@@ -238,11 +259,17 @@ bool Reader::ReadEnvironmentMatrix(DocNode& list, const std::string& environment
     const std::size_t columns = rows[0].size();
     auto matrix = std::make_unique<DocNode>(kMatrix);
     matrix->SetShape(static_cast<unsigned>(rows.size()), static_cast<unsigned>(columns));
-    matrix->SetCode(environment == "vmatrix" ? kDeterminantMatrix : environment == "cases" ? kPiecewiseMatrix : 0);
     unsigned index = 1;
     for (auto& row : rows)
         for (auto& entry : row)
             matrix->SetPart(index++, std::move(entry));
+    AppendMatrix(list, std::move(matrix), environment);
+    return true;
+}
+
+void Reader::AppendMatrix(DocNode& list, std::unique_ptr<DocNode> matrix, const std::string& environment)
+{
+    matrix->SetCode(environment == "vmatrix" ? kDeterminantMatrix : environment == "cases" ? kPiecewiseMatrix : 0);
     // Parentheses and brackets are the matrix's own; double bars are its
     // norm. Braces around a matrix (Bmatrix) only show it.
     if (environment == "pmatrix" || environment == "bmatrix" || environment == "Vmatrix") {
@@ -259,7 +286,6 @@ bool Reader::ReadEnvironmentMatrix(DocNode& list, const std::string& environment
     } else {
         list.Append(std::move(matrix));
     }
-    return true;
 }
 
 bool Reader::ReadItem(DocNode& list)
@@ -335,6 +361,20 @@ bool Reader::ReadItem(DocNode& list)
                 if (!ReadList(*index, true) || !Take("]"))
                     return false;
             }
+            auto radicand = Argument();
+            if (!radicand)
+                return false;
+            auto node = std::make_unique<DocNode>(kRadical);
+            node->SetPart(1, std::move(radicand));
+            node->SetPart(2, std::move(index));
+            list.Append(std::move(node));
+            return true;
+        }
+        if (word == "root") {
+            // The document's own radical: \root{index}\of{radicand}.
+            auto index = Argument();
+            if (!index || !Take("\\of"))
+                return false;
             auto radicand = Argument();
             if (!radicand)
                 return false;

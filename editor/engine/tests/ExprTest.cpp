@@ -54,6 +54,12 @@ TEST(Expr, DocumentMathematicsBecomesMapleInput)
         {"x\\TEXTsymbol{<}1", "q0x<1"},
         {"2\\frac{1}{2}", "(2+(1/2))"},   // a mixed number
         {"\\begin{pmatrix}1&2\\\\3&4\\\\\\end{pmatrix}", "Matrix(2,2,[1,2,3,4])"},
+        // The document's matrix keeps the environment it was typed in.
+        {"\\MATRIX[p]{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}",
+         "Matrix(2,2,[1,2,3,4])"},
+        {"\\MATRIX[b]{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}",
+         "Matrix(2,2,[1,2,3,4])"},
+        {"\\root{3} \\of{x}", "surd(q0x,3)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tex);

@@ -24,6 +24,40 @@ std::string Trim(std::string_view s)
     return std::string(s.substr(a, b - a));
 }
 
+// The "key value;" properties of a frame's property list. A ';' inside a
+// quoted value ('...' or "...") belongs to the value: a file name may hold
+// one. In a value, a backslash before a quote or a backslash stands for
+// that character; any other backslash is kept (a folder separator).
+std::vector<std::pair<std::string, std::string>> Properties(std::string_view body)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    std::string property;  // the key, the blank and the value unquoted
+    char quote = 0;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (quote) {
+            if (c == '\\' && i + 1 < body.size() && (body[i + 1] == quote || body[i + 1] == '\\'))
+                property.push_back(body[++i]);
+            else if (c == quote) quote = 0;
+            else property.push_back(c);
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+            continue;
+        }
+        if (c != ';') {
+            property.push_back(c);
+            continue;
+        }
+        const std::string whole = Trim(property);
+        property.clear();
+        const std::size_t blank = whole.find(' ');
+        out.emplace_back(whole.substr(0, blank), blank == std::string::npos ? std::string() : Trim(whole.substr(blank + 1)));
+    }
+    return out;
+}
+
 struct Dimension {
     bool valid = false;
     double value = 0;
@@ -119,19 +153,7 @@ Frame ReadFrame(const std::vector<std::string>& args)
     const std::size_t close = list.rfind('}');
     if (open != std::string::npos && close != std::string::npos && close > open) {
         const std::string body = list.substr(open + 1, close - open - 1);
-        std::size_t p = 0;
-        for (;;) {
-            const std::size_t semi = body.find(';', p);
-            if (semi == std::string::npos) break;
-            const std::string property = Trim(body.substr(p, semi - p));
-            p = semi + 1;
-            const std::size_t blank = property.find(' ');
-            const std::string key = property.substr(0, blank);
-            std::string value = blank == std::string::npos ? std::string() : Trim(property.substr(blank + 1));
-            if (value.size() >= 2 && ((value.front() == '"' && value.back() == '"') ||
-                                      (value.front() == '\'' && value.back() == '\''))) {
-                value = value.substr(1, value.size() - 2);
-            }
+        for (const auto& [key, value] : Properties(body)) {
             if (key == "width") f.width = value;
             else if (key == "height") f.height = value;
             else if (key == "depth") f.depth = value;

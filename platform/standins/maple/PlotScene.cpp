@@ -1,6 +1,7 @@
 #include "platform/standins/maple/PlotScene.h"
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +72,25 @@ void PlotScene::FitRanges() {
     };
     for (const PlotCurve& c : curves) take(c.values, c.dimension);
     for (const PlotMesh& m : meshes) take(m.values, 3);
+    // The values of a plane graph near a pole (1/x at 0) are far larger
+    // than the rest: shown whole, they flatten the curve to its axis. The
+    // height is then the spread of the middle four fifths of the values,
+    // four times over on each side, within what was drawn.
+    if (dimension == 2 && !viewSet[1]) {
+        std::vector<double> heights;
+        for (const PlotCurve& c : curves)
+            for (std::size_t i = 1; c.dimension >= 2 && i < c.values.size(); i += static_cast<std::size_t>(c.dimension))
+                if (std::isfinite(c.values[i]) && std::isfinite(c.values[i - 1])) heights.push_back(c.values[i]);
+        if (heights.size() >= 10) {
+            std::sort(heights.begin(), heights.end());
+            const double q1 = heights[heights.size() / 10], q9 = heights[heights.size() * 9 / 10];
+            const double spread = q9 - q1;
+            if (spread > 0 && high[1] - low[1] > 20 * spread) {
+                low[1] = std::max(low[1], q1 - 4 * spread);
+                high[1] = std::min(high[1], q9 + 4 * spread);
+            }
+        }
+    }
     for (int axis = 0; axis < 3; ++axis) {
         if (viewSet[axis]) continue;
         double a = low[axis], b = high[axis];
@@ -92,6 +112,7 @@ std::string PlotScene::Write() const {
     AppendNumber(out, orientation[0]);
     AppendNumber(out, orientation[1]);
     out += "\naxes " + std::to_string(axes) + "\n";
+    if (equalScales) out += "scaling 1\n";
     for (int i = 0; i < 3; ++i) {
         std::string label = labels[i];
         std::replace(label.begin(), label.end(), '\n', ' ');
@@ -148,6 +169,9 @@ bool PlotScene::Read(std::string_view text, PlotScene& scene) {
         } else if (word == "axes") {
             ok = NextInt(p, end, n, 0, 3);
             scene.axes = static_cast<int>(n);
+        } else if (word == "scaling") {
+            ok = NextInt(p, end, n, 0, 1);
+            scene.equalScales = n != 0;
         } else if (word == "label") {
             ok = NextInt(p, end, n, 0, 2);
             if (ok) scene.labels[n] = std::string(p < end ? p + 1 : end, end);
@@ -283,9 +307,7 @@ bool Clip(double& x1, double& y1, double& x2, double& y2, double xmin, double xm
     return true;
 }
 
-struct Area {
-    double x0, x1, y0, y1;  // plot area in rectangle units, y upward
-};
+using Area = PlotArea;
 
 void Render2D(const PlotScene& s, Painter& paint, const Area& area) {
     const double xmin = s.range[0], xmax = s.range[1], ymin = s.range[2], ymax = s.range[3];
@@ -439,6 +461,22 @@ void Render3D(const PlotScene& s, Painter& paint, const Area& area) {
 
 }  // namespace
 
+PlotArea ScenePlotArea(const PlotScene& scene, double width, double height) {
+    PlotArea area{width * kMarginLeft / 65536.0, width * (1 - kMarginRight / 65536.0), height * kMarginBottom / 65536.0,
+                  height * (1 - kMarginTop / 65536.0)};
+    const double dx = scene.range[1] - scene.range[0], dy = scene.range[3] - scene.range[2];
+    if (scene.dimension != 2 || !scene.equalScales || !(dx > 0 && dy > 0) || !std::isfinite(dx / dy)) return area;
+    // The same length per unit on both axes: the longer side of the area
+    // is narrowed about its middle.
+    const double perUnit = std::min((area.x1 - area.x0) / dx, (area.y1 - area.y0) / dy);
+    const double cx = (area.x0 + area.x1) / 2, cy = (area.y0 + area.y1) / 2;
+    area.x0 = cx - perUnit * dx / 2;
+    area.x1 = cx + perUnit * dx / 2;
+    area.y0 = cy - perUnit * dy / 2;
+    area.y1 = cy + perUnit * dy / 2;
+    return area;
+}
+
 const char* RenderScene(const PlotScene& scene, const MapleRenderCallbacks* callbacks, void* record) {
     if (!callbacks) return "no drawing functions";
     Painter paint{callbacks, record};
@@ -447,8 +485,7 @@ const char* RenderScene(const PlotScene& scene, const MapleRenderCallbacks* call
     const double width = query(record, 0, 0, 5), height = query(record, 0, 0, 6);
     if (!(width > 0 && height > 0)) return nullptr;
     if (auto begin = paint.Entry<MapleRenderBeginFn>(kMapleRenderBegin)) begin(record, 0, 0);
-    Area area{width * kMarginLeft / 65536.0, width * (1 - kMarginRight / 65536.0), height * kMarginBottom / 65536.0,
-              height * (1 - kMarginTop / 65536.0)};
+    const Area area = ScenePlotArea(scene, width, height);
     for (int axis = 0; axis < scene.dimension; ++axis)
         if (!(scene.range[2 * axis] < scene.range[2 * axis + 1]) || !std::isfinite(scene.range[2 * axis + 1] - scene.range[2 * axis]))
             return "the plot has an empty range";

@@ -39,6 +39,9 @@ struct PlotScene {
     std::string labels[3];
     double orientation[2] = {45, 45};  // theta, phi in degrees
     int axes = 0;                       // 0 normal, 1 boxed, 2 frame, 3 none
+    // One unit is as long on every axis (a circle stays round): the plot
+    // area is narrowed on the longer side instead of the units stretched.
+    bool equalScales = false;
     std::vector<PlotCurve> curves;
     std::vector<PlotMesh> meshes;
 
@@ -58,6 +61,13 @@ inline constexpr int kMarginLeft = 5664;
 inline constexpr int kMarginTop = 6848;
 inline constexpr int kMarginRight = 6464;
 inline constexpr int kMarginBottom = 5280;
+
+// Where a scene of this dimension and scaling is drawn in a rectangle of
+// the given size: x0, x1, y0, y1 in rectangle units, y upward.
+struct PlotArea {
+    double x0, x1, y0, y1;
+};
+PlotArea ScenePlotArea(const PlotScene& scene, double width, double height);
 
 // Draws the scene through the render callbacks (relative coordinates, y
 // upward). Null, or an error text.

@@ -161,6 +161,10 @@ TEST(FramePlainLaTeXTest, PlacementsCaptionsAndTrim)
         {"d", "", "", "width 2in;height 1in;original-width 2in;original-height 1in;cropleft 0.1;cropright 1;"
                       "croptop 1;cropbottom 0;filename 'x.eps';", false,
          {"trim=0.2000000000in 0.0000000000in 0.0000000000in 0.0000000000in,"}},
+        // Quoted values holding ';' (a plot's text, a file name) do not end
+        // their property.
+        {"d", "", "", "width 3in;height 2in;function \"x; y\";label 'it\\'s; so';filename 'plot;1.png';", false,
+         {"height=2in, width=3in]\r\n", "{plot;1.png}\r\n"}},
         {"fh", "\\Qct{Top}\\Qcb{Short}{Bottom}", "\\Qlb{fig:x}", props, false,
          {"\\caption{Top}\r\n"}},
     };

@@ -111,6 +111,8 @@ struct Options {
     bool gridSet = false;
     int grid3 = 8;
     int numxy[2] = {15, 15};
+    // scaling=constrained (1) or unconstrained (0); -1 when not given.
+    int scaling = -1;
 };
 
 int SymbolKind(const std::string& name) {
@@ -183,11 +185,14 @@ Options ReadOptions(const vecteur& args, giac::context* ctx, vecteur& positional
         } else if (key == "axes") {
             const std::string v = NameOf(value, ctx);
             o.axes = v == "boxed" ? 1 : v == "frame" ? 2 : v == "none" ? 3 : 0;
+        } else if (key == "scaling") {
+            const std::string v = NameOf(value, ctx);
+            o.scaling = v == "constrained" ? 1 : v == "unconstrained" ? 0 : -1;
         } else if (key == "orientation" && value.type == giac::_VECT && value._VECTptr->size() == 2) {
             o.orientationSet = Number(value._VECTptr->front(), ctx, o.orientation[0]) &&
                                Number(value._VECTptr->back(), ctx, o.orientation[1]);
         }
-        // Other options (shading, lights, fonts, tick marks, scaling,
+        // Other options (shading, lights, fonts, tick marks,
         // discontinuities) change nothing of the picture drawn here.
     }
     return o;
@@ -384,6 +389,9 @@ public:
                 const gen r = giac::_plotimplicit(giac::makesequence(e, Equation(x, a, b), Equation(y, c, d)), ctx_);
                 CollectLines(r, ctx_, o, part.curves);
             }
+            // A curve given by an equation is a shape: drawn with one
+            // length per unit on both axes, a circle is round.
+            part.equalScales = true;
             return true;
         }
         if (head == "pointplot") {
@@ -1252,6 +1260,7 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
             if (!builder.Build(procedure, call, part)) return false;
             for (auto& c : part.curves) scene.curves.push_back(std::move(c));
             for (auto& m : part.meshes) scene.meshes.push_back(std::move(m));
+            scene.equalScales = scene.equalScales || part.equalScales;
         }
         if (!scene.HasFiniteValues()) {
             sink.Error("Error, (in plot) the expression could not be evaluated to numbers at any point of the range");
@@ -1329,6 +1338,7 @@ bool PlotStatements::Run(const std::string& statement, giac::context* ctx, Outpu
                 scene.dimension = std::max(scene.dimension, found->second.dimension);
                 for (auto& c : found->second.curves) scene.curves.push_back(std::move(c));
                 for (auto& m : found->second.meshes) scene.meshes.push_back(std::move(m));
+                scene.equalScales = scene.equalScales || found->second.equalScales;
             }
         parts_.clear();
         if (!scene.HasFiniteValues()) {
@@ -1342,6 +1352,7 @@ bool PlotStatements::Run(const std::string& statement, giac::context* ctx, Outpu
             scene.labels[i] = o.labels[i];
         }
         scene.axes = o.axes < 0 ? (scene.dimension == 3 ? 1 : 0) : o.axes;
+        if (o.scaling >= 0) scene.equalScales = o.scaling == 1;
         if (o.orientationSet) std::copy(o.orientation, o.orientation + 2, scene.orientation);
         scene.FitRanges();
         sink.Plot(scene.Write());

@@ -93,16 +93,25 @@ protected:
     static inline long kernel_ = 0;
 };
 
-// Maps a drawn coordinate back into the plot's coordinates.
+// Maps a drawn coordinate back into the plot's coordinates (a plane plot
+// drawn with equal scales or not).
 struct Mapping {
     double xmin, xmax, ymin, ymax, width, height;
+    bool equalScales = false;
+    lw::enginehost::PlotArea Area() const {
+        PlotScene scene;
+        scene.equalScales = equalScales;
+        const double r[6] = {xmin, xmax, ymin, ymax, 0, 1};
+        std::copy(r, r + 6, scene.range);
+        return lw::enginehost::ScenePlotArea(scene, width, height);
+    }
     double X(double px) const {
-        const double a = width * lw::enginehost::kMarginLeft / 65536.0, b = width * (1 - lw::enginehost::kMarginRight / 65536.0);
-        return xmin + (px - a) / (b - a) * (xmax - xmin);
+        const auto area = Area();
+        return xmin + (px - area.x0) / (area.x1 - area.x0) * (xmax - xmin);
     }
     double Y(double py) const {
-        const double a = height * lw::enginehost::kMarginBottom / 65536.0, b = height * (1 - lw::enginehost::kMarginTop / 65536.0);
-        return ymin + (py - a) / (b - a) * (ymax - ymin);
+        const auto area = Area();
+        return ymin + (py - area.y0) / (area.y1 - area.y0) * (ymax - ymin);
     }
 };
 
@@ -126,6 +135,7 @@ TEST_F(MaplePlots, CurvesAreDrawnWhereTheirMathematicsPutsThem) {
         // Distance of a plot point from the curve (0 on it).
         std::function<double(double, double)> off;
         double tolerance;
+        bool equalScales = false;  // a curve given by an equation
     };
     const std::vector<Case> cases = {
         {"function graph", "QPLT1:=plot({sin(q1x)},q1x=0..6.2832,color=COLOR(RGB, 1, 0, 0),linestyle=1,thickness=1):display([QPLT1],labels=[x,y])",
@@ -133,9 +143,15 @@ TEST_F(MaplePlots, CurvesAreDrawnWhereTheirMathematicsPutsThem) {
         {"parametric curve", "QPLT1:=plot([2*cos(q1t),sin(q1t),q1t=0..6.2832],color=COLOR(RGB, 1, 0, 0)):display([QPLT1],labels=[``,``])",
          [](double x, double y) { return std::fabs(std::hypot(x / 2, y) - 1); }, 0.02},
         {"implicit circle", "QPLT1:=implicitplot({q1x^2+q1y^2=1},q1x=-2..2,q1y=-2..2,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])",
-         [](double x, double y) { return std::fabs(std::hypot(x, y) - 1); }, 0.02},
+         [](double x, double y) { return std::fabs(std::hypot(x, y) - 1); }, 0.02, true},
         {"implicit cubic", "QPLT1:=implicitplot({q1y^2=q1x^3-q1x},q1x=-2..2,q1y=-2..2,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])",
-         [](double x, double y) { return std::fabs(y * y - (x * x * x - x)); }, 0.15},
+         [](double x, double y) { return std::fabs(y * y - (x * x * x - x)); }, 0.15, true},
+        {"implicit circle, scales chosen unequal",
+         "QPLT1:=implicitplot({q1x^2+q1y^2=1},q1x=-2..2,q1y=-2..2,color=COLOR(RGB, 1, 0, 0)):display([QPLT1],scaling=unconstrained)",
+         [](double x, double y) { return std::fabs(std::hypot(x, y) - 1); }, 0.02},
+        {"function graph, scales chosen equal",
+         "QPLT1:=plot({sin(q1x)},q1x=0..6.2832,color=COLOR(RGB, 1, 0, 0)):display([QPLT1],scaling=constrained)",
+         [](double x, double y) { return std::fabs(y - std::sin(x)); }, 0.02, true},
         {"points joined", "QPLT1:=pointplot(subs(radQU=1,[[0,1],[1,2],[2,0]]),color=COLOR(RGB, 1, 0, 0),connect=true):display([QPLT1])",
          [](double x, double y) { return x <= 1 ? std::fabs(y - (1 + x)) : std::fabs(y - (2 - 2 * (x - 1))); }, 0.01},
         // Left boxes of x^2 on 0..2: the graph, the axis, the boxes' sides
@@ -183,7 +199,7 @@ TEST_F(MaplePlots, CurvesAreDrawnWhereTheirMathematicsPutsThem) {
         ASSERT_NE(plot, nullptr);
         double r[6];
         ranges_(plot, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5]);
-        const Mapping map{r[0], r[1], r[2], r[3], double(drawn.width), double(drawn.height)};
+        const Mapping map{r[0], r[1], r[2], r[3], double(drawn.width), double(drawn.height), c.equalScales};
         int red = 0;
         for (const auto& s : drawn.lines) {
             if ((s.colour & 0xFFFFFF) != 0xFF0000) continue;  // axes and ticks are black
@@ -280,6 +296,83 @@ TEST_F(MaplePlots, PlotsTheEngineCannotMakeAreErrorsWithoutAPlot) {
     dispose_(made.plots[0]);
 }
 
+// A graph through a pole (1/x sampled across 0) keeps a height that shows
+// the curve; a graph without one keeps its whole extent.
+TEST(PlotSceneRanges, APoleDoesNotFlattenTheGraph) {
+    for (const bool pole : {true, false}) {
+        SCOPED_TRACE(pole);
+        PlotScene scene;
+        std::vector<double> values;
+        for (int i = -100; i <= 100; ++i) {
+            const double x = (i + 0.5) / 100.0;
+            values.push_back(x);
+            values.push_back(pole ? 1 / x : x * x);
+        }
+        scene.curves.push_back({0xFF0000, 2, 1, false, 0, 2, values});
+        scene.FitRanges();
+        if (pole) {
+            EXPECT_LT(scene.range[3], 100) << "the height";
+            EXPECT_GT(scene.range[3], 5);
+            EXPECT_GT(scene.range[2], -100);
+            EXPECT_LT(scene.range[2], -5);
+        } else {
+            EXPECT_NEAR(scene.range[3], 1.01, 0.01);
+            EXPECT_NEAR(scene.range[2], 0, 0.01);
+        }
+    }
+}
+
+// Through the engine: the graph of 1/x across its pole gets a height that
+// shows both branches; tan x over a period likewise.
+TEST_F(MaplePlots, GraphsThroughAPoleKeepAVisibleHeight) {
+    for (const char* command : {"QPLT1:=plot({1/q1x},q1x=-1..1,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])",
+                                "QPLT1:=plot({tan(q1x)},q1x=-3..3,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])",
+                                "QPLT1:=plot({1/q1x},q1x=-5..5,color=COLOR(RGB, 1, 0, 0),linestyle=1,thickness=1):display([QPLT1],labels=[x,y])"}) {
+        SCOPED_TRACE(command);
+        Drawn drawn;
+        void* plot = DrawnPlot(eval_, render_, kernel_, command, drawn);
+        ASSERT_NE(plot, nullptr);
+        double r[6];
+        ranges_(plot, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5]);
+        EXPECT_LT(r[2], -2) << "the lower branch shows";
+        EXPECT_GT(r[3], 2) << "the upper branch shows";
+        EXPECT_LT(r[3] - r[2], 400) << "not flattened by the pole";
+        dispose_(plot);
+    }
+}
+
+// An implicit circle drawn into a wide rectangle is as wide as it is high:
+// its scales are equal, whatever the rectangle.
+TEST_F(MaplePlots, AnImplicitCircleIsRound) {
+    for (const auto& [width, height] : {std::pair{1000, 400}, std::pair{300, 900}}) {
+        SCOPED_TRACE(width);
+        Drawn drawn;
+        drawn.width = width;
+        drawn.height = height;
+        void* plot = DrawnPlot(eval_, render_, kernel_,
+                               "QPLT1:=implicitplot({q1x^2+q1y^2=1},q1x=-3..3,q1y=-1.5..1.5,color=COLOR(RGB, 1, 0, 0)):"
+                               "display([QPLT1])",
+                               drawn);
+        ASSERT_NE(plot, nullptr);
+        double left = 1e9, right = -1e9, bottom = 1e9, top = -1e9;
+        for (const auto& s : drawn.lines) {
+            if ((s.colour & 0xFFFFFF) != 0xFF0000) continue;
+            left = std::min({left, s.x1, s.x2});
+            right = std::max({right, s.x1, s.x2});
+            bottom = std::min({bottom, s.y1, s.y2});
+            top = std::max({top, s.y1, s.y2});
+        }
+        ASSERT_GT(right - left, 10);
+        EXPECT_NEAR((right - left) / (top - bottom), 1.0, 0.03);
+        // Within the rectangle.
+        EXPECT_GE(left, 0);
+        EXPECT_LE(right, width);
+        EXPECT_GE(bottom, 0);
+        EXPECT_LE(top, height);
+        dispose_(plot);
+    }
+}
+
 TEST(PlotSceneText, ReadsWhatItWritesAndRefusesBrokenText) {
     PlotScene scene;
     scene.dimension = 3;
@@ -291,6 +384,10 @@ TEST(PlotSceneText, ReadsWhatItWritesAndRefusesBrokenText) {
     ASSERT_TRUE(PlotScene::Read(scene.Write(), back));
     EXPECT_EQ(back.Write(), scene.Write());
     EXPECT_EQ(back.range[5], 2);
+    EXPECT_FALSE(back.equalScales);
+    scene.equalScales = true;
+    ASSERT_TRUE(PlotScene::Read(scene.Write(), back));
+    EXPECT_TRUE(back.equalScales);
     EXPECT_TRUE(std::isnan(back.curves[0].values[2]));
     for (const char* broken : {"", "range 0 1 0 1 0 1\n", "scene 4\n", "scene 2\ncurve 0 0 1 0 0 2 4 1 2 3\n",
                                "scene 2\nmesh 0 99999 2\n", "scene 2\ncurve 0 0 1 0 0 2 2 1 x\n", "scene 2\nwhat 1\n"}) {
