@@ -21,10 +21,7 @@
 # editor's libraries (most of the stage's build time if it were here).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-# The options the test executables carry under ctest (lw_add_tests).
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/sanitize/lsan.supp:print_suppressions=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+. tools/sanitize/options.sh
 dir=${1:-build-sanitize}
 jobs=${LW_JOBS:-$(nproc)}
 

@@ -11,13 +11,7 @@
 # The quick stage of CI, the filters and metafiles alone, is quick.sh.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-# The test executables carry their sanitizer options (lw_add_tests); tests
-# that start our programs through a script (the export checks, the golden
-# outputs) get the same ones from here: without the suppressions the leaks
-# the system libraries keep would fail them.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/sanitize/lsan.supp:print_suppressions=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+. tools/sanitize/options.sh
 dir=${1:-build-asan}
 jobs=${LW_JOBS:-4}
 
