@@ -39,6 +39,9 @@ set +e
 status=$?
 set -e
 end=$(date +%s)
+# The report below cuts long lists with head: sort, killed by the closed
+# pipe, must not end the script there.
+set +o pipefail
 
 wall=$((end - start))
 ninja_ms=$(awk '!/^#/ && $2 > m { m = $2 } END { print m + 0 }' build/.ninja_log)
