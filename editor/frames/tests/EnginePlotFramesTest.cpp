@@ -74,6 +74,17 @@ struct Area {
           top(image.height() * 6848 / 65536.0), bottom(image.height() * (1 - 5280 / 65536.0)) {}
     double Column(double x, double x0, double x1) const { return left + (x - x0) / (x1 - x0) * (right - left); }
     double Row(double y, double y0, double y1) const { return bottom - (y - y0) / (y1 - y0) * (bottom - top); }
+    // The area of a picture drawn with one length per unit on both axes
+    // (implicit curves): its longer side narrowed about its middle.
+    Area WithEqualScales(double dx, double dy) const
+    {
+        Area a = *this;
+        const double perUnit = std::min((right - left) / dx, (bottom - top) / dy);
+        const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+        a.left = cx - perUnit * dx / 2, a.right = cx + perUnit * dx / 2;
+        a.top = cy - perUnit * dy / 2, a.bottom = cy + perUnit * dy / 2;
+        return a;
+    }
 };
 
 // Red ink within `reach` pixels of (column, row).
@@ -264,7 +275,8 @@ TEST_P(EnginePlotFrames, PicturesShowTheCurvesWhereTheirMathematicsPutsThem)
         const QImage image(QString::fromStdString(request.picturePath));
         ASSERT_FALSE(image.isNull());
         KeepForReview(request.picturePath, c.name);
-        const Area area(image);
+        const Area area = c.kind == EnginePlotKind::Implicit ? Area(image).WithEqualScales(c.x1 - c.x0, c.y1 - c.y0)
+                                                             : Area(image);
         // MuPAD draws a list of points as its points, without joining them.
         if (GetParam() == 4 && c.kind == EnginePlotKind::Points) {
             for (const auto& [x, y] : {std::make_pair(0.0, 0.0), std::make_pair(3.0, 1.0), std::make_pair(6.0, 0.0)})
