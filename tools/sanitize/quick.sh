@@ -25,10 +25,7 @@ cd "$(dirname "$0")/../.."
 dir=${1:-build-sanitize}
 jobs=${LW_JOBS:-$(nproc)}
 
-# -O1: the sanitizers find the same faults there, and the stage must fit in
-# CI's time on a small machine (-O2 costs more compile time for nothing here).
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLW_CI=ON -DLW_SANITIZE=ON \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
   -DLW_BUILD_BENCH=OFF >/dev/null
 cmake --build "$dir" -j"$jobs" --target lw_sanitize_quick
 # The HTML export's formulas go through MathJax, installed beside the
