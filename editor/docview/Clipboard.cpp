@@ -9,6 +9,7 @@
 
 #include "AppAlerts.h"
 #include "ByteBuffer.h"
+#include "CountedBlocks.h"
 #include "LatexTextConverter.h"
 #include "RequestRouting.h"
 #include "platform/codepage/CodePage.h"
@@ -85,13 +86,16 @@ QByteArray CutAtZero(const QByteArray& block) {
 }
 
 // Whether the groups of a markup block close as they open (escaped
-// braces not counted). A block that fails cannot be markup the editor
+// braces and the bodies of counted blocks not counted). A block that fails cannot be markup the editor
 // wrote: it is pasted as its characters rather than dropped.
 bool GroupsBalance(const QByteArray& markup) {
     int depth = 0;
     for (qsizetype i = 0; i < markup.size(); ++i) {
         const char c = markup.at(i);
-        if (c == '\\') ++i;
+        if (const int end = CountedBlockEnd(markup.constData(), static_cast<int>(markup.size()), static_cast<int>(i));
+            end >= i)
+            i = end;  // a counted block's body need not balance
+        else if (c == '\\') ++i;
         else if (c == '{') ++depth;
         else if (c == '}' && --depth < 0) return false;
     }

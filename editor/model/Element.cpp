@@ -12,6 +12,7 @@
 #include "EngineRequest.h"
 #include "LineLayout.h"
 #include "MarkupText.h"
+#include "CountedBlocks.h"
 #include "OptionSlots.h"
 #include "RequestRouting.h"
 #include "TexDimension.h"
@@ -1296,6 +1297,10 @@ bool NextGroup(const char* text, int length, int& pos, TextString& out) {
     if (p >= length || text[p] != '{') return false;
     int depth = 0;
     for (int q = p; q < length; ++q) {
+        if (const int end = CountedBlockEnd(text, length, q); end >= q) {
+            q = end;
+            continue;
+        }
         if (text[q] == '\\' && q + 1 < length) {
             ++q;
             continue;

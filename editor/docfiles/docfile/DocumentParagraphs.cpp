@@ -9,6 +9,7 @@
 #include "AppAlerts.h"
 #include "AppResources.h"
 #include "CharacterNames.h"
+#include "CountedBlocks.h"
 #include "DocumentFileObject.h"
 #include "DocumentFileText.h"
 #include "OptionSlots.h"
@@ -557,13 +558,16 @@ std::string ParagraphGroupOpening()
 namespace {
 
 // The end of the braced group whose "{" is at open: the index of its "}",
-// or npos when it is not closed. Escaped braces do not count.
+// or npos when it is not closed. Escaped braces and the bodies of counted
+// blocks do not count.
 std::size_t GroupEnd(const char* text, std::size_t length, std::size_t open)
 {
     int depth = 0;
     for (std::size_t i = open; i < length; ++i) {
         if (text[i] == '\\') {
-            ++i;
+            // A counted block's body is skipped whole: its braces need not balance.
+            const int end = CountedBlockEnd(text, static_cast<int>(length), static_cast<int>(i));
+            i = end >= static_cast<int>(i) ? static_cast<std::size_t>(end) : i + 1;
             continue;
         }
         if (text[i] == '{')

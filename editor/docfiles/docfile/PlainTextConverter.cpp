@@ -1,5 +1,7 @@
 #include "PlainTextConverter.h"
 
+#include "CountedBlocks.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -60,6 +62,10 @@ void SkipGroup(const char* text, int length, int& i, char open, char close)
 {
     int depth = 0;
     for (; i < length; ++i) {
+        if (const int end = CountedBlockEnd(text, length, i); end >= i) {
+            i = end;  // a counted block's body is never brace-balanced
+            continue;
+        }
         if (text[i] == '\\' && i + 1 < length) {
             ++i;
             continue;

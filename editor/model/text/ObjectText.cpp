@@ -1,6 +1,7 @@
 #include "text/ObjectText.h"
 
 #include <cstring>
+#include "CountedBlocks.h"
 
 #include "DocumentContext.h"
 #include "DrawFacade.h"
@@ -67,6 +68,10 @@ bool ReadBracedArgument(const char* text, int length, int& pos, TextString& out,
     for (int q = p; q < length; ++q) {
         const char c = text[q];
         if (c == '\\') {
+            if (const int end = CountedBlockEnd(text, length, q); end >= q) {
+                q = end;
+                continue;
+            }
             // "\verb" keeps its delimited argument whole.
             if (q + 5 < length && std::strncmp(text + q + 1, "verb", 4) == 0 &&
                 !((text[q + 5] >= 'a' && text[q + 5] <= 'z') || (text[q + 5] >= 'A' && text[q + 5] <= 'Z'))) {

@@ -424,6 +424,7 @@ TEST_F(WriterTest, InlineMarkupTable)
         const char* expected;
     } cases[] = {
         {"\\QTv{3}{a|b}", "\\verb!a|b!"},
+        {"A \\QTv{00003}{a}b} and more text here.", "A \\verb|a}b| and more text here."},
         {"\\QTR{group}{x}", "{x}"},
         {"\\char65", "\\symbol{65}"},
         {"$\\root{3} \\of{y}$", "$\\sqrt[3]{y}$"},

@@ -385,6 +385,13 @@ TEST_F(DocumentParagraphsTest, PartAsTextAndBack)
     EXPECT_EQ(Records(*file, "MAIN"), (std::vector<std::string>{records[1], records[0]}));
     ASSERT_TRUE(file->InsertParagraphText(open->identity(), all.c_str(), static_cast<std::uint32_t>(all.size())));
     EXPECT_EQ(Records(*file, "MAIN"), records);
+    // A counted block's body (verbatim text) holds braces that do not
+    // balance: the paragraph group runs past it to its own end.
+    const std::string verbatim = records[0] + " \\QTv{00003}{a}b}, \\QTvs{00002}{{x} and more text here.";
+    const std::string withBlock = "\\PARA{" + verbatim + "}";
+    ASSERT_TRUE(file->InsertParagraphText(open->identity(), withBlock.c_str(),
+                                          static_cast<std::uint32_t>(withBlock.size())));
+    EXPECT_EQ(Records(*file, "MAIN"), std::vector<std::string>{verbatim});
 }
 
 TEST_F(DocumentParagraphsTest, StarredTagNames)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "EngineRequest.h"
@@ -79,6 +80,53 @@ TEST_F(ObjectRoundTripTest, ParagraphsWriteBackByteForByte) {
         ASSERT_TRUE(paragraph.loaded) << c.what;
         EXPECT_EQ(paragraph.Written(), c.text) << c.what;
         document.names.clear();
+    }
+}
+
+// A counted block's body is taken by its count, never by balancing its
+// braces: verbatim text holds lone braces, and the text after the block
+// belongs to the paragraph.
+TEST_F(ObjectRoundTripTest, CountedBodiesWithLoneBracesKeepTheRestOfTheParagraph) {
+    struct Counted {
+        const char* what;
+        std::string text;
+        std::string body;
+    };
+    const Counted cases[] = {
+        {"closing brace", "A \\QTv{00003}{a}b} and more text here.", "a}b"},
+        {"opening brace", "A \\QTvs{00003}{a{b} and more text here.", "a{b"},
+        {"both, reversed", "A \\QTv{00004}{}x{y} and more text here.", "}x{y"},
+        {"a lone closing brace", "A \\QTv{00001}{}} and more text here.", "}"},
+        {"inside a link", "\\HREF{u}{n}{see \\QTv{00003}{a}b} and} more text here.", "a}b"},
+        {"inside a note",
+         "n\\FOOTNOTE{b}{\\PARA{" + kNoteHeader + "x \\QTvs{00002}{{a}.}} and more text here.", ""},
+        {"comment with a brace", "\\QCOM{00005}{% }\r\n} and more text here.", "% }\r\n"},
+    };
+    for (const Counted& c : cases) {
+        Paragraph paragraph(document, c.text);
+        ASSERT_TRUE(paragraph.loaded) << c.what;
+        EXPECT_EQ(paragraph.Written(), c.text) << c.what;
+        ListNode& root = paragraph.Root();
+        const TexButtonNode* block = nullptr;
+        std::function<void(Element&)> find = [&](Element& node) {
+            for (int i = 1; i <= node.ChildCount() && !block; ++i) {
+                Element* child = node.ChildAt(i);
+                if (!child) continue;
+                const auto* button = dynamic_cast<const TexButtonNode*>(child);
+                if (button && button->IsCounted())
+                    block = button;
+                else
+                    find(*child);
+            }
+        };
+        find(root);
+        // A note keeps its paragraphs out of the tree walked here: its
+        // text is checked by the byte-identical writing above.
+        if (!c.body.empty()) {
+            ASSERT_NE(block, nullptr) << c.what;
+            EXPECT_EQ(block->Body().str(), c.body) << c.what;
+        }
+        EXPECT_NE(objtext::ListText(&root).str().find("more text here."), std::string::npos) << c.what;
     }
 }
 

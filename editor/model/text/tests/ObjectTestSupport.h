@@ -70,7 +70,8 @@ private:
         {63182, "Qlb", kCommandFont},        {63189, "PARA", kCommandFont},      {63257, "HTML", kCommandFont},
         {63258, "HTMLButton", kCommandFont}, {63264, "HREF", kCommandFont},      {63265, "HYPERREF", kCommandFont},
         {63266, "HREFTOLABEL", kCommandFont}, {63267, "HYPERLINK", kCommandFont}, {63268, "HYPERTARGET", kCommandFont},
-        {63269, "HYPERDEF", kCommandFont},   {63270, "ZKSHYPERREF", kCommandFont}, 
+        {63269, "HYPERDEF", kCommandFont},   {63270, "ZKSHYPERREF", kCommandFont}, {63126, "QTv", kCommandFont},
+        {63127, "QTvs", kCommandFont},
     };
     const MarkupServices* previous_;
 };

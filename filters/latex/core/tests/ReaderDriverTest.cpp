@@ -130,6 +130,8 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         {"heading inside a paragraph, then a blank", "Before \\section{Title} after. ",
          {kHeader + "Before", Header("section") + "Title", kHeader + "after."}},
         {"verb", "See \\verb|a b| here.", {kHeader + "See \\QTv{3}{a b} here."}},
+        {"verb with a lone brace", "A \\verb|a}b| and more text here.",
+         {kHeader + "A \\QTv{3}{a}b} and more text here."}},
         // A saved file has CR LF line ends: verbatim lines keep them.
         {"verbatim lines ending in CR LF", "\\begin{verbatim}\r\na b\r\n  c\r\n\\end{verbatim}\r\n",
          {Header("verbatim") + "a\\ b\r\n\\ \\ c\r\n"}},
