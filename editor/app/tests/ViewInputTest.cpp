@@ -441,6 +441,23 @@ TEST_F(ViewInput, KeysDuringALongOperationWaitInTheAlertSinkAndAreNotLost) {
     EXPECT_TRUE(Has(*view, "Okap") && !Has(*view, "Okapi")) << "run in order once it ends";
 }
 
+// Inline verbatim text may hold a lone brace; a paragraph holding one is
+// shown whole, and typed in and saved, keeps its verbatim text and the
+// text after it (the verbatim block was once cut at its brace, and the
+// rest of the paragraph lost on saving).
+TEST_F(ViewInput, AVerbatimBraceNeitherCutsItsParagraphNorLosesItOnSaving) {
+    const std::string path = WriteDocument("verbatim.tex", "A \\verb|a}b| and \\verb*+{c+ and more text here.\n");
+    LumenwriteView* view = Open(path);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(Has(*view, "and more text here.")) << Text(*view);
+    QTest::keyClick(view, Qt::Key_End);
+    QTest::keyClicks(view, " Zebra");
+    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+    const std::string saved = app_test::ReadFile(path);
+    EXPECT_NE(saved.find("\\verb|a}b| and \\verb*"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("and more text here. Zebra"), std::string::npos) << saved;
+}
+
 TEST_F(ViewInput, TheKeysTheMenusShowRunTheMenusCommands) {
     const std::string path = WriteDocument("keys.tex", "Start\n");
     LumenwriteView* view = Open(path);
