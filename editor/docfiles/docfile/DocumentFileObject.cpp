@@ -64,14 +64,16 @@ void DocumentFileObject::SetSettings(IniDbase* settings)
                                             : kDefaultCacheSize);
 }
 
+// Settings are the user's where the user has set them, else the machine's
+// (a hive code of 0 would name no hive at all and read nothing).
 bool DocumentFileObject::ReadSetting(int section, int key, int& out) const
 {
-    return settings_ != nullptr && settings_->GetInt(section, key, out, 0);
+    return settings_ != nullptr && settings_->GetInt(section, key, out, RegistryStore::kHiveUserThenMachine);
 }
 
 bool DocumentFileObject::ReadSettingText(int section, int key, TextString& out) const
 {
-    return settings_ != nullptr && settings_->GetString(section, key, out, 0);
+    return settings_ != nullptr && settings_->GetString(section, key, out, RegistryStore::kHiveUserThenMachine);
 }
 
 void DocumentFileObject::Status(const TextString& text) const

@@ -195,6 +195,11 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
 
     TextString folder;
     ReadSettingText(kFolderSection, kFolderKey, folder);
+    // The filter looks for the document's screen-tag file in the folder the
+    // tag store reads it from: without a folder in the settings, the
+    // store's own default.
+    if (folder.IsEmpty() && tags)
+        folder = tags->StyleFolder();
     // The graphics table follows the paragraphs read; its batch ends on
     // every way out.
     DocumentGraphicsTable* graphics = GraphicsTable(true);

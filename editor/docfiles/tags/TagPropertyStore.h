@@ -247,6 +247,9 @@ public:
 
     // ---- Screen-tag files --------------------------------------------------------
     bool LoadStyleFile(StyleFileSlots& slots, bool force);
+    // The folder the store takes screen-tag files from (the settings', or
+    // the program's own default); empty without settings.
+    TextString StyleFolder() const { return services_.settings ? services_.settings->StyleFolder() : TextString(); }
     bool ReadStyleFile(const FileSpec& file);
     void ParseStyleSections(ProfileFile& file, const NameTable& keys);
     bool ReadKeySection(const ByteBuffer& lines, bool& changed, int target);

@@ -20,10 +20,20 @@ TextString Slashes(const TextString& text) {
     return out;
 }
 
+// A slot's text. The reader keeps the terminating zero of a text in the
+// slot's length (the class name, a package line), and an accumulated slot
+// holds one such zero after each of its pieces: a zero ends a line here,
+// and the zeros at the end are dropped. Kept in the name, a zero would cut
+// every path built from it at the name.
 TextString Slot(const FilterInfo& info, int index) {
     const char* text = info.Text(index);
     if (text == nullptr || info.Value(index) <= 0) return {};
-    return TextString(text, info.Value(index));
+    std::string value(text, static_cast<std::size_t>(info.Value(index)));
+    while (!value.empty() && value.back() == '\0') value.pop_back();
+    for (char& c : value) {
+        if (c == '\0') c = '\n';
+    }
+    return TextString(value.c_str());
 }
 
 TextString Join(const TextString& folder, const TextString& name) {

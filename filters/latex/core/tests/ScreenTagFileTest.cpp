@@ -91,6 +91,31 @@ TEST_F(ScreenTagFixture, SearchOrder) {
     EXPECT_EQ(Found(), "styles/lumenwrite.cst");
 }
 
+TEST_F(ScreenTagFixture, SlotsAsTheReaderLeavesThem) {
+    // The reader counts a text's terminating zero in the slot's length, and
+    // an accumulated slot holds one after each of its lines.
+    auto setRaw = [this](int slot, const std::string& text) {
+        info_.SetText(slot, text.data(), static_cast<int>(text.size()));
+    };
+    setRaw(TagFileLocator::kSlotStyleName, std::string("article\0", 8));
+    setRaw(TagFileLocator::kSlotTagFileName, "mytags.cst");
+    Put("styles/article/mytags.cst");
+    EXPECT_EQ(Found(), "styles/article/mytags.cst");
+    fs::remove(root_ / "styles/article/mytags.cst");
+
+    setRaw(TagFileLocator::kSlotTagFileName, "");
+    setRaw(TagFileLocator::kSlotPackages, std::string("\\usepackage{amsthm}\0\r\n\\usepackage{mypack}\0", 42));
+    Put("styles/[Special]/amsthm.cst");
+    Put("styles/[Special]/mypack.cst");
+    EXPECT_EQ(Found(), "styles/[Special]/mypack.cst");
+    fs::remove(root_ / "styles/[Special]/mypack.cst");
+    EXPECT_EQ(Found(), "styles/[Special]/amsthm.cst");
+    fs::remove(root_ / "styles/[Special]/amsthm.cst");
+
+    Put("styles/article/article.cst");
+    EXPECT_EQ(Found(), "styles/article/article.cst");
+}
+
 TEST_F(ScreenTagFixture, NothingFoundClearsTheSlot) {
     SetSlot(TagFileLocator::kSlotTagFilePath, "stale");
     SetSlot(TagFileLocator::kSlotStyleName, "article");
