@@ -78,12 +78,28 @@ void CStylesmithDoc::ResetStyle()
 bool CStylesmithDoc::OnOpenDocument(const std::string& path)
 {
     std::string text;
-    if (!ReadWholeFile(path, text)) return false;
+    if (!ReadWholeFile(path, text)) {
+        ReportWarning("Cannot open the style file " + path + ".");
+        return false;
+    }
+    // The file is read into a style of its own: when it turns out to be
+    // malformed, the style that was open stays open with its changes (the
+    // reader has said what is wrong, with its line).
+    std::unique_ptr<StyleItemSet> previous = std::move(style_);
+    const bool wasModified = modified_;
+    const double wasVersion = GetStyleFileVersion();
     ResetStyle();
     try {
         ReadStyleFile(*style_, text);
     } catch (const LogicError&) {
-        ResetStyle();
+        if (previous) {
+            style_ = std::move(previous);
+            SetCurrentStyle(style_.get());
+        } else {
+            ResetStyle();
+        }
+        modified_ = wasModified;
+        SetStyleFileVersion(wasVersion);
         return false;
     }
     modified_ = false;

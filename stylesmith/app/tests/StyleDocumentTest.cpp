@@ -88,6 +88,48 @@ TEST_F(StyleDocumentTest, BadFilesOpenAsAnEmptyStyleAndStayUntouched)
     EXPECT_FALSE(std::filesystem::exists(folder + "/cst/bad.cst"));
 }
 
+TEST_F(StyleDocumentTest, AStyleThatFailsToOpenLeavesTheOpenStyleAsItWas)
+{
+    const std::string path = folder + "/report.sty";
+    WriteFileAtomically(path, TestFile("report.sty"));
+    const std::string bad = folder + "/bad.sty";
+    WriteFileAtomically(bad, TestFile("article.sty").substr(0, 200));
+    CStylesmithDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    auto* info = dynamic_cast<CStyleInfo*>(doc.Style()->FindItem("StyleInfo"));
+    ASSERT_NE(info, nullptr);
+    info->StyleDescription.SetValue("Kept");
+    const std::size_t items = doc.Style()->Items().size();
+    const double version = GetStyleFileVersion();
+
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* warning;   // the start of the warning said
+    };
+    const Case cases[] = {
+        {"malformed", bad, "Error in input file, line "},
+        {"missing", folder + "/none.sty", "Cannot open the style file "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        warnings.clear();
+        EXPECT_FALSE(doc.OnOpenDocument(c.path));
+        ASSERT_FALSE(warnings.empty());
+        EXPECT_EQ(warnings.back().rfind(c.warning, 0), 0u) << warnings.back();
+        EXPECT_EQ(GetCurrentStyle(), doc.Style());
+        EXPECT_EQ(doc.Style()->Items().size(), items);
+        EXPECT_EQ(doc.Style()->FindItem("StyleInfo"), info);
+        EXPECT_EQ(info->StyleDescription.Value(), "Kept");
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_EQ(doc.GetPathName(), path);
+        EXPECT_EQ(GetStyleFileVersion(), version);
+    }
+    // The kept style still saves with its change.
+    ASSERT_TRUE(doc.OnFileSave());
+    EXPECT_NE(Contents(path).find("\\StyleDescription{Kept}"), std::string::npos);
+}
+
 TEST_F(StyleDocumentTest, AReadOnlyFileIsNotOverwritten)
 {
     const std::string path = folder + "/ro.sty";
