@@ -24,8 +24,8 @@ QApplication& App()
     static int argc = 1;
     static char name[] = "stylesmith_ui_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    if (!QApplication::instance()) new QApplication(argc, argv);
+    return *qApp;
 }
 
 std::string Contents(const std::string& path)
