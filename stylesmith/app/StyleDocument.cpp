@@ -88,6 +88,8 @@ bool CStylesmithDoc::OnOpenDocument(const std::string& path)
     std::unique_ptr<StyleItemSet> previous = std::move(style_);
     const bool wasModified = modified_;
     const double wasVersion = GetStyleFileVersion();
+    const ItemCell wasBodyFont = GetBodyTextFont();
+    const ItemCell wasBodyParagraph = GetBodyTextParagraph();
     ResetStyle();
     try {
         ReadStyleFile(*style_, text);
@@ -100,6 +102,8 @@ bool CStylesmithDoc::OnOpenDocument(const std::string& path)
         }
         modified_ = wasModified;
         SetStyleFileVersion(wasVersion);
+        SetBodyTextFont(wasBodyFont);
+        SetBodyTextParagraph(wasBodyParagraph);
         return false;
     }
     modified_ = false;

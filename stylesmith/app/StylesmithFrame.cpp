@@ -1,10 +1,16 @@
 #include "StylesmithFrame.h"
 
+#include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSplitter>
+#include <QStackedWidget>
 
+#include "ItemChooser.h"
+#include "ItemParamsView.h"
 #include "StatusMessages.h"
 #include "StyleDocument.h"
+#include "StyleItems.h"
 
 namespace {
 
@@ -17,12 +23,80 @@ protected:
     void paintEvent(QPaintEvent*) override {}
 };
 
+// A new item of a kind the chooser lists; none for another kind.
+CStyleItem* CreateItemOfKind(int kind, const std::string& name)
+{
+    switch (kind) {
+    case kKindDocumentVariable: return new CDocumentVariable(name);
+    case kKindStyleVariable: return new CStyleVariable(name);
+    case kKindRule: return new CRule(name);
+    case kKindInline: return new CInline(name);
+    case kKindDisplay: return new CDisplayElement(name);
+    case kKindTextTag: return new CTextTag(name);
+    case kKindList: return new CListEnv(name);
+    case kKindException: return new CExceptionalPage(name);
+    case kKindDivision: return new CDivision(name);
+    case kKindTheorem: return new CTheorem(name);
+    case kKindEnvironment: return new CEnvironment(name);
+    case kKindVertical: return new CVertMaterial(name);
+    default: return nullptr;
+    }
+}
+
 }  // namespace
+
+const std::vector<ItemCommand>& ItemCommandTable()
+{
+    static const std::vector<ItemCommand> table = {
+        {32772, "&Document Variable...", false, kKindDocumentVariable, false, nullptr, 0},
+        {32773, "&Style Variable...", false, kKindStyleVariable, false, nullptr, 0},
+        {32774, "&Rule...", false, kKindRule, false, nullptr, 0},
+        {32775, "&Inline Element...", false, kKindInline, false, nullptr, 0},
+        {32776, "Dis&play Element...", false, kKindDisplay, false, nullptr, 0},
+        {32777, "Di&vision...", false, kKindDivision, true, nullptr, 0},
+        {32778, "&List...", false, kKindList, true, nullptr, 0},
+        {32779, "&Theorem...", false, kKindTheorem, false, nullptr, 0},
+        {32780, "&Exceptional Page...", false, kKindException, true, nullptr, 0},
+        {32781, "Te&xt Tag...", false, kKindTextTag, true, nullptr, 0},
+        {32782, "Vertical &Material...", false, kKindVertical, false, nullptr, 0},
+        {32783, "Paragraph E&nvironment...", false, kKindEnvironment, false, nullptr, 0},
+        {32784, "&Bibliography...", true, kKindBibliography, true, "thebibliography", 0},
+        {32785, "In&dex...", true, kKindIndex, true, "theindex", 0},
+        {32786, "Table of &Contents...", true, kKindContents, true, "tableofcontents", 0},
+        {32787, "S&hell File...", true, kKindShellDescriptor, false, "ShellDescriptor", 0},
+        {32788, "M&ath...", true, kKindMath, true, "DefaultMath", 0},
+    };
+    return table;
+}
 
 CStylesmithFrame::CStylesmithFrame(CStylesmithDoc& doc, afx::CRecentFileList* recent, ChooseStyleFunction chooser)
     : doc_(doc), recent_(recent), chooser_(std::move(chooser))
 {
-    setCentralWidget(new CStylesmithView(this));
+    // The client area: a white area while no item is shown, else the
+    // splitter with the chooser and the item view.
+    client_ = new QStackedWidget(this);
+    auto* blank = new CStylesmithView(client_);
+    blank->setAutoFillBackground(true);
+    QPalette white = blank->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    blank->setPalette(white);
+    client_->addWidget(blank);
+    splitter_ = new QSplitter(Qt::Horizontal, client_);
+    splitter_->setChildrenCollapsible(false);
+    itemChooser_ = new CVChooser(splitter_);
+    itemChooser_->setMinimumWidth(118);
+    itemChooser_->SetFrameSink([this](unsigned m, WPARAM w, LPARAM l) { return OnChooserMessage(m, w, l); });
+    itemChooser_->SetMainWindowSink([this](unsigned m, WPARAM w, LPARAM l) { return OnChooserMessage(m, w, l); });
+    splitter_->addWidget(itemChooser_);
+    view_ = new CItemParamsView(kKindDocumentVariable, std::string(), splitter_);
+    splitter_->addWidget(view_);
+    splitter_->setStretchFactor(1, 1);
+    client_->addWidget(splitter_);
+    setCentralWidget(client_);
+    itemChooser_->OnInitialUpdate();
+    view_->OnInitialUpdate();
+    view_->SendMessage(WM_ITEM_LOAD, 0, 0);
+    HideItemPane();
     file_ = menuBar()->addMenu("&File");
     auto add = [&](unsigned id, const char* text, const char* prompt, std::function<void()> handler) {
         QAction* action = CommandAction(id);
@@ -35,8 +109,14 @@ CStylesmithFrame::CStylesmithFrame(CStylesmithDoc& doc, afx::CRecentFileList* re
         const std::string path = chooser_ ? chooser_(this) : std::string();
         if (!path.empty()) OpenStyle(path);
     });
-    add(kCommandSave, "&Save", "Saves the style", [this] { Saved(doc_.OnFileSave()); });
-    add(kCommandSaveAs, "Save &As...", "Saves the style under a new name", [this] { Saved(doc_.OnFileSaveAs()); });
+    add(kCommandSave, "&Save", "Saves the style", [this] {
+        SaveCurrentItem();
+        Saved(doc_.OnFileSave());
+    });
+    add(kCommandSaveAs, "Save &As...", "Saves the style under a new name", [this] {
+        SaveCurrentItem();
+        Saved(doc_.OnFileSaveAs());
+    });
     file_->addSeparator();
     add(kCommandAbandon, "A&bandon Changes", "Ends at once without saving anything", [] { std::_Exit(0); });
     recentSeparator_ = file_->addSeparator();
@@ -47,8 +127,19 @@ CStylesmithFrame::CStylesmithFrame(CStylesmithDoc& doc, afx::CRecentFileList* re
             SetCommandHandler(kCommandRecentFirst + static_cast<unsigned>(i), [this, i] { OpenRecent(i); });
     }
     QObject::connect(file_, &QMenu::aboutToShow, this, [this] { UpdateRecentFileMenu(); });
+    // The item commands.
+    QMenu* items = menuBar()->addMenu("&Items");
+    for (const ItemCommand& command : ItemCommandTable()) {
+        if (command.id == 32784) items->addSeparator();
+        QAction* action = CommandAction(command.id);
+        action->setText(command.text);
+        action->setStatusTip(command.single ? "Edits the style's item of this kind" : "Lists the items of this kind");
+        items->addAction(action);
+        const unsigned id = command.id;
+        SetCommandHandler(id, [this, id] { OnItemCommand(id); });
+    }
     CreateStatusBar(this);
-    resize(640, 400);
+    resize(760, 520);
     UpdateTitle();
     UpdateRecentFileMenu();
 }
@@ -82,6 +173,10 @@ bool CStylesmithFrame::OpenStyle(const std::string& path)
         afx::AfxMessageBox("Save changes to " + doc_.GetTitle() + "?", afx::MB_YESNO) == afx::IDYES) {
         doc_.OnFileSave();
     }
+    // The view lets go of its item: the open style's items may be gone
+    // after the next collection.
+    HideItemPane();
+    view_->SendMessage(WM_ITEM_LOAD, 0, 0);
     if (!doc_.OnOpenDocument(path)) return false;
     if (recent_) recent_->Add(doc_.GetPathName());
     UpdateTitle();
@@ -106,4 +201,119 @@ void CStylesmithFrame::Saved(bool ok)
     UpdateTitle();
     UpdateRecentFileMenu();
     ShowStatusMessage("Saved " + doc_.GetPathName());
+}
+
+// ---- Item commands ------------------------------------------------------------------
+
+LRESULT CStylesmithFrame::SaveCurrentItem() { return view_ ? view_->SendMessage(WM_ITEM_SAVE, 0, 0) : 1; }
+
+void CStylesmithFrame::HideItemPane()
+{
+    SaveCurrentItem();
+    client_->setCurrentIndex(0);
+}
+
+bool CStylesmithFrame::IsItemPaneShown() const { return client_->currentWidget() == splitter_; }
+
+bool CStylesmithFrame::OnItemCommand(unsigned id)
+{
+    const ItemCommand* command = nullptr;
+    for (const ItemCommand& c : ItemCommandTable()) {
+        if (c.id == id) command = &c;
+    }
+    if (!command || SaveCurrentItem() == 0) return false;
+    currentKind_ = command->single ? kKindDummy : command->kind;
+    if (!command->single) {
+        itemChooser_->ResetList();
+        if (StyleItemSet* style = GetCurrentStyle()) {
+            for (CStyleItem* item : *style) {
+                if (item->GetKind() == command->kind && item->Name().rfind('@', 0) != 0)
+                    itemChooser_->AddItem(item->Name(), item);
+            }
+        }
+    }
+    itemChooser_->SetSingleMode(command->single);
+    itemChooser_->EnablePreview(command->preview);
+    // The new view takes the place of the old one.
+    auto* view = new CItemParamsView(command->kind, command->single ? command->fixed : std::string());
+    splitter_->replaceWidget(1, view);
+    delete view_;
+    view_ = view;
+    view_->OnInitialUpdate();
+    view_->SendMessage(WM_ITEM_LOAD, command->load, ItemParam(itemChooser_->GetCurrentItem()));
+    client_->setCurrentIndex(1);
+    view_->show();
+    return true;
+}
+
+LRESULT CStylesmithFrame::OnItemSelect(CStyleItem* item)
+{
+    if (SaveCurrentItem() == 0) return 0;
+    view_->SendMessage(WM_ITEM_LOAD, 0, ItemParam(item));
+    client_->setCurrentIndex(1);
+    return 1;
+}
+
+LRESULT CStylesmithFrame::OnChooserMessage(unsigned message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_ITEM_SELECT:
+        return OnItemSelect(ParamItem(lParam));
+    case WM_ITEM_NEW: {
+        if (SaveCurrentItem() == 0) return 0;
+        StyleItemSet* style = GetCurrentStyle();
+        if (!style) return 0;
+        std::string name;
+        for (;;) {
+            if (!askName_) {
+                bool ok = false;
+                const QString text = QInputDialog::getText(this, "New Item", "Name of the new item:",
+                                                           QLineEdit::Normal, QString(), &ok);
+                if (!ok) return 0;
+                name = text.trimmed().toStdString();
+            } else if (!askName_(this, name)) {
+                return 0;
+            }
+            if (!IsValidItemName(name)) {
+                ReportWarning("Item names consist of letters only.");
+                continue;
+            }
+            CStyleItem* existing = style->FindItem(name);
+            if (existing && existing->GetKind() != kKindUnknown) {
+                ReportWarning("That name is already in use.");
+                continue;
+            }
+            break;
+        }
+        CStyleItem* item = CreateItemOfKind(currentKind_, name);
+        if (!item) return 0;
+        if (auto* list = dynamic_cast<CListEnv*>(item)) list->CreateCounters();
+        if (auto* division = dynamic_cast<CDivision*>(item)) division->CreateCounter();
+        item->SetDefaults();
+        style->DefineItem(item);
+        MarkStyleModified();
+        itemChooser_->AddItem(name, item);
+        view_->SendMessage(WM_ITEM_LOAD, 0, ItemParam(item));
+        client_->setCurrentIndex(1);
+        return 1;
+    }
+    case WM_ITEM_DELETE: {
+        CStyleItem* doomed = reinterpret_cast<CStyleItem*>(wParam);
+        if (OnItemSelect(ParamItem(lParam)) == 0) return 0;
+        StyleItemSet* style = GetCurrentStyle();
+        if (style && style->RemoveItem(doomed)) {
+            MarkStyleModified();
+            return 1;
+        }
+        OnItemSelect(doomed);
+        return 0;
+    }
+    case WM_ITEM_HELP:
+    case WM_ITEM_PREVIEW:
+    case WM_ITEM_APPLY:
+    case WM_ITEM_REVERT:
+        return view_->SendMessage(message, 0, 0);
+    default:
+        return 0;
+    }
 }

@@ -4,10 +4,16 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "ItemFormView.h"
 
 #include "platform/afx/Afx.h"
 
 class CStylesmithDoc;
+class CVChooser;
+class QSplitter;
+class QStackedWidget;
 
 // Command ids of the File menu.
 inline constexpr unsigned kCommandOpen = 32853;
@@ -16,6 +22,22 @@ inline constexpr unsigned kCommandSaveAs = 57604;
 inline constexpr unsigned kCommandAbandon = 32900;
 inline constexpr unsigned kCommandExit = 57665;
 inline constexpr unsigned kCommandRecentFirst = 57616;
+
+// The item commands: one per kind of item listed in the chooser, and one per
+// item a style has once.
+struct ItemCommand {
+    unsigned id;
+    const char* text;
+    bool single;        // one fixed item: the chooser is disabled
+    int kind;           // the items listed (22 for a fixed item)
+    bool preview;       // the chooser's Preview button is enabled
+    const char* fixed;  // the fixed item's name (single commands)
+    WPARAM load;        // the first parameter of the view's load message
+};
+const std::vector<ItemCommand>& ItemCommandTable();
+
+// Asks for a new item's name; false when cancelled.
+using ItemNameFunction = std::function<bool(QWidget* parent, std::string& name)>;
 
 // Asks for a style file to open; an empty text when cancelled.
 using ChooseStyleFunction = std::function<std::string(QWidget* parent)>;
@@ -34,6 +56,19 @@ public:
     void UpdateRecentFileMenu();
     QMenu* FileMenu() const { return file_; }
 
+    // The item commands and the chooser's requests.
+    bool OnItemCommand(unsigned id);
+    LRESULT SaveCurrentItem();
+    void HideItemPane();
+    LRESULT OnChooserMessage(unsigned message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnItemSelect(CStyleItem* item);
+    void SetItemNameFunction(ItemNameFunction ask) { askName_ = std::move(ask); }
+
+    CVChooser* Chooser() const { return itemChooser_; }
+    CWYRFormView* ItemView() const { return view_; }
+    int CurrentKind() const { return currentKind_; }
+    bool IsItemPaneShown() const;
+
 private:
     void Saved(bool ok);
     void OpenRecent(int index);
@@ -44,4 +79,10 @@ private:
     QMenu* file_ = nullptr;
     QAction* recentSeparator_ = nullptr;
     QAction* exitSeparator_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QStackedWidget* client_ = nullptr;
+    CVChooser* itemChooser_ = nullptr;
+    CWYRFormView* view_ = nullptr;
+    int currentKind_ = 0;
+    ItemNameFunction askName_;
 };

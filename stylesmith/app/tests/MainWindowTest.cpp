@@ -5,6 +5,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMenu>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -12,7 +15,11 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "ItemChooser.h"
+#include "ItemParamsView.h"
 #include "StatusMessages.h"
+#include "StyleItems.h"
+#include "StyleSettings.h"
 #include "StyleDocument.h"
 #include "StylesmithFrame.h"
 #include "platform/registry/Registry.h"
@@ -160,6 +167,105 @@ TEST_F(MainWindowTest, TheFileMenuListsRecentStylesAndOpensThem)
     again.ReadList();
     EXPECT_EQ(again.Entries(), std::vector<std::string>{article});
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainWindowTest, ItemCommandsListEditAddAndDeleteItems)
+{
+    for (const char* sub : {"/cst", "/shells"}) std::filesystem::create_directory(folder + sub);
+    SetCstFolder(folder + "/cst");
+    SetShellsFolder(folder + "/shells");
+    WriteFileAtomically(folder + "/standard.cst", Contents(std::string(LW_TESTDATA_DIR) + "/stylesmith/standard.cst"));
+    SetStandardCstFile(folder + "/standard.cst");
+    const std::string report = Style("report.sty");
+    const std::string original = Contents(report);
+    CStylesmithDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(report));
+    CStylesmithFrame frame(doc, nullptr, nullptr);
+    frame.show();
+    EXPECT_FALSE(frame.IsItemPaneShown());   // a white area until a command
+
+    // Division...: the divisions in name order, the last one shown.
+    ASSERT_TRUE(frame.OnCommand(32777));
+    EXPECT_TRUE(frame.IsItemPaneShown());
+    EXPECT_EQ(frame.CurrentKind(), kKindDivision);
+    QListWidget* list = frame.Chooser()->List();
+    std::vector<std::string> names;
+    for (int i = 0; i < list->count(); ++i) names.push_back(list->item(i)->text().toStdString());
+    EXPECT_EQ(names, (std::vector<std::string>{"chapter", "section", "subsection"}));
+    auto* view = dynamic_cast<CItemParamsView*>(frame.ItemView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->ShownItem(), nullptr);
+    EXPECT_EQ(view->ShownItem()->Name(), "subsection");
+    EXPECT_TRUE(frame.Chooser()->Button(kChooserPreview)->isEnabled());
+
+    // An edit is stored when another item is chosen; a value that does
+    // not read keeps the view, the item and the chooser's selection.
+    ASSERT_NE(view->Field("Level"), nullptr);
+    EXPECT_EQ(view->Field("Level")->text().toStdString(), "2");
+    view->Field("Level")->setText("not a number");
+    list->setCurrentRow(1);
+    EXPECT_EQ(frame.Chooser()->Current(), 2);
+    EXPECT_EQ(view->ShownItem()->Name(), "subsection");
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_NE(warnings.back().find("Level"), std::string::npos);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_FALSE(frame.OnItemCommand(32781));   // nor another command
+    view->Field("Level")->setText("3");
+    list->setCurrentRow(1);
+    EXPECT_EQ(view->ShownItem()->Name(), "section");
+    EXPECT_TRUE(doc.IsModified());
+
+    // A single-item command: the chooser is disabled and keeps its list.
+    ASSERT_TRUE(frame.OnCommand(32788));   // Math...
+    view = dynamic_cast<CItemParamsView*>(frame.ItemView());
+    ASSERT_NE(view->ShownItem(), nullptr);
+    EXPECT_EQ(view->ShownItem()->GetKind(), kKindMath);
+    ASSERT_TRUE(frame.OnCommand(32784));   // a style without a bibliography
+    view = dynamic_cast<CItemParamsView*>(frame.ItemView());
+    EXPECT_EQ(view->ShownItem(), nullptr);
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_EQ(list->count(), 3);
+
+    // New item: a name in use is refused with its message; a placeholder's
+    // name is taken.
+    ASSERT_TRUE(frame.OnCommand(32779));   // Theorem...
+    std::vector<std::string> answers = {"lemma", "conjecture"};
+    ASSERT_NE(doc.Style()->FindItem("lemma"), nullptr);
+    doc.Style()->FindItemRef("conjecture");   // referred to, never defined
+    ASSERT_NE(doc.Style()->FindItem("conjecture"), nullptr);
+    std::size_t asked = 0;
+    frame.SetItemNameFunction([&](QWidget*, std::string& name) {
+        if (asked >= answers.size()) return false;
+        name = answers[asked++];
+        return true;
+    });
+    warnings.clear();
+    frame.Chooser()->Button(kChooserNew)->click();
+    EXPECT_EQ(asked, 2u);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "That name is already in use.");
+    CStyleItem* added = doc.Style()->FindItem("conjecture");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->GetKind(), kKindTheorem);
+    view = dynamic_cast<CItemParamsView*>(frame.ItemView());
+    EXPECT_EQ(view->ShownItem(), added);
+    EXPECT_EQ(frame.Chooser()->GetCurrentItem(), added);
+
+    // Delete item: the entry goes, its neighbour is shown.
+    const int before = list->count();
+    frame.Chooser()->Button(kChooserDelete)->click();
+    EXPECT_EQ(list->count(), before - 1);
+    EXPECT_EQ(doc.Style()->FindItem("conjecture"), nullptr);
+    EXPECT_EQ(view->ShownItem(), frame.Chooser()->GetCurrentItem());
+
+    // Saved: the one change made, and nothing else.
+    ASSERT_TRUE(frame.OnCommand(kCommandSave));
+    std::string expected = original;
+    const std::string from = "\\Name{subsection}\n   \\Mode{0}\n   \\Level{2}";
+    const std::size_t at = expected.find(from);
+    ASSERT_NE(at, std::string::npos);
+    expected.replace(at, from.size(), "\\Name{subsection}\n   \\Mode{0}\n   \\Level{3}");
+    EXPECT_EQ(Contents(doc.GetPathName()), expected);
 }
 
 }  // namespace

@@ -101,6 +101,9 @@ TEST_F(StyleDocumentTest, AStyleThatFailsToOpenLeavesTheOpenStyleAsItWas)
     info->StyleDescription.SetValue("Kept");
     const std::size_t items = doc.Style()->Items().size();
     const double version = GetStyleFileVersion();
+    const ItemCell bodyFont = GetBodyTextFont();
+    const ItemCell bodyParagraph = GetBodyTextParagraph();
+    ASSERT_NE(bodyParagraph, nullptr);
 
     struct Case {
         const char* what;
@@ -124,6 +127,8 @@ TEST_F(StyleDocumentTest, AStyleThatFailsToOpenLeavesTheOpenStyleAsItWas)
         EXPECT_TRUE(doc.IsModified());
         EXPECT_EQ(doc.GetPathName(), path);
         EXPECT_EQ(GetStyleFileVersion(), version);
+        EXPECT_EQ(GetBodyTextFont(), bodyFont);
+        EXPECT_EQ(GetBodyTextParagraph(), bodyParagraph);
     }
     // The kept style still saves with its change.
     ASSERT_TRUE(doc.OnFileSave());
