@@ -93,21 +93,40 @@ LRESULT CItemParamsView::SaveItem(WPARAM, LPARAM)
     // Every changed field is read as its parameter's line; when one fails,
     // the fields read before it get their old values back.
     std::vector<const Row*> done;
+    // The reader's own message names a line of a file; the view says which
+    // value failed instead.
+    struct Quiet {
+        bool was = WarningsEnabled();
+        Quiet() { SetWarningsEnabled(false); }
+        ~Quiet() { SetWarningsEnabled(was); }
+    };
     for (const Row& row : rows_) {
         const std::string text = row.edit->text().toLocal8Bit().toStdString();
         if (text == row.loaded) continue;
+        bool failed = false;
         try {
+            const Quiet quiet;
             const std::string line = std::string("\\") + row.parameter->Name() + "{" + text + "}";
             StyleTokenizer tokenizer(line);
             row.parameter->Read(tokenizer);
             if (tokenizer.Kind() != StyleTokenizer::kEnd) tokenizer.ThrowStyleError();
             done.push_back(&row);
         } catch (const LogicError&) {
+            failed = true;
+            // The failing parameter may have taken part of its value too.
+            done.push_back(&row);
+            const Quiet quiet;
             for (const Row* back : done) {
                 const std::string old = std::string("\\") + back->parameter->Name() + "{" + back->loaded + "}";
-                StyleTokenizer tokenizer(old);
-                back->parameter->Read(tokenizer);
+                try {
+                    StyleTokenizer tokenizer(old);
+                    back->parameter->Read(tokenizer);
+                } catch (const LogicError&) {
+                    // The old text was written by the parameter itself.
+                }
             }
+        }
+        if (failed) {
             ReportWarning(std::string("The value of ") + row.parameter->Name() + " is not valid: " + text);
             row.edit->setFocus();
             return 0;

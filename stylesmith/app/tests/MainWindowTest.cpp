@@ -202,14 +202,25 @@ TEST_F(MainWindowTest, ItemCommandsListEditAddAndDeleteItems)
     // not read keeps the view, the item and the chooser's selection.
     ASSERT_NE(view->Field("Level"), nullptr);
     EXPECT_EQ(view->Field("Level")->text().toStdString(), "2");
-    view->Field("Level")->setText("not a number");
+    // A field stored before the failing one gets its old value back.
+    CParameter* skip = view->ShownItem()->FindParameter("SkipBefore");
+    ASSERT_NE(skip, nullptr);
+    const std::string skipBefore = CItemParamsView::ValueText(*skip);
+    view->Field("SkipBefore")->setText("31 pt");
+    const std::string skipAfter = view->Field("SkipAfter")->text().toStdString();
+    warnings.clear();
+    view->Field("SkipAfter")->setText("not a number");
     list->setCurrentRow(1);
     EXPECT_EQ(frame.Chooser()->Current(), 2);
     EXPECT_EQ(view->ShownItem()->Name(), "subsection");
-    ASSERT_FALSE(warnings.empty());
-    EXPECT_NE(warnings.back().find("Level"), std::string::npos);
+    // One message, naming the value (not a line of a file).
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings.back(), "The value of SkipAfter is not valid: not a number");
     EXPECT_FALSE(doc.IsModified());
     EXPECT_FALSE(frame.OnItemCommand(32781));   // nor another command
+    EXPECT_EQ(CItemParamsView::ValueText(*skip), skipBefore);
+    view->Field("SkipBefore")->setText(QString::fromStdString(skipBefore));
+    view->Field("SkipAfter")->setText(QString::fromStdString(skipAfter));
     view->Field("Level")->setText("3");
     list->setCurrentRow(1);
     EXPECT_EQ(view->ShownItem()->Name(), "section");
