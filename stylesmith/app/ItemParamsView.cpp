@@ -13,6 +13,8 @@
 CItemParamsView::CItemParamsView(int kind, std::string fixedName, QWidget* parent)
     : CWYRFormView(100 + kind, parent), kind_(kind), fixedName_(std::move(fixedName))
 {
+    // Every view previews the program's sample document.
+    m_strSampleFile = "stylesmithsample.tex";
     auto* outer = new QVBoxLayout(this);
     caption_ = new QLabel(this);
     caption_->setObjectName("itemCaption");

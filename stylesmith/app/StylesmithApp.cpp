@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "PreviewRunner.h"
 #include "StatusMessages.h"
 #include "StyleDocument.h"
 #include "StyleSettings.h"
@@ -53,6 +54,8 @@ public:
             if (doc_->OnOpenDocument(path)) break;
         }
         AddToRecentFileList(doc_->GetPathName());
+        SetPreviewDocument(doc_.get());
+        InstallPreviewRunner();
         frame_ = new CStylesmithFrame(*doc_, GetRecentFileList(), ChooseStyleFile);
         m_pMainWnd = frame_;
         frame_->show();

@@ -1,6 +1,8 @@
 #include "StylesmithFrame.h"
 
+#include <QFileDialog>
 #include <QInputDialog>
+#include <QTimerEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
@@ -8,9 +10,11 @@
 
 #include "ItemChooser.h"
 #include "ItemParamsView.h"
+#include "PreviewRunner.h"
 #include "StatusMessages.h"
 #include "StyleDocument.h"
 #include "StyleItems.h"
+#include "StyleSettings.h"
 
 namespace {
 
@@ -138,6 +142,26 @@ CStylesmithFrame::CStylesmithFrame(CStylesmithDoc& doc, afx::CRecentFileList* re
         const unsigned id = command.id;
         SetCommandHandler(id, [this, id] { OnItemCommand(id); });
     }
+    QMenu* preview = menuBar()->addMenu("&Preview");
+    QAction* userDocument = CommandAction(kCommandPreviewUserDocument);
+    userDocument->setText("Preview &User Document...");
+    userDocument->setStatusTip("Typesets a document of yours with the style as it stands");
+    preview->addAction(userDocument);
+    SetCommandHandler(kCommandPreviewUserDocument, [this] {
+        std::string path;
+        if (chooseDocument_) {
+            path = chooseDocument_(this);
+        } else {
+            path = QFileDialog::getOpenFileName(this, "Preview User Document", GetDocsFolder().c_str(),
+                                                "LaTeX Files (*.tex);;All Files (*)", nullptr,
+                                                QFileDialog::DontUseNativeDialog)
+                       .toStdString();
+        }
+        if (path.empty()) return;
+        userDocument_ = path;
+        SetDocsFolder(FolderOf(path));
+        RunPreviewTeX(this, path, false);
+    });
     CreateStatusBar(this);
     resize(760, 520);
     UpdateTitle();
@@ -316,4 +340,10 @@ LRESULT CStylesmithFrame::OnChooserMessage(unsigned message, WPARAM wParam, LPAR
     default:
         return 0;
     }
+}
+
+void CStylesmithFrame::timerEvent(QTimerEvent* event)
+{
+    RunPreviewViewer(this, event->timerId(), userDocument_, false);
+    afx::CFrameWnd::timerEvent(event);
 }

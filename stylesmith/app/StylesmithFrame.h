@@ -22,6 +22,7 @@ inline constexpr unsigned kCommandSaveAs = 57604;
 inline constexpr unsigned kCommandAbandon = 32900;
 inline constexpr unsigned kCommandExit = 57665;
 inline constexpr unsigned kCommandRecentFirst = 57616;
+inline constexpr unsigned kCommandPreviewUserDocument = 32839;
 
 // The item commands: one per kind of item listed in the chooser, and one per
 // item a style has once.
@@ -63,11 +64,18 @@ public:
     LRESULT OnChooserMessage(unsigned message, WPARAM wParam, LPARAM lParam);
     LRESULT OnItemSelect(CStyleItem* item);
     void SetItemNameFunction(ItemNameFunction ask) { askName_ = std::move(ask); }
+    // Asks for the user's document to preview with the style; an empty
+    // text when cancelled.
+    void SetPreviewDocumentChooser(ChooseStyleFunction choose) { chooseDocument_ = std::move(choose); }
+    const std::string& UserDocument() const { return userDocument_; }
 
     CVChooser* Chooser() const { return itemChooser_; }
     CWYRFormView* ItemView() const { return view_; }
     int CurrentKind() const { return currentKind_; }
     bool IsItemPaneShown() const;
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     void Saved(bool ok);
@@ -85,4 +93,6 @@ private:
     CWYRFormView* view_ = nullptr;
     int currentKind_ = 0;
     ItemNameFunction askName_;
+    ChooseStyleFunction chooseDocument_;
+    std::string userDocument_;
 };
