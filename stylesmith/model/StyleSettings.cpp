@@ -51,8 +51,13 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-void OpenSettingsFile(const std::string& programPath)
+void OpenSettingsFile(const std::string& givenPath)
 {
+    // A program started by a relative path still names its folders in full:
+    // the programs it starts run in folders of their own.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(givenPath, error);
+    const std::string programPath = error ? givenPath : absolute.lexically_normal().string();
     const std::string ini = WithExtension(programPath, ".ini");
     g_settings = std::make_unique<ProfileFile>(FileSpec(TextString(ini.c_str())), false);
     g_programFolder = FolderOf(programPath);

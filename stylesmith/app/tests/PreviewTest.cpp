@@ -171,4 +171,23 @@ TEST_F(PreviewTest, MissingCommandsAndAFailingTeXAreSaid)
     EXPECT_EQ(warnings[0], "Make sure DVISHOWcmd is set in .ini file");
 }
 
+TEST_F(PreviewTest, AProgramStartedByARelativePathPreviewsInItsOwnFolder)
+{
+    // Started as "./stylesmith": the samples and the style are still found
+    // when TeX runs in the program folder.
+    const fs::path was = fs::current_path();
+    fs::current_path(folder);
+    CloseSettingsFile();
+    OpenSettingsFile("./stylesmith");
+    fs::current_path(fs::temp_directory_path());
+    EXPECT_TRUE(fs::path(GetProgramFolder()).is_absolute()) << GetProgramFolder();
+    EXPECT_TRUE(fs::equivalent(GetProgramFolder(), folder));
+    QWidget window;
+    RunPreviewTeX(&window, "stylesmithsample.tex", true);
+    Tick(window, "stylesmithsample.tex", true);
+    fs::current_path(was);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_NE(PdfText(folder + "/stylesmithsample.pdf").find("Sample section"), std::string::npos);
+}
+
 }  // namespace
