@@ -325,6 +325,9 @@ protected:
         auto engine = std::make_unique<IntegerEngine>();
         engine_ = engine.get();
         EngineManager::Instance().StartEngine(1, std::move(engine));
+        // The manager is the program's one: definitions an earlier test
+        // made ("c = 1") would be saved with this test's document.
+        EngineManager::Instance().ClearDefinitions();
         EngineManager::Instance().Define(TextString("a = 5"));
         EngineManager::Instance().Define(TextString("b = a*2"));
     }
