@@ -63,6 +63,7 @@ constexpr unsigned kFirstTypesetCommand = 0x19D3;
 constexpr unsigned kLastTypesetCommand = 0x19E5;
 constexpr unsigned kCommandCloseAll = 0x19E6;
 constexpr unsigned kCommandExit = 57665;
+constexpr unsigned kCommandNewWindow = 0xE130;
 constexpr unsigned kCommandHistoryBack = 0x19B1;
 constexpr unsigned kCommandHistoryForward = 0x19B2;
 constexpr std::int32_t kRequestGoToLocation = 123;
@@ -180,13 +181,25 @@ void LumenwriteApp::ConnectDocumentWindows() {
             document->OnCloseDocument();
         }
     });
+    // Window > New Window: another window on the active document, in the
+    // state of the window it was asked from.
+    frame_->SetCommandHandler(kCommandNewWindow, [this] {
+        LumenwriteDoc* document = ActiveDocument();
+        QMdiSubWindow* active = frame_->MDIClient() ? frame_->MDIClient()->activeSubWindow() : nullptr;
+        if (document && templates_[0]) templates_[0]->CreateNewFrame(*document, active && active->isMaximized());
+    });
     // The recent files of the File menu, opened with their reconciliation.
     for (unsigned i = 0; i < kRecentFileCommands; ++i) {
         frame_->SetCommandHandler(kFirstRecentFile + i, [this, i] {
             RecentFileList* recent = RecentFiles();
             if (!recent || static_cast<int>(i) >= recent->Size() || recent->Path(static_cast<int>(i)).IsEmpty()) return;
             pendingFormat_.Clear();
-            OpenWithPreparation(recent->Path(static_cast<int>(i)).c_str(), FileTypes(kOpenTypes), 0, -1, true, false);
+            const std::string path = recent->Path(static_cast<int>(i)).c_str();
+            LumenwriteDoc* before = ActiveDocument();
+            LumenwriteDoc* opened = OpenWithPreparation(path, FileTypes(kOpenTypes), 0, -1, true, false);
+            // The document in front already: the user is told it is this one.
+            if (opened && opened == before && ActiveDocument() == opened)
+                frame_->SetBarText(6, path + " is already open in this window.");
         });
     }
     // The active window's view and document are the targets of requests.

@@ -1,15 +1,21 @@
 #include "DocumentTypesetting.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+
+#include <QApplication>
+#include <QStatusBar>
+#include <QTimer>
 
 #include "AppAlerts.h"
 #include "DocumentProperties.h"
 #include "IniPassSettings.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
+#include "MainFrame.h"
 #include "ProcessRunnerDlg.h"
 #include "TypesetCommands.h"
 #include "TypesetGeneralSetDlg.h"
@@ -17,6 +23,7 @@
 #include "TypesetPrintDlg.h"
 #include "TypesetStrings.h"
 #include "platform/gdi/Printers.h"
+#include "platform/proc/Process.h"
 #include "settings/IniDbase.h"
 
 namespace {
@@ -151,6 +158,108 @@ Command Decode(unsigned id) {
     return command;
 }
 
+// The command's name as the status line says it.
+std::string CommandName(const Command& command) {
+    switch (command.action) {
+        case Action::kCompile: return command.pdf ? "Compile PDF" : "Compile";
+        case Action::kPreview: return command.pdf ? "Preview PDF" : "Preview";
+        case Action::kPrint: return command.pdf ? "Print PDF" : "Print";
+        case Action::kBibTeX: return "BibTeX";
+        case Action::kMakeIndex: return "MakeIndex";
+        default: return "Typesetting";
+    }
+}
+
+// A message in the status line, painted at once: the runs that follow keep
+// the program from painting until they end.
+CMainFrame* ShellFrame() {
+    LumenwriteApp* app = GetShellApp();
+    return app ? app->MainFrame() : nullptr;
+}
+
+void SayInStatusLine(CMainFrame* frame, const std::string& text) {
+    if (!frame) return;
+    frame->SetBarText(6, text);
+    if (QStatusBar* bar = frame->StatusBar().Bar(); bar && bar->isVisible()) bar->repaint();
+}
+
+// A viewer is started and not waited for; one that ends at once with a
+// fault (no program for the file's type, no display) showed nothing, and
+// the user is told. It is watched for a few seconds, then let go.
+class ViewerWatch : public QObject {
+public:
+    // Owned by the frame whose status line it speaks in.
+    ViewerWatch(CMainFrame* frame, std::unique_ptr<lw::proc::Process> process, std::string file)
+        : QObject(frame), frame_(frame), process_(std::move(process)), file_(std::move(file)) {
+        timer_.setInterval(100);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { Check(); });
+        timer_.start();
+    }
+    ~ViewerWatch() override {
+        if (process_ && !process_->Poll()) process_->Detach();
+    }
+
+private:
+    void Check() {
+        if (process_->Poll()) {
+            const lw::proc::ExitStatus& status = process_->Status();
+            if (!status.exited || status.code != 0)
+                SayInStatusLine(frame_, "No viewer could show " + file_ + " (the viewer ended with " +
+                                (status.exited ? "code " + std::to_string(status.code)
+                                               : "signal " + std::to_string(status.signal)) +
+                                ").");
+            timer_.stop();
+            deleteLater();
+            return;
+        }
+        if (++ticks_ >= kTicks) {
+            timer_.stop();
+            deleteLater();
+        }
+    }
+
+    static constexpr int kTicks = 100;
+    CMainFrame* frame_;
+    std::unique_ptr<lw::proc::Process> process_;
+    std::string file_;
+    QTimer timer_;
+    int ticks_ = 0;
+};
+
+int LaunchViewer(const std::vector<std::string>& argv, const std::string& folder) {
+    lw::proc::StartOptions options;
+    options.argv = argv;
+    options.workingDir = folder;
+    int error = 0;
+    std::unique_ptr<lw::proc::Process> process = lw::proc::Process::Start(options, &error);
+    if (!process) return error ? error : ENOENT;
+    if (CMainFrame* frame = ShellFrame())
+        new ViewerWatch(frame, std::move(process), argv.empty() ? std::string() : argv.back());
+    else
+        process->Detach();
+    return 0;
+}
+
+// What the user is told once a run has ended.
+std::string Outcome(const Command& command, const lw::typeset::TypesetCommands& commands, LumenwriteDoc& document,
+                    bool done) {
+    const std::string name = CommandName(command);
+    const bool helper = command.action == Action::kBibTeX || command.action == Action::kMakeIndex;
+    if (!done) {
+        if (helper && document.GetPathName().IsEmpty()) return name + " needs the document saved in a file first.";
+        return name + " stopped before its end; nothing new was made.";
+    }
+    if (helper) {
+        if (commands.LastExitCode() != 0)
+            return name + " ended with code " + std::to_string(commands.LastExitCode()) + "; its log says why.";
+        return name + " finished.";
+    }
+    const std::string output = commands.LastOutput();
+    if (command.action == Action::kPreview) return name + ": the viewer was started for " + output + ".";
+    if (command.action == Action::kPrint) return name + ": sent to the printer.";
+    return name + " finished: " + output + ".";
+}
+
 bool RunCommand(const DocumentTypesettingContext& context, LumenwriteDoc& document, const Command& command) {
     lw::typeset::IniPassSettings store(*context.settings);
     lw::typeset::FactoryPassSettings settings(&store);
@@ -169,19 +278,36 @@ bool RunCommand(const DocumentTypesettingContext& context, LumenwriteDoc& docume
     host.settings = &settings;
     host.programFolder = context.programFolder;
     host.tempFolder = context.tempFolder ? context.tempFolder() : std::string();
-    host.progress = runner.Progress();
+    // While the runs go on the status line keeps saying so (the caret's
+    // own messages would take its place as the runner's window comes and
+    // goes).
+    const std::string running = CommandName(command) + ": running...";
+    host.progress = [&runner, &running](lw::typeset::PassRunner& passes) {
+        const bool goOn = runner.Poll(passes);
+        CMainFrame* frame = ShellFrame();
+        if (frame && frame->StatusBar().Bar() && frame->StatusBar().PaneText(0) != running)
+            SayInStatusLine(frame, running);
+        return goOn;
+    };
     EditorPrintDialogs print(context.templates);
     host.print = &print;
+    host.launch = LaunchViewer;
     EditorTypesetDocument adapter(document);
     lw::typeset::TypesetCommands commands(adapter, host);
+    // A run may take long: the user sees at once that it started, and is
+    // told how it ended.
+    SayInStatusLine(ShellFrame(), running);
+    bool done = false;
     switch (command.action) {
-        case Action::kCompile: return commands.Compile(command.pdf, command.set, {});
-        case Action::kPreview: return commands.Preview(command.pdf, command.set);
-        case Action::kPrint: return commands.Print(command.pdf, command.set);
-        case Action::kBibTeX: return commands.BibTeXAlone(command.set);
-        case Action::kMakeIndex: return commands.MakeIndexAlone(command.set);
-        default: return false;
+        case Action::kCompile: done = commands.Compile(command.pdf, command.set, {}); break;
+        case Action::kPreview: done = commands.Preview(command.pdf, command.set); break;
+        case Action::kPrint: done = commands.Print(command.pdf, command.set); break;
+        case Action::kBibTeX: done = commands.BibTeXAlone(command.set); break;
+        case Action::kMakeIndex: done = commands.MakeIndexAlone(command.set); break;
+        default: break;
     }
+    SayInStatusLine(ShellFrame(), Outcome(command, commands, document, done));
+    return done;
 }
 
 }  // namespace

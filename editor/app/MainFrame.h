@@ -211,6 +211,7 @@ public:
     // The document windows from the bottom of the stacking order upwards,
     // minimised ones skipped; null after the last (and to start over).
     QMdiSubWindow* NextCascadeWindow(QMdiSubWindow* after) const;
+    bool NothingToArrange();
     void OnWindowCascade();
     void OnWindowTile();
     void OnWindowArrangeIcons();

@@ -379,9 +379,24 @@ QMdiSubWindow* CMainFrame::NextCascadeWindow(QMdiSubWindow* after) const {
     return nullptr;
 }
 
+// One window that already fills the area leaves nothing to arrange; the
+// user is told so rather than left wondering whether the command ran.
+bool CMainFrame::NothingToArrange() {
+    QMdiArea* client = MDIClient();
+    if (!client) return true;
+    int shown = 0;
+    for (QMdiSubWindow* window : client->subWindowList())
+        if (window->isVisible() && !window->isMinimized()) ++shown;
+    QMdiSubWindow* active = client->activeSubWindow();
+    const bool fills = active && (active->isMaximized() || active->geometry() == client->viewport()->rect());
+    if (shown > 1 || !fills) return false;
+    SetBarText(6, "One window fills the area: there is nothing to arrange.");
+    return true;
+}
+
 void CMainFrame::OnWindowCascade() {
     QMdiArea* client = MDIClient();
-    if (!client) return;
+    if (!client || NothingToArrange()) return;
     const QSize area = client->viewport()->size();
     const QList<QMdiSubWindow*> all = client->subWindowList(QMdiArea::StackingOrder);
     if (!all.isEmpty() && all.front()->isMaximized()) all.front()->showNormal();
@@ -395,7 +410,7 @@ void CMainFrame::OnWindowCascade() {
 }
 
 void CMainFrame::OnWindowTile() {
-    if (MDIClient()) MDIClient()->tileSubWindows();
+    if (MDIClient() && !NothingToArrange()) MDIClient()->tileSubWindows();
 }
 
 void CMainFrame::OnWindowArrangeIcons() {

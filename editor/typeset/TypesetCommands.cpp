@@ -250,6 +250,7 @@ bool TypesetCommands::RunToolPasses(unsigned runs, const std::string& commandLin
     const std::string source = document_.PathName();
     if (!source.empty() && FolderOf(source) != workingFolder) spec.texInputs.push_back(FolderOf(source));
     const RunReport report = RunPasses(spec, host_.progress);
+    lastExitCode_ = report.exitCode;
     switch (report.end) {
     case RunEnd::kFinished: return true;
     case RunEnd::kCancelled: return false;
@@ -545,14 +546,20 @@ bool TypesetCommands::TypesetAndLaunch(TypesetJob& job, TypesetResult& result, i
     job.formatter->Title(title);
     const std::string extNoDot = outputExtension.substr(1);
 
+    std::string copiedTo;
+    lastOutput_.clear();
     auto finish = [&](bool value) {
+        if (value) lastOutput_ = copiedTo.empty() ? result.outputFile : copiedTo;
         job.formatter.reset();
         for (const std::string& f : document_.TakeWrittenFiles()) RemoveFile(f);
         return value;
     };
     auto copyNextToDocument = [&]() -> bool {
         const std::string target = WithExtension(document_.PathName(), outputExtension);
-        if (Lower(result.outputFile) == Lower(target)) return true;
+        if (Lower(result.outputFile) == Lower(target)) {
+            copiedTo = target;
+            return true;
+        }
         if (!Exists(result.outputFile)) {
             ShowAlert(1, TypesetAlert::kOutputMissing, extNoDot.c_str());
             return false;
@@ -571,6 +578,7 @@ bool TypesetCommands::TypesetAndLaunch(TypesetJob& job, TypesetResult& result, i
                 if (e && CopyFile(from, to)) RemoveFile(from);
             }
         }
+        copiedTo = target;
         return true;
     };
 

@@ -207,6 +207,11 @@ public:
     bool RunMultibyteConverter(const std::string& codePage, const std::string& input, const std::string& output);
     // The TeX error the last formatter run left in its log, if any.
     const std::string& LastTexError() const { return lastTexError_; }
+    // The exit code of the last run that ended by itself (a helper such as
+    // BibTeX ends with a nonzero code when it found a fault).
+    int LastExitCode() const { return lastExitCode_; }
+    // The file the last typesetting made ("" when it made none).
+    const std::string& LastOutput() const { return lastOutput_; }
 
 private:
     std::string Setting(int section, int key, int instance = 0);
@@ -217,6 +222,8 @@ private:
     TypesetDocument& document_;
     TypesetHost host_;
     std::string lastTexError_;
+    int lastExitCode_ = 0;
+    std::string lastOutput_;
 };
 
 // The settings with the factory definitions of the passes beneath them:

@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "DocumentWindowFixture.h"
 #include "IniPassSettings.h"
 #include "MainFrame.h"
+#include "ProcessRunnerDlg.h"
 #include "TypesetPrintDlg.h"
 #include "platform/proc/Process.h"
 
@@ -116,6 +118,51 @@ TEST_F(DocumentWindows, PrintFromTheDocumentStartsThePrintProgramWithTheDialogsC
     settings.Read(887, 889, 0, remembered);
     EXPECT_EQ(remembered.substr(0, 2), "1,") << remembered;
     EXPECT_FALSE(app_->Documents().front()->IsModified());
+}
+
+// A run says in the status line that it started while it goes on, and how
+// it ended: the file it made, a helper's fault code, a viewer that could
+// not show the file (once these ended without a word).
+TEST_F(DocumentWindows, TypesettingSaysItStartedAndHowItEnded) {
+    if (lw::proc::FindProgram("pdflatex").empty() || lw::proc::FindProgram("makeindex").empty())
+        GTEST_SKIP() << "TeX missing";
+    const std::string path = Copy("latex/golden/frontmatter.tex");
+    ASSERT_TRUE(Start({path}));
+    CMainFrame& frame = *app_->MainFrame();
+    const auto status = [&frame] { return frame.StatusBar().PaneText(0); };
+    // A viewer that finds nothing to show the file with.
+    const std::string viewer = root_ + "/no-viewer.sh";
+    std::ofstream(viewer) << "#!/bin/sh\nexit 3\n";
+    std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+    lw::typeset::IniPassSettings settings(*app_->Settings());
+    ASSERT_TRUE(settings.Write(861, 867, 2, "PDF viewer,pdf," + viewer + ",|%x \"%f\"|,,,,,,,,,0,2"));
+
+    // What the status line says while the formatter runs.
+    std::set<std::string> during;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (dynamic_cast<ProcessRunnerDlg*>(widget) && widget->isVisible()) during.insert(status());
+    });
+    watch.start(5);
+    ASSERT_TRUE(frame.OnCommand(0x19D6));  // Preview PDF
+    watch.stop();
+    EXPECT_TRUE(during.count("Preview PDF: running...")) << ::testing::PrintToString(during);
+    EXPECT_NE(status().find("Preview PDF: the viewer was started for " + documents_ + "/frontmatter.pdf"),
+              std::string::npos) << status();
+    for (int i = 0; i < 200 && status().find("No viewer") == std::string::npos; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_EQ(status(), "No viewer could show " + documents_ + "/frontmatter.pdf (the viewer ended with code 3).");
+
+    ASSERT_TRUE(frame.OnCommand(0x19D8));  // Compile PDF
+    EXPECT_EQ(status(), "Compile PDF finished: " + documents_ + "/frontmatter.pdf.");
+    // MakeIndex alone, with no index entries written: makeindex finds no
+    // file and says so by its code.
+    ASSERT_TRUE(frame.OnCommand(0x19E1));
+    EXPECT_NE(status().find("MakeIndex ended with code"), std::string::npos) << status();
+    EXPECT_TRUE(shown_.empty()) << ::testing::PrintToString(shown_);
 }
 
 }  // namespace

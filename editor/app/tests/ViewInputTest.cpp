@@ -522,3 +522,38 @@ TEST_F(ViewInput, TheKeysTheMenusShowRunTheMenusCommands) {
 }
 
 }  // namespace
+
+// "^" and "_" typed in mathematics open a script that takes what is typed
+// next, at the start of a formula and after other scripts alike (a
+// subscript typed after "a" once stayed empty and the digit after it went
+// beside it, saved as "a_{}1").
+TEST_F(ViewInput, AScriptTypedInMathematicsTakesWhatIsTypedNext) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> keys;  // typed texts; "" presses Right
+        const char* saved;              // pattern of the formula as saved
+    };
+    const Case cases[] = {
+        {"subscript", {"a_1"}, "\\$a_\\{?1\\}?\\$"},
+        {"superscript", {"a^2"}, "\\$a\\^\\{?2\\}?\\$"},
+        {"after a script", {"x^2", "", "+a_1", ""}, "x\\^\\{?2\\}?\\s*\\+\\s*a_\\{?1\\}?\\$"},
+        {"two characters", {"b_12"}, "b_\\{12\\}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app_.reset();
+        const std::string path = WriteDocument("scripts.tex", "Start\n");
+        LumenwriteView* view = Open(path);
+        ASSERT_NE(view, nullptr);
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
+        for (const char* keys : c.keys) {
+            if (*keys) QTest::keyClicks(view, keys);
+            else QTest::keyClick(view, Qt::Key_Right);
+        }
+        QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+        const std::string saved = app_test::ReadFile(path);
+        EXPECT_TRUE(std::regex_search(saved, std::regex(c.saved))) << saved;
+        EXPECT_EQ(saved.find("{}"), std::string::npos) << saved;
+    }
+}

@@ -121,6 +121,41 @@ TEST_F(WindowArrange, CascadeAndTileArrangeTheDocumentWindows) {
     EXPECT_GT(covered, area.width() * area.height() * 9 / 10);
 }
 
+// New Window opens a second window on the active document; with one window
+// filling the area, Cascade and Tile say there is nothing to arrange (they
+// once did nothing at all), and with two they arrange them.
+TEST_F(WindowArrange, NewWindowOpensAnotherViewAndOneWindowIsNothingToArrange) {
+    ASSERT_TRUE(Start({WriteDocument("a.tex", "Text.\n")}));
+    CMainFrame* frame = app_->MainFrame();
+    frame->resize(1000, 800);
+    frame->show();
+    QApplication::processEvents();
+    ASSERT_EQ(Windows().size(), 1u);
+    Windows().front()->showMaximized();
+    QApplication::processEvents();
+    for (unsigned command : {57650u, 57651u}) {
+        SCOPED_TRACE(command);
+        frame->SetBarText(6, "");
+        ASSERT_TRUE(frame->OnCommand(command));
+        EXPECT_EQ(frame->StatusBar().PaneText(0), "One window fills the area: there is nothing to arrange.");
+        EXPECT_TRUE(Windows().front()->isMaximized());
+    }
+
+    LumenwriteDoc* document = app_->Documents().front();
+    ASSERT_TRUE(frame->OnCommand(57648));
+    QApplication::processEvents();
+    ASSERT_EQ(Windows().size(), 2u);
+    EXPECT_EQ(document->Views().size(), 2u);
+    EXPECT_EQ(app_->Documents().size(), 1u);
+    EXPECT_EQ(app_->ActiveView(), document->Views().back());
+    frame->SetBarText(6, "");
+    ASSERT_TRUE(frame->OnCommand(57651));
+    QApplication::processEvents();
+    EXPECT_EQ(frame->StatusBar().PaneText(0), "");
+    const std::vector<QMdiSubWindow*> windows = Windows();
+    EXPECT_FALSE(windows[0]->geometry().intersects(windows[1]->geometry()));
+}
+
 TEST_F(WindowArrange, ANewWindowTakesTheUntouchedStartDocumentsPlace) {
     ASSERT_TRUE(Start({}));
     CMainFrame* frame = app_->MainFrame();

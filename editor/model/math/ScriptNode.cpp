@@ -54,7 +54,10 @@ AttrChain* PartPairNode::CreatePosition(std::int32_t atStart, std::int32_t a, st
 }
 
 AttrChain* PartPairNode::NewPosition(std::int32_t second) {
-    const int index = second ? 2 : 1;
+    int index = second ? 2 : 1;
+    // A script of one part opens at the part it has, whichever was asked
+    // (a new subscript has no superscript: what is typed next goes into it).
+    if (!PeekChild(index)) index = 3 - index;
     Element* part = PeekChild(index);
     if (!part) return nullptr;
     auto* position = new AttrChain(this, index);

@@ -30,6 +30,8 @@
 #include <vector>
 
 #include "DocumentWindowFixture.h"
+#include "EditController.h"
+#include "EditDisplay.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteView.h"
 #include "MainFrame.h"
@@ -86,6 +88,19 @@ Seen Look(LumenwriteApp& app, const std::function<std::string(LumenwriteView&)>&
             << view->CaretRect().y() << ' ' << (view->VerticalBar() ? view->VerticalBar()->value() : -1) << ' '
             << (view->HorizontalBar() ? view->HorizontalBar()->value() : -1) << '\n'
             << text(*view);
+        // The ends of the selection, where its highlight runs.
+        if (EditController* controller = view->Controller()) {
+            const auto place = [&out, controller](const EditPosition* position) {
+                DrawPoint point;
+                DrawExtent box;
+                if (position && controller->Display()->PositionBox(*position, point, box))
+                    out << ' ' << point.x << ',' << point.y;
+                else
+                    out << " -";
+            };
+            place(&controller->Caret());
+            place(controller->OtherEnd());
+        }
         seen.view = out.str();
     }
     std::ostringstream bars;
@@ -123,15 +138,10 @@ protected:
 };
 
 // Commands found enabled and silent in this state, still to be given their
-// rule or their message: a recent-file entry of the active document, Select
-// All over a selection, Replace with its dialog missing, Preview, BibTeX and
-// MakeIndex when their run ends without a word, and the Window commands
-// with one maximised window, and Compile, Compile PDF and Preview PDF of
-// both kinds of typesetting, whose run here ends without a word within the
-// table's wait. The table fails on any other; File > Exit ends the program
-// and is tried by a person's hand (app_desktop_exit).
-const std::set<unsigned> kStillSilent = {57616, 6519, 57641, 6611, 6617, 6624, 6626, 6625, 6627, 57648, 57650, 57651,
-                                         6613, 6614, 6616, 6619, 6620, 6622};
+// rule or their message: Replace, whose dialog is missing. The table fails
+// on any other; File > Exit ends the program and is tried by a person's
+// hand (app_desktop_exit).
+const std::set<unsigned> kStillSilent = {57641};
 constexpr unsigned kExit = 57665;
 
 TEST_F(MenuCommands, EveryEnabledCommandDoesSomethingTheUserSees) {
