@@ -18,6 +18,17 @@
 #include "ConverterFixture.h"
 #include "platform/imaging/ImageFiles.h"
 
+// Under the address checker no address-space limit can hold: its shadow
+// memory alone is larger, and every allocation of the child would fail. g++
+// says it is on through __SANITIZE_ADDRESS__, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define LW_ADDRESS_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LW_ADDRESS_CHECKED 1
+#endif
+#endif
+
 namespace {
 
 // The child's exit code: 0 when fn answered 0.
@@ -25,7 +36,7 @@ int RunLimited(const std::function<int()>& fn) {
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(LW_ADDRESS_CHECKED)
         const rlimit memory{1536ull << 20, 1536ull << 20};
         setrlimit(RLIMIT_AS, &memory);
 #endif
