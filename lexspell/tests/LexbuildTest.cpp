@@ -42,7 +42,7 @@ bool RunLexbuild(const std::string& arguments) {
 // non-words are not.
 TEST(Lexbuild, CoreLexiconFromAUtf8List) {
     fs::path out = TempPrefix();
-    ASSERT_TRUE(RunLexbuild("3 '" LW_TESTDATA_DIR "/lexspell/french-words.txt' '" + out.string() + "'"));
+    ASSERT_TRUE(RunLexbuild(std::string("3 '") + LW_TESTDATA_DIR + "/lexspell/french-words.txt' '" + out.string() + "'"));
     std::string bytes = ReadAll(out.string() + ".core");
     for (const char* ext : {".core", ".phon", ".lex"}) fs::remove(out.string() + ext);
     EXPECT_FALSE(fs::exists(out.string() + ".core.tmp"));

@@ -304,7 +304,7 @@ TEST(WordList, WordsTypedWithoutTheirAccentsAreFoundWhenAllowed) {
 // breaks.
 TEST(WordList, KeysADamagedFileHoldsDoNotBreakAnInsert) {
     auto phon = InventedEnglish();
-    std::ifstream in(LW_TESTDATA_DIR "/lexspell/word-list-long-keys.bin", std::ios::binary);
+    std::ifstream in(std::string(LW_TESTDATA_DIR) + "/lexspell/word-list-long-keys.bin", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty());
     ListFile file;

@@ -51,7 +51,7 @@ protected:
     }
     // The stand-in document manager of testdata as the program's.
     void UseDocumentManager() {
-        app_->Settings()->WriteString(1317, 1318, TextString(LW_TESTDATA_DIR "/docview/docmanager.sh"), 2);
+        app_->Settings()->WriteString(1317, 1318, TextString((std::string(LW_TESTDATA_DIR) + "/docview/docmanager.sh").c_str()), 2);
         app_->Settings()->WriteString(1317, 1320, TextString("/q"), 2);
     }
     std::string Setting(int section, int key) {
@@ -205,7 +205,7 @@ TEST_F(DocumentCommands, AWriteIsGivenTheOptionsOfTheSettingsAndTheGraphicsRecor
     settings->WriteInt(1013, 1018, 0x3201, 2);
     settings->WriteInt(1013, 1019, 5, 2);
 
-    FilterLibrary filter(FileSpec(TextString(LW_RUNTIME_DIR "/latex.so")));
+    FilterLibrary filter(FileSpec(TextString((std::string(LW_RUNTIME_DIR) + "/latex.so").c_str())));
     FilterOptions& options = filter.Options();
     options.filterType = kExportTypeHtml;
     filter.ClearedText() = "old";
@@ -229,7 +229,7 @@ TEST_F(DocumentCommands, AWriteIsGivenTheOptionsOfTheSettingsAndTheGraphicsRecor
     EXPECT_EQ(document->WrittenFiles(), nullptr);
 
     // A write for PDF by a filter that writes graphics files lists them.
-    FilterLibrary pdf(FileSpec(TextString(LW_RUNTIME_DIR "/latex.so")));
+    FilterLibrary pdf(FileSpec(TextString((std::string(LW_RUNTIME_DIR) + "/latex.so").c_str())));
     pdf.Options().filterType = 1;
     pdf.Options().savePdf = 1;
     pdf.Options().saveFlags = 0x2;
@@ -471,7 +471,7 @@ TEST_F(DocumentCommands, ThePortableLatexSettingsDialogChangesWhatTheNextExportI
     LumenwriteDoc* document = app_->Documents().front();
     ASSERT_TRUE(document->IsCommandEnabled(0x19D1));
     auto exportSwitch = [&] {
-        FilterLibrary filter(FileSpec(TextString(LW_RUNTIME_DIR "/latex.so")));
+        FilterLibrary filter(FileSpec(TextString((std::string(LW_RUNTIME_DIR) + "/latex.so").c_str())));
         document->PrepareExportOptions(filter, FileSpec(TextString("/x/paper.tex")));
         return (filter.Options().pdfFlags & 0x4) != 0;
     };

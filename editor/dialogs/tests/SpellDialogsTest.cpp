@@ -135,7 +135,7 @@ TEST_F(SpellDialogs, TheWordDialogAnswersWhatTheAuthorChose)
         {"double click", SpellWordRecord::kShow, false, 0,
          [](CSpellWordDlg& d) {
              d.Suggestions()->setCurrentRow(2);
-             emit d.Suggestions()->itemDoubleClicked(d.Suggestions()->item(2));
+             Q_EMIT d.Suggestions()->itemDoubleClicked(d.Suggestions()->item(2));
          },
          2, u"hose"},
         {"confirmed here", SpellWordRecord::kShow, true, AlertAnswer::kOk,

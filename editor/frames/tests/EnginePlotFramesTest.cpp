@@ -1032,7 +1032,7 @@ TEST_P(EnginePlotFrames, PlotsTheEngineCannotMakeLeaveNothingBehind)
     // A short time limit, so that the endless plot is stopped soon.
     const fs::path folder = root_ / "engine";
     fs::create_directories(folder);
-    const std::string host = "timelimit=1\nhost=" LW_RUNTIME_DIR "/maple/lwenginehost\n";
+    const std::string host = std::string("timelimit=1\nhost=") + LW_RUNTIME_DIR + "/maple/lwenginehost\n";
     std::ofstream(folder / "maple.lib") << "#MVR5\n" << host;
     std::ofstream(folder / "mupkern.ini") << host;
     settings_.libraryFolder = folder.string();

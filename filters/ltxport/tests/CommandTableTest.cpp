@@ -111,7 +111,7 @@ TEST(PortableCommandTable, LaterEntryReplacesAndBadEntryStopsTheRead)
 TEST(PortableCommandTable, ShippedTableReads)
 {
     CommandMap map;
-    ASSERT_TRUE(writerframe::ReadCommandTableFile(LW_RUNTIME_DIR "/ltxport.dat", map));
+    ASSERT_TRUE(writerframe::ReadCommandTableFile(std::string(LW_RUNTIME_DIR) + "/ltxport.dat", map));
     EXPECT_TRUE(map.count("\\QTR{UNKNOWN}"));
     EXPECT_TRUE(map.count("\\STRICT_SUBEQUATIONS"));
 }

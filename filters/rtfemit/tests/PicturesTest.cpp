@@ -363,7 +363,7 @@ TEST_F(FormulaTest, PicturesGolden)
     RtfTables() = RtfTableState();
     const fs::path target = folder_ / "out.rtf";
     ASSERT_EQ(RtfOpenOutput(FileSpec(TextString(target.string().c_str())), FileSpec(),
-                            TextString(LW_TESTDATA_DIR "/rtfemit"), TextString(), TextString()),
+                            TextString((std::string(LW_TESTDATA_DIR) + "/rtfemit").c_str()), TextString(), TextString()),
               1);
     // The test's equation data, not that of whatever library lies beside the program.
     ASSERT_TRUE(RtfUseEquationEntryPoints({&InitializeEquations, &ConvertEquation, &ConvertEquation}));

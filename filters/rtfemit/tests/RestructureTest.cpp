@@ -49,7 +49,7 @@ protected:
     void SetUp() override
     {
         StyleSections().clear();
-        ASSERT_TRUE(LoadStyleSections(FileSpec(TextString(LW_TESTDATA_DIR "/rtfemit/documents.cst"))));
+        ASSERT_TRUE(LoadStyleSections(FileSpec(TextString((std::string(LW_TESTDATA_DIR) + "/rtfemit/documents.cst").c_str()))));
     }
     void TearDown() override { StyleSections().clear(); }
 

@@ -154,7 +154,7 @@ protected:
         options.callbackWord = reinterpret_cast<void*>(&Record);
         ByteBuffer tokenBuffer;
         const int opened = Get<FFilterOpenFileProc>(1)(FileSpec(TextString(target.string().c_str())), FileSpec(),
-                                                       kFilterWrite, TextString(LW_TESTDATA_DIR "/rtfemit"),
+                                                       kFilterWrite, TextString((std::string(LW_TESTDATA_DIR) + "/rtfemit").c_str()),
                                                        TextString(), &options, &tokenBuffer, TextString());
         if (opened != 1) return opened;
         EXPECT_EQ(Get<FFilterDataProc>(5)(), 0x00642007u);

@@ -62,7 +62,7 @@ protected:
         RtfTables() = RtfTableState();  // style numbers from 0, as in a fresh load
         RtfSetProgressCallback(&Record);
         EXPECT_EQ(RtfOpenOutput(FileSpec(TextString(target.string().c_str())), FileSpec(),
-                                TextString(LW_TESTDATA_DIR "/rtfemit"), TextString(), TextString()),
+                                TextString((std::string(LW_TESTDATA_DIR) + "/rtfemit").c_str()), TextString(), TextString()),
                   1);
         FilterInfo info;
         info.SetText(26, styleFile, static_cast<int>(std::string(styleFile).size()));

@@ -82,7 +82,7 @@ TEST_F(StyleTablesTest, WithoutFileNothingIsFound)
 
 TEST_F(StyleTablesTest, TablesFromTheWorkedExample)
 {
-    ASSERT_TRUE(LoadStyleSections(FileSpec(TextString(LW_TESTDATA_DIR "/rtfemit/worked.cst"))));
+    ASSERT_TRUE(LoadStyleSections(FileSpec(TextString((std::string(LW_TESTDATA_DIR) + "/rtfemit/worked.cst").c_str()))));
     RtfBuildTables();
     const RtfTableState& t = RtfTables();
     EXPECT_EQ(t.fontTable,

@@ -62,7 +62,7 @@ protected:
         ByteBuffer tokenBuffer;
         const FileSpec path(TextString(target.string().c_str()));
         // The command table the editor names after the library.
-        const FileSpec table(TextString(LW_RUNTIME_DIR "/webemit.dat"));
+        const FileSpec table(TextString((std::string(LW_RUNTIME_DIR) + "/webemit.dat").c_str()));
         const int opened = Get<FFilterOpenFileProc>(1)(path, table, kFilterWrite,
                                                        TextString(dir_.string().c_str()),
                                                        TextString(), &options, &tokenBuffer,

@@ -89,7 +89,7 @@ protected:
     std::vector<std::string> MenuTexts(CStylesmithFrame& frame)
     {
         std::vector<std::string> texts;
-        emit frame.FileMenu()->aboutToShow();
+        Q_EMIT frame.FileMenu()->aboutToShow();
         for (QAction* action : frame.FileMenu()->actions())
             if (action->isVisible()) texts.push_back(action->isSeparator() ? "-" : action->text().toStdString());
         return texts;

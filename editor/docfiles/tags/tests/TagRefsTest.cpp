@@ -21,7 +21,7 @@ protected:
         copy_ = std::filesystem::temp_directory_path() /
                 ("tagrefs-" + std::to_string(::getpid()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".cst");
-        std::filesystem::copy_file(LW_TESTDATA_DIR "/docfile/lumenwrite.cst", copy_,
+        std::filesystem::copy_file(std::string(LW_TESTDATA_DIR) + "/docfile/lumenwrite.cst", copy_,
                                    std::filesystem::copy_options::overwrite_existing);
         ASSERT_TRUE(store.ReadStyleFile(FileSpec(TextString(copy_.string().c_str()))));
     }

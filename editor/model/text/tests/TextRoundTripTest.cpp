@@ -177,7 +177,7 @@ TEST_F(TextRoundTrip, AnEmptyFormulaReadsBackAsAFormula) {
 }
 
 TEST_F(TextRoundTrip, ParagraphsOfRealDocuments) {
-    std::ifstream in(LW_TESTDATA_DIR "/model/text-paragraphs.txt", std::ios::binary);
+    std::ifstream in(std::string(LW_TESTDATA_DIR) + "/model/text-paragraphs.txt", std::ios::binary);
     ASSERT_TRUE(in) << "fixture missing";
     std::string line;
     int count = 0;

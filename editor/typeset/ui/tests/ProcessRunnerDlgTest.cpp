@@ -49,7 +49,7 @@ TEST(ProcessRunnerDlg, ShowsEachRunAndTakesARaisedCount)
                 EXPECT_NE(edit, nullptr);
                 if (edit) {
                     edit->setText("3");
-                    emit edit->textEdited("3");
+                    Q_EMIT edit->textEdited("3");
                 }
                 raised = true;
             }

@@ -96,7 +96,7 @@ TEST(EqBridgeLibrary, EntryPointsConvertOrRefuse)
     auto display = reinterpret_cast<EqBridgeConvert>(lwp::GetProcByName(lib, "ConvertDisplay"));
     ASSERT_TRUE(initialize && inlineFormula && display);
     const EqBridgeArguments block{0, {0, 0, 0}};
-    EXPECT_EQ(initialize(LW_RUNTIME_DIR "/", "mml:", 0, "", 1, &block), 0);
+    EXPECT_EQ(initialize((std::string(LW_RUNTIME_DIR) + "/").c_str(), "mml:", 0, "", 1, &block), 0);
 
     Collected got;
     g_collected = &got;

@@ -251,7 +251,7 @@ TEST_F(MapleLibrary, AnswersTheBindingsOwnQuestions) {
 }
 
 TEST_F(MapleLibrary, ReadsTheProcedureLibrary) {
-    const Output read = Eval("read `" LW_RUNTIME_DIR "/wyrmaple.mpl`:");
+    const Output read = Eval(std::string("read `") + LW_RUNTIME_DIR + "/wyrmaple.mpl`:");
     ASSERT_TRUE(read.errors.empty()) << read.errors[0];
     EXPECT_TRUE(SameMath(Eval("wyrint(x^2,x,0,1);").text, "1/3"));
     EXPECT_TRUE(SameMath(Eval("wyrint(x^2,x);").text, "x^3/3"));
@@ -268,7 +268,7 @@ TEST_F(MapleLibrary, ReadsTheProcedureLibrary) {
 // The procedures the editor's commands call by name, read from the
 // library: each answer compared with the expected value as mathematics.
 TEST_F(MapleLibrary, TheLibrarysProceduresAnswer) {
-    ASSERT_TRUE(Eval("read `" LW_RUNTIME_DIR "/wyrmaple.mpl`:").errors.empty());
+    ASSERT_TRUE(Eval(std::string("read `") + LW_RUNTIME_DIR + "/wyrmaple.mpl`:").errors.empty());
     struct Case {
         const char* command;
         const char* expected;  // as the engine reads it
