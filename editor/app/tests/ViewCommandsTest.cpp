@@ -812,6 +812,19 @@ TEST_F(ViewCommands, PlotCommandsPutAFrameWithTheSelectedFunctionsPlotIntoTheDoc
     EXPECT_EQ(Tex(*view), before);
     EXPECT_TRUE(Shown(shown_, "could not make this plot")) << (shown_.empty() ? "nothing shown" : shown_.front());
     EXPECT_FALSE(fs::exists(documents_ + "/unplottable-plot1.png"));
+    app_.reset();
+
+    // Nothing selected: the user is told to select what to plot.
+    const std::string emptyPath = WriteDocument("unselected.tex", "Some words.\n\n$\\sin x$\n");
+    ASSERT_TRUE(Start({emptyPath}));
+    ASSERT_NE(app_->ActiveView(), nullptr);
+    ASSERT_TRUE(host_test::StartMaple(engineSettings));
+    const std::string unselected = Tex(*app_->ActiveView());
+    shown_.clear();
+    Run(kPlot2D);
+    host_test::StopMaple();
+    EXPECT_EQ(Tex(*app_->ActiveView()), unselected);
+    EXPECT_TRUE(Shown(shown_, "select the mathematics to plot")) << (shown_.empty() ? "nothing shown" : shown_.front());
 }
 
 // The plot members of automation (Plot2DRect, Plot3DRect: an edit command
