@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <fstream>
 #include <string>
@@ -308,6 +309,50 @@ void ComputeInProgram::ExpectTheEnginesAnswers(const std::vector<Case>& table) {
 }
 
 TEST_P(ComputeInProgram, AnswersAreTheEnginesOwnAnswers) { ExpectTheEnginesAnswers(Table()); }
+
+// Each kind of failure, met in a document window, shows the engine's own
+// words (on the status line at the default error level, or in an alert)
+// and leaves the document as it was.
+TEST_P(ComputeInProgram, EveryFailureShowsTheEnginesReason) {
+    // A library folder whose kernel gives up after one second.
+    const std::string folder = root_ + "/slow-kernel";
+    std::filesystem::create_directories(folder);
+    const std::string host = std::string("timelimit=1\nhost=") + LW_RUNTIME_DIR + "/maple/lwenginehost\n";
+    std::ofstream(folder + "/maple.lib") << "#MVR5\n" << host;
+    std::ofstream(folder + "/mupkern.ini") << host;
+    engineSettings_.libraryFolder = folder;
+    engineSettings_.mupadFolder = folder;
+    ASSERT_TRUE(StartWithEngine());
+    struct Failing {
+        const char* name;
+        const char* formula;
+        const char* said;  // part of what the user is shown, in lower case
+    } cases[] = {
+        {"an engine error", "\\frac{1}{0}", "division by zero"},
+        {"a time-out", "\\prod_{k=1}^{1000000}\\left(k^{2}+1\\right)", "time"},
+        {"input the engine has no form for", "x\\star y", "no form"},
+        {"an operator without its operand", "\\int", "no answer"},
+        {"a root of nothing", "\\sqrt{}", "no answer"},
+    };
+    for (const Failing& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = Open({c.formula});
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->OnViewCommand(viewcmd::kSelectAll));
+        shown_.clear();
+        const std::string before = Tex(*view);
+        EXPECT_EQ(Compute(*view, kEvaluate), "");
+        EXPECT_EQ(Tex(*view), before);
+        TextString status;
+        app_->AppOptionSlots().Message(status);
+        std::string said = status.str();
+        for (const std::string& alert : shown_) said += "\n" + alert;
+        std::transform(said.begin(), said.end(), said.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        EXPECT_NE(said.find(c.said), std::string::npos) << "shown: " << said;
+        EngineManager::Instance().ResetError();
+        Close(view);
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, ComputeInProgram, ::testing::Values(1, 4),
                          [](const ::testing::TestParamInfo<int>& info) {
