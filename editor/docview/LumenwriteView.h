@@ -244,6 +244,9 @@ public:
     // special and the magnification dialog (ViewSetupCommands.cpp) ----
     // Runs one of these commands; false for any other id.
     bool RunSetupCommand(unsigned id);
+    // The computation commands that ask their options in a modal dialog
+    // first; false for any other command.
+    bool RunComputeOptionDialog(unsigned id);
     // The page setup's menu state; handled false for any other id (the
     // others' states are the view's command table's).
     viewcmd::CommandState SetupCommandState(unsigned id);

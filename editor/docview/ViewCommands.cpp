@@ -155,6 +155,7 @@ using viewfiles::ReadInt;
 using viewfiles::ReadText;
 using viewfiles::WriteInt;
 
+using form::Choice;
 using form::Flag;
 using form::Number;
 using form::Text;
@@ -476,6 +477,7 @@ bool LumenwriteView::OnViewCommand(unsigned id) {
         return true;
     }
     if (RunPlainCommand(id)) return true;
+    if (RunComputeOptionDialog(id)) return true;
     if (std::unique_ptr<EngineRequest> compute = MakeComputeCommandRequest(id, document_.CommandTarget())) {
         ExecuteRequest(*compute);
         return true;
@@ -1033,4 +1035,35 @@ void LumenwriteView::RunUserTool(int tool) {
         program = arguments.takeFirst();
     }
     QProcess::startDetached(program, arguments);
+}
+
+// Fit a curve to the selected data: the method (a line with or without a
+// constant term, a polynomial of a chosen degree), the degree and which
+// column holds the dependent values are asked, remembered, and sent.
+bool LumenwriteView::RunComputeOptionDialog(unsigned id) {
+    constexpr unsigned kFitCurve = 0x1A82;
+    constexpr int kSection = 1131, kMethodKey = 1132, kCountKey = 1133, kOptionKey = 1134;
+    if (id != kFitCurve) return false;
+    int method = ReadInt(kSection, kMethodKey, 1);
+    std::vector<DialogField> fields = {
+        // A method stored from elsewhere (4, the interpolating polynomial)
+        // selects none of the three offered and is kept when none is chosen.
+        Choice("Method", {"Line", "Line through the origin", "Polynomial of the degree below"},
+               method >= 1 && method <= 3 ? method - 1 : -1),
+        Number("Degree", std::clamp(ReadInt(kSection, kCountKey, 1), 1, 1000), 1, 1000),
+        Choice("Dependent values", {"Last column", "First column"}, ReadInt(kSection, kOptionKey, 0) == 1 ? 1 : 0)};
+    if (DoModalFromView([&] { return AskViewForm(this, 6334, "Fit Curve to Data", fields); }) != 1) return true;
+    if (fields[0].number >= 0 && fields[0].number <= 2) method = fields[0].number + 1;
+    const int count = fields[1].number;
+    const int option = fields[2].number == 1 ? 1 : 0;
+    WriteInt(kSection, kMethodKey, method);
+    WriteInt(kSection, kCountKey, count);
+    WriteInt(kSection, kOptionKey, option);
+    static constexpr std::int32_t kOperations[] = {20116, 20117, 20125, 20126};
+    EngineRequest request(110, document_.CommandTarget());
+    request.SetInteger(5, count);
+    request.SetInteger(6, option);
+    request.SetInteger(4, method >= 1 && method <= 4 ? kOperations[method - 1] : 0);
+    ExecuteRequest(request);
+    return true;
 }

@@ -286,7 +286,10 @@ bool EditController::Execute(EngineRequest& request)
     ++nesting_;
     const bool result = Dispatch(request);
     --nesting_;
-    if (changes)
+    // A computation that failed left the document as it was: it is not
+    // reported as a change (which would also wipe the failure's message
+    // from the status line).
+    if (changes && (result || !request.IsComputeRequest()))
         request.SetCode(120);
 
     // A new edit makes what was undone unreachable.

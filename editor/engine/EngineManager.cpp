@@ -1,5 +1,7 @@
 #include "EngineManager.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,6 +22,7 @@ constexpr unsigned kNeutralTemplates = 13002;
 constexpr unsigned kResourceTypeIdTable = 256;
 constexpr int kOptionsSection = 953;
 constexpr unsigned kUntranslatable = 5306;
+constexpr unsigned kNoAnswer = 5357;
 constexpr unsigned kEngineBusy = 5307;
 constexpr int kOptionKeys[EngineManager::kOptionCount] = {958, 959, 955, 956, 957, 961, 962, 963};
 
@@ -339,6 +342,15 @@ bool EngineManager::Evaluate(ComputeContext& context)
     // A definition or its removal shows no result.
     if (context.CommandId() == 20082 || context.CommandId() == 20083)
         return true;
+    // An empty answer (an operator without its operand: "\int" alone) is
+    // no result: it is told, and nothing is put into the document.
+    if (std::all_of(reply.c_str(), reply.c_str() + reply.GetLength(),
+                    [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; })) {
+        FormatMessageText(kNoAnswer);
+        context.SetFailed();
+        error_ = true;
+        return false;
+    }
     if (!context.ReadReply(reply)) {
         context.SetFailed();
         error_ = true;

@@ -34,6 +34,7 @@ namespace {
 
 constexpr unsigned kAlertCannotWrite = 5096;
 constexpr unsigned kAlertNoPlot = 5322;
+constexpr unsigned kAlertNothingToPlot = 5356;
 
 // TeX lengths of the frame in inches ("3in", "7.62cm", "216pt"); 0 when
 // the unit is not one of these.
@@ -583,7 +584,7 @@ std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex,
     while (!expression.empty() && (expression.front() == '$' || expression.front() == ' ')) expression.erase(0, 1);
     while (!expression.empty() && (expression.back() == '$' || expression.back() == ' ')) expression.pop_back();
     if (expression.empty()) {
-        ShowAlert(1, kAlertNoPlot);
+        ShowAlert(1, kAlertNothingToPlot);
         return {};
     }
     request.expressionTex = expression;

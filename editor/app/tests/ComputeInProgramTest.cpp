@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <fstream>
 #include <string>
@@ -199,6 +200,7 @@ const std::vector<Case>& Table() {
         {"fractions", {"\\frac{1}{2}+\\frac{1}{3}"}, kEvaluate, "1/2+1/3"},
         {"a big power", {"2^{100}"}, kEvaluate, "2^100"},
         {"a square root", {"\\sqrt{8}"}, kEvaluate, "sqrt(8)"},
+        {"a cube root", {"\\sqrt[3]{27}"}, kEvaluate, "27^(1/3)"},
         {"a factorial", {"20!"}, kEvaluate, "20!"},
         {"a binomial", {"\\binom{10}{3}"}, kEvaluate, "binomial(10,3)"},
         {"pi numerically", {"\\pi"}, kNumeric, "evalf(Pi)", "float(PI)"},
@@ -259,6 +261,10 @@ const std::vector<Case>& Table() {
          "transpose(matrix([[1,2],[3,4]]))"},
         {"determinant of an array", {"\\left(\\begin{array}{cc}1&2\\\\3&4\\end{array}\\right)"}, kDeterminant,
          "det(matrix([[1,2],[3,4]]))"},
+        {"determinant of a Vmatrix's matrix", {"\\begin{Vmatrix}2&1\\\\1&2\\end{Vmatrix}"}, kDeterminant,
+         "det(matrix([[2,1],[1,2]]))"},
+        {"inverse of a vmatrix's matrix", {"\\begin{vmatrix}2&1\\\\1&1\\end{vmatrix}"}, kInverse,
+         "inverse(matrix([[2,1],[1,1]]))", "matrix([[2,1],[1,1]])^(-1)"},
         {"a product of matrices", {std::string(kPm) + "\\begin{pmatrix}0&1\\\\1&0\\end{pmatrix}"}, kEvaluate,
          "matrix([[1,2],[3,4]])*matrix([[0,1],[1,0]])"},
         {"a matrix times a number", {std::string("2") + kPm}, kEvaluate, "2*matrix([[1,2],[3,4]])"},
@@ -270,26 +276,11 @@ const std::vector<Case>& Table() {
         // Definitions of variables and functions, and their use.
         {"a variable defined", {"a=5", "a^{2}+1"}, kEvaluate, "5^2+1"},
         {"a function defined", {"f(x)=x^{2}", "f(3)"}, kEvaluate, "3^2"},
+        {"a function of two variables", {"g(x,y)=x+2y", "g(1,2)"}, kEvaluate, "1+2*2"},
         {"a piecewise function",
          {"h(x)=\\begin{cases}-x & x<0\\\\x^{2} & x\\geq 0\\end{cases}", "h(-2)+h(3)"}, kEvaluate, "2+9"},
         // Differential equations.
         {"an ODE with a derivative", {"\\frac{dy}{dx}=2x"}, kOde, "dsolve(diff(y(x),x)=2*x,y(x))"},
-    };
-    return cases;
-}
-
-// Computations whose answers still differ from the engine's own: a cube
-// root through MuPAD (answered as the 27th root of 3), the determinant of
-// a matrix typed in Vmatrix (read as the matrix's norm, which has no
-// determinant), a function of two variables applied (g(1,2) answered as a
-// list), and an ODE written with a prime on a one-letter unknown (not read
-// as a derivative).
-const std::vector<Case>& UnmendedTable() {
-    static const std::vector<Case> cases = {
-        {"a cube root", {"\\sqrt[3]{27}"}, kEvaluate, "27^(1/3)"},
-        {"determinant of a Vmatrix's matrix", {"\\begin{Vmatrix}2&1\\\\1&2\\end{Vmatrix}"}, kDeterminant,
-         "det(matrix([[2,1],[1,2]]))"},
-        {"a function of two variables", {"g(x,y)=x+2y", "g(1,2)"}, kEvaluate, "1+2*2"},
         {"an ODE with a prime", {"y'=y"}, kOde, "dsolve(diff(y(x),x)=y(x),y(x))"},
     };
     return cases;
@@ -319,8 +310,49 @@ void ComputeInProgram::ExpectTheEnginesAnswers(const std::vector<Case>& table) {
 
 TEST_P(ComputeInProgram, AnswersAreTheEnginesOwnAnswers) { ExpectTheEnginesAnswers(Table()); }
 
-// Disabled until these are mended (see UnmendedTable).
-TEST_P(ComputeInProgram, DISABLED_UnmendedAnswersAreTheEnginesOwnAnswers) { ExpectTheEnginesAnswers(UnmendedTable()); }
+// Each kind of failure, met in a document window, shows the engine's own
+// words (on the status line at the default error level, or in an alert)
+// and leaves the document as it was.
+TEST_P(ComputeInProgram, EveryFailureShowsTheEnginesReason) {
+    // A library folder whose kernel gives up after one second.
+    const std::string folder = root_ + "/slow-kernel";
+    std::filesystem::create_directories(folder);
+    const std::string host = std::string("timelimit=1\nhost=") + LW_RUNTIME_DIR + "/maple/lwenginehost\n";
+    std::ofstream(folder + "/maple.lib") << "#MVR5\n" << host;
+    std::ofstream(folder + "/mupkern.ini") << host;
+    engineSettings_.libraryFolder = folder;
+    engineSettings_.mupadFolder = folder;
+    ASSERT_TRUE(StartWithEngine());
+    struct Failing {
+        const char* name;
+        const char* formula;
+        const char* said;  // part of what the user is shown, in lower case
+    } cases[] = {
+        {"an engine error", "\\frac{1}{0}", "division by zero"},
+        {"a time-out", "\\prod_{k=1}^{1000000}\\left(k^{2}+1\\right)", "time"},
+        {"input the engine has no form for", "x\\star y", "no form"},
+        {"an operator without its operand", "\\int", "no answer"},
+        {"a root of nothing", "\\sqrt{}", "no answer"},
+    };
+    for (const Failing& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = Open({c.formula});
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->OnViewCommand(viewcmd::kSelectAll));
+        shown_.clear();
+        const std::string before = Tex(*view);
+        EXPECT_EQ(Compute(*view, kEvaluate), "");
+        EXPECT_EQ(Tex(*view), before);
+        TextString status;
+        app_->AppOptionSlots().Message(status);
+        std::string said = status.str();
+        for (const std::string& alert : shown_) said += "\n" + alert;
+        std::transform(said.begin(), said.end(), said.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        EXPECT_NE(said.find(c.said), std::string::npos) << "shown: " << said;
+        EngineManager::Instance().ResetError();
+        Close(view);
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, ComputeInProgram, ::testing::Values(1, 4),
                          [](const ::testing::TestParamInfo<int>& info) {

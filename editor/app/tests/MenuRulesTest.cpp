@@ -171,6 +171,7 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState) {
         // Compute: only with an engine, and not in a read-only document.
         {6791, "-0001"}, {6792, "-0001"}, {6793, "-0001"}, {6794, "-0001"}, {6795, "-0001"}, {6815, "-0001"},
         {6836, "-0001"}, {6837, "-0001"}, {6778, "-0001"}, {6779, "-0001"}, {6878, "-0001"}, {6885, "-0001"},
+        {6880, "-0001"}, {6928, "-0001"},
         // Window: with a document window.
         {57648, "01111"}, {57650, "01111"}, {57651, "01111"},
         // Help: no help documents installed; About has no handler yet.

@@ -812,6 +812,58 @@ TEST_F(ViewCommands, PlotCommandsPutAFrameWithTheSelectedFunctionsPlotIntoTheDoc
     EXPECT_EQ(Tex(*view), before);
     EXPECT_TRUE(Shown(shown_, "could not make this plot")) << (shown_.empty() ? "nothing shown" : shown_.front());
     EXPECT_FALSE(fs::exists(documents_ + "/unplottable-plot1.png"));
+    app_.reset();
+
+    // Nothing selected: the user is told to select what to plot.
+    const std::string emptyPath = WriteDocument("unselected.tex", "Some words.\n\n$\\sin x$\n");
+    ASSERT_TRUE(Start({emptyPath}));
+    ASSERT_NE(app_->ActiveView(), nullptr);
+    ASSERT_TRUE(host_test::StartMaple(engineSettings));
+    const std::string unselected = Tex(*app_->ActiveView());
+    shown_.clear();
+    Run(kPlot2D);
+    host_test::StopMaple();
+    EXPECT_EQ(Tex(*app_->ActiveView()), unselected);
+    EXPECT_TRUE(Shown(shown_, "select the mathematics to plot")) << (shown_.empty() ? "nothing shown" : shown_.front());
+}
+
+// Fit Curve to Data asks its method in its dialog: the method chosen is the
+// fit the engine makes of the selected data, and it is remembered; Cancel
+// sends nothing.
+TEST_F(ViewCommands, FitCurveAsksItsMethodAndTheEngineFitsByIt) {
+    constexpr unsigned kFitCurve = 0x1A82;
+    struct Case {
+        const char* name;
+        std::vector<std::string> answer;  // method, degree, dependent column
+        const char* expected;             // in the document after the fit
+        int method;                       // remembered
+    };
+    const Case cases[] = {
+        {"a line", {"0", "1", "0"}, "y=\\frac{5}{2}x+\\frac{1}{3}", 1},
+        {"a line through the origin", {"1", "1", "0"}, "y=\\frac{37}{14}x", 2},
+        {"dependent values in the first column", {"0", "1", "1"}, "y=\\frac{15}{38}x-\\frac{2}{19}", 1},
+    };
+    host_test::FolderSettings engineSettings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteDocument("data.tex", "$\\begin{pmatrix}1&3\\\\2&5\\\\3&8\\end{pmatrix}$\n");
+        LumenwriteView* view = SelectAllWithMaple(path, engineSettings);
+        ASSERT_NE(view, nullptr);
+        const std::string before = Tex(*view);
+        ASSERT_TRUE(Run(kFitCurve));  // cancelled
+        ASSERT_FALSE(forms_.empty());
+        EXPECT_EQ(forms_.back(), 6334u);
+        EXPECT_EQ(Tex(*view), before);
+        formAnswers_.push_back(c.answer);
+        ASSERT_TRUE(Run(kFitCurve));
+        const std::string after = Tex(*view);
+        EXPECT_NE(after.find(c.expected), std::string::npos) << after;
+        int remembered = -1;
+        ASSERT_TRUE(app_->Settings()->GetInt(1131, 1132, remembered, 6));
+        EXPECT_EQ(remembered, c.method);
+        host_test::StopMaple();
+        app_.reset();
+    }
 }
 
 // The plot members of automation (Plot2DRect, Plot3DRect: an edit command

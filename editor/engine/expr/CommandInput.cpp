@@ -152,6 +152,24 @@ bool FunctionHead(const EngineExprList& list, ByteBuffer& parameters, std::strin
         name = DefinedName(head);
         arguments = fence->Open() == engine_delim::kParen ? static_cast<const EngineExprList*>(fence->Part(1)) : nullptr;
         equals = 3;
+    } else if (head && list.ChildAt(2) && list.ChildAt(2)->Kind() == kVector) {
+        // Several parameters, "g(x,y)", are read as a bracketed sequence:
+        // each of its entries must be one name.
+        const auto* sequence = static_cast<const EngineVectorNode*>(list.ChildAt(2));
+        name = sequence->UseParentheses() && sequence->Entries() ? DefinedName(head) : std::string();
+        equals = 3;
+        if (name.empty() || !IsChar(list.ChildAt(equals), u'=') || list.ChildCount() <= equals)
+            return false;
+        for (unsigned i = 1; i <= sequence->ChildCount(); ++i) {
+            const EngineExprNode* entry = sequence->ChildAt(i);
+            const EngineExprNode* only = entry && entry->ChildCount() == 1 ? entry->ChildAt(1) : nullptr;
+            if (!only || DefinedName(only).empty())
+                return false;
+            if (i > 1)
+                Put(parameters, ",");
+            only->WriteEngineInput(parameters, translator, dialect);
+        }
+        return sequence->ChildCount() > 0;
     }
     if (name.empty() || !arguments || arguments->IsEmpty() || !IsChar(list.ChildAt(equals), u'=') ||
         list.ChildCount() <= equals)

@@ -322,6 +322,15 @@ bool Reader::ReadItem(DocNode& list)
         return true;
     }
     if (c == '\'') {
+        // Primes with nothing before them (y^{'}: the superscript's own
+        // text) are the prime characters themselves.
+        if (list.ChildCount() == 0) {
+            while (i_ < s_.size() && s_[i_] == '\'') {
+                ++i_;
+                list.Append(DocNode::SpecChar(u'\u2032'));
+            }
+            return true;
+        }
         ++i_;
         // Primes are a superscript of the item before them.
         auto script = std::make_unique<DocNode>(kScript);

@@ -131,6 +131,37 @@ void ExpandSlashFences(DocNode& list)
     }
 }
 
+// The commands of the matrix family (adjoint to the QR decomposition) work
+// on a matrix: a selection that is one matrix typed between double bars
+// (Vmatrix) or vertical bars (vmatrix) is that matrix to them, the fence
+// being how it was typed. Elsewhere such a matrix is its norm or its
+// determinant.
+bool IsMatrixCommand(int command)
+{
+    return command >= 20010 && command <= 20048;
+}
+
+void TakeMatrixOutOfItsBars(DocNode& list)
+{
+    if (list.ChildCount() != 1)
+        return;
+    DocNode* only = list.ChildAt(1);
+    if (only->Kind() == docmath::kMatrix) {
+        if (only->Code() == docmath::kDeterminantMatrix || only->Code() == docmath::kNormMatrix)
+            only->SetCode(0);
+        return;
+    }
+    if (only->Kind() != docmath::kFence || only->Left() != docmath::kDelimDoubleBar ||
+        only->Right() != docmath::kDelimDoubleBar)
+        return;
+    DocNode* content = only->ContentList();
+    if (!content || content->ChildCount() != 1 || content->ChildAt(1)->Kind() != docmath::kMatrix)
+        return;
+    std::unique_ptr<DocNode> matrix = content->TakeChild(1);
+    list.TakeChild(1);
+    list.InsertChild(std::move(matrix), 1);
+}
+
 // The operator characters of the document's operator nodes.
 EngineBigOpNode::Op BigOpOf(int code)
 {
@@ -459,6 +490,8 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
         list.FlattenGroups();
         ExpandSlashFences(list);
         SplitDocumentWords(list);
+        if (kind_ == kTopLevel && IsMatrixCommand(translator.Command()))
+            TakeMatrixOutOfItsBars(list);
     }
     items_.clear();
     int result = 1;

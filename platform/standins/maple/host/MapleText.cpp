@@ -184,6 +184,30 @@ static std::size_t StatevalfCall(std::string_view s, std::size_t i, std::string&
     return at;
 }
 
+// root(x, n) at i (just after the name): the engine's root(n, x), each
+// argument translated; 0 when no call of two arguments follows.
+static std::size_t SwappedRootCall(std::string_view s, std::size_t i, std::string& call) {
+    std::size_t at = SkipSpace(s, i);
+    if (at >= s.size() || s[at] != '(') return 0;
+    const std::size_t open = at;
+    std::size_t comma = std::string_view::npos;
+    int depth = 0;
+    for (; at < s.size(); ++at) {
+        const char c = s[at];
+        if (c == '(' || c == '[' || c == '{') ++depth;
+        else if (c == ')' || c == ']' || c == '}') {
+            if (--depth == 0) break;
+        } else if (c == ',' && depth == 1) {
+            if (comma != std::string_view::npos) return 0;
+            comma = at;
+        }
+    }
+    if (at >= s.size() || comma == std::string_view::npos) return 0;
+    call = "root(" + TranslateInput(s.substr(comma + 1, at - comma - 1)) + "," +
+           TranslateInput(s.substr(open + 1, comma - open - 1)) + ")";
+    return at + 1;
+}
+
 std::string TranslateInput(std::string_view s) {
     static const std::unordered_map<std::string_view, std::string_view> names = {
         {"infinity", "(+infinity)"},
@@ -263,6 +287,17 @@ std::string TranslateInput(std::string_view s) {
                 if (e > k && close < s.size() && s[close] == ']') {
                     word = s.substr(k, e - k);
                     j = close + 1;
+                }
+            }
+            // Maple's root(x, n) is the n-th root of x; the engine's root
+            // takes its two arguments the other way round.
+            if (word == "root") {
+                std::string call;
+                const std::size_t after = SwappedRootCall(s, j, call);
+                if (after != 0) {
+                    out += call;
+                    i = after;
+                    continue;
                 }
             }
             auto it = names.find(word);

@@ -67,7 +67,7 @@ std::string RenameWords(std::string_view s, Map map) {
 const std::unordered_map<std::string_view, std::string_view>& InputWords() {
     static const std::unordered_map<std::string_view, std::string_view> words = {
         {"PI", "Pi"}, {"E", "exp(1)"}, {"DIGITS", "Digits"}, {"TRUE", "true"}, {"FALSE", "false"},
-        {"UNKNOWN", "FAIL"}, {"fact", "factorial"}, {"surd", "root"}, {"gamma", "GAMMA"}, {"zeta", "Zeta"},
+        {"UNKNOWN", "FAIL"}, {"fact", "factorial"}, {"gamma", "GAMMA"}, {"zeta", "Zeta"},
         {"sign", "signum"}, {"arg", "argument"}, {"besselI", "BesselI"}, {"besselJ", "BesselJ"},
         {"besselK", "BesselK"}, {"besselY", "BesselY"}, {"float", "evalf"}, {"testtype", "type"},
         {"bool", "testeq"}, {"Dom::Matrix", "matrix"}, {"_or", "`or`"}, {"_and", "`and`"},
@@ -82,7 +82,7 @@ const std::unordered_map<std::string_view, std::string_view>& InputWords() {
 const std::unordered_map<std::string_view, std::string_view>& OutputWords() {
     static const std::unordered_map<std::string_view, std::string_view> words = {
         {"Pi", "PI"}, {"true", "TRUE"}, {"false", "FALSE"}, {"GAMMA", "gamma"}, {"Zeta", "zeta"},
-        {"signum", "sign"}, {"factorial", "fact"}, {"root", "surd"}, {"argument", "arg"},
+        {"signum", "sign"}, {"factorial", "fact"}, {"argument", "arg"},
         {"BesselI", "besselI"}, {"BesselJ", "besselJ"}, {"BesselK", "besselK"}, {"BesselY", "besselY"},
     };
     return words;

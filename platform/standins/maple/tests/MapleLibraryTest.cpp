@@ -112,6 +112,7 @@ TEST_F(MapleLibrary, ComputationTable) {
         {"1/3+1/6;", "1/2"},
         {"sqrt(8);", "2*sqrt(2)"},
         {"(-8)^(1/3)*0+27^(1/3);", "3"},
+        {"root(27,3)+surd(-8,3)+root(16,4);", "3"},
         {"expand((x+1)^3);", "x^3+3*x^2+3*x+1"},
         {"factor(x^2-1);", "(x-1)*(x+1)"},
         {"simplify(sin(x)^2+cos(x)^2);", "1"},

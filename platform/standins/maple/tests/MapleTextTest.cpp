@@ -42,6 +42,8 @@ TEST(MapleText, TranslatesMapleInput) {
         {"_EnvExplicit:=true", "lwU_EnvExplicit:=true"},
         {"q2a:=q12b+q3+q+unassign('q2a')", "lwQ_q2a:=lwQ_q12b+q3+q+unassign('lwQ_q2a')"},
         {"solve(x=1,x)", "csolve(x=1,x)"},
+        {"root(27,3)+surd(8,3)+root(f(a,b), n+1)", "root(3,27)+surd(8,3)+root( n+1,f(a,b))"},
+        {"root(x)", "root(x)"},
         {"Re(z)+Im(z)+conjugate(z)", "re(z)+im(z)+conj(z)"},
         {"`infinity`+\"Matrix\"+myinfinity", "`infinity`+\"Matrix\"+myinfinity"},
         // Statistics and distributions: the library's procedures.

@@ -15,7 +15,8 @@ TEST(MupadText, CommandsComeInTheHostsReading) {
         {"DIGITS:=20:", "Digits:=20:"},
         {"testtype(x, Dom::Matrix);", "type(x, matrix);"},
         {"bool(a=b) or bool(c=d);", "testeq(a=b) or testeq(c=d);"},
-        {"fact(5)+surd(8,3)+gamma(x);", "factorial(5)+root(8,3)+GAMMA(x);"},
+        // (surd is the host's too, with its arguments in the same order)
+        {"fact(5)+surd(8,3)+gamma(x);", "factorial(5)+surd(8,3)+GAMMA(x);"},
         {"hold(int)(x^2,x);", "Int(x^2,x);"},
         // names inside strings and other names are left alone
         {"print(\"PI\"), PIE;", "print(\"PI\"), PIE;"},
@@ -51,7 +52,7 @@ TEST(MupadText, ResultsComeBackInMupadsWords) {
         {"2*Pi", "2*PI"},
         {"true", "TRUE"},
         {"false or Pie", "FALSE or Pie"},
-        {"GAMMA(x)+signum(y)+factorial(n)+root(8,3)", "gamma(x)+sign(y)+fact(n)+surd(8,3)"},
+        {"GAMMA(x)+signum(y)+factorial(n)+surd(8,3)", "gamma(x)+sign(y)+fact(n)+surd(8,3)"},
         {"BesselJ(0,x)", "besselJ(0,x)"},
         {"\"true\"", "\"true\""},
     };
