@@ -626,7 +626,11 @@ void DrawFacade::FillRange(DeviceKey key, DrawPoint from, DrawPoint to) {
 }
 
 void DrawFacade::InvertRange(DeviceKey key, DrawPoint from, DrawPoint to) {
-    if (lwp::DeviceContext* dc = Device(key)) dc->InvertRect(ToL(Normalised(from, to)));
+    lwp::DeviceContext* dc = Device(key);
+    if (!dc) return;
+    const DrawRect area = Normalised(from, to);
+    dc->InvertRect(ToL(area));
+    if (view && key == view->OwnControllerKey() && !IsPrintDevice(key)) view->ImageChanged(area);
 }
 
 void DrawFacade::SetGlobalMode(std::uint8_t value) { SetAppGlobal(value); }
