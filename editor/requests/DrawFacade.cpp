@@ -630,7 +630,10 @@ void DrawFacade::InvertRange(DeviceKey key, DrawPoint from, DrawPoint to) {
     if (!dc) return;
     const DrawRect area = Normalised(from, to);
     dc->InvertRect(ToL(area));
-    if (view && key == view->OwnControllerKey() && !IsPrintDevice(key)) view->ImageChanged(area);
+    // The screen's own image (its keys are the view's and its controller's).
+    if (!view || IsPrintDevice(key)) return;
+    if (DeviceMetricsList* screen = view->GetDrawContext(view->OwnControllerKey()); screen && screen->dc == dc)
+        view->ImageChanged(area);
 }
 
 void DrawFacade::SetGlobalMode(std::uint8_t value) { SetAppGlobal(value); }
