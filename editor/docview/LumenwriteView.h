@@ -88,6 +88,7 @@ public:
     void UpdateWindow() override;
     void Redraw() override;
     void InvalidateRect(const DrawRect& rect) override;
+    void ImageChanged(const DrawRect& rect) override;
     void NotifyObserversBrief(DeviceKey) override {}
     void SetScrollBar(bool vertical, std::int32_t position, std::int32_t page) override;
     void FreeDrawContexts(DeviceKey key) override;

@@ -226,6 +226,13 @@ void LumenwriteView::InvalidateRect(const DrawRect& rect) {
     if (!area.isEmpty()) update(area);
 }
 
+void LumenwriteView::ImageChanged(const DrawRect& rect) {
+    // A change made by a paint is shown with that paint; one made between
+    // paints (the highlight following Shift+arrows or a drag) would
+    // otherwise stay in the image, unseen, until something else repaints.
+    if (!painting_) InvalidateRect(rect);
+}
+
 void LumenwriteView::UpdateWindow() {
     // What waits is painted at the next turn of the event loop, never
     // inside the request that asked: the editing executor is not re-entrant,

@@ -133,19 +133,13 @@ TextString ContentText(DocumentContext* context)
 }
 
 // Records an insertion from `start` (a location text) to the position,
-// with the paragraph's text from before it: a typing record that the
-// insertion continues (same part, its end where this one starts) is
-// extended instead.
+// with the paragraph's text from before it. Each typing request is a step
+// of its own: undo takes back what one key (or one committed input text)
+// typed.
 void RecordInsertion(EditPosition& at, const TextString& start, std::int32_t kind, const TextString& before,
                      std::int32_t state = 0, const TextString* rangeEnd = nullptr)
 {
     const TextString end = at.WriteLocation();
-    EditUndoStep* current = CurrentRecord(at);
-    if (kind == EditUndoStep::kTypeOver && state == 0 && current && current->kind == EditUndoStep::kTypeOver &&
-        current->state == 0 && current->hasPartText && current->endText == start) {
-        current->endText = end;
-        return;
-    }
     auto step = std::make_unique<EditUndoStep>();
     step->kind = kind;
     step->state = state;

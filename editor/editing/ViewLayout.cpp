@@ -1520,9 +1520,11 @@ void ViewLayout::InvertHighlight(TextDrawState* drawState, const EditPosition* f
             XOnLine(i, *last, drawState, x2, nullptr);
         if (x2 <= x1)
             continue;
+        // The layout's y grows upward from the window's top; the device's
+        // grows downward.
         const std::int32_t top = LineTop(i);
-        drawState->Facade()->InvertRange(drawState->Key(), DrawPoint{x1, top},
-                                         DrawPoint{x2, top - line.SizeAlong(false)});
+        drawState->Facade()->InvertRange(drawState->Key(), DrawPoint{x1, -top},
+                                         DrawPoint{x2, -(top - line.SizeAlong(false))});
     }
 }
 

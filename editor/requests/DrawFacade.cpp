@@ -626,7 +626,14 @@ void DrawFacade::FillRange(DeviceKey key, DrawPoint from, DrawPoint to) {
 }
 
 void DrawFacade::InvertRange(DeviceKey key, DrawPoint from, DrawPoint to) {
-    if (lwp::DeviceContext* dc = Device(key)) dc->InvertRect(ToL(Normalised(from, to)));
+    lwp::DeviceContext* dc = Device(key);
+    if (!dc) return;
+    const DrawRect area = Normalised(from, to);
+    dc->InvertRect(ToL(area));
+    // The screen's own image (its keys are the view's and its controller's).
+    if (!view || IsPrintDevice(key)) return;
+    if (DeviceMetricsList* screen = view->GetDrawContext(view->OwnControllerKey()); screen && screen->dc == dc)
+        view->ImageChanged(area);
 }
 
 void DrawFacade::SetGlobalMode(std::uint8_t value) { SetAppGlobal(value); }

@@ -41,6 +41,10 @@ public:
     virtual void UpdateWindow() = 0;
     virtual void Redraw() = 0;
     virtual void InvalidateRect(const DrawRect& rect) = 0;
+    // The screen image changed in the rectangle (logical units) outside
+    // the drawing of the lines, as the range's highlight is: the window
+    // must show it.
+    virtual void ImageChanged(const DrawRect& rect) { InvalidateRect(rect); }
     // NotifyObserversBrief of the controller of the key.
     virtual void NotifyObserversBrief(DeviceKey key) = 0;
     virtual void SetScrollBar(bool vertical, std::int32_t position, std::int32_t page) = 0;

@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTest>
 
@@ -320,6 +322,124 @@ TEST_F(ViewInput, AClickLandsInEachPartOfEveryMathematicalNodeAndADragSelectsIns
         EXPECT_EQ(InnermostPart(*controller->OtherEnd()), stops[k].part);
         QTest::qWait(QApplication::doubleClickInterval() / 4);
     }
+}
+
+// The areas the window paints while it is watched.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+    ~PaintWatch() override { widget_->removeEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+};
+
+TEST_F(ViewInput, ASelectionReachesTheWindowAsItIsMade) {
+    // The highlight is drawn into the screen image between paints; the
+    // window must paint the area it covers, or the user sees no selection.
+    const std::string path = WriteDocument("select.tex", "Lumen first line of text.\n");
+    LumenwriteView* view = Open(path);
+    ASSERT_NE(view, nullptr);
+    QTest::keyClick(view, Qt::Key_End);
+    QApplication::processEvents();
+    QPoint end;
+    int height = 0;
+    ASSERT_TRUE(CaretPixel(*view, end, &height));
+    const QImage plain = PageArea(*view);
+    // The area between two caret places on the line, less a pixel around.
+    const auto between = [&](QPoint a, QPoint b) {
+        return QRect(QPoint(std::min(a.x(), b.x()) + 1, a.y() - height + 2), QPoint(std::max(a.x(), b.x()) - 1, a.y() - 1));
+    };
+    const struct {
+        const char* how;
+        bool mouse;
+    } cases[] = {{"Shift+Left", false}, {"mouse drag", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        QTest::keyClick(view, Qt::Key_End);
+        QApplication::processEvents();
+        PaintWatch watch(view);
+        if (c.mouse) {
+            const QPoint from = end - QPoint(60, height / 3);
+            QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
+            QTest::mouseMove(view, from - QPoint(20, 0));
+            QTest::mouseMove(view, from - QPoint(40, 0));
+            QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, from - QPoint(40, 0));
+        } else {
+            for (int i = 0; i < 5; ++i) QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier);
+        }
+        QApplication::processEvents();
+        ASSERT_NE(view->Controller()->OtherEnd(), nullptr) << "a range is made";
+        DrawPoint a, b;
+        DrawExtent box;
+        ASSERT_TRUE(view->Controller()->Display()->PositionBox(view->Controller()->Caret(), a, box));
+        ASSERT_TRUE(view->Controller()->Display()->PositionBox(*view->Controller()->OtherEnd(), b, box));
+        const QRect range = between(view->LogicalToPixel(a), view->LogicalToPixel(b));
+        ASSERT_GT(range.width(), 10);
+        EXPECT_TRUE(watch.painted.contains(range)) << "the window paints the highlighted area";
+        const QImage selected = PageArea(*view);
+        EXPECT_NE(selected.copy(range), plain.copy(range)) << "the highlight is in the picture";
+    }
+}
+
+TEST_F(ViewInput, UndoGoesBackEditByEditAndRedoComesForwardEachStepPaintedAtOnce) {
+    const std::string path = WriteDocument("steps.tex", "Start\n");
+    LumenwriteView* view = Open(path);
+    ASSERT_NE(view, nullptr);
+    QTest::keyClick(view, Qt::Key_End);
+    // What the window shows (the screen image, less the caret drawn over
+    // it) once the events of a key are handled.
+    const auto shown = [&] {
+        QApplication::processEvents();
+        const QImage page = PageArea(*view);
+        return view->ScreenDevice()->Image()->copy(page.rect());
+    };
+    constexpr int kEdits = 12;
+    constexpr unsigned kUndo = 57643, kRedo = 57644;
+    std::vector<std::string> texts{Text(*view)};
+    std::vector<QImage> pictures{shown()};
+    for (int i = 0; i < kEdits; ++i) {
+        // The caret leaves and comes back: each letter is an edit of its own.
+        QTest::keyClick(view, Qt::Key_Left);
+        QTest::keyClick(view, Qt::Key_Right);
+        QTest::keyClicks(view, i % 2 ? "w" : "m");
+        texts.push_back(Text(*view));
+        pictures.push_back(shown());
+        ASSERT_NE(texts.back(), texts[texts.size() - 2]);
+    }
+    for (int step = 1; step <= kEdits; ++step) {
+        SCOPED_TRACE(step);
+        EXPECT_TRUE(view->CommandStateOf(kUndo).enabled) << "Undo is offered";
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Text(*view), texts[kEdits - step]);
+        EXPECT_EQ(shown(), pictures[kEdits - step]) << "the undone step is painted";
+    }
+    EXPECT_FALSE(view->CommandStateOf(kUndo).enabled) << "nothing is left to undo";
+    for (int step = 1; step <= kEdits; ++step) {
+        SCOPED_TRACE(step);
+        EXPECT_TRUE(view->CommandStateOf(kRedo).enabled) << "Redo is offered";
+        QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(Text(*view), texts[step]);
+        EXPECT_EQ(shown(), pictures[step]) << "the redone step is painted";
+    }
+    EXPECT_FALSE(view->Controller()->CanRedo());
+    // A redone step is undone again; a new edit then ends the redo list.
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(*view), texts[kEdits - 1]);
+    QTest::keyClicks(view, "q");
+    EXPECT_FALSE(view->Controller()->CanRedo());
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(*view), texts[kEdits - 1]);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(*view), texts[kEdits - 2]);
 }
 
 TEST_F(ViewInput, PageDownWheelAndZoomMoveTheView) {

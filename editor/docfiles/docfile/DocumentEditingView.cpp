@@ -258,9 +258,37 @@ int DocumentFileObject::SetStoreMode(int mode)
     return previous;
 }
 
+void DocumentFileObject::KeepCurrentUndo()
+{
+    if (undoCursor_ == 0)
+        return;
+    ElementRef* ref = Element(static_cast<int>(undoCursor_));
+    PendingChange* change = ref ? PendingOf(ref->Container()) : nullptr;
+    // A kept record takes the new step's changes into itself.
+    if (!change || change->keep)
+        return;
+    // A record whose paragraphs wait in the part's undo table (or that
+    // moved labels or fields there) lives only while it is the part's
+    // change: once a newer record replaces it, it and every record before
+    // it can no longer be taken back.
+    const bool whole = change->owner && !ref->HasUndo() && change->labels.GetLength() == 0 &&
+                       change->forms.GetLength() == 0;
+    if (!whole) {
+        earlierUndo_.clear();
+        return;
+    }
+    earlierUndo_.push_back({undoCursor_, std::move(change->owner)});
+    if (earlierUndo_.size() >= kUndoDepth)
+        earlierUndo_.erase(earlierUndo_.begin());
+    // The part's slot is free for the new record, wherever that comes.
+    FreePending(ref->Container());
+}
+
 bool DocumentFileObject::TakeUndoStep(CursorHandle cursor, UndoStep* step, CursorHandle firstMiddle,
                                       CursorHandle lastMiddle, MarkSpecList*)
 {
+    if (step && step != UndoStepRecord())
+        KeepCurrentUndo();
     if (!SaveRangeForUndo(static_cast<int>(cursor), step, static_cast<int>(firstMiddle),
                           static_cast<int>(lastMiddle)))
         return false;
@@ -272,8 +300,21 @@ bool DocumentFileObject::HasUndoStep() { return undoCursor_ != 0 && IsChangePend
 
 void DocumentFileObject::DiscardUndoStep()
 {
-    if (undoCursor_ != 0)
-        DiscardPartChange(static_cast<int>(undoCursor_));
+    if (undoCursor_ == 0 || DiscardPartChange(static_cast<int>(undoCursor_)))
+        return;
+    undoCursor_ = 0;
+    // The record before it becomes the current one.
+    while (!earlierUndo_.empty()) {
+        EarlierUndo earlier = std::move(earlierUndo_.back());
+        earlierUndo_.pop_back();
+        if (SaveRangeForUndo(static_cast<int>(earlier.cursor), earlier.owner.get(), 0, 0)) {
+            earlier.owner.release();
+            undoCursor_ = earlier.cursor;
+            return;
+        }
+        // Its part is gone: what lies before it cannot be replayed either.
+        earlierUndo_.clear();
+    }
 }
 
 void DocumentFileObject::SetUndoStepFlags(std::uint32_t flags)

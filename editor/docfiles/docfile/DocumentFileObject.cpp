@@ -109,6 +109,7 @@ void DocumentFileObject::Reset()
         DeletePath(tempStorePath_);
         tempStorePath_ = FileSpec();
     }
+    earlierUndo_.clear();
     pending_.clear();
     graphics_.reset();
     ordinalCursor_.reset();

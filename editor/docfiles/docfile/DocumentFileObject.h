@@ -270,6 +270,9 @@ public:
     // Edit locks.
     static constexpr int kLockParse = 6;
     static constexpr int kLockUndo = 5;
+    // How many undo records the document keeps (the current one and those
+    // before it).
+    static constexpr std::size_t kUndoDepth = 1000;
     // System record kinds of the database.
     enum RecordKind : int {
         kRecordVersion = 2,
@@ -631,4 +634,14 @@ private:
     std::unique_ptr<ContextTagStore> tagRules_;
     CursorHandle undoCursor_ = 0;
     std::map<const TableCursorBase*, std::unique_ptr<PendingChange>> pending_;
+    // The records before the current one, oldest first, each with the
+    // cursor it was recorded through: a discarded current record gives way
+    // to the newest of them, so that undo goes back step by step.
+    struct EarlierUndo {
+        CursorHandle cursor = 0;
+        std::unique_ptr<UndoStep> owner;
+    };
+    std::vector<EarlierUndo> earlierUndo_;
+    // Moves the current record (a new one is coming) to the earlier ones.
+    void KeepCurrentUndo();
 };

@@ -86,9 +86,11 @@ TEST_F(DisplayStateTest, AHighlightOverTwoPartsCoversTheEndOfOneLineAndTheStartO
     ASSERT_EQ(view.controller->RangeState(), 2);
     const auto highlight = view.facade.Highlight();
     ASSERT_EQ(highlight.size(), 2u);
-    // The lines' tops: the first line's is 0, the second's below it.
+    // The lines' tops on the device, whose y grows downward: the first
+    // line's is 0, the second's below it.
     EXPECT_EQ(highlight.at(0), (Spans{{20, 50}}));
-    EXPECT_EQ(highlight.begin()->second, (Spans{{0, 20}}));
+    EXPECT_GT(highlight.rbegin()->first, 0);
+    EXPECT_EQ(highlight.rbegin()->second, (Spans{{0, 20}}));
     // Deleting the range removes the highlight and shows the caret.
     ASSERT_TRUE(view.Run(8));
     EXPECT_EQ(view.file.AllText(), "alta");

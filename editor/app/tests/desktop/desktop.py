@@ -444,7 +444,7 @@ def ink_rows(view):
     check(len(rows) > 0, "the page shows text")
     top = rows[0]
     bottom = top
-    while bottom + 1 < view.shape[0] and not is_white(view[bottom + 1]).all():
+    while bottom + 1 < view.shape[0] and not is_white(view[bottom + 1:bottom + 2]).all():
         bottom += 1
     return int(top), int(bottom)
 
