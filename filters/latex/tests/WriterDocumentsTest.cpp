@@ -368,6 +368,15 @@ TEST_F(WriterTest, ItemMarksKeptAsATeXFieldByAnEditAreStillItems)
     EXPECT_NE(out.find("\\item[x] Text itemize."), std::string::npos) << out;
 }
 
+// The editor's model writes an edited paragraph's line breaks as
+// \lbreakskip{glue}: the saved file has LaTeX's own line breaks.
+TEST_F(WriterTest, LineBreaksOfAnEditedParagraphAreLaTeXLineBreaks)
+{
+    const std::string out = WriteTokens({Token("tag=\"Body Text\"",
+                                               "One\\lbreakskip{} two\\lbreakskip*{}three\\lbreakskip{2pt}four.")});
+    EXPECT_NE(out.find("One\\\\ two\\\\*three\\\\[2pt]four."), std::string::npos) << out;
+}
+
 TEST_F(WriterTest, TagsBecomeEnvironmentsSectionsOrTaggedParagraphs)
 {
     const std::string out = WriteTokens({

@@ -427,15 +427,32 @@ int ConvertText(const char* text, int length, int firstFlags)
         if (InMath() && nameEnd < length && text[nameEnd] == '{' && IsTextArgumentCommand(name))
             textArgumentEnd = std::max(textArgumentEnd, MatchGroup(text, nameEnd, length));
 
-        if (name == "\\\\" ) {
+        // The editor's model writes a line break as \lbreakskip{glue}
+        // (starred: no page break): it is LaTeX's \\, \\* or \\[glue],
+        // which the reader reads back as the line break it was.
+        std::string lineBreak;
+        int breakEnd = nameEnd;
+        if (name == "\\\\") {
+            lineBreak = "\\\\";
+        } else if (name == "\\lbreakskip") {
+            int p = nameEnd + (starred ? 1 : 0);
+            Arg glue = NextBraced(text, p, length);
+            if (glue.Present()) {
+                lineBreak = starred ? "\\\\*" : "\\\\";
+                const std::string_view amount = glue.Inner(text);
+                if (!amount.empty()) lineBreak += "[" + std::string(amount) + "]";
+                breakEnd = glue.end + 1;
+            }
+        }
+        if (!lineBreak.empty()) {
             if (w.inAbstract && !w.moving) {
-                flow.Piece("\\\\", PieceFlag::kPercentAfter | PieceFlag::kPercentBeforeNext |
-                                       PieceFlag::kLineBreakAfter);
+                flow.Piece(lineBreak, PieceFlag::kPercentAfter | PieceFlag::kPercentBeforeNext |
+                                          PieceFlag::kLineBreakAfter);
             } else {
                 if (w.moving) flow.run += "\\protect";
-                flow.run += "\\\\";
+                flow.run += lineBreak;
             }
-            pos = nameEnd;
+            pos = breakEnd;
             continue;
         }
         if (name == "\\QCOM") {
