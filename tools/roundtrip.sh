@@ -8,7 +8,12 @@
 # as the original (typeset=yes|no|skip); the exit status is not zero when
 # any document fails.
 #
-#   tools/roundtrip.sh FOLDER|FILE.tex [--keep OUTFOLDER]
+#   tools/roundtrip.sh FOLDER|FILE.tex [--edited] [--keep OUTFOLDER]
+#
+# --edited (or LW_ROUNDTRIP_EDITED=1) saves every paragraph as one the user
+# edited: written from the editor's model of it rather than from the text
+# read (an unedited paragraph is saved from the text read, so without it a
+# writing fault of the model shows only once a user edits the paragraph).
 #
 # The driver is build/bin/docroundtrip, which opens and saves through the
 # editor's own document class and services (LW_BUILD_DIR names another build
@@ -74,15 +79,23 @@ if [ "${1:-}" = "--typeset-one" ]; then
 fi
 
 if [ $# -lt 1 ] || [ ! -e "$1" ]; then
-    echo "usage: $0 FOLDER|FILE.tex [--keep OUTFOLDER]" >&2
+    echo "usage: $0 FOLDER|FILE.tex [--edited] [--keep OUTFOLDER]" >&2
     exit 2
 fi
 folder=$1
 shift
 keep=
-if [ "${1:-}" = "--keep" ] && [ $# -ge 2 ]; then
-    keep=$2
-fi
+edited=
+[ "${LW_ROUNDTRIP_EDITED:-0}" = 0 ] || edited=--edited
+while [ $# -gt 0 ]; do
+    case $1 in
+        --keep) [ $# -ge 2 ] || { echo "$0: --keep names a folder" >&2; exit 2; }
+                keep=$2; shift ;;
+        --edited) edited=--edited ;;
+        *) echo "$0: unknown option $1" >&2; exit 2 ;;
+    esac
+    shift
+done
 here=$(cd "$(dirname "$0")/.." && pwd)
 self=$here/tools/$(basename "$0")
 lw_find_driver "$here"
@@ -106,7 +119,7 @@ fi
 mkdir -p "$keep"
 set +e
 lw_private_styles "$work"
-tr '\n' '\0' < "$list" | XDG_CONFIG_HOME="$work/config" xargs -0 "$driver" --styles "$work/styles" --keep "$keep" \
+tr '\n' '\0' < "$list" | XDG_CONFIG_HOME="$work/config" xargs -0 "$driver" $edited --styles "$work/styles" --keep "$keep" \
     > "$work/driver.out"
 status=$?
 set -e

@@ -5,7 +5,15 @@
 // saved again. One line per document with what held; exits with 1 when any
 // document fails, 2 on bad use.
 //
-//   docroundtrip [--keep FOLDER] DOCUMENT.tex ...
+//   docroundtrip [--edited] [--keep FOLDER] DOCUMENT.tex ...
+//
+// --edited saves every paragraph as the editor saves one the user touched:
+// each is opened into its editing model and written back from the model,
+// not from the text the reader gave it (an unedited paragraph is saved
+// from that text, so a fault of the model's writing shows only on the
+// paragraphs a user edits). The checks stay the same: the saved file's
+// words, its paragraphs as read again against the original's, the second
+// save (also made from the model) byte for byte.
 //
 //   docroundtrip --export FILTER [--keep FOLDER] DOCUMENT.tex ...
 //
@@ -122,11 +130,32 @@ LumenwriteDoc* OpenDocument(DocumentTemplate& documents, RoundTripHost& host, co
     return document;
 }
 
+// Every paragraph of the front matter and the body opened into its editing
+// model and marked as changed, as typing in it would: the save then writes
+// it from the model.
+void TouchEveryParagraph(LumenwriteDoc& document) {
+    DocumentFileObject& file = *document.File();
+    for (const char* name : {"Abstract", "MAIN"}) {
+        TableCursor* part = file.FindPart(name);
+        if (!part) continue;
+        ElementRef ref;
+        ref.Attach(part, 0, nullptr);
+        for (bool more = ref.MoveFirst(); more; more = ref.MoveNext()) {
+            DocumentContext* context = file.EditContextFor(ref, document.Tags());
+            if (!context) continue;
+            context->SetTimeStampFlag(true);
+            file.ReleaseContext(ref);
+        }
+        part->SetModified();
+    }
+}
+
 bool Save(LumenwriteDoc& document, const fs::path& target) {
     return document.SaveDocumentTo(FileSpec(TextString(target.string().c_str())), false, LumenwriteDoc::kSaveNewName);
 }
 
-roundtrip::Outcome Run(DocumentTemplate& documents, RoundTripHost& host, const fs::path& source, const fs::path& folder) {
+roundtrip::Outcome Run(DocumentTemplate& documents, RoundTripHost& host, const fs::path& source, const fs::path& folder,
+                       bool edited) {
     roundtrip::Outcome outcome;
     const std::string stem = source.stem().string();
     const fs::path saved = folder / (stem + ".saved.tex");
@@ -140,6 +169,7 @@ roundtrip::Outcome Run(DocumentTemplate& documents, RoundTripHost& host, const f
         }
         outcome.read = true;
         first = docroundtrip::Paragraphs(*document->File());
+        if (edited) TouchEveryParagraph(*document);
         const bool ok = Save(*document, saved);
         document->OnCloseDocument();
         if (!ok) {
@@ -155,6 +185,7 @@ roundtrip::Outcome Run(DocumentTemplate& documents, RoundTripHost& host, const f
         return outcome;
     }
     docroundtrip::CompareParagraphs(first, docroundtrip::Paragraphs(*reopened->File()), outcome);
+    if (edited) TouchEveryParagraph(*reopened);
     const bool savedAgain = Save(*reopened, again);
     reopened->OnCloseDocument();
     outcome.stable = savedAgain && roundtrip::ReadAll(again) == savedText;
@@ -180,18 +211,21 @@ int main(int argc, char** argv) {
     fs::path keep;
     std::string exportFilter;
     bool mathml = false;
+    bool edited = false;
     std::string styles;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--keep" && i + 1 < argc) keep = argv[++i];
         else if (arg == "--export" && i + 1 < argc) exportFilter = argv[++i];
         else if (arg == "--mathml") mathml = true;
+        else if (arg == "--edited") edited = true;
         else if (arg == "--styles" && i + 1 < argc) styles = argv[++i];
         else sources.emplace_back(arg);
     }
     if (sources.empty()) {
         std::fprintf(stderr,
-                     "usage: docroundtrip [--export FILTER [--mathml]] [--styles FOLDER] [--keep FOLDER] DOCUMENT.tex ...\n");
+                     "usage: docroundtrip [--export FILTER [--mathml] | --edited] [--styles FOLDER] [--keep FOLDER] "
+                     "DOCUMENT.tex ...\n");
         return 2;
     }
     const fs::path program = fs::canonical("/proc/self/exe");
@@ -255,7 +289,7 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
                 continue;
             }
-            const roundtrip::Outcome o = Run(documents, host, source, folder);
+            const roundtrip::Outcome o = Run(documents, host, source, folder, edited);
             const bool held = o.AllHeld();
             if (!held) ++failures;
             std::printf("%s %s: read=%s words=%s paragraphs=%s stable=%s%s%s\n", held ? "OK  " : "FAIL",

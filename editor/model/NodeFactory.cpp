@@ -384,12 +384,25 @@ Decision Decide(TextRun& scanner, int kind, std::uint16_t style, int mode, NodeS
         seed.code = 2;
         return d;
     case kTokAmpersand:
-        consume();
         if (mode == 2) {
+            consume();
             make(NodeClass::Space, false);
             seed.values[1] = 11;
             return d;
         }
+        // An alignment tab outside an alignment (the body of an environment
+        // of the document's own that TeX sets as a table) is TeX the editor
+        // keeps as written, as a command it does not know: ending the
+        // reading there lost the rest of the paragraph.
+        if (GetNodeMaker(NodeClass::TexButton)) {
+            token.kind = kTokControlWord;
+            token.text[0] = '&';
+            token.text[1] = 0;
+            token.textLength = 1;
+            make(NodeClass::TexButton, true);
+            return d;
+        }
+        consume();
         d.code = kReadAlignTab;
         return d;
     case 7:

@@ -346,6 +346,37 @@ TEST_F(WriterTest, ListsOpenOnceAndItemsFollowTheirMarkers)
     EXPECT_EQ(out.find("\\begin{itemize}", out.find("\\begin{itemize}") + 1), std::string::npos);
 }
 
+// An edited list item or theorem comes from the editor's model, which
+// keeps the item marks it does not know as a TeX field: the items are
+// written as from the reader's marks (raw, the lists merged and TeX
+// stopped at the unknown mark).
+TEST_F(WriterTest, ItemMarksKeptAsATeXFieldByAnEditAreStillItems)
+{
+    const std::vector<std::pair<std::string, std::string>> marks = {
+        {"enumerate", "\\QLS{}"}, {"enumerate", "\\QLS{}"}, {"itemize", "\\QLI{x}"}};
+    std::vector<std::string> read;
+    std::vector<std::string> edited;
+    for (const auto& [list, mark] : marks) {
+        const std::string attributes = "tag=\"Body Text\" et=\"" + list + "\"";
+        read.push_back(Token(attributes, "\\QIT{" + mark + "}Text " + list + "."));
+        edited.push_back(Token(attributes, "\\QTO{TeX}{\\QIT{" + mark + "}}Text " + list + "."));
+    }
+    const std::string out = WriteTokens(edited);
+    EXPECT_EQ(out, WriteTokens(read));
+    EXPECT_EQ(out.find("QIT"), std::string::npos) << out;
+    EXPECT_NE(out.find("\\end{enumerate}\n\n\\begin{enumerate}\n\\item Text"), std::string::npos) << out;
+    EXPECT_NE(out.find("\\item[x] Text itemize."), std::string::npos) << out;
+}
+
+// The editor's model writes an edited paragraph's line breaks as
+// \lbreakskip{glue}: the saved file has LaTeX's own line breaks.
+TEST_F(WriterTest, LineBreaksOfAnEditedParagraphAreLaTeXLineBreaks)
+{
+    const std::string out = WriteTokens({Token("tag=\"Body Text\"",
+                                               "One\\lbreakskip{} two\\lbreakskip*{}three\\lbreakskip{2pt}four.")});
+    EXPECT_NE(out.find("One\\\\ two\\\\*three\\\\[2pt]four."), std::string::npos) << out;
+}
+
 TEST_F(WriterTest, TagsBecomeEnvironmentsSectionsOrTaggedParagraphs)
 {
     const std::string out = WriteTokens({

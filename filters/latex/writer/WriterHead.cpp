@@ -778,6 +778,10 @@ int WriteHead(const FilterInfo* info)
     // 22.
     if (!WriteOutputLine({}, 1)) return 0;
     CollectVerbatimNames(info);
+    // Every class family's body tells theorems from lists: without them an
+    // AMS or REVTeX document's theorems of one kind in a row were written
+    // as one, the second's head lost.
+    CollectTheorems(info);
     // 23. The class family's head.
     if (w.savedClass.find("{revtex}") != std::string::npos) {
         w.revtexMode = true;

@@ -427,15 +427,32 @@ int ConvertText(const char* text, int length, int firstFlags)
         if (InMath() && nameEnd < length && text[nameEnd] == '{' && IsTextArgumentCommand(name))
             textArgumentEnd = std::max(textArgumentEnd, MatchGroup(text, nameEnd, length));
 
-        if (name == "\\\\" ) {
+        // The editor's model writes a line break as \lbreakskip{glue}
+        // (starred: no page break): it is LaTeX's \\, \\* or \\[glue],
+        // which the reader reads back as the line break it was.
+        std::string lineBreak;
+        int breakEnd = nameEnd;
+        if (name == "\\\\") {
+            lineBreak = "\\\\";
+        } else if (name == "\\lbreakskip") {
+            int p = nameEnd + (starred ? 1 : 0);
+            Arg glue = NextBraced(text, p, length);
+            if (glue.Present()) {
+                lineBreak = starred ? "\\\\*" : "\\\\";
+                const std::string_view amount = glue.Inner(text);
+                if (!amount.empty()) lineBreak += "[" + std::string(amount) + "]";
+                breakEnd = glue.end + 1;
+            }
+        }
+        if (!lineBreak.empty()) {
             if (w.inAbstract && !w.moving) {
-                flow.Piece("\\\\", PieceFlag::kPercentAfter | PieceFlag::kPercentBeforeNext |
-                                       PieceFlag::kLineBreakAfter);
+                flow.Piece(lineBreak, PieceFlag::kPercentAfter | PieceFlag::kPercentBeforeNext |
+                                          PieceFlag::kLineBreakAfter);
             } else {
                 if (w.moving) flow.run += "\\protect";
-                flow.run += "\\\\";
+                flow.run += lineBreak;
             }
-            pos = nameEnd;
+            pos = breakEnd;
             continue;
         }
         if (name == "\\QCOM") {
@@ -480,6 +497,19 @@ int ConvertText(const char* text, int length, int firstFlags)
             if (b.Present()) {
                 std::string body = RestoreUnpairedBraces(b.Inner(text));
                 if (body.empty()) body = std::string(a.Inner(text));
+                // The editor's model does not know the item marks the
+                // reader gave a list item or a theorem: once the paragraph
+                // is edited they come back as a TeX field. They are still
+                // the paragraph's item marks (written raw, the list would
+                // lose its items and TeX would stop at \QIT).
+                if (body.compare(0, 5, "\\QIT{") == 0) {
+                    Arg marks = NextMarkupBraced(body.c_str(), 4, static_cast<int>(body.size()));
+                    if (marks.Present() && static_cast<std::size_t>(marks.end) + 1 == body.size()) {
+                        w.itemMarkers = std::string(marks.Inner(body.c_str()));
+                        pos = b.end + 1;
+                        continue;
+                    }
+                }
                 if (w.inEquation && a.Inner(text) == "eqno") w.eqno = true;
                 // A numbering group's end kept where the document has it
                 // (its last display in an earlier paragraph) closes the

@@ -88,6 +88,24 @@ TEST_F(TextKinds, SpaceArgumentsOfWrongFormAreReadAsTheyCan) {
     }
 }
 
+// An alignment tab outside an alignment (an environment of the document's
+// own that TeX sets as a table) is kept as TeX; it once ended the reading
+// and the rest of the paragraph was lost.
+TEST_F(TextKinds, AnAlignmentTabInRunningTextKeepsTheRestOfTheParagraph) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"first & one, second & two", "first \\QTO{TeX}{&} one, second \\QTO{TeX}{&} two"},
+        {"a&b", "a\\QTO{TeX}{&}b"},
+        {"x &{y} z", "x \\QTO{TeX}{&{y}} z"},
+    };
+    for (const auto& [text, written] : cases) {
+        SCOPED_TRACE(text);
+        std::uint16_t code = 0;
+        auto para = ReadParagraph(text, &code);
+        EXPECT_NE(code, kReadMalformed);
+        EXPECT_EQ(WriteNode(*para), written);
+    }
+}
+
 // ---- Editing at a node ------------------------------------------------------------------------
 
 struct Typed {

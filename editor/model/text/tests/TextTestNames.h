@@ -39,6 +39,8 @@ inline constexpr CharName kCharNames[] = {
     {0xF6A2, "QTR", 1},
     // Frames (pictures).
     {0xF693, "FRAME", 1},
+    // TeX kept as written.
+    {0xF692, "QTO", 7},
     // Spaces.
     {0xF675, ",", 0},
     {0xF676, "!", 0},
