@@ -698,6 +698,9 @@ TEST_F(ViewCommands, ADoubleClickedMupadPlotOpensInThePlotViewer) {
         ASSERT_TRUE(Run(kSelectAll));
         LumenwriteView* view = app_->ActiveView();
         ASSERT_TRUE(Run(kPlot2D));
+        // The selection is painted inverted over what it holds: the caret
+        // goes to the end so that the curve shows in its own colour.
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         // The user double-clicks the frame, found on the screen by the
         // plot's red curve (drawn, the plot is computed).
         view->window()->resize(1000, 800);
