@@ -92,6 +92,42 @@ void WordNode::Invalidate() { SetRecordValueTree(0, 0, false); }
 
 // ---- Measuring helpers ------------------------------------------------------------------
 
+namespace {
+
+// Mathematics sets its letters in the italic of the run's font (the
+// selector of letters); digits, signs and punctuation stay upright.
+constexpr std::int32_t kLetterSelector = 2;
+
+bool SlantedInMath(char16_t code) { return DrawFacade::FontSelectorFor(kLetterSelector, code) > 0; }
+
+// The box of the first units of a word in mathematics, run by run of
+// characters set in the same font; drawn at the point when one is given.
+// Measuring, hit testing and drawing all go through here, so that they
+// agree on every width.
+DrawExtent MathRun(TextDrawState& state, const char16_t* chars, int units, const DrawPoint* at) {
+    DrawExtent total;
+    state.RealizeFont();
+    const int upright = state.Font();
+    int slanted = 0;
+    for (int from = 0; from < units;) {
+        const bool slant = SlantedInMath(chars[from]);
+        int to = from + 1;
+        while (to < units && SlantedInMath(chars[to]) == slant) ++to;
+        if (slant && !slanted) slanted = state.SlantedFont();
+        const int font = slant ? slanted : upright;
+        DrawExtent part;
+        state.Facade()->TextExtent(part, state.Key(), font, chars + from, to - from);
+        if (at) state.Facade()->DrawChars(state.Key(), font, {at->x + total.width, at->y}, chars + from, to - from);
+        total.width += part.width;
+        total.height = std::max(total.height, part.height);
+        total.depth = std::max(total.depth, part.depth);
+        from = to;
+    }
+    return total;
+}
+
+}  // namespace
+
 std::int32_t WordNode::ScriptShift(std::uint16_t style, TextDrawState* state) const {
     if (!(style & 2) || !state || !state->Tags()) return 0;
     std::int32_t on = 0;
@@ -104,6 +140,7 @@ std::int32_t WordNode::ScriptShift(std::uint16_t style, TextDrawState* state) co
 std::int32_t WordNode::WidthOfStops(TextDrawState* state, int count) const {
     if (!state || !state->Facade() || !chars_ || count <= 0) return 0;
     const int units = count >= chars_->Stops() ? chars_->Units() : chars_->UnitOfStop(count);
+    if (InMath()) return MathRun(*state, chars_->Chars(), units, nullptr).width;
     DrawExtent extent;
     state->RealizeFont();
     state->Facade()->TextExtent(extent, state->Key(), state->Font(), chars_->Chars(), units);
@@ -255,7 +292,10 @@ AttrChain* WordNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawStat
     std::int32_t& x = point.x;
     const std::int32_t stored = RecordValue(state ? state->Key() : 0);
     int index = 0;
-    if (state && state->Facade() && chars_ && chars_->Units() > 0) {
+    if (state && state->Facade() && chars_ && chars_->Units() > 0 && InMath()) {
+        // The stops that fit, measured as they are drawn.
+        while (index < Length() && WidthOfStops(state, index + 1) <= x) ++index;
+    } else if (state && state->Facade() && chars_ && chars_->Units() > 0) {
         state->RealizeFont();
         const int fit = state->Facade()->FitText(state->Key(), state->Font(), chars_->Chars(), chars_->Units(), x);
         // The stop whose first unit is the first one that does not fit.
@@ -287,8 +327,12 @@ void WordNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_
         Extent measured;
         if (drawState && drawState->Facade() && chars_) {
             DrawExtent text;
-            drawState->RealizeFont();
-            drawState->Facade()->TextExtent(text, key, drawState->Font(), chars_->Chars(), chars_->Units());
+            if (InMath()) {
+                text = MathRun(*drawState, chars_->Chars(), chars_->Units(), nullptr);
+            } else {
+                drawState->RealizeFont();
+                drawState->Facade()->TextExtent(text, key, drawState->Font(), chars_->Chars(), chars_->Units());
+            }
             measured.height = text.height;
             measured.depth = text.depth;
             measured.width = text.width;
@@ -309,8 +353,12 @@ void WordNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::in
     if (state && state->Facade() && chars_ && chars_->Units() > 0) {
         const std::int32_t shift = record ? record->Value1() : 0;
         DrawPoint point{origin.x, origin.y - shift};
-        state->RealizeFont();
-        state->Facade()->DrawChars(state->Key(), state->Font(), point, chars_->Chars(), chars_->Units());
+        if (InMath()) {
+            MathRun(*state, chars_->Chars(), chars_->Units(), &point);
+        } else {
+            state->RealizeFont();
+            state->Facade()->DrawChars(state->Key(), state->Font(), point, chars_->Chars(), chars_->Units());
+        }
     }
     origin.x += width;
     room += skip - width;

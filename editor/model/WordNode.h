@@ -110,6 +110,8 @@ protected:
 private:
     // The script shift that a style code asks for in a drawing state.
     std::int32_t ScriptShift(std::uint16_t style, TextDrawState* state) const;
+    // The word is set in mathematics (its letters slanted).
+    bool InMath() const { return (Argument() & 2) != 0; }
     // The width of the first count characters in the state's font.
     std::int32_t WidthOfStops(TextDrawState* state, int count) const;
     // Marks the word changed for every drawing context.

@@ -384,6 +384,24 @@ void DrawFacade::SpaceMetrics(DrawExtent& out, DeviceKey key, char16_t, bool fla
     out.depth = FontMetric(key, font, 20);
 }
 
+int DrawFacade::NeedsTextFont(char16_t c) {
+    static constexpr struct {
+        char16_t first, last;
+    } kRanges[] = {
+        {u'A', u'Z'},         {u'a', u'z'},         {0x00C0, 0x017E}, {0x03B1, 0x03F4}, {0xE30B, 0xE32A},
+        {0x0400, 0x04CC},     {0xE042, 0xE042},     {0x3000, 0x33FF}, {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3},
+        {0xD800, 0xDFFF},     {0xF900, 0xFAFF},     {0xFE30, 0xFE6F}, {0xFF00, 0xFFEF},
+    };
+    for (const auto& range : kRanges)
+        if (c >= range.first && c <= range.last) return 128;
+    return 0;
+}
+
+int DrawFacade::FontSelectorFor(std::int32_t selector, char16_t c) {
+    if ((c >= u'0' && c <= u'9') || !NeedsTextFont(c)) return 0;
+    return static_cast<int>((selector < 0 ? -static_cast<std::int64_t>(selector) : selector) & 0xFFFF);
+}
+
 int DrawFacade::MarkClass(char16_t c) {
     if ((c >= 0x0300 && c <= 0x0315) || (c >= 0x032A && c <= 0x032B) || (c >= 0x033D && c <= 0x0341) ||
         c == 0x20D0 || c == 0x20D1 || (c >= 0x20D4 && c <= 0x20D7) || c == 0x20DB || c == 0x20DC ||

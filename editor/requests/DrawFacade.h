@@ -199,6 +199,14 @@ public:
     virtual int CharExtent(DeviceKey key, int font, char16_t code, DrawExtent& out);
     virtual void SpaceMetrics(DrawExtent& out, DeviceKey key, char16_t code, bool flag);
     static int MarkClass(char16_t code);
+    // 128 for the characters that mathematics sets in a text font of its
+    // own (letters of the Latin, Greek lower-case and Cyrillic alphabets,
+    // the wide East Asian characters and surrogate halves), else 0.
+    static int NeedsTextFont(char16_t code);
+    // The font selector that applies to a character of a run set with the
+    // selector: 0 (the run's own font) for decimal digits and characters
+    // that need no text font, else the selector's size (16 bits).
+    static int FontSelectorFor(std::int32_t selector, char16_t code);
     virtual void SetTextColour(DeviceKey key, std::int32_t colour);
     virtual void SetBackColour(DeviceKey key, std::int32_t colour);
     virtual void ResetBackColour(DeviceKey key);

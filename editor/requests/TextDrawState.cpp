@@ -158,6 +158,16 @@ void TextDrawState::RealizeFont() {
     dirty = 0;
 }
 
+int TextDrawState::SlantedFont() {
+    RealizeFont();
+    if (!facade) return font;
+    const int slanted = facade->SelectFont(key, "", 1, -1, size == 0 ? 12 : size);
+    // Back to the state's own font, so that the request of the caller survives.
+    dirty = 1;
+    RealizeFont();
+    return slanted ? slanted : font;
+}
+
 void TextDrawState::DrawUnderline(DrawPoint point, std::int32_t width) {
     if (!facade) return;
     if (dirty) RealizeFont();

@@ -75,6 +75,9 @@ public:
     // Size in points of the text so selected.
     std::int32_t ApplyTextProps(int mode, int sizeKind, int colourClass, const TagRef* tag, bool useDefaults);
     void RealizeFont();
+    // The slanted (italic) form of the font in force, for the letters of
+    // mathematics; the state's own font stays selected on the device.
+    int SlantedFont();
     void SetFlags(std::uint32_t value) { flags = value; }
 
     // The tag waiting to be applied; owned (the maker supplies its deleter).

@@ -208,6 +208,33 @@ TEST_F(ViewPaint, TextTagsAndHeadingsAreDrawnInTheirOwnFonts) {
     EXPECT_GT(ink[kTypewriter].width, ink[kNarrow].width * 3 / 2) << "typewriter text is monospaced";
 }
 
+TEST_F(ViewPaint, LettersInMathematicsAreItalicDigitsAndFunctionNamesUpright) {
+    // Each pair: the same characters in text and in mathematics. Letters in
+    // mathematics take the italic of the text; digits and a function name
+    // stay as the text has them.
+    const std::string path = documents_ + "/mathletters.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n"
+                           "Hammock\n\n\\textit{Hammock}\n\n$Hammock$\n\n"
+                           "1471\n\n$1471$\n\nlim\n\n$\\lim$\n\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 600, 500);
+    ASSERT_NE(view, nullptr);
+    const QImage image = PageArea(*view);
+    Review(image, "math-letters");
+    int linesBottom = 0;
+    const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
+    ASSERT_EQ(bands.size(), 7u);
+    enum { kText, kItalic, kMath, kDigits, kMathDigits, kName, kMathName };
+    std::vector<InkBox> ink;
+    for (const Band& band : bands) ink.push_back(InkIn(image, band));
+    for (const InkBox& box : ink) ASSERT_GT(box.width, 0);
+    EXPECT_GT(ink[kMath].lean, ink[kText].lean + 1) << "letters in mathematics lean";
+    EXPECT_LE(std::abs(ink[kMath].lean - ink[kItalic].lean), 1) << "as italic text does";
+    EXPECT_LE(std::abs(ink[kMath].width - ink[kItalic].width), 2) << "and take the italic's widths";
+    EXPECT_LE(std::abs(ink[kMathDigits].lean - ink[kDigits].lean), 1) << "digits stay upright";
+    EXPECT_LE(std::abs(ink[kMathDigits].width - ink[kDigits].width), 2);
+    EXPECT_LE(std::abs(ink[kMathName].lean - ink[kName].lean), 1) << "a function name stays upright";
+}
+
 TEST_F(ViewPaint, EveryDocumentOfTheTestDataPaintsItsWords) {
     std::vector<std::string> copies;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(LW_TESTDATA_DIR) + "/latex"))

@@ -205,6 +205,27 @@ TEST(DrawFacadeMarks, MarkClasses) {
     for (const auto& c : cases) EXPECT_EQ(DrawFacade::MarkClass(c.code), c.expected) << std::hex << static_cast<int>(c.code);
 }
 
+TEST(DrawFacadeMarks, LettersOfMathematicsTakeTheSelectorsFont) {
+    // Latin letters and Greek lower case take the selector's font; digits,
+    // signs, Greek capitals and private-use symbols keep the run's.
+    const struct {
+        char16_t code;
+        int needs;
+        int selected;
+    } cases[] = {
+        {u'f', 128, 2},    {u'Z', 128, 2},    {0x00E9, 128, 2}, {0x03B1, 128, 2}, {0x03F4, 128, 2},
+        {0x0416, 128, 2},  {u'1', 0, 0},      {u'(', 0, 0},     {u',', 0, 0},     {0x0393, 0, 0},
+        {0x2212, 0, 0},    {0x03F5, 0, 0},    {0xE080, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DrawFacade::NeedsTextFont(c.code), c.needs) << std::hex << static_cast<int>(c.code);
+        EXPECT_EQ(DrawFacade::FontSelectorFor(-2, c.code), c.selected) << std::hex << static_cast<int>(c.code);
+    }
+    // Digits are letters of no font of their own, whatever the selector.
+    EXPECT_EQ(DrawFacade::FontSelectorFor(0x8000, u'7'), 0);
+    EXPECT_EQ(DrawFacade::FontSelectorFor(0x8000, u'x'), 0x8000);
+}
+
 TEST_F(DrawFacadeTest, PointerShapes) {
     EditController* controller = reinterpret_cast<EditController*>(kScreen);
     EXPECT_EQ(facade.SetPointerShape(controller, 2), 1);
