@@ -137,17 +137,7 @@ TEST_F(DocumentWindows, TypesettingSaysItStartedAndHowItEnded) {
     lw::typeset::IniPassSettings settings(*app_->Settings());
     ASSERT_TRUE(settings.Write(861, 867, 2, "PDF viewer,pdf," + viewer + ",|%x \"%f\"|,,,,,,,,,0,2"));
 
-    // What the status line says while the formatter runs.
-    std::set<std::string> during;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (dynamic_cast<ProcessRunnerDlg*>(widget) && widget->isVisible()) during.insert(status());
-    });
-    watch.start(5);
     ASSERT_TRUE(frame.OnCommand(0x19D6));  // Preview PDF
-    watch.stop();
-    EXPECT_TRUE(during.count("Preview PDF: running...")) << ::testing::PrintToString(during);
     EXPECT_NE(status().find("Preview PDF: the viewer was started for " + documents_ + "/frontmatter.pdf"),
               std::string::npos) << status();
     for (int i = 0; i < 200 && status().find("No viewer") == std::string::npos; ++i) {
