@@ -13,17 +13,11 @@
 #include "ItemChooser.h"
 #include "StyleBase.h"
 #include "StyleItem.h"
+#include "UiTestSupport.h"
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "stylesmith_ui_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-    return *qApp;
-}
+using stylesmith_ui_test::App;
 
 // A view that records what reaches it; its store can be made to refuse.
 class RecordingView : public CWYRFormView {

@@ -23,24 +23,12 @@
 #include "StyleDocument.h"
 #include "StylesmithFrame.h"
 #include "platform/registry/Registry.h"
+#include "UiTestSupport.h"
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "stylesmith_ui_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-    return *qApp;
-}
-
-std::string Contents(const std::string& path)
-{
-    std::string text;
-    ReadWholeFile(path, text);
-    return text;
-}
+using stylesmith_ui_test::App;
+using stylesmith_ui_test::Contents;
 
 class MainWindowTest : public ::testing::Test {
 protected:

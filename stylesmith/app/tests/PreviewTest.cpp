@@ -14,26 +14,14 @@
 #include "PreviewRunner.h"
 #include "StyleDocument.h"
 #include "StyleSettings.h"
+#include "UiTestSupport.h"
 
 namespace {
 
+using stylesmith_ui_test::App;
+using stylesmith_ui_test::Contents;
+
 namespace fs = std::filesystem;
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "stylesmith_ui_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-    return *qApp;
-}
-
-std::string Contents(const std::string& path)
-{
-    std::string text;
-    ReadWholeFile(path, text);
-    return text;
-}
 
 std::string PdfText(const std::string& pdf)
 {
