@@ -171,11 +171,15 @@ int FilterFileState::Close(std::uint8_t direction, int* count)
 {
     ReleaseSettingsTables();
     linkTargets_.reset();
+    int result = -1;   // nothing was written: the save failed
     if (direction)
-        return CloseNativeReader(count);
-    if (!writer_ || !writer_->close)
-        return -1;   // nothing was written: the save failed
-    return writer_->close(count);
+        result = CloseNativeReader(count);
+    else if (writer_ && writer_->close)
+        result = writer_->close(count);
+    // The caller's options are lent for the open file only: kept, they
+    // would answer for the next file after their owner is gone.
+    options_ = nullptr;
+    return result;
 }
 
 // Every file opened in this library reads the settings tables it needs

@@ -611,3 +611,13 @@ TEST(InsertFloatCaptionsTest, CaptionAndLabelFillTheFrameGroups) {
 }
 
 }  // namespace
+
+// The options a file is opened with belong to the caller: once the file is
+// closed the library no longer holds them (a later reader took freed ones).
+TEST_F(ReaderDriverTest, TheOptionsOfAFileAreLetGoWhenItCloses) {
+    ReadBody("Text.");
+    EXPECT_EQ(CurrentFilterFile().Options(), &options_);
+    int value = 0;
+    CloseFilterFile(kFilterRead, &value);
+    EXPECT_EQ(CurrentFilterFile().Options(), nullptr);
+}
