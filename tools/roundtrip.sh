@@ -48,10 +48,14 @@ if [ "${1:-}" = "--typeset-one" ]; then
     work=$4
     build=$5
     lw_prepare_pair "$original" "$3" "$work" s
+    # Both files are typeset at one instant: a document that prints the
+    # date or the time of day must not differ because its two runs were
+    # minutes apart.
+    instant=$(date +%s)
     typeset() {
         ( cd "$1" && i=0 && while [ $i -lt "$passes" ]; do
             i=$((i + 1))
-            TEXINPUTS=".:$docfolder:$build/bin:" timeout "$limit" \
+            SOURCE_DATE_EPOCH=$instant FORCE_SOURCE_DATE=1 TEXINPUTS=".:$docfolder:$build/bin:" timeout "$limit" \
                 pdflatex -interaction=nonstopmode "$base.tex" >/dev/null 2>&1 || true
         done )
     }
