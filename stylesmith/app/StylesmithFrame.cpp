@@ -10,6 +10,8 @@
 
 #include "ItemChooser.h"
 #include "ItemParamsView.h"
+#include "LayoutSheet.h"
+#include "ParaSheet.h"
 #include "PreviewRunner.h"
 #include "StatusMessages.h"
 #include "StyleDocument.h"
@@ -142,6 +144,17 @@ CStylesmithFrame::CStylesmithFrame(CStylesmithDoc& doc, afx::CRecentFileList* re
         const unsigned id = command.id;
         SetCommandHandler(id, [this, id] { OnItemCommand(id); });
     }
+    QMenu* base = menuBar()->addMenu("&Base");
+    QAction* margins = CommandAction(kCommandMargins);
+    margins->setText("&Margins...");
+    margins->setStatusTip("Edits the margins and type area of the base page layout");
+    base->addAction(margins);
+    SetCommandHandler(kCommandMargins, [this] { OnBaseMargins(); });
+    QAction* body = CommandAction(kCommandBodyParagraph);
+    body->setText("Body Text &Paragraph Format...");
+    body->setStatusTip("Edits the paragraph format of the body text");
+    base->addAction(body);
+    SetCommandHandler(kCommandBodyParagraph, [this] { OnBodyTextParagraph(); });
     QMenu* preview = menuBar()->addMenu("&Preview");
     QAction* userDocument = CommandAction(kCommandPreviewUserDocument);
     userDocument->setText("Preview &User Document...");
@@ -267,6 +280,43 @@ bool CStylesmithFrame::OnItemCommand(unsigned id)
     view_->SendMessage(WM_ITEM_LOAD, command->load, ItemParam(itemChooser_->GetCurrentItem()));
     client_->setCurrentIndex(1);
     view_->show();
+    return true;
+}
+
+bool CStylesmithFrame::OnBaseMargins()
+{
+    if (SaveCurrentItem() == 0) return false;
+    HideItemPane();
+    auto* global = dynamic_cast<CGlobalParams*>(GetGlobalParameters());
+    auto* page = global ? dynamic_cast<CPageSetup*>(global->GenericPageSetup.Item()) : nullptr;
+    if (!page) {
+        ReportWarning("The style has no base page setup.");
+        return true;
+    }
+    CLayoutSheet sheet("Base Page Layout", page, global, this, 0, 0);
+    sheet.DoModal();
+    return true;
+}
+
+bool CStylesmithFrame::OnBodyTextParagraph()
+{
+    if (SaveCurrentItem() == 0) return false;
+    HideItemPane();
+    StyleItemSet* style = GetCurrentStyle();
+    ItemCell cell = GetBodyTextParagraph();
+    if (!style || !cell || !dynamic_cast<CParagraph*>(*cell)) {
+        ReportWarning("The style has no body-text paragraph.");
+        return true;
+    }
+    // The sheet edits a paragraph of the body text's own, never a named
+    // one that other items share.
+    if ((*cell)->Name().rfind('@', 0) != 0) {
+        cell = style->DefineAnonymousCopy(cell);
+        if (auto* global = dynamic_cast<CGlobalParams*>(GetGlobalParameters())) global->GenericParagraph.SetRef(cell);
+        SetBodyTextParagraph(cell);
+    }
+    CParaSheet sheet("Body Text Paragraph Format", static_cast<CParagraph*>(*cell), nullptr, 0, 0, nullptr, 0, nullptr);
+    sheet.DoModal();
     return true;
 }
 

@@ -23,6 +23,9 @@ inline constexpr unsigned kCommandAbandon = 32900;
 inline constexpr unsigned kCommandExit = 57665;
 inline constexpr unsigned kCommandRecentFirst = 57616;
 inline constexpr unsigned kCommandPreviewUserDocument = 32839;
+// Commands of the Base menu.
+inline constexpr unsigned kCommandMargins = 32808;
+inline constexpr unsigned kCommandBodyParagraph = 32810;
 
 // The item commands: one per kind of item listed in the chooser, and one per
 // item a style has once.
@@ -63,6 +66,10 @@ public:
     void HideItemPane();
     LRESULT OnChooserMessage(unsigned message, WPARAM wParam, LPARAM lParam);
     LRESULT OnItemSelect(CStyleItem* item);
+    // The Base menu's sheets: the base page setup's layout and the
+    // body-text paragraph format; false when the view refused to be left.
+    bool OnBaseMargins();
+    bool OnBodyTextParagraph();
     void SetItemNameFunction(ItemNameFunction ask) { askName_ = std::move(ask); }
     // Asks for the user's document to preview with the style; an empty
     // text when cancelled.
