@@ -7,11 +7,16 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cstdio>
+#include <sstream>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
 
+#include "LayoutSheet.h"
+#include "ParaSheet.h"
 #include "PreviewRunner.h"
+#include "StylesmithFrame.h"
 #include "StyleDocument.h"
 #include "StyleSettings.h"
 #include "UiTestSupport.h"
@@ -29,6 +34,68 @@ std::string PdfText(const std::string& pdf)
     const std::string command = "pdftotext '" + pdf + "' '" + out + "'";
     if (std::system(command.c_str()) != 0) return {};
     return Contents(out);
+}
+
+// The words of a PDF's first page with their boxes, in points from the
+// top left corner.
+struct PdfWord {
+    std::string text;
+    double xMin, yMin, yMax;
+};
+std::vector<PdfWord> PdfWords(const std::string& pdf)
+{
+    const std::string out = pdf + ".html";
+    const std::string command = "pdftotext -bbox -f 1 -l 1 '" + pdf + "' '" + out + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    std::vector<PdfWord> words;
+    std::istringstream lines(Contents(out));
+    std::string line;
+    while (std::getline(lines, line)) {
+        PdfWord w{};
+        char text[256] = {};
+        double xMax = 0;
+        if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%255[^<]", &w.xMin,
+                        &w.yMin, &xMax, &w.yMax, text) == 5) {
+            w.text = text;
+            words.push_back(w);
+        }
+    }
+    return words;
+}
+const PdfWord* FindWord(const std::vector<PdfWord>& words, const std::string& text)
+{
+    for (const PdfWord& w : words)
+        if (w.text == text) return &w;
+    return nullptr;
+}
+
+// The lines of an item's block in a style file.
+std::vector<std::string> Block(const std::string& style, const std::string& name)
+{
+    std::istringstream in(style);
+    std::vector<std::string> block;
+    std::string line, opening;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (!inside && line == "   \\Name{" + name + "}") {
+            inside = true;
+            block.push_back(opening);
+        }
+        if (inside) {
+            block.push_back(line);
+            if (line == "}") break;
+        }
+        opening = line;
+    }
+    return block;
+}
+// The lines of after that differ from before, line by line.
+std::vector<std::string> Changed(const std::vector<std::string>& before, const std::vector<std::string>& after)
+{
+    std::vector<std::string> changed;
+    for (std::size_t i = 0; i < after.size(); ++i)
+        if (i >= before.size() || before[i] != after[i]) changed.push_back(after[i]);
+    return changed;
 }
 
 class PreviewTest : public ::testing::Test {
@@ -176,6 +243,90 @@ TEST_F(PreviewTest, AProgramStartedByARelativePathPreviewsInItsOwnFolder)
     fs::current_path(was);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
     EXPECT_NE(PdfText(folder + "/stylesmithsample.pdf").find("Sample section"), std::string::npos);
+}
+
+TEST_F(PreviewTest, SheetChangesAreSavedExactlyAndTypesetInThePreview)
+{
+    const std::string original = Contents(style);
+    CStylesmithFrame frame(doc, nullptr, nullptr);
+    SetSheetRunner([](CPropertySheet& sheet) {
+        sheet.show();
+        auto retype = [](StylesmithEdit& edit, const char* text) {
+            edit.setText(text);
+            Q_EMIT edit.textEdited(edit.text());
+        };
+        if (auto* para = dynamic_cast<CParaSheet*>(&sheet)) {
+            retype(para->general.parSkip, "36pt");
+            retype(para->general.parIndent, "1in");
+        } else if (auto* layout = dynamic_cast<CLayoutSheet*>(&sheet)) {
+            retype(*layout->margins.Edit(kTopMargin), "3in");
+            retype(*layout->margins.Edit(kLeftMargin), "2in");
+        }
+        sheet.OkButton()->click();
+        return sheet.result() == QDialog::Accepted ? 1 : 2;
+    });
+    ASSERT_TRUE(frame.OnCommand(kCommandBodyParagraph));
+    ASSERT_TRUE(frame.OnCommand(kCommandMargins));
+    SetSheetRunner(nullptr);
+    ASSERT_TRUE(doc.IsModified());
+    ASSERT_TRUE(frame.OnCommand(kCommandSave));
+    const std::string saved = Contents(style);
+
+    // The base page setup holds the two margins and the type area they
+    // leave. Besides, the text height follows the type area, and the
+    // sheet's work copy gave the footnote and margin-note paragraphs
+    // private copies of their paragraph, which the page setup now holds.
+    std::vector<std::string> page = Changed(Block(original, "DefaultPageSetup"), Block(saved, "DefaultPageSetup"));
+    std::vector<std::string> privateCopies;
+    std::erase_if(page, [&](const std::string& line) {
+        for (const char* name : {"   \\FootnotePar{@", "   \\MarginParPar{@"}) {
+            if (line.rfind(name, 0) == 0) {
+                privateCopies.push_back(line.substr(line.find('{') + 1, line.size() - line.find('{') - 2));
+                return true;
+            }
+        }
+        return line.rfind("   \\TextHeight{", 0) == 0 && line != "   \\TextHeight{8.5 in}";
+    });
+    EXPECT_EQ(page, (std::vector<std::string>{"   \\OddLeftMargin{2 in}", "   \\TopMargin{3 in}",
+                                              "   \\TypeHeight{7 in}", "   \\TypeWidth{5.25 in}"}));
+    ASSERT_EQ(privateCopies.size(), 2u);
+    for (const std::string& name : privateCopies)
+        EXPECT_EQ(Changed(Block(original, "BodyText"), Block(saved, name)),
+                  (std::vector<std::string>{"   \\Name{" + name + "}"}));
+    // The named body paragraph is untouched; the body text has its own
+    // copy, which differs from it in exactly the two values.
+    EXPECT_EQ(Block(original, "BodyText"), Block(saved, "BodyText"));
+    const std::size_t at = saved.find("\\GenericParagraph{@");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t open = saved.find('{', at) + 1;
+    const std::string copy = saved.substr(open, saved.find('}', open) - open);
+    EXPECT_EQ(Changed(Block(saved, "BodyText"), Block(saved, copy)),
+              (std::vector<std::string>{"   \\Name{" + copy + "}", "   \\ParSkip{36 pt}", "   \\ParIndent{1 in}"}));
+    // Nothing else of the style changed but the reference to the copy.
+    EXPECT_EQ(Changed(Block(original, "GlobalParameters"), Block(saved, "GlobalParameters")),
+              (std::vector<std::string>{"   \\GenericParagraph{" + copy + "}"}));
+
+    QWidget window;
+    RunPreviewTeX(&window, "stylesmithsample.tex", true);
+    Tick(window, "stylesmithsample.tex", true);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    const std::vector<PdfWord> words = PdfWords(folder + "/stylesmithsample.pdf");
+    // The heading's number stands at the left margin, its top near the top
+    // margin (in points, 72 to the inch).
+    const PdfWord* number = FindWord(words, "1");
+    ASSERT_NE(number, nullptr) << Contents(folder + "/stylesmithsample.log");
+    EXPECT_NEAR(number->xMin, 144, 0.5);
+    EXPECT_NEAR(number->yMin, 216, 2);
+    // The closing paragraph is indented by an inch and set 36pt and more
+    // below the list.
+    const PdfWord* closing = FindWord(words, "Closing");
+    const PdfWord* second = FindWord(words, "Second");
+    ASSERT_TRUE(closing && second);
+    EXPECT_NEAR(closing->xMin, 144 + 72, 0.5);
+    EXPECT_GT(closing->yMin - second->yMax, 36);
+    // The paper is the style's trim size.
+    EXPECT_EQ(std::system(("pdfinfo '" + folder + "/stylesmithsample.pdf' | grep -q 'Page size: *612 x 792'").c_str()),
+              0);
 }
 
 }  // namespace
