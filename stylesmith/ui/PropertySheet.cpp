@@ -18,7 +18,20 @@ std::function<int(CPropertySheet&)>& SheetRunner()
     static std::function<int(CPropertySheet&)> runner;
     return runner;
 }
+std::function<int(QDialog&)>& DialogRunner()
+{
+    static std::function<int(QDialog&)> runner;
+    return runner;
+}
 }  // namespace
+
+void SetDialogRunner(std::function<int(QDialog& dialog)> runner) { DialogRunner() = std::move(runner); }
+
+int RunModal(QDialog& dialog)
+{
+    if (DialogRunner()) return DialogRunner()(dialog);
+    return dialog.exec() == QDialog::Accepted ? 1 : 2;
+}
 
 void SetSheetRunner(std::function<int(CPropertySheet& sheet)> runner) { SheetRunner() = std::move(runner); }
 

@@ -39,6 +39,11 @@ private:
 // install one that works the pages and presses the buttons.
 void SetSheetRunner(std::function<int(CPropertySheet& sheet)> runner);
 
+// Runs a dialog modally (its own loop by default; tests install a runner
+// that works it): 1 for OK, 2 for Cancel.
+void SetDialogRunner(std::function<int(QDialog& dialog)> runner);
+int RunModal(QDialog& dialog);
+
 // Context help of the sheets and dialogs (the program's help by default);
 // tests replace it.
 void SetSheetHelp(std::function<void(int topic)> help);
