@@ -366,7 +366,7 @@ void CFSEditor::LoadSelection()
     std::string description;
     if (!ReadSchemeHeader(file_, FontSchemeLocation(), description)) return;
     std::string bytes;
-    ReadWholeFile(JoinPath(FontSchemeLocation(), file_), bytes);
+    ReadWholeFile(SchemeFolderFile(file_), bytes);
     std::vector<std::string> lines;
     std::size_t at = 0;
     while (at <= bytes.size()) {
@@ -460,7 +460,10 @@ void CFSEdPg::OnDelete()
     const int row = schemes->currentRow();
     if (row < 0) return;
     const std::string file = SchemeFileName(row);
-    if (file == std::string(GetFontSchemeName()) + ".FS") {
+    // The catalogue's names are in upper case, a style may spell its
+    // scheme otherwise: the scheme in use is never deleted.
+    if (QString::fromLatin1(file.c_str())
+            .compare(QString::fromLatin1(GetFontSchemeName()) + ".FS", Qt::CaseInsensitive) == 0) {
         ReportWarning("I cannot delete the font scheme. It is in use by the style.");
         return;
     }

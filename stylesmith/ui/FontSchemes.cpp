@@ -90,6 +90,20 @@ FontFamilyEntry ParseFontLine(const std::string& line)
     return entry;
 }
 
+// A file of the folder under the name given, letter case aside: the
+// catalogue spells scheme names in upper case, the folder as it likes. A
+// name the folder does not hold stays as given.
+std::string InFolder(const std::string& folder, const std::string& name)
+{
+    const std::string path = JoinPath(folder, name);
+    std::error_code error;
+    if (fs::exists(path, error) || fs::path(name).has_parent_path()) return path;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (Upper(entry.path().filename().string()) == Upper(name)) return entry.path().string();
+    }
+    return path;
+}
+
 }  // namespace
 
 std::string FontSchemeLocation()
@@ -98,6 +112,8 @@ std::string FontSchemeLocation()
     if (location == "NONE" && !GetFontSchemeFolder().empty()) location = GetFontSchemeFolder();
     return location;
 }
+
+std::string SchemeFolderFile(const std::string& name) { return InFolder(FontSchemeLocation(), name); }
 
 // ---- Families ------------------------------------------------------------------------
 
@@ -127,7 +143,7 @@ bool ReadFontFamily(FontFamily& family, const std::string& name)
     family.fileName_ = name;
     family.texPath_ = WithExtension(JoinPath(GetMacrosFolder(), name), ".tex");
     std::vector<std::string> lines;
-    if (!ReadLines(JoinPath(FontSchemeLocation(), name), lines) || lines.empty() || lines[0] != kFamilyHeader) {
+    if (!ReadLines(InFolder(FontSchemeLocation(), name), lines) || lines.empty() || lines[0] != kFamilyHeader) {
         ReportWarning("Error in font family");
         return false;
     }
@@ -191,9 +207,7 @@ bool ReadFamilyDescriptor(const std::string& name, std::string& descriptor)
 {
     descriptor.clear();
     std::vector<std::string> lines;
-    std::string path = WithExtension(JoinPath(FontSchemeLocation(), name), ".FAM");
-    // The folder's own spelling of the extension.
-    if (!fs::exists(path)) path = WithExtension(path, ".fam");
+    const std::string path = InFolder(FontSchemeLocation(), WithExtension(name, ".FAM"));
     if (ReadLines(path, lines) && lines.size() > 1) descriptor = lines[1];
     return true;
 }
@@ -262,15 +276,14 @@ bool ReadFontScheme(FontScheme& scheme, const std::string& fileName)
     scheme.fileName_ = fileName;
     const std::string location = FontSchemeLocation();
     std::vector<std::string> lines;
-    if (!ReadLines(JoinPath(location, fileName), lines) || lines.empty() || lines[0] != kSchemeHeader) {
+    if (!ReadLines(InFolder(location, fileName), lines) || lines.empty() || lines[0] != kSchemeHeader) {
         ReportWarning("Error in font scheme.");
         return false;
     }
     scheme.families_.clear();
     scheme.description_ = lines.size() > 1 ? lines[1] : std::string();
     for (std::size_t i = 2; i < lines.size() && !lines[i].empty(); ++i) {
-        std::string path = WithExtension(JoinPath(location, lines[i]), ".fam");
-        if (!fs::exists(path) && fs::exists(WithExtension(path, ".FAM"))) path = WithExtension(path, ".FAM");
+        const std::string path = InFolder(location, WithExtension(lines[i], ".fam"));
         auto family = std::make_unique<FontFamily>();
         if (ReadFontFamily(*family, path)) scheme.families_.push_back(std::move(family));
     }
@@ -289,7 +302,7 @@ void WriteFontScheme(const FontScheme& scheme, const std::vector<int>& selectedF
         text += name + "\n";
         companion += "\\input " + name + "\n";
     }
-    WriteFileAtomically(JoinPath(FontSchemeLocation(), scheme.GetFileName()), text);
+    WriteFileAtomically(InFolder(FontSchemeLocation(), scheme.GetFileName()), text);
     WriteFileAtomically(JoinPath(ReadSetting("Paths", "Macros", GetMacrosFolder().c_str()), scheme.GetFileName()),
                         companion);
 }
@@ -302,18 +315,14 @@ void CreateSchemeFile(const std::string& name, const std::string& description)
 
 void DeleteSchemeFile(const std::string& fileName)
 {
-    const std::string location = FontSchemeLocation();
     std::error_code error;
-    // The catalogue spells the name in upper case; the folder may not.
-    for (const std::string& name : FilesWithExtension(location, ".FS")) {
-        if (Upper(name) == Upper(fileName)) fs::remove(JoinPath(location, name), error);
-    }
+    fs::remove(InFolder(FontSchemeLocation(), fileName), error);
 }
 
 bool ReadSchemeHeader(const std::string& fileName, const std::string& folder, std::string& description)
 {
     std::vector<std::string> lines;
-    if (!ReadLines(JoinPath(folder, fileName), lines) || lines.empty() || lines[0] != kSchemeHeader) return false;
+    if (!ReadLines(InFolder(folder, fileName), lines) || lines.empty() || lines[0] != kSchemeHeader) return false;
     description = lines.size() > 1 ? lines[1] : std::string();
     return true;
 }
@@ -379,11 +388,7 @@ bool LoadSchemeByIndex(int index) { return ReadFontScheme(GetCurrentFontScheme()
 
 bool LoadSchemeByName(const std::string& schemeName)
 {
-    // The folder may spell the file in another case than the style names it.
-    std::string file = schemeName + ".FS";
-    for (const std::string& name : FilesWithExtension(FontSchemeLocation(), ".FS"))
-        if (Upper(name) == Upper(file)) file = name;
-    return ReadFontScheme(GetCurrentFontScheme(), file);
+    return ReadFontScheme(GetCurrentFontScheme(), schemeName + ".FS");
 }
 
 namespace {

@@ -49,6 +49,10 @@ inline constexpr const char* kSchemeHeader = "WYR SOFTWARE RESEARCH STYLE EDITOR
 // The font-scheme folder ([FontScheme] Location; "NONE" when not set).
 std::string FontSchemeLocation();
 
+// A file of the font-scheme folder under the name given, letter case
+// aside (the folder's own spelling when it holds one).
+std::string SchemeFolderFile(const std::string& name);
+
 bool ReadFontFamily(FontFamily& family, const std::string& name);
 bool WriteFontFamily(const FontFamily& family);
 // The text of the companion font-definition file.
