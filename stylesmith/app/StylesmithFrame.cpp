@@ -10,6 +10,7 @@
 
 #include "ItemChooser.h"
 #include "ItemParamsView.h"
+#include "FontDialogs.h"
 #include "LayoutSheet.h"
 #include "ParaSheet.h"
 #include "PreviewRunner.h"
@@ -155,6 +156,19 @@ CStylesmithFrame::CStylesmithFrame(CStylesmithDoc& doc, afx::CRecentFileList* re
     body->setStatusTip("Edits the paragraph format of the body text");
     base->addAction(body);
     SetCommandHandler(kCommandBodyParagraph, [this] { OnBodyTextParagraph(); });
+    auto addBase = [&](unsigned id, const char* text, const char* prompt, std::function<void()> handler) {
+        QAction* action = CommandAction(id);
+        action->setText(text);
+        action->setStatusTip(prompt);
+        base->addAction(action);
+        SetCommandHandler(id, std::move(handler));
+    };
+    addBase(kCommandBodyFont, "Body &Text Font...", "Chooses the font of the body text", [this] { OnBodyTextFont(); });
+    base->addSeparator();
+    addBase(kCommandSchemeEditor, "Font &Scheme Editor...", "Creates, edits and deletes font schemes",
+            [this] { OnFontSchemeEditor(); });
+    addBase(kCommandSelectScheme, "Select Font S&cheme...", "Switches the style to another font scheme",
+            [this] { OnSelectFontScheme(); });
     QMenu* preview = menuBar()->addMenu("&Preview");
     QAction* userDocument = CommandAction(kCommandPreviewUserDocument);
     userDocument->setText("Preview &User Document...");
@@ -318,6 +332,36 @@ bool CStylesmithFrame::OnBodyTextParagraph()
     CParaSheet sheet("Body Text Paragraph Format", static_cast<CParagraph*>(*cell), nullptr, 0, 0, nullptr, 0, nullptr);
     sheet.DoModal();
     return true;
+}
+
+bool CStylesmithFrame::OnBodyTextFont()
+{
+    if (SaveCurrentItem() == 0) return false;
+    HideItemPane();
+    ItemCell cell = GetBodyTextFont();
+    auto* font = cell ? dynamic_cast<CFontNFSS*>(*cell) : nullptr;
+    if (!font) {
+        ReportWarning("The style has no body-text font.");
+        return true;
+    }
+    CFontSelect dialog("Body Text Font", font, this);
+    dialog.DoModal();
+    return true;
+}
+
+bool CStylesmithFrame::OnFontSchemeEditor()
+{
+    if (SaveCurrentItem() == 0) return false;
+    HideItemPane();
+    CFSSheet sheet("Font Scheme", this, 0);
+    sheet.DoModal();
+    return true;
+}
+
+void CStylesmithFrame::OnSelectFontScheme()
+{
+    CFSSelect dialog;
+    dialog.DoModal();
 }
 
 LRESULT CStylesmithFrame::OnItemSelect(CStyleItem* item)

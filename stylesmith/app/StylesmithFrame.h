@@ -26,6 +26,9 @@ inline constexpr unsigned kCommandPreviewUserDocument = 32839;
 // Commands of the Base menu.
 inline constexpr unsigned kCommandMargins = 32808;
 inline constexpr unsigned kCommandBodyParagraph = 32810;
+inline constexpr unsigned kCommandBodyFont = 32811;
+inline constexpr unsigned kCommandSchemeEditor = 32822;
+inline constexpr unsigned kCommandSelectScheme = 32855;
 
 // The item commands: one per kind of item listed in the chooser, and one per
 // item a style has once.
@@ -70,6 +73,9 @@ public:
     // body-text paragraph format; false when the view refused to be left.
     bool OnBaseMargins();
     bool OnBodyTextParagraph();
+    bool OnBodyTextFont();
+    bool OnFontSchemeEditor();
+    void OnSelectFontScheme();
     void SetItemNameFunction(ItemNameFunction ask) { askName_ = std::move(ask); }
     // Asks for the user's document to preview with the style; an empty
     // text when cancelled.
