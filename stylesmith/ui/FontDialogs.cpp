@@ -343,8 +343,10 @@ CFSEditor::CFSEditor(const std::string& schemeFile, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     fileLabel = new QLabel(QString::fromLatin1(("Font scheme file: " + schemeFile).c_str()), this);
     column->addWidget(fileLabel);
-    column->addWidget(new QLabel("&Select font families:", this));
+    auto* prompt = new QLabel("&Select font families:", this);
+    column->addWidget(prompt);
     families = new QListWidget(this);
+    prompt->setBuddy(families);
     families->setObjectName("families");
     families->setSelectionMode(QAbstractItemView::MultiSelection);
     column->addWidget(families);
