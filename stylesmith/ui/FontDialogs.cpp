@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ExpertDialogs.h"
 #include "FontSchemes.h"
 #include "StyleBase.h"
 #include "StyleItem.h"
@@ -393,8 +394,8 @@ void CFSEditor::LoadSelection()
 
 void CFSEditor::OnOK()
 {
-    if (afx::MessageBoxWithCaption(this, "Save changes in font scheme?", "Font Scheme Editor", afx::MB_YESNO) ==
-        afx::IDYES) {
+    CVerifyDlg question("Save changes in font scheme?", this);
+    if (question.DoModal() == 1) {
         std::vector<int> selected;
         for (int i = 0; i < families->count(); ++i)
             if (families->item(i)->isSelected()) selected.push_back(i);

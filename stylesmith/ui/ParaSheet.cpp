@@ -5,9 +5,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "ExpertDialogs.h"
 #include "StyleBase.h"
 #include "StyleItems.h"
 
@@ -104,6 +106,9 @@ CGeneralPar::CGeneralPar(QWidget* parent) : QWidget(parent)
     justification.setObjectName("Justification");
     justifyRow->addWidget(&justification);
     justifyRow->addStretch(1);
+    justExpert = new QPushButton("Expert...");
+    justifyRow->addWidget(justExpert);
+    QObject::connect(justExpert, &QPushButton::clicked, this, [this] { OnJustExpert(); });
     column->addWidget(justify);
 
     auto* breaks = new QGroupBox("Line Breaks");
@@ -111,6 +116,9 @@ CGeneralPar::CGeneralPar(QWidget* parent) : QWidget(parent)
     allowHyphens = new QCheckBox("Allow &Hyphens");
     allowHyphens->setObjectName("AllowHyphens");
     breaksRow->addWidget(allowHyphens);
+    lineExpert = new QPushButton("Expert");
+    breaksRow->addWidget(lineExpert);
+    QObject::connect(lineExpert, &QPushButton::clicked, this, [this] { OnLineExpert(); });
     column->addWidget(breaks);
 
     auto* pages = new QGroupBox("Page Breaks");
@@ -118,6 +126,9 @@ CGeneralPar::CGeneralPar(QWidget* parent) : QWidget(parent)
     keepLines = new QCheckBox("&Keep Lines Together");
     keepLines->setObjectName("KeepLines");
     pagesRow->addWidget(keepLines);
+    pageExpert = new QPushButton("Expert");
+    pagesRow->addWidget(pageExpert);
+    QObject::connect(pageExpert, &QPushButton::clicked, this, [this] { OnPageExpert(); });
     column->addWidget(pages);
     column->addStretch(1);
 }
@@ -193,6 +204,55 @@ void CGeneralPar::OnJustification(int selection)
     rightRag = a.rightRag;
     paragraph_->ParFill.SetText(a.parFill);
     justificationIndex = selection;
+}
+
+// The expert dialogs edit the page's copies; nothing reaches the paragraph
+// before the sheet's OK.
+void CGeneralPar::OnJustExpert()
+{
+    justificationIndex = justification.GetSelection();
+    CAdvJustDlg dialog(justificationIndex, this);
+    dialog.leftRag = leftRag;
+    dialog.rightRag = rightRag;
+    dialog.justZone = justZone;
+    dialog.minLineLength = minLineLength;
+    if (dialog.DoModal() != 1) return;
+    leftRag = dialog.leftRag;
+    rightRag = dialog.rightRag;
+    justZone = dialog.justZone;
+    minLineLength = dialog.minLineLength;
+}
+
+void CGeneralPar::OnLineExpert()
+{
+    CLineBreakDlg d(this);
+    std::string* copies[13] = {&dblHyphenPen, &emergencyStretch, &exHyphenPen, &finalHyphenPen, &hyphenPen,
+                               &linePenalty, &lineSkipGlue, &lineSkipLimit, &postHyphenMin, &preHyphenMin,
+                               &preTolerance, &tolerance, &incompatibilityPen};
+    std::string* fields[13] = {&d.dblHyphenPen, &d.emergencyStretch, &d.exHyphenPen, &d.finalHyphenPen,
+                               &d.hyphenPen, &d.linePenalty, &d.lineSkipGlue, &d.lineSkipLimit,
+                               &d.postHyphenMin, &d.preHyphenMin, &d.preTolerance, &d.tolerance,
+                               &d.incompatibilityPen};
+    for (int i = 0; i < 13; ++i) *fields[i] = *copies[i];
+    if (d.DoModal() != 1) return;
+    for (int i = 0; i < 13; ++i) *copies[i] = *fields[i];
+}
+
+void CGeneralPar::OnPageExpert()
+{
+    CPageBreakDlg d(this);
+    d.pageBreakPen = pageBreakPen;
+    d.displayPen = displayPen;
+    d.brokenPen = brokenPen;
+    d.clubPen = clubPen;
+    d.widowPen = widowPen;
+    d.keepLines = keepLines->isChecked();
+    if (d.DoModal() != 1) return;
+    pageBreakPen = d.pageBreakPen;
+    displayPen = d.displayPen;
+    brokenPen = d.brokenPen;
+    clubPen = d.clubPen;
+    widowPen = d.widowPen;
 }
 
 void CGeneralPar::SaveItem()

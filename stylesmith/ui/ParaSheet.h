@@ -15,6 +15,7 @@ class CParagraph;
 class CStyleItem;
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QRadioButton;
 
 class CGeneralPar : public QWidget {
@@ -40,6 +41,9 @@ public:
     QLabel* unit = nullptr;
     QCheckBox* allowHyphens = nullptr;
     QCheckBox* keepLines = nullptr;
+    QPushButton* justExpert = nullptr;
+    QPushButton* lineExpert = nullptr;
+    QPushButton* pageExpert = nullptr;
 
     // The copies of the values only the expert settings show.
     std::string leftRag, rightRag, justZone, minLineLength;
@@ -52,6 +56,9 @@ public:
 private:
     void SetSpacingChoice(int choice);
     void OnJustification(int selection);
+    void OnJustExpert();
+    void OnLineExpert();
+    void OnPageExpert();
 
     CParagraph* paragraph_ = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "../../model/tests/StyleTestSupport.h"
+#include "ExpertDialogs.h"
 #include "FontDialogs.h"
 #include "FontSchemes.h"
 #include "StyleSettings.h"
@@ -186,7 +188,12 @@ TEST_F(FontSchemesTest, TheSchemeEditorPageCreatesModifiesAndDeletesSchemes)
 
     // Modify the new one: its (empty) selection plus the serif family.
     page.schemes->setCurrentRow(0);
-    SetDialogRunner([](QDialog& dialog) {
+    std::vector<std::string> questions;
+    SetDialogRunner([&](QDialog& dialog) {
+        if (auto* question = dynamic_cast<CVerifyDlg*>(&dialog)) {
+            questions.push_back(question->findChild<QLabel*>()->text().toStdString());
+            return 1;
+        }
         auto& editor = dynamic_cast<CFSEditor&>(dialog);
         EXPECT_TRUE(editor.families->selectedItems().isEmpty());
         editor.families->item(1)->setSelected(true);   // "Serif (serif.fam)"
@@ -198,7 +205,7 @@ TEST_F(FontSchemesTest, TheSchemeEditorPageCreatesModifiesAndDeletesSchemes)
     EXPECT_EQ(Bytes(fonts + "/Book.FS"), std::string(kSchemeHeader) + "\nBook fonts\nserif\n");
     EXPECT_FALSE(fs::exists(fonts + "/BOOK.FS"));
     EXPECT_EQ(Bytes(macros + "/BOOK.FS"), "\\input serif\n");
-    EXPECT_EQ(boxes, (std::vector<std::string>{"Save changes in font scheme?"}));
+    EXPECT_EQ(questions, (std::vector<std::string>{"Save changes in font scheme?"}));
 
     // The style's scheme is refused; another one goes, its companion stays.
     page.schemes->setCurrentRow(2);
