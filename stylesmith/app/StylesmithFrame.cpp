@@ -1,7 +1,6 @@
 #include "StylesmithFrame.h"
 
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QTimerEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -9,6 +8,7 @@
 #include <QStackedWidget>
 
 #include "ItemChooser.h"
+#include "ItemNameDialogs.h"
 #include "ItemParamsView.h"
 #include "FontDialogs.h"
 #include "LayoutSheet.h"
@@ -384,11 +384,9 @@ LRESULT CStylesmithFrame::OnChooserMessage(unsigned message, WPARAM wParam, LPAR
         std::string name;
         for (;;) {
             if (!askName_) {
-                bool ok = false;
-                const QString text = QInputDialog::getText(this, "New Item", "Name of the new item:",
-                                                           QLineEdit::Normal, QString(), &ok);
-                if (!ok) return 0;
-                name = text.trimmed().toStdString();
+                CNewItemName ask(this);
+                if (ask.DoModal() != 1) return 0;
+                name = ask.m_strName;
             } else if (!askName_(this, name)) {
                 return 0;
             }
