@@ -14,6 +14,8 @@
 #include "LayoutSheet.h"
 #include "ParaSheet.h"
 #include "PreviewRunner.h"
+#include "StyleFile.h"
+#include "WarningsDialogs.h"
 #include "StatusMessages.h"
 #include "StyleDocument.h"
 #include "StyleItems.h"
@@ -170,6 +172,23 @@ CStylesmithFrame::CStylesmithFrame(CStylesmithDoc& doc, afx::CRecentFileList* re
     addBase(kCommandSelectScheme, "Select Font S&cheme...", "Switches the style to another font scheme",
             [this] { OnSelectFontScheme(); });
     QMenu* preview = menuBar()->addMenu("&Preview");
+    QMenu* help = menuBar()->addMenu("&Help");
+    QAction* recentWarnings = CommandAction(kCommandRecentWarnings);
+    recentWarnings->setText("Recent &Warnings...");
+    recentWarnings->setStatusTip("Shows the warnings of late, one at a time");
+    help->addAction(recentWarnings);
+    SetCommandHandler(kCommandRecentWarnings, [] {
+        RecentWarningsDlg dialog(GetWarningsFilePath());
+        dialog.DoModal();
+    });
+    QAction* about = CommandAction(kCommandAbout);
+    about->setText("&About Style Editor...");
+    about->setStatusTip("Shows the program's version");
+    help->addAction(about);
+    SetCommandHandler(kCommandAbout, [] {
+        CAboutDlg dialog;
+        RunModal(dialog);
+    });
     QAction* userDocument = CommandAction(kCommandPreviewUserDocument);
     userDocument->setText("Preview &User Document...");
     userDocument->setStatusTip("Typesets a document of yours with the style as it stands");

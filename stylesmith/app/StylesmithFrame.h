@@ -27,6 +27,8 @@ inline constexpr unsigned kCommandPreviewUserDocument = 32839;
 inline constexpr unsigned kCommandMargins = 32808;
 inline constexpr unsigned kCommandBodyParagraph = 32810;
 inline constexpr unsigned kCommandBodyFont = 32811;
+inline constexpr unsigned kCommandRecentWarnings = 32849;
+inline constexpr unsigned kCommandAbout = 57664;
 inline constexpr unsigned kCommandSchemeEditor = 32822;
 inline constexpr unsigned kCommandSelectScheme = 32855;
 
