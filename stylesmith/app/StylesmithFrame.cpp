@@ -152,7 +152,12 @@ CStylesmithFrame::CStylesmithFrame(CStylesmithDoc& doc, afx::CRecentFileList* re
     margins->setText("&Margins...");
     margins->setStatusTip("Edits the margins and type area of the base page layout");
     base->addAction(margins);
-    SetCommandHandler(kCommandMargins, [this] { OnBaseMargins(); });
+    SetCommandHandler(kCommandMargins, [this] { OnBaseMargins(0); });
+    QAction* columns = CommandAction(kCommandColumns);
+    columns->setText("&Columns...");
+    columns->setStatusTip("Edits the columns and the margin column of the base page layout");
+    base->addAction(columns);
+    SetCommandHandler(kCommandColumns, [this] { OnBaseMargins(1); });
     QAction* body = CommandAction(kCommandBodyParagraph);
     body->setText("Body Text &Paragraph Format...");
     body->setStatusTip("Edits the paragraph format of the body text");
@@ -316,7 +321,7 @@ bool CStylesmithFrame::OnItemCommand(unsigned id)
     return true;
 }
 
-bool CStylesmithFrame::OnBaseMargins()
+bool CStylesmithFrame::OnBaseMargins(int firstPage)
 {
     if (SaveCurrentItem() == 0) return false;
     HideItemPane();
@@ -326,7 +331,7 @@ bool CStylesmithFrame::OnBaseMargins()
         ReportWarning("The style has no base page setup.");
         return true;
     }
-    CLayoutSheet sheet("Base Page Layout", page, global, this, 0, 0);
+    CLayoutSheet sheet("Base Page Layout", page, global, this, firstPage, 0);
     sheet.DoModal();
     return true;
 }

@@ -25,6 +25,7 @@ inline constexpr unsigned kCommandRecentFirst = 57616;
 inline constexpr unsigned kCommandPreviewUserDocument = 32839;
 // Commands of the Base menu.
 inline constexpr unsigned kCommandMargins = 32808;
+inline constexpr unsigned kCommandColumns = 32815;
 inline constexpr unsigned kCommandBodyParagraph = 32810;
 inline constexpr unsigned kCommandBodyFont = 32811;
 inline constexpr unsigned kCommandRecentWarnings = 32849;
@@ -73,7 +74,7 @@ public:
     LRESULT OnItemSelect(CStyleItem* item);
     // The Base menu's sheets: the base page setup's layout and the
     // body-text paragraph format; false when the view refused to be left.
-    bool OnBaseMargins();
+    bool OnBaseMargins(int firstPage = 0);
     bool OnBodyTextParagraph();
     bool OnBodyTextFont();
     bool OnFontSchemeEditor();

@@ -1,11 +1,16 @@
 #include "LayoutSheet.h"
 
+#include <QCheckBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <iterator>
+#include <utility>
 
 #include "StyleBase.h"
 #include "StyleItem.h"
@@ -14,7 +19,8 @@
 namespace {
 
 constexpr const char* kWorkCopyName = "TEMP1234";
-constexpr int kHelpMargins = 229;
+// The help topics of the pages, in tab order.
+constexpr int kHelpTopics[] = {229, 139};
 
 std::string Text(const CDimensionParam& p)
 {
@@ -227,6 +233,92 @@ bool CMarginPage::SaveItem()
     return Recalculate(kNoField, true);
 }
 
+// ---- Columns -------------------------------------------------------------------------
+
+CColumnPage::CColumnPage(QWidget* parent) : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    auto* two = new QGroupBox("Two column text");
+    auto* twoForm = new QFormLayout(two);
+    twoColumn = new QCheckBox("&Enable two column text");
+    twoColumn->setObjectName("TwoColumn");
+    twoForm->addRow(twoColumn);
+    columnSep.setObjectName("ColumnSep");
+    columnSepLabel_ = new QLabel("&Alley width:");
+    columnSepLabel_->setBuddy(&columnSep);
+    twoForm->addRow(columnSepLabel_, &columnSep);
+    column->addWidget(two);
+    auto* margin = new QGroupBox("Margin column");
+    auto* marginForm = new QFormLayout(margin);
+    marginColumn = new QCheckBox("Enable &margin column");
+    marginColumn->setObjectName("MarginColumn");
+    marginForm->addRow(marginColumn);
+    marginParWidth.setObjectName("MarginParWidth");
+    widthLabel_ = new QLabel("&Column width:");
+    widthLabel_->setBuddy(&marginParWidth);
+    marginForm->addRow(widthLabel_, &marginParWidth);
+    marginParSep.setObjectName("MarginParSep");
+    sepLabel_ = new QLabel("Al&ley width:");
+    sepLabel_->setBuddy(&marginParSep);
+    marginForm->addRow(sepLabel_, &marginParSep);
+    reverse = new QCheckBox("&Reverse margin column");
+    reverse->setObjectName("ReverseMarginPar");
+    marginForm->addRow(reverse);
+    column->addWidget(margin);
+    column->addStretch(1);
+    QObject::connect(twoColumn, &QCheckBox::clicked, this, [this] { ApplyEnabling(); });
+    QObject::connect(marginColumn, &QCheckBox::clicked, this, [this] { ApplyEnabling(); });
+}
+
+void CColumnPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!initialized_) OnInitDialog();
+}
+
+void CColumnPage::OnInitDialog()
+{
+    if (initialized_) return;
+    initialized_ = true;
+    twoColumn->setChecked(item_->TwoColumn.Value());
+    marginColumn->setChecked(item_->MarginColumn.Value());
+    for (const auto& [edit, parameter] : {std::pair<DimEdit*, const CDimensionParam*>{&marginParSep, &item_->MarginParSep},
+                                          {&marginParWidth, &item_->MarginParWidth},
+                                          {&columnSep, &item_->ColumnSep}}) {
+        edit->SetValueText(Text(*parameter));
+        edit->ShowValue();
+    }
+    reverse->setChecked(item_->ReverseMarginPar.Value());
+    ApplyEnabling();
+}
+
+void CColumnPage::ApplyEnabling()
+{
+    const bool two = twoColumn->isChecked();
+    columnSep.setEnabled(two);
+    columnSepLabel_->setEnabled(two);
+    const bool margin = marginColumn->isChecked();
+    for (QWidget* w : {static_cast<QWidget*>(widthLabel_), static_cast<QWidget*>(&marginParWidth),
+                       static_cast<QWidget*>(sepLabel_), static_cast<QWidget*>(&marginParSep),
+                       static_cast<QWidget*>(reverse)})
+        w->setEnabled(margin);
+}
+
+bool CColumnPage::SaveItem()
+{
+    if (!initialized_) return true;
+    item_->TwoColumn.SetValue(twoColumn->isChecked());
+    item_->MarginColumn.SetValue(marginColumn->isChecked());
+    item_->ReverseMarginPar.SetValue(reverse->isChecked());
+    for (const auto& [edit, parameter] : {std::pair<DimEdit*, CDimensionParam*>{&marginParSep, &item_->MarginParSep},
+                                          {&marginParWidth, &item_->MarginParWidth},
+                                          {&columnSep, &item_->ColumnSep}}) {
+        edit->TakeWindowText();
+        parameter->SetText(edit->GetValueText());
+    }
+    return true;
+}
+
 // ---- The sheet -----------------------------------------------------------------------
 
 CLayoutSheet::CLayoutSheet(const std::string& caption, CPageSetup* item, CStyleItem* global, QWidget* parent,
@@ -241,7 +333,9 @@ CLayoutSheet::CLayoutSheet(const std::string& caption, CPageSetup* item, CStyleI
     }
     margins.SetItem(work_);
     margins.SetGlobalParameters(dynamic_cast<CGlobalParams*>(global));
+    columns.SetItem(work_);
     AddPage(&margins, "Margins");
+    AddPage(&columns, "Columns");
     SetActivePage(firstPage);
 }
 
@@ -255,6 +349,7 @@ CLayoutSheet::~CLayoutSheet()
 bool CLayoutSheet::SaveAll()
 {
     if (!margins.SaveItem()) return false;
+    if (!columns.SaveItem()) return false;
     item_->Assign(*work_);
     if (StyleItemSet* style = GetCurrentStyle()) {
         if (CStyleItem* copy = style->FindItem(kWorkCopyName)) style->RemoveItem(copy);
@@ -271,4 +366,8 @@ bool CLayoutSheet::OnOK()
     }
 }
 
-void CLayoutSheet::OnHelp() { ShowSheetHelp(kHelpMargins); }
+void CLayoutSheet::OnHelp()
+{
+    const int page = GetActiveIndex();
+    if (page >= 0 && page < static_cast<int>(std::size(kHelpTopics))) ShowSheetHelp(kHelpTopics[page]);
+}

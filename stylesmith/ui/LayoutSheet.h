@@ -13,6 +13,7 @@
 class CGlobalParams;
 class CPageSetup;
 class CStyleItem;
+class QCheckBox;
 class QLabel;
 class QRadioButton;
 
@@ -65,6 +66,35 @@ private:
     QLabel* trimWidth_ = nullptr;
 };
 
+// Two-column text and the margin column.
+class CColumnPage : public QWidget {
+public:
+    explicit CColumnPage(QWidget* parent = nullptr);
+    void SetItem(CPageSetup* workCopy) { item_ = workCopy; }
+    void OnInitDialog();
+    bool IsInitialized() const { return initialized_; }
+    // Throws LogicError (reported) when a dimension does not read.
+    bool SaveItem();
+
+    QCheckBox* twoColumn = nullptr;
+    QCheckBox* marginColumn = nullptr;
+    QCheckBox* reverse = nullptr;
+    DimEdit columnSep;
+    DimEdit marginParWidth;
+    DimEdit marginParSep;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ApplyEnabling();
+    CPageSetup* item_ = nullptr;
+    bool initialized_ = false;
+    QLabel* columnSepLabel_ = nullptr;
+    QLabel* widthLabel_ = nullptr;
+    QLabel* sepLabel_ = nullptr;
+};
+
 class CLayoutSheet : public CPropertySheet {
 public:
     CLayoutSheet(const std::string& caption, CPageSetup* item, CStyleItem* global, QWidget* parent, int firstPage,
@@ -77,6 +107,7 @@ public:
     CPageSetup* WorkCopy() const { return work_; }
 
     CMarginPage margins;
+    CColumnPage columns;
 
 private:
     CPageSetup* item_;

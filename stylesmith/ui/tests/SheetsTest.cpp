@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTabWidget>
@@ -205,7 +206,35 @@ TEST_F(SheetsTest, HelpShowsTheTopicOfTheSheet)
     para.HelpButton()->click();
     CLayoutSheet layout("Base Page Layout", page, style.FindItem("GlobalParameters"), nullptr, 0, 0);
     layout.HelpButton()->click();
-    EXPECT_EQ(topics, (std::vector<int>{4, 229}));
+    layout.SetActivePage(1);
+    layout.HelpButton()->click();
+    EXPECT_EQ(topics, (std::vector<int>{4, 229, 139}));
+}
+
+TEST_F(SheetsTest, TheColumnsPageAloneStoresItsValuesDisabledOrNot)
+{
+    CLayoutSheet sheet("Base Page Layout", page, style.FindItem("GlobalParameters"), nullptr, 1, 0);
+    EXPECT_EQ(Run(sheet, [&] {
+        CColumnPage& c = sheet.columns;
+        EXPECT_FALSE(sheet.margins.IsInitialized());
+        EXPECT_FALSE(c.columnSep.isEnabled());
+        c.twoColumn->click();
+        EXPECT_TRUE(c.columnSep.isEnabled());
+        Retype(c.columnSep, "18pt");
+        c.marginColumn->click();
+        EXPECT_TRUE(c.marginParWidth.isEnabled());
+        Retype(c.marginParWidth, "1in");
+        c.marginColumn->click();
+        EXPECT_FALSE(c.marginParWidth.isEnabled());
+        EXPECT_FALSE(c.reverse->isEnabled());
+    }, true), 1);
+    EXPECT_FALSE(sheet.margins.IsInitialized());
+    EXPECT_EQ(Dim(page->ColumnSep), "18pt");
+    EXPECT_TRUE(page->TwoColumn.Value());
+    EXPECT_EQ(Dim(page->MarginParWidth), "1in");
+    EXPECT_FALSE(page->MarginColumn.Value());
+    EXPECT_EQ(Dim(page->TopMargin), "1in");
+    EXPECT_EQ(Dim(page->TypeHeight), "9in");
 }
 
 }  // namespace
