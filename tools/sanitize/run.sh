@@ -15,7 +15,10 @@ cd "$(dirname "$0")/../.."
 dir=${1:-build-asan}
 jobs=${LW_JOBS:-4}
 
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLW_SANITIZE=ON -DLW_BUILD_BENCH=OFF >/dev/null
+# The test files are compiled a few to a unit, as in CI's build: the same
+# tests, in about half the compile time.
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLW_SANITIZE=ON -DLW_BUILD_BENCH=OFF \
+  -DLW_UNITY_TESTS=ON >/dev/null
 cmake --build "$dir" -j"$jobs"
 # mathprep's converter and the HTML export run MathJax and the HTML export
 # check runs html-validate, each installed beside it as build.sh does:
