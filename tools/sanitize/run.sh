@@ -31,4 +31,13 @@ if command -v npm >/dev/null 2>&1; then
 else
   echo "warning: npm is missing: MathJax and html-validate cannot be installed; the tests that use them skip or fail" >&2
 fi
-cd "$dir" && ctest --output-on-failure -j"$jobs"
+cd "$dir"
+status=0
+ctest --output-on-failure -j"$jobs" || status=$?
+# A test that skipped itself (a program it needs is missing, permission bits
+# that do not hold for root, ...) is named here with the reason it gave, so
+# that a run that passed says what it did not check.
+awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 }
+     /: Skipped$/ { reason = ""; if ((getline line) > 0) reason = line; print "skipped: " name ": " reason }' \
+  Testing/Temporary/LastTest.log
+exit "$status"
