@@ -11,7 +11,7 @@
 // in). Each input is one export, open to close, into a file that is then
 // removed: the export must finish without a memory fault, leak or
 // undefined behaviour, and report a written file. Seeds: the documents of
-// testdata/latex and testdata/webemit/golden (LW_FUZZ_SEEDS).
+// testdata/latex (LW_FUZZ_SEEDS), each after a first byte of choices.
 #include <unistd.h>
 
 #include <cstddef>
