@@ -15,7 +15,10 @@ cd "$(dirname "$0")/../.."
 dir=${1:-build-asan}
 jobs=${LW_JOBS:-4}
 
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLW_SANITIZE=ON -DLW_BUILD_BENCH=OFF >/dev/null
+# The test files are compiled a few to a unit, as in CI's build: the same
+# tests, in about half the compile time.
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLW_SANITIZE=ON -DLW_BUILD_BENCH=OFF \
+  -DLW_UNITY_TESTS=ON >/dev/null
 cmake --build "$dir" -j"$jobs"
 # mathprep's converter and the HTML export run MathJax and the HTML export
 # check runs html-validate, each installed beside it as build.sh does:
@@ -28,4 +31,13 @@ if command -v npm >/dev/null 2>&1; then
 else
   echo "warning: npm is missing: MathJax and html-validate cannot be installed; the tests that use them skip or fail" >&2
 fi
-cd "$dir" && ctest --output-on-failure -j"$jobs"
+cd "$dir"
+status=0
+ctest --output-on-failure -j"$jobs" || status=$?
+# A test that skipped itself (a program it needs is missing, permission bits
+# that do not hold for root, ...) is named here with the reason it gave, so
+# that a run that passed says what it did not check.
+awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 }
+     /: Skipped$/ { reason = ""; if ((getline line) > 0) reason = line; print "skipped: " name ": " reason }' \
+  Testing/Temporary/LastTest.log
+exit "$status"

@@ -345,6 +345,9 @@ TEST_F(MapleLibrary, TheLibrarysProceduresAnswer) {
     }
 }
 
+// A command that never ends.
+constexpr const char* kEndless = "lwloop:=proc() local i; i:=0; while true do i:=i+1 od end: lwloop();";
+
 // A kernel whose time limit is one second, started from a library folder
 // of its own.
 class MapleLibraryLimits : public MapleLibrary {
@@ -360,8 +363,13 @@ protected:
         std::filesystem::remove_all(folder_);
     }
     static inline std::string folder_;
-    static constexpr const char* kEndless = "lwloop:=proc() local i; i:=0; while true do i:=i+1 od end: lwloop();";
 };
+
+// Stops that are not the time limit: the kernel of the program's library
+// folder, whose limit of a minute never comes first, so that a stop or a
+// killed host is told as what it is however slowly the host ends (a
+// sanitizer build on a loaded machine needs more than a second).
+class MapleLibraryStops : public MapleLibrary {};
 
 // Starting and ending the kernel: the suite starts none of its own.
 class MapleLibraryStart : public MapleLibrary {
@@ -432,7 +440,7 @@ TEST_F(MapleLibraryLimits, StopsAComputationPastTheTimeLimitAndGoesOn) {
     EXPECT_EQ(Eval("keep+1;").text, "42");
 }
 
-TEST_F(MapleLibraryLimits, TheUserStopsAComputation) {
+TEST_F(MapleLibraryStops, TheUserStopsAComputation) {
     ASSERT_TRUE(Eval("keep2:=7:").errors.empty());
     const Output out = Eval(kEndless, 3);
     ASSERT_EQ(out.errors.size(), 1u);
@@ -440,7 +448,7 @@ TEST_F(MapleLibraryLimits, TheUserStopsAComputation) {
     EXPECT_EQ(Eval("keep2*6;").text, "42");
 }
 
-TEST_F(MapleLibraryLimits, AHostKilledInTheMiddleIsDetectedAndRestarted) {
+TEST_F(MapleLibraryStops, AHostKilledInTheMiddleIsDetectedAndRestarted) {
     ASSERT_TRUE(Eval("keep3:=6:").errors.empty());
     Output out;
     EXPECT_EQ(eval_(kernel_, kEndless, &kKillingCallbacks, &out), kMapleEvaluateKernelFailed);
@@ -450,7 +458,7 @@ TEST_F(MapleLibraryLimits, AHostKilledInTheMiddleIsDetectedAndRestarted) {
     EXPECT_EQ(Eval("keep3*7;").text, "42");
 }
 
-TEST_F(MapleLibraryLimits, DefinitionsSurviveOneRestartAfterAnother) {
+TEST_F(MapleLibraryStops, DefinitionsSurviveOneRestartAfterAnother) {
     Output out;
     ASSERT_TRUE(Eval("first:=2:").errors.empty());
     EXPECT_EQ(eval_(kernel_, kEndless, &kKillingCallbacks, &out), kMapleEvaluateKernelFailed);
