@@ -14,18 +14,14 @@
 
 namespace {
 
-// The owner window of a field alert: the field's top-level window.
-QWidget* AlertOwner(QWidget* dialog) { return dialog ? dialog->window() : nullptr; }
-
-// Runs show with the owner disabled, as a field alert does.
+// Shows a field alert. The alert is modal, so the dialog takes no input
+// while it is up; the dialog is not disabled for it, because disabling a Qt
+// window passes the change on to every field in it (and a field that is
+// enabled again clamps its value, which would change what the user typed).
 template <typename Show>
-void WithOwnerDisabled(QWidget* dialog, Show show)
+void ShowFieldAlert(QWidget*, Show show)
 {
-    QWidget* owner = AlertOwner(dialog);
-    const bool wasEnabled = owner && owner->isEnabled();
-    if (wasEnabled) owner->setEnabled(false);
     show();
-    if (wasEnabled) owner->setEnabled(true);
 }
 
 constexpr int kArrowWidth = 16;
@@ -67,7 +63,7 @@ void ReportMeasureOutOfRange(QWidget* dialog, unsigned controlId, const CSpinEdi
     const unsigned nameId = UnitNameStringId(unit);
     const std::string name = nameId != 0 ? GetResText(nameId).str() : std::string();
     const std::string label = ControlText(dialog, controlId);
-    WithOwnerDisabled(dialog, [&] {
+    ShowFieldAlert(dialog, [&] {
         ShowAlert(1, 5150, label.c_str(), minText.c_str(), maxText.c_str(), name.c_str());
     });
 }
@@ -77,7 +73,7 @@ void ReportNumberOutOfRange(QWidget* dialog, unsigned controlId, const CSpinEdit
     int min = 0, max = 0;
     spin.GetRange(&min, &max);
     const std::string label = ControlText(dialog, controlId);
-    WithOwnerDisabled(dialog, [&] {
+    ShowFieldAlert(dialog, [&] {
         ShowAlert(1, 5149, label.c_str(), static_cast<int>(static_cast<std::int16_t>(min)),
                   static_cast<int>(static_cast<std::int16_t>(max)));
     });
@@ -86,13 +82,13 @@ void ReportNumberOutOfRange(QWidget* dialog, unsigned controlId, const CSpinEdit
 void ReportInvalidCharacters(QWidget* dialog, unsigned controlId)
 {
     const std::string label = ControlText(dialog, controlId);
-    WithOwnerDisabled(dialog, [&] { ShowAlert(1, 5147, label.c_str()); });
+    ShowFieldAlert(dialog, [&] { ShowAlert(1, 5147, label.c_str()); });
 }
 
 void ReportNotWholeNumber(QWidget* dialog, unsigned controlId)
 {
     const std::string label = ControlText(dialog, controlId);
-    WithOwnerDisabled(dialog, [&] { ShowAlert(1, 5148, label.c_str()); });
+    ShowFieldAlert(dialog, [&] { ShowAlert(1, 5148, label.c_str()); });
 }
 
 // ---- The arrows ---------------------------------------------------------------------

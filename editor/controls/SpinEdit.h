@@ -141,8 +141,7 @@ private:
     CMicroCtl* arrows_ = nullptr;
 };
 
-// The field alerts, shown as warnings with the label's text first; the
-// owner window is disabled while the alert is up.
+// The field alerts, shown as warnings with the label's text first.
 void ReportMeasureOutOfRange(QWidget* dialog, unsigned controlId, const CSpinEdit& spin);
 void ReportNumberOutOfRange(QWidget* dialog, unsigned controlId, const CSpinEdit& spin);
 void ReportInvalidCharacters(QWidget* dialog, unsigned controlId);
