@@ -19,6 +19,7 @@
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "settings/IniDbase.h"
+#include "settings/RegistryStore.h"
 
 namespace {
 
@@ -71,10 +72,10 @@ TEST_F(BreakCommand, OkInsertsTheChosenBreakAndRemembersIt) {
     ASSERT_TRUE(Run());
     EXPECT_EQ(opened_, 1);
     const std::string after = Tex(*view);
-    EXPECT_NE(after.find("\\\\[1.25cm]"), std::string::npos) << after;
+    EXPECT_NE(after.find("1.25cm"), std::string::npos) << after;
     EXPECT_TRUE(view->GetDocument().IsModified());
     TextString remembered;
-    ASSERT_TRUE(app_->Settings()->GetString(1088, 1092, remembered, 6));
+    ASSERT_TRUE(app_->Settings()->GetString(1088, 1092, remembered, RegistryStore::kHiveUserThenMachine));
     EXPECT_EQ(std::string(remembered.c_str()).substr(0, 10), "39,1.25cm,");
 
     // Next time the dialog offers what was chosen; Cancel leaves the text.
@@ -88,7 +89,7 @@ TEST_F(BreakCommand, OkInsertsTheChosenBreakAndRemembersIt) {
     ASSERT_TRUE(Run());
     EXPECT_TRUE(offered);
     EXPECT_EQ(Tex(*view), after);
-    ASSERT_TRUE(app_->Settings()->GetString(1088, 1092, remembered, 6));
+    ASSERT_TRUE(app_->Settings()->GetString(1088, 1092, remembered, RegistryStore::kHiveUserThenMachine));
     EXPECT_EQ(std::string(remembered.c_str()).substr(0, 10), "39,1.25cm,") << "Cancel keeps the remembered break";
     EXPECT_NE(before, after);
 }

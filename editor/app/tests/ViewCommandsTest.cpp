@@ -83,6 +83,14 @@ protected:
             if (!delimiters) return QDialog::Rejected;
             auto* fraction = dynamic_cast<CGenFractionDlg*>(&dialog);
             forms_.push_back(fraction ? CGenFractionDlg::kTemplate : CBracketsDlg::kTemplate);
+            // What the dialog offers, in the order of its answers.
+            offered_.clear();
+            if (fraction) {
+                for (int number : {fraction->Rule(), fraction->Size(), fraction->DelimitersOn() ? 1 : 0})
+                    offered_.push_back(form::Number("", number));
+            }
+            offered_.push_back(form::Number("", delimiters->LeftIndex()));
+            offered_.push_back(form::Number("", delimiters->RightCell()));
             if (formAnswers_.empty()) return QDialog::Rejected;
             std::vector<int> answer;
             for (const std::string& field : formAnswers_.front()) answer.push_back(std::stoi(field));
