@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ColourTable.h"
 #include "DocumentFileObject.h"
 #include "DocumentForms.h"
 #include "DocumentGraphics.h"
@@ -67,14 +68,34 @@ bool LookUpColourName(const char* name, std::uint32_t& rgb) {
 
 constexpr int kPlotSection = 1180, kLightingSchemeKey = 1242;
 
+// The colour combos' shared table reads and writes the program's colour
+// names through this.
+class ProgramColourNames : public ColourNameStore {
+public:
+    explicit ProgramColourNames(IniDbase& settings) : settings_(settings) {}
+    std::map<std::uint32_t, std::string> Names() override { return GetColourNameTable(); }
+    void Replace(const std::map<std::uint32_t, std::string>& names) override {
+        GetColourNameTable() = names;
+        SaveColourNames(settings_);
+    }
+
+private:
+    IniDbase& settings_;
+};
+std::unique_ptr<ProgramColourNames> gColourNames;
+
 }  // namespace
 
 void InstallPlotSettings(IniDbase* settings) {
     if (!settings) {
         SetPlotColourNameLookup(nullptr);
+        SetColourNameStore(nullptr);
+        gColourNames.reset();
         return;
     }
     LoadColourNames(*settings);
+    gColourNames = std::make_unique<ProgramColourNames>(*settings);
+    SetColourNameStore(gColourNames.get());
     SetPlotColourNameLookup(&LookUpColourName);
     // The user's lighting schemes are read once in a run.
     static bool schemesRead = false;

@@ -27,6 +27,7 @@
 class EditController;
 class KeyboardHandler;
 class QScrollBar;
+class SpaceSpec;
 class QPrinter;
 class EditDisplay;
 class PrintLayout;
@@ -325,6 +326,8 @@ private:
     void FormFieldDialog(EngineRequest& invoking);
     // Horizontal and vertical spaces, rules and breaks.
     void SpaceDialog(unsigned id, EngineRequest* invoking);
+    // The break dialog on given (a new break when null); false on Cancel.
+    bool BreakDialog(SpaceSpec* given, bool change, int section, int key);
     void ApplyTagDialog();
     void RadicalDialog(EngineRequest& request);
     void FractionStyleDialog(EngineRequest& request);

@@ -3,6 +3,9 @@
 // dialog saved last (or from a preset), and the dialog saves it back.
 #include <sstream>
 
+#include <QDialog>
+
+#include "BreakSpaceDialog.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "SpaceSpec.h"
@@ -62,6 +65,10 @@ void LumenwriteView::SpaceDialog(unsigned id, EngineRequest* invoking) {
     // the command.
     std::unique_ptr<SpaceSpec> made;
     SpaceSpec* space = static_cast<SpaceSpec*>(given);
+    if (id == kBreak) {
+        BreakDialog(space, change, section, key);
+        return;
+    }
     if (!space) {
         made = std::make_unique<SpaceSpec>();
         if (id == kRule) {
@@ -78,8 +85,8 @@ void LumenwriteView::SpaceDialog(unsigned id, EngineRequest* invoking) {
     fields[2] = {DialogField::kText, "Height", 0, 0, 0, space->secondText.c_str(), {}};
     fields[3] = {DialogField::kText, id == kRule ? "Lift" : "Natural amount", 0, 0, 0, space->thirdText.c_str(), {}};
     fields[4] = {DialogField::kFlag, "Starred", space->starred, 0, 0, {}, {}};
-    static const unsigned kTemplates[] = {6292, 6294, 6295, 6296};
-    static const char* const kTitles[] = {"Horizontal Space", "Vertical Space", "Rule", "Break"};
+    static const unsigned kTemplates[] = {6292, 6294, 6295};
+    static const char* const kTitles[] = {"Horizontal Space", "Vertical Space", "Rule"};
     const std::size_t which = id - kHorizontalSpace;
     if (DoModalFromView([&] { return AskViewForm(this, kTemplates[which], kTitles[which], fields); }) != 1) return;
     space->type = fields[0].number;
@@ -93,8 +100,31 @@ void LumenwriteView::SpaceDialog(unsigned id, EngineRequest* invoking) {
     request.SetInteger(1, space->type);
     request.SetPointer(2, space);
     ExecuteRequest(request);
-    if (id == kBreak && space->type == 40) {
+}
+
+bool LumenwriteView::BreakDialog(SpaceSpec* given, bool change, int section, int key) {
+    // The dialog edits a copy: Cancel leaves the request's record as it was.
+    SpaceSpec edited;
+    if (given) edited = *given;
+    else LoadSpaceSpec(edited, viewfiles::ReadText(section, key));
+    CSpaceDlg dialog(this, edited, change);
+    if (DoModalFromView([&] { return RunViewModal(dialog); }) != QDialog::Accepted) return false;
+    SpaceSpec* space = given;
+    std::unique_ptr<SpaceSpec> made;
+    if (!space) {
+        made = std::make_unique<SpaceSpec>();
+        space = made.get();
+    }
+    *space = edited;
+    viewfiles::WriteText(section, key, StoreSpaceSpec(*space, dialog.IsCustom(), viewfiles::ReadText(section, key)));
+    EngineRequest request(change ? 14 : 11, document_.CommandTarget());
+    request.SetPair(0, IdPair(10, 1));
+    request.SetInteger(1, space->type);
+    request.SetPointer(2, space);
+    ExecuteRequest(request);
+    if (space->type == 40) {
         EngineRequest after(26, document_.CommandTarget());
         ExecuteRequest(after);
     }
+    return true;
 }

@@ -28,6 +28,7 @@
 #include "TagPropertyStore.h"
 #include "TextConvert.h"
 #include "ViewDialogs.h"
+#include "DelimiterDialogs.h"
 #include "ViewFiles.h"
 
 namespace viewcmd {
@@ -613,7 +614,29 @@ void LumenwriteView::ObjectDialog(unsigned id, EngineRequest* invoking) {
             break;
         default: return;
     }
-    if (DoModalFromView([&] { return AskViewForm(this, templateId, title, fields); }) != 1) return;
+    const auto ask = [&]() -> int {
+        // The delimiter dialogs choose from palettes; the others are forms.
+        if (id == kBrackets) {
+            CBracketsDlg dialog(this, change, fields[0].number, fields[1].number);
+            if (RunViewModal(dialog) != QDialog::Accepted) return 0;
+            fields[0].number = dialog.LeftIndex();
+            fields[1].number = dialog.RightCell();
+            return 1;
+        }
+        if (id == kFraction) {
+            CGenFractionDlg dialog(this, change, fields[0].number, fields[1].number, fields[2].number != 0,
+                                   fields[3].number, fields[4].number);
+            if (RunViewModal(dialog) != QDialog::Accepted) return 0;
+            fields[0].number = dialog.Rule();
+            fields[1].number = dialog.Size();
+            fields[2].number = dialog.DelimitersOn() ? 1 : 0;
+            fields[3].number = dialog.LeftIndex();
+            fields[4].number = dialog.RightCell();
+            return 1;
+        }
+        return AskViewForm(this, templateId, title, fields);
+    };
+    if (DoModalFromView(ask) != 1) return;
     const auto value = [&fields](std::size_t i) { return fields[i].number; };
     EngineRequest request(change ? 14 : 11, document_.CommandTarget());
     request.SetPair(0, IdPair(kind, 1));

@@ -822,6 +822,23 @@ QImage DrawSplash() {
     return image;
 }
 
+// The delimiters of the bracket and fraction dialogs' palettes (bitmaps
+// 10500 + i for delimiter i): black on white, 14 by 24; delimiter 11 is
+// the empty one.
+QImage DrawDelimiter(int index) {
+    static const char16_t kChars[23] = {u'(', u'[', u'{', 0x27E8, 0x230A, 0x2308, u'|', 0x2016, u'/', u'\\', 0x2195, 0,
+                                        0x21D5, 0x2191, 0x21D1, 0x2193, 0x21D3, 0x2309, 0x230B, 0x27E9, u'}', u']', u')'};
+    QImage image(14, 24, QImage::Format_RGB32);
+    image.fill(kPaper);
+    if (kChars[index] == 0) return image;
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool arrow = kChars[index] >= 0x2190 && kChars[index] <= 0x21FF;
+    Text(p, arrow ? QRectF(2, 2, 10, 20) : QRectF(3, 2, 8, 20), QString(QChar(kChars[index])),
+         Face(QStringLiteral("Latin Modern Math")), Qt::black);
+    return image;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: toolbarart <output folder>\n");
@@ -844,5 +861,7 @@ int main(int argc, char** argv) {
     ok &= DrawSplash().save(QString::fromStdString(folder + "/splash91.png"));
     for (int id = 11800; id <= 11835; ++id)
         if (ListPicture(id)) ok &= DrawListPicture(id).save(QString::fromStdString(folder + "/list" + std::to_string(id) + ".png"));
+    for (int i = 0; i < 23; ++i)
+        ok &= DrawDelimiter(i).save(QString::fromStdString(folder + "/delim" + std::to_string(10500 + i) + ".png"));
     return ok ? 0 : 1;
 }

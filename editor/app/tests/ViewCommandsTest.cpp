@@ -40,6 +40,9 @@
 #include "MupadPlotSession.h"
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
+#include "DelimiterDialogs.h"
+#include <QCheckBox>
+#include <QRadioButton>
 #include "settings/IniDbase.h"
 #include "platform/proc/Process.h"
 
@@ -73,8 +76,41 @@ protected:
                 }
                 return 1;
             });
+        // The delimiter dialogs take the same answers as the forms: brackets
+        // (left, right cell), fractions (rule, size, delimiters, left, right).
+        SetViewModalHook([this](QDialog& dialog) -> int {
+            auto* delimiters = dynamic_cast<DelimiterDialogBase*>(&dialog);
+            if (!delimiters) return QDialog::Rejected;
+            auto* fraction = dynamic_cast<CGenFractionDlg*>(&dialog);
+            forms_.push_back(fraction ? CGenFractionDlg::kTemplate : CBracketsDlg::kTemplate);
+            // What the dialog offers, in the order of its answers.
+            offered_.clear();
+            if (fraction) {
+                for (int number : {fraction->Rule(), fraction->Size(), fraction->DelimitersOn() ? 1 : 0})
+                    offered_.push_back(form::Number("", number));
+            }
+            offered_.push_back(form::Number("", delimiters->LeftIndex()));
+            offered_.push_back(form::Number("", delimiters->RightCell()));
+            if (formAnswers_.empty()) return QDialog::Rejected;
+            std::vector<int> answer;
+            for (const std::string& field : formAnswers_.front()) answer.push_back(std::stoi(field));
+            formAnswers_.pop_front();
+            if (fraction) {
+                answer.resize(5, 0);
+                fraction->Radio(CGenFractionDlg::kFirstRule + static_cast<unsigned>(answer[0]))->click();
+                fraction->Radio(CGenFractionDlg::kFirstSize + static_cast<unsigned>(answer[1]))->click();
+                if (fraction->DelimitersOn() != (answer[2] != 0)) fraction->DelimitersBox()->click();
+                fraction->SetChoice(answer[3], answer[4]);
+            } else {
+                answer.resize(2, 0);
+                delimiters->SetChoice(answer[0], answer[1]);
+            }
+            dialog.accept();
+            return dialog.result();
+        });
     }
     void TearDown() override {
+        SetViewModalHook(nullptr);
         SetViewDialogHooks(nullptr, nullptr);
         if (!readOnly_.empty()) chmod(readOnly_.c_str(), 0644);
         DocumentWindows::TearDown();

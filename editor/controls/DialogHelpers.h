@@ -1,0 +1,56 @@
+// Free functions every dialog of the editor uses: showing, hiding and
+// enabling lists of controls, placing a window over another, the texts of a
+// dialog template, exact combo searches and the character rules for names
+// and texts that go into a document. They hold no state.
+#pragma once
+
+#include "platform/afx/Afx.h"
+
+#include <QRect>
+
+#include <string>
+
+class QComboBox;
+class QWidget;
+
+// Control id lists end with 0.
+int ShowDlgItems(QWidget* dialog, const unsigned* ids);
+int HideDlgItems(QWidget* dialog, const unsigned* ids);
+int EnableDlgItems(QWidget* dialog, const unsigned* ids, bool enable);
+
+// Moves r (keeping its size) over the owner rectangle: centred when it is
+// smaller, else stepped down (or right) into the room the desktop leaves.
+void PlaceRectOverWindow(QRect& r, const QRect& owner, const QRect& desktop);
+
+// The caption and control texts of a dialog template of the application's
+// resources. Missing template or control: empty texts (Loaded() false).
+class DialogTexts {
+public:
+    explicit DialogTexts(unsigned templateId);
+    bool Loaded() const { return loaded_; }
+    // Field `field` of the '|'-separated caption (0 inserting, 1 editing),
+    // cut to `limit` characters; the whole caption when it has no such field.
+    std::string Caption(int field = 0, int limit = 0) const;
+    // A control's text as the template gives it ("&" marks the access key).
+    std::string Text(unsigned controlId) const;
+    QString QText(unsigned controlId) const { return QString::fromStdString(Text(controlId)); }
+
+private:
+    afx::DialogTemplate template_;
+    bool loaded_ = false;
+};
+
+// Combo search: an item equal to text with its case is preferred, else the
+// first match ignoring case; -1 when none.
+int FindComboStringCase(const QComboBox& combo, const std::string& text, int start = -1);
+
+// Names stored in a document: not empty, printable ASCII, none of # $ % ~ \ { }.
+bool IsPlainName(const std::string& text);
+// Link texts: printable ASCII without # % " > { }; empty only when allowed.
+bool IsPlainLinkText(const std::string& text, bool emptyAllowed);
+// Free text: not empty, none of the forbidden bytes nor (control set 1) the
+// control bytes other than CR, or (set 2) other than TAB, LF and CR. With
+// multibyte set and a double-byte code page, a lead byte and its trail byte
+// pass unchecked.
+bool IsValidText(const std::string& text, const std::string& forbidden, bool multibyte, int controlSet,
+                 unsigned codePage = 1252);
