@@ -535,8 +535,16 @@ std::uint16_t DisplayNode::ReadContent(DocumentContext* context, std::uint16_t, 
                 }
                 continue;
             }
+            DisplayRow info;
             bool ok = first == kTokCommand && row.Token().command == gridcode::kCell;
-            for (int c = 0; ok && c < columns; ++c) ok = ReadAndAppendCell(context, style, &row);
+            if (!ok && first != kTokEnd) {
+                // Words between the rows rather than cells: kept as read, so
+                // that the display and what follows it survive an edit.
+                info.text = rowText.c_str();
+                ok = true;
+            } else {
+                for (int c = 0; ok && c < columns; ++c) ok = ReadAndAppendCell(context, style, &row);
+            }
             // A row that ran short is filled with empty cells so that the
             // grid stays whole.
             while (cells_.Count() < (rowCount_ + 1) * columns) {
@@ -549,7 +557,6 @@ std::uint16_t DisplayNode::ReadContent(DocumentContext* context, std::uint16_t, 
                 cells_.Insert(std::move(cell), 0);
             }
             ++rowCount_;
-            DisplayRow info;
             TextString g;
             int parts = 0;
             std::string* slots[4] = {&info.numbering, &info.tag, &info.label, &info.after};
@@ -621,15 +628,19 @@ int DisplayNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrCh
     buffer.AppendText("}{");
     for (int row = s.firstRow; row < s.endRow; ++row) {
         gridtext::AppendCode(buffer, gridcode::kRow);
-        buffer.AppendByte('{');
-        for (const auto& cell : cells_) {
-            const CellRange& r = cell->Range();
-            if (r.firstRow != row || !s.Contains(r)) continue;
-            cell->WriteContent(buffer, environment_, 0, static_cast<std::uint16_t>(std::max(1, s.Columns())));
-        }
-        buffer.AppendByte('}');
         const DisplayRow info = row < static_cast<int>(rowInfos_.size()) ? rowInfos_[static_cast<std::size_t>(row)]
                                                                            : DisplayRow{};
+        buffer.AppendByte('{');
+        if (!info.text.empty()) {
+            buffer.AppendText(info.text.c_str());
+        } else {
+            for (const auto& cell : cells_) {
+                const CellRange& r = cell->Range();
+                if (r.firstRow != row || !s.Contains(r)) continue;
+                cell->WriteContent(buffer, environment_, 0, static_cast<std::uint16_t>(std::max(1, s.Columns())));
+            }
+        }
+        buffer.AppendByte('}');
         buffer.AppendByte('{');
         gridtext::Append(buffer, info.numbering);
         buffer.AppendText("}{");

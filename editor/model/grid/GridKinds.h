@@ -71,6 +71,9 @@ struct DisplayRow {
     std::string tag;
     std::string label;
     std::string after;
+    // A row of words between the rows (\intertext{...}): its text as read,
+    // written back in place of the row's cells, which stay empty.
+    std::string text;
 };
 
 // A display's properties as its dialog shows and edits them: request 70

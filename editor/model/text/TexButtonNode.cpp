@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "AttrChain.h"
 #include "ByteBuffer.h"
@@ -377,6 +378,53 @@ std::uint32_t TexButtonNode::ForEachChildUntil(std::int32_t a, std::int32_t b, s
 
 // ---- Reading --------------------------------------------------------------------------------------
 
+namespace {
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The end of the control sequence at pos (a backslash), or pos when there is none.
+int ControlSequenceEnd(const char* text, int length, int pos) {
+    if (pos + 1 >= length || text[pos] != '\\') return pos;
+    int q = pos + 1;
+    if (!IsLetter(text[q])) return q + 1;
+    while (q < length && IsLetter(text[q])) ++q;
+    return q;
+}
+
+}  // namespace
+
+// What a command the editor does not know takes after its name, as written:
+// its groups and its optional arguments in brackets, and for the plain
+// definitions (\def and its kin) the name defined and the parameter text.
+// Kept whole in the raw TeX, so that a definition such as
+// "\renewcommand*{\x}[1]{[#1]}" or "\def\x#1{#1}" is written back as it
+// was read rather than its brackets and parameters becoming text.
+TextString TexButtonNode::TakeCommandArguments(TextRun& scanner, const TextString& command) {
+    const char* text = scanner.Text();
+    const int length = scanner.Length();
+    const int start = scanner.Position();
+    int pos = start;
+    const std::string_view name(command.c_str(), static_cast<std::size_t>(command.GetLength()));
+    if (name == "\\def" || name == "\\gdef" || name == "\\edef" || name == "\\xdef") {
+        const int nameEnd = ControlSequenceEnd(text, length, pos);
+        if (nameEnd == pos) return TextString();
+        int q = nameEnd;
+        while (q < length && text[q] != '{' && text[q] != '}' && text[q] != '\\' && text[q] != '%') ++q;
+        if (q >= length || text[q] != '{') return TextString();
+        pos = q;
+    }
+    for (;;) {
+        int q = pos;
+        while (q < length && (text[q] == ' ' || text[q] == '\t' || text[q] == '\r' || text[q] == '\n')) ++q;
+        if (q >= length || (text[q] != '{' && text[q] != '[')) break;
+        TextString group;
+        if (!objtext::ReadBracedArgument(text, length, q, group, false, true)) break;
+        pos = q;
+    }
+    scanner.SetPosition(pos);
+    return TextString(text + start, pos - start);
+}
+
 std::uint16_t TexButtonNode::ReadContent(DocumentContext* context, std::uint16_t, TextRun* scanner) {
     if (!scanner) return kReadMalformed;
     TextToken& token = scanner->Token();
@@ -398,8 +446,7 @@ std::uint16_t TexButtonNode::ReadContent(DocumentContext* context, std::uint16_t
             body_ = TextString("\\") + name;
         }
         token.consumed = 1;
-        TextString group;
-        while (objtext::ReadBracedArgument(*scanner, group, false)) body_ += TextString("{") + group + "}";
+        body_ += TakeCommandArguments(*scanner, body_);
         return 0;
     }
     return ReadObject(context, *scanner);

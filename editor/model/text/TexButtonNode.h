@@ -160,6 +160,7 @@ protected:
     // Reads the groups behind the marker (the reading of every object but
     // the unknown command); the read code.
     std::uint16_t ReadObject(DocumentContext* context, TextRun& scanner);
+    static TextString TakeCommandArguments(TextRun& scanner, const TextString& command);
     // Writes the object's groups behind its marker (not for logos).
     void WriteObject(ByteBuffer& buffer, TextWriterState& state);
 

@@ -241,8 +241,15 @@ public:
     void SetInputEncodingActive(bool active);
     // The character \MakeShortVerb made a \verb of its own ("|\rm|"), 0
     // for none: in text it is read as "\verb" followed by it.
-    void SetShortVerb(char c) { shortVerb_ = c; }
+    // A short verb the preamble made by hand (an active character defined
+    // to read its text with the specials made other) is kept as written:
+    // it prints its blanks otherwise than \verb does.
+    void SetShortVerb(char c, bool byHand = false) {
+        shortVerb_ = c;
+        shortVerbByHand_ = c != 0 && byHand;
+    }
     char ShortVerb() const { return shortVerb_; }
+    bool ShortVerbByHand() const { return shortVerbByHand_; }
     int CharLength(unsigned char byte) const { return charLength_[byte]; }
 
 private:
@@ -273,6 +280,7 @@ private:
     bool doubleByte_ = false;
     bool encodingActive_ = false;
     char shortVerb_ = 0;
+    bool shortVerbByHand_ = false;
     std::uint8_t charLength_[256];
 };
 

@@ -508,6 +508,15 @@ int ActionVerb(ConstructStep& step) {
     }
     const int count = close - p - 1;
     step.EnsureHeader();
+    if (shortForm && step.reader.scanner && step.reader.scanner->ShortVerbByHand()) {
+        // The document's own short verb prints its text its own way (its
+        // blanks visible, as the specials made other): kept as written.
+        step.Write("\\QTO{verb}{");
+        step.WriteText(std::string_view(t + p, static_cast<std::size_t>(close + 1 - p)), AppendMode::kVerbatim);
+        step.Write("}");
+        step.ConsumeTo(close + 1);
+        return SpanResult::kContinue;
+    }
     std::string out = starred ? "\\QTvs{" : "\\QTv{";
     out += std::to_string(count);
     out += "}{";

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ByteBuffer.h"
@@ -248,8 +249,10 @@ bool IsMultibyteUtf8(TextFile& file) {
 }
 
 // The character the preamble makes a short \verb ("\MakeShortVerb{\|}",
-// on a line of its own that no "%" comments out), 0 for none.
-char PreambleShortVerb(TextFile& file) {
+// on a line of its own that no "%" comments out), 0 for none; byHand says
+// that the preamble made it itself rather than through \MakeShortVerb.
+char PreambleShortVerb(TextFile& file, bool& byHand) {
+    byHand = false;
     constexpr int kLimit = 1 << 18;
     std::string head(kLimit, '\0');
     int count = 0;
@@ -267,7 +270,38 @@ char PreambleShortVerb(TextFile& file) {
         if (p < head.size() && head[p] == '*') ++p;
         if (p + 3 < head.size() && head[p] == '{' && head[p + 1] == '\\' && head[p + 3] == '}') found = head[p + 2];
     }
-    return found;
+    if (found) return found;
+    // The same made by hand: the character made active ("\catcode`\|=\active")
+    // and defined to read its text with the specials made other, as \verb
+    // does ("\def|{\begingroup \let\do\@makeother \dospecials ...}").
+    for (std::size_t at = head.find("\\catcode`"); at != std::string::npos; at = head.find("\\catcode`", at + 1)) {
+        const std::size_t line = head.rfind('\n', at);
+        const std::size_t from = line == std::string::npos ? 0 : line + 1;
+        if (head.find('%', from) < at) continue;
+        std::size_t p = at + 10;
+        if (p < head.size() && head[p] == '\\') ++p;
+        if (p + 1 >= head.size()) break;
+        const char c = head[p];
+        if (c == '\\' || c == '{' || c == '}' || c == '%' || c == '#' || c == '$' || c == '&' || c == '^' ||
+            c == '_' || c == '~' || static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x80 ||
+            std::isalnum(static_cast<unsigned char>(c)))
+            continue;
+        std::size_t q = p + 1;
+        while (q < head.size() && head[q] == ' ') ++q;
+        if (q < head.size() && head[q] == '=') ++q;
+        while (q < head.size() && head[q] == ' ') ++q;
+        if (head.compare(q, 7, "\\active") != 0 && head.compare(q, 2, "13") != 0) continue;
+        const std::string definition = std::string("\\def") + c + "{";
+        const std::size_t def = head.find(definition, q);
+        if (def == std::string::npos) continue;
+        const std::size_t end = head.find('\n', def);
+        const std::string_view body(head.data() + def, (end == std::string::npos ? head.size() : end) - def);
+        if (body.find("\\dospecials") != std::string_view::npos || body.find("\\@makeother") != std::string_view::npos) {
+            byHand = true;
+            return c;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -877,7 +911,8 @@ void PreambleReader::HandleClassLine(const PreambleCommand& command) {
         if (written == "{ltxguide}" || written == "{ltxdoc}" || written == "{amsldoc}") scanner_.SetShortVerb('|');
     }
     if (file_ != nullptr) {
-        if (const char c = PreambleShortVerb(*file_)) scanner_.SetShortVerb(c);
+        bool byHand = false;
+        if (const char c = PreambleShortVerb(*file_, byHand)) scanner_.SetShortVerb(c, byHand);
     }
     // LaTeX reads a document as UTF-8 unless it loads inputenc with another
     // encoding: a file that is UTF-8 throughout is read so from its class

@@ -550,8 +550,10 @@ int ConvertText(const char* text, int length, int firstFlags)
                 // The same holds after a kept command with arguments
                 // (an evaluation command with its options, and a group on
                 // the next line).
+                // A control symbol kept as written ("\0" of a tree) is read
+                // with what follows it on its line as a word command is.
                 const bool command = body.size() > 1 && body[0] == '\\' &&
-                                     std::isalpha(static_cast<unsigned char>(body[1]));
+                                     (std::isalpha(static_cast<unsigned char>(body[1])) || body.size() == 2);
                 // A bracket after a kept command stood on the next line (on
                 // the same line it would have been read as its argument):
                 // the line ends there again, and TeX still takes it as the

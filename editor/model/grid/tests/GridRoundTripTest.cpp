@@ -174,6 +174,9 @@ TEST_F(GridRoundTrip, FormsReadAndWriteBack) {
         "\\EQN{11}{1}{}{}{\\RD{\\CELL{x}}{3}{[a]}{}{}\\RD{\\CELL{=y}}{1}{}{}{}}",
         "\\EQN{8}{2}{}{}{\\RD{\\CELL{A&=B}\\CELL{C&=D}}{1}{}{}{}\\RD{\\CELL{C&=A}\\CELL{B&=D}}{1}{}{}{}}",
         "\\EQN{x+y=z}{e1}",
+        // Words between the rows stay in their place.
+        "\\EQN{2}{1}{}{}{\\RD{\\CELL{a&=b}}{1}{}{}{}\\RD{\\intertext{so $x$ and}}{1}{}{}{}"
+        "\\RD{\\CELL{c&=d}}{1}{}{r}{}}",
     };
     for (const char* form : forms) {
         SCOPED_TRACE(form);

@@ -162,6 +162,35 @@ TEST_F(ObjectRoundTripTest, FormsReadIntoTheirClasses) {
     EXPECT_EQ(zks->PartList1(), nullptr);
 }
 
+// A command the editor does not know is kept as raw TeX with everything it
+// takes as written: a definition's star, brackets and parameters never
+// become words of the paragraph (an edited paragraph wrote "[1][\#1]").
+TEST_F(ObjectRoundTripTest, UnknownCommandsKeepTheirArgumentsAsWritten) {
+    const struct {
+        const char* text;
+        const char* body;
+    } cases[] = {
+        {"\\renewcommand*{\\tagit}[1]{[#1]} then", "\\renewcommand*{\\tagit}[1]{[#1]}"},
+        {"\\newcommand{\\pair}[2][x]{(#1,#2)} then", "\\newcommand{\\pair}[2][x]{(#1,#2)}"},
+        {"\\def\\twice#1{#1 and #1} then", "\\def\\twice#1{#1 and #1}"},
+        {"\\gdef\\unit{feet} then", "\\gdef\\unit{feet}"},
+        {"\\mycommand{a}{b} then", "\\mycommand{a}{b}"},
+        // What is not an argument stays text.
+        {"\\mycommand then", "\\mycommand"},
+        {"\\def then", "\\def"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Paragraph paragraph(document, c.text);
+        ASSERT_TRUE(paragraph.loaded);
+        auto* command = dynamic_cast<TexButtonNode*>(paragraph.Root().ChildAt(1));
+        ASSERT_NE(command, nullptr);
+        EXPECT_EQ(command->Body().str(), c.body);
+        EXPECT_GT(paragraph.Root().ChildCount(), 1);
+        document.names.clear();
+    }
+}
+
 TEST_F(ObjectRoundTripTest, NoteParagraphsAreResultItems) {
     Paragraph paragraph(document, "n\\FOOTNOTE[2]{b}{\\PARA{" + kNoteHeader + "One.}\\PARA{" + kNoteHeader + "Two.}}");
     auto* note = dynamic_cast<ResultNode*>(paragraph.Root().ChildAt(2));
