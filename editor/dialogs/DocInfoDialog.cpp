@@ -142,6 +142,12 @@ public:
         if (title && context.loading) title->setEnabled(false);
     }
 
+    // The title is where the user types: it takes the focus whenever the
+    // page is shown and it may be edited.
+    void OnSetActive() override {
+        if (QLineEdit* title = Item<QLineEdit>(this, 6044); title && title->isEnabled()) title->setFocus();
+    }
+
     bool OnKillActive() override { return TitleIsPlain(); }
 
     void OnOK() override {
@@ -343,7 +349,9 @@ constexpr Relation kRelations[16] = {
     {"contents", 0x1},       {"glossary", 0x8000},  {"previous", 0x40},      {"copyright", 0x20000},
     {"publisher", 0x200000}, {"trademark", 0x400000}, {"disclaimer", 0x40000}, {"bibliography", 0x1000},
 };
-constexpr unsigned kFirstRelationName = 4388;
+// The relations' display names, in table order; a name that is missing
+// leaves its row out and the rows after it move up.
+constexpr unsigned kFirstRelationName = 4404;
 
 class LinkPage : public CLWZPropertyPage {
 public:

@@ -275,3 +275,31 @@ TEST(TypesetOptionsDlg, OkWritesChangedListsAndTheChoices)
 }
 
 }  // namespace
+
+namespace {
+
+// The sheet is laid out around its pages: each tab shows its template's
+// controls, none of them outside the window.
+TEST(TypesetOptionsDlg, EveryPageShowsItsControlsInsideTheSheet)
+{
+    App();
+    MapSettings settings;
+    StorePreviewers(settings);
+    CTypesetOptionsDlg sheet(nullptr, GetAppResourceHandle(), settings, 1092, 0);
+    sheet.show();
+    for (int tab = 0; tab < sheet.Tabs()->count(); ++tab) {
+        sheet.Tabs()->setCurrentIndex(tab);
+        QApplication::processEvents();
+        QWidget* page = sheet.Tabs()->widget(tab);
+        const auto controls = page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        EXPECT_GE(controls.size(), 3) << tab;
+        for (QWidget* control : controls) {
+            const QRect inSheet(control->mapTo(&sheet, QPoint(0, 0)), control->size());
+            EXPECT_TRUE(page->rect().contains(control->geometry())) << tab << " " << control->objectName().toStdString();
+            EXPECT_TRUE(sheet.rect().contains(inSheet)) << tab << " " << control->objectName().toStdString();
+        }
+    }
+    sheet.hide();
+}
+
+}  // namespace
