@@ -145,6 +145,11 @@ bool CLWZPropertySheet::SetActivePage(int index) {
     return ActiveIndex() == index;
 }
 
+void CLWZPropertySheet::showEvent(QShowEvent* event) {
+    if (shown_ < 0) ChooseStartPage();
+    QDialog::showEvent(event);
+}
+
 int CLWZPropertySheet::DoModal() {
     ChooseStartPage();
     return exec() == QDialog::Accepted ? kIdOk : kIdCancel;

@@ -97,6 +97,10 @@ public:
     void accept() override { OnOK(); }
     void reject() override { OnCancel(); }
 
+protected:
+    // A sheet shown without a start page chosen chooses it then.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void OnTabChanged(int index);
 

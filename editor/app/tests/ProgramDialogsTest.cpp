@@ -6,9 +6,11 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -16,6 +18,7 @@
 #include "DocInfoDialog.h"
 #include "DocumentProperties.h"
 #include "DocumentWindowFixture.h"
+#include "TagListDialog.h"
 #include "ViewDialogs.h"
 #include "platform/afx/Afx.h"
 
@@ -23,6 +26,7 @@ namespace {
 
 constexpr unsigned kProperties = 0x19D2;
 constexpr unsigned kAbout = 57664;
+constexpr unsigned kApplyTag = 6581;
 
 class ProgramDialogs : public app_test::DocumentWindows {
 protected:
@@ -92,6 +96,41 @@ TEST_F(ProgramDialogs, DocumentPropertiesChangesTheDocumentOnlyOnOk) {
         sheet.OnCancel();
         return 0;
     });
+}
+
+// Format > Apply Tag lists the document's tags by name; the chosen one is
+// applied at the caret, Cancel applies none.
+TEST_F(ProgramDialogs, ApplyTagListsTheTagsAndAppliesTheChosenOne) {
+    LumenwriteView* view = StartShown(WriteDocument("tags.tex", "Words to tag.\n"));
+    ASSERT_NE(view, nullptr);
+    const std::string before = MarkupText(*view);
+    std::vector<std::string> rows;
+    const auto list = [&rows](QDialog& dialog) {
+        auto& tags = dynamic_cast<CTagListDlg&>(dialog);
+        rows.clear();
+        for (int i = 0; i < tags.List()->count(); ++i) rows.push_back(tags.List()->item(i)->text().toStdString());
+        return &tags;
+    };
+    EXPECT_EQ(RunWith(kApplyTag,
+                      [&](QDialog& dialog) {
+                          list(dialog);
+                          dialog.reject();
+                          return dialog.result();
+                      }),
+              1);
+    EXPECT_EQ(MarkupText(*view), before);
+    ASSERT_FALSE(rows.empty());
+    const auto section = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+        return row.rfind("Section", 0) == 0;
+    });
+    ASSERT_NE(section, rows.end()) << ::testing::PrintToString(rows);
+    const int index = static_cast<int>(section - rows.begin());
+    RunWith(kApplyTag, [&](QDialog& dialog) {
+        list(dialog)->List()->setCurrentRow(index);
+        dialog.accept();
+        return dialog.result();
+    });
+    EXPECT_NE(MarkupText(*view).find("\\section{"), std::string::npos) << MarkupText(*view);
 }
 
 TEST_F(ProgramDialogs, AboutShowsTheProgramAndItsVersion) {
