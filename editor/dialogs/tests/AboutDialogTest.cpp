@@ -31,7 +31,9 @@ TEST(AboutDialog, ShowsTheProductAndTheVersionInsideTheWindow) {
         EXPECT_EQ(version->text().toStdString(), "5.5.0 (build 12)");
         for (QWidget* child : about.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             EXPECT_TRUE(about.rect().contains(child->geometry())) << child->objectName().toStdString();
-            if (auto* label = qobject_cast<QLabel*>(child)) EXPECT_FALSE(label->text().contains('&'));
+            if (auto* label = qobject_cast<QLabel*>(child)) {
+                EXPECT_FALSE(label->text().contains('&'));
+            }
         }
         auto* ok = qobject_cast<QPushButton*>(afx::GetDlgItem(&about, 1));
         ASSERT_NE(ok, nullptr);

@@ -98,8 +98,11 @@ TEST_F(PropertySheet, StartPageIsTheRememberedOneWhenItNamesAPage) {
     } cases[] = {{nullptr, 3, 0}, {"2", 3, 2}, {"3", 3, 0}, {"-1", 3, 0}, {"1", 2, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "none");
-        if (c.stored) ASSERT_TRUE(settings_->WriteString(kSection, kKey, TextString(c.stored), 2));
-        else settings_->DeleteKey(IniKey(kSection, kKey));
+        if (c.stored) {
+            ASSERT_TRUE(settings_->WriteString(kSection, kKey, TextString(c.stored), 2));
+        } else {
+            settings_->DeleteKey(IniKey(kSection, kKey));
+        }
         auto sheet = MakeSheet(c.pages);
         sheet->ChooseStartPage();
         EXPECT_EQ(sheet->ActiveIndex(), c.start);
