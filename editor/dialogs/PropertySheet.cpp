@@ -63,6 +63,8 @@ CLWZPropertySheet::CLWZPropertySheet(unsigned captionId, QWidget* parent, int fi
     : QDialog(parent), firstPage_(firstPage) {
     setWindowTitle(QString::fromUtf8(GetResText(captionId).c_str()).remove(QLatin1Char('&')));
     tabs_ = new QTabWidget(this);
+    // Every page's tab in sight: the sheet is as wide as its tabs.
+    tabs_->setUsesScrollButtons(false);
     ok_ = new QPushButton(ResString(kOkText, "OK"), this);
     cancel_ = new QPushButton(ResString(kCancelText, "Cancel"), this);
     ok_->setObjectName(QStringLiteral("1"));

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -290,6 +291,8 @@ TEST(TypesetOptionsDlg, EveryPageShowsItsControlsInsideTheSheet)
     for (int tab = 0; tab < sheet.Tabs()->count(); ++tab) {
         sheet.Tabs()->setCurrentIndex(tab);
         QApplication::processEvents();
+        QTabBar* bar = sheet.Tabs()->tabBar();
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(tab))) << tab;
         QWidget* page = sheet.Tabs()->widget(tab);
         const auto controls = page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
         EXPECT_GE(controls.size(), 3) << tab;
