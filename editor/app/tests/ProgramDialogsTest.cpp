@@ -121,7 +121,7 @@ TEST_F(ProgramDialogs, ApplyTagListsTheTagsAndAppliesTheChosenOne) {
     EXPECT_EQ(MarkupText(*view), before);
     ASSERT_FALSE(rows.empty());
     const auto section = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
-        return row.rfind("Section", 0) == 0;
+        return row.substr(0, row.find('\t')) == "section";
     });
     ASSERT_NE(section, rows.end()) << ::testing::PrintToString(rows);
     const int index = static_cast<int>(section - rows.begin());

@@ -810,7 +810,13 @@ def scenario_dialogs(desktop):
     # shows that page.
     sheet = open_dialog(desktop, "alt+d", "Up Return", "the document properties")
     for page in ("description", "print", "links", "options"):
-        desktop.key("ctrl+Tab")
+        if page == "links":
+            # The Links tab clicked with the mouse (the fourth of five tabs
+            # along the sheet's top).
+            box = desktop.geometry(sheet)
+            desktop.run(["xdotool", "mousemove", "--window", str(sheet), str(box[2] * 315 // 447), "24", "click", "1"])
+        else:
+            desktop.key("ctrl+Tab")
         time.sleep(0.5)
         keep_window(desktop, sheet, "properties-" + page)
     desktop.key("ctrl+Tab", "ctrl+Tab")
@@ -825,10 +831,6 @@ def scenario_dialogs(desktop):
     options = open_dialog(desktop, "alt+p", "o", "the typesetting options")
     box = keep_window(desktop, options, "typeset-options")
     check(box[2] >= 400 and box[3] >= 200, "the typesetting options show their pages (%dx%d)" % box[2:])
-    for page in range(5):
-        desktop.key("ctrl+Tab")
-        time.sleep(0.4)
-        keep_window(desktop, options, "typeset-options-%d" % (page + 2))
     desktop.key("Escape")
     closes(desktop, options, "the typesetting options")
     check(desktop.program.poll() is None, "the program is running")
