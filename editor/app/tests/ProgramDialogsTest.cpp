@@ -130,7 +130,7 @@ TEST_F(ProgramDialogs, ApplyTagListsTheTagsAndAppliesTheChosenOne) {
         dialog.accept();
         return dialog.result();
     });
-    EXPECT_NE(MarkupText(*view).find("\\section{"), std::string::npos) << MarkupText(*view);
+    EXPECT_NE(MarkupText(*view).find("tag=\"section\""), std::string::npos) << MarkupText(*view);
 }
 
 TEST_F(ProgramDialogs, AboutShowsTheProgramAndItsVersion) {
