@@ -764,7 +764,7 @@ def scenario_dialogs(desktop):
     """The program's dialogs from their menu items, filled from the keyboard:
     About, Zoom (a number out of range is refused at the field), Document
     Properties (its title reaches the window; the sheet reopens on the page
-    it was left on) and the typesetting options with every page shown."""
+    it was left on), the tag list and the typesetting options."""
     path = write_document("info.tex", "Words of the document.\n")
     frame = open_document(desktop, path)
 
@@ -827,6 +827,12 @@ def scenario_dialogs(desktop):
     keep_window(desktop, sheet, "properties-reopened")
     desktop.key("Escape")
     closes(desktop, sheet, "the document properties")
+
+    tags = open_dialog(desktop, "alt+o", "a", "the tag list")
+    box = keep_window(desktop, tags, "apply-tag")
+    check(box[2] >= 250 and box[3] >= 200, "the tag list shows its tags (%dx%d)" % box[2:])
+    desktop.key("Escape")
+    closes(desktop, tags, "the tag list")
 
     options = open_dialog(desktop, "alt+p", "o", "the typesetting options")
     box = keep_window(desktop, options, "typeset-options")
