@@ -10,15 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "AboutDialog.h"
 #include "AlertSink.h"
+#include "DocInfoDialog.h"
 #include "AppAlerts.h"
 #include "LumenwriteApp.h"
 #include "DocumentTemplate.h"
 #include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
 #include "MainFrame.h"
+#include "PropertySheet.h"
 #include "RequestRouting.h"
 #include "FileTypeList.h"
 #include "FileUtil.h"
+#include "ViewDialogs.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
 #include "platform/proc/Process.h"
@@ -30,8 +35,28 @@ namespace {
 constexpr unsigned kDocumentCommandIds[] = {0xE10C, 0x1973, 0x19D0, 0x19D1, 0x19D2};
 constexpr unsigned kCommandLinkHistory = 0x19B0;
 constexpr unsigned kCannotStart = 5151;
+constexpr unsigned kCommandAbout = 57664;
+constexpr unsigned kCommandProperties = 0x19D2;
 
 HistoryDialogHook gHistoryHook;
+
+// The document information sheet over the document's properties and the
+// active view; 1 when it closed with OK.
+int RunDocumentInfo(LumenwriteApp& app, LumenwriteDoc& document, LumenwriteDoc::DialogRequest& request) {
+    DocInfoContext context;
+    context.properties = request.properties;
+    if (!document.IsUntitled()) context.path = document.PathName().c_str();
+    if (LumenwriteView* view = app.ActiveView()) {
+        context.hasView = true;
+        context.zoom = view->GetZoom();
+    }
+    context.viewFlags = document.GetViewFlags();
+    context.setTitle = [&document](const std::string& title) { document.SetTitle(TextString(title.c_str())); };
+    CDocInfoDlg sheet(app.MainFrame(), context);
+    sheet.ChooseStartPage();
+    RunViewModal(sheet);
+    return sheet.result() == QDialog::Accepted ? 1 : 0;
+}
 
 int AskHistoryEntry(QWidget* parent, const std::vector<std::string>& rows) {
     if (gHistoryHook) return gHistoryHook(rows);
@@ -64,6 +89,17 @@ void ConnectDocumentCommands(LumenwriteApp& app) {
     LumenwriteDoc::SetMailSender(ComposeMail);
     for (unsigned id : kDocumentCommandIds) app.MainFrame()->SetCommandHandler(id, [&app, id] { app.OnDocumentCommand(id); });
     app.MainFrame()->SetCommandHandler(kCommandLinkHistory, [&app] { app.OnLinkHistory(); });
+    // Every property sheet remembers its page in the program's settings.
+    CLWZPropertySheet::SetSettings(app.Settings());
+    LumenwriteDoc::SetDialogRunner(
+        [&app](LumenwriteDoc& document, LumenwriteDoc::DialogRequest& request) {
+            return request.command == kCommandProperties ? RunDocumentInfo(app, document, request) : 0;
+        },
+        {kCommandProperties});
+    app.MainFrame()->SetCommandHandler(kCommandAbout, [&app] {
+        CAppAboutDlg about(app.MainFrame(), CAppAboutDlg::kTemplate, app.GetProgramVersionText());
+        RunViewModal(about);
+    });
 }
 
 void SetHistoryDialogHook(HistoryDialogHook hook) { gHistoryHook = std::move(hook); }
@@ -82,7 +118,11 @@ void LumenwriteApp::OnLinkHistory() {
     navigating_ = false;
 }
 
-void DisconnectDocumentCommands() { LumenwriteDoc::SetMailSender(nullptr); }
+void DisconnectDocumentCommands() {
+    LumenwriteDoc::SetMailSender(nullptr);
+    LumenwriteDoc::SetDialogRunner(nullptr);
+    CLWZPropertySheet::SetSettings(nullptr);
+}
 
 int LumenwriteApp::FindRelatedOpenDocument(const std::string& path, std::string& documentPath,
                                            std::string& sourcePath) const {

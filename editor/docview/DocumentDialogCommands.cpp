@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <algorithm>
+#include <vector>
+
 #include "DocumentClassSpec.h"
 #include "DocumentHost.h"
 #include "DocumentProperties.h"
@@ -15,6 +18,7 @@ constexpr int kSlotClassLine = 3;
 constexpr int kSlotStyleText = 32;
 
 LumenwriteDoc::DialogRunner gDialogRunner;
+std::vector<unsigned> gDialogCommands;
 
 // A copy of the document's class and options (an empty one when it has
 // none), owned by the caller.
@@ -25,9 +29,16 @@ std::unique_ptr<DocumentClassSpec> ClassSpecCopy(DocumentProperties* properties)
 
 }  // namespace
 
-void LumenwriteDoc::SetDialogRunner(DialogRunner runner) { gDialogRunner = std::move(runner); }
+void LumenwriteDoc::SetDialogRunner(DialogRunner runner, std::vector<unsigned> commands) {
+    gDialogRunner = std::move(runner);
+    gDialogCommands = std::move(commands);
+}
 
-bool LumenwriteDoc::HasDialogRunner() { return static_cast<bool>(gDialogRunner); }
+bool LumenwriteDoc::HasDialogRunner(unsigned command) {
+    if (!gDialogRunner) return false;
+    return gDialogCommands.empty() ||
+           std::find(gDialogCommands.begin(), gDialogCommands.end(), command) != gDialogCommands.end();
+}
 
 void LumenwriteDoc::SetClassSpec(const DocumentClassSpec& spec) {
     DocumentProperties* properties = GetDocumentProperties();
@@ -39,7 +50,7 @@ void LumenwriteDoc::SetClassSpec(const DocumentClassSpec& spec) {
 
 void LumenwriteDoc::OnDocumentStyle() {
     DocumentProperties* properties = GetDocumentProperties();
-    if (!gDialogRunner || !properties) return;
+    if (!HasDialogRunner(0x1973) || !properties) return;
     std::unique_ptr<DocumentClassSpec> edited = ClassSpecCopy(properties);
     const DocumentClassSpec previous = *edited;
     DialogRequest request;
@@ -75,7 +86,7 @@ void LumenwriteDoc::OnDocumentStyle() {
 
 void LumenwriteDoc::OnClassOptions() {
     DocumentProperties* properties = GetDocumentProperties();
-    if (!gDialogRunner || !properties) return;
+    if (!HasDialogRunner(0x19D0) || !properties) return;
     std::unique_ptr<DocumentClassSpec> edited = ClassSpecCopy(properties);
     DialogRequest request;
     request.command = 0x19D0;
@@ -87,7 +98,7 @@ void LumenwriteDoc::OnClassOptions() {
 
 void LumenwriteDoc::OnDocumentProperties() {
     DocumentProperties* properties = GetDocumentProperties();
-    if (!gDialogRunner || !properties) return;
+    if (!HasDialogRunner(0x19D2) || !properties) return;
     DialogRequest request;
     request.command = 0x19D2;
     request.properties = properties;

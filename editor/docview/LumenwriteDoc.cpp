@@ -1101,9 +1101,9 @@ bool LumenwriteDoc::IsCommandEnabled(unsigned id) {
         // Served by the typesetting layer, like the typesetting commands.
         case kCommandPortableSettings: return gTypesetHook && gTypesetHook(*this, id, false);
         // The dialogs, while the dialogs layer serves them.
-        case kCommandDocumentStyle: return HasDialogRunner();
-        case kCommandClassOptions: return HasDialogRunner() && !IsReadOnly() && !openMark_;
-        case kCommandDocumentProperties: return HasDialogRunner() && !IsReadOnly();
+        case kCommandDocumentStyle: return HasDialogRunner(id);
+        case kCommandClassOptions: return HasDialogRunner(id) && !IsReadOnly() && !openMark_;
+        case kCommandDocumentProperties: return HasDialogRunner(id) && !IsReadOnly();
         case kCommandClose: return true;
         default:
             if (id >= kTypesetFirst && id <= kTypesetLast) {

@@ -270,8 +270,10 @@ public:
         bool modified = false;
     };
     using DialogRunner = std::function<int(LumenwriteDoc& document, DialogRequest& request)>;
-    static void SetDialogRunner(DialogRunner runner);
-    static bool HasDialogRunner();
+    // commands: the dialogs the runner has (empty: all three).
+    static void SetDialogRunner(DialogRunner runner, std::vector<unsigned> commands = {});
+    // Whether the runner has the dialog of that command.
+    static bool HasDialogRunner(unsigned command);
     // Stores a class and its options as the class line; the file is modified.
     void SetClassSpec(const DocumentClassSpec& spec);
     // The style dialog; after result 2 the document may be closed and read

@@ -27,6 +27,7 @@
 #include "RequestRouting.h"
 #include "TagPropertyStore.h"
 #include "TextConvert.h"
+#include "TagListDialog.h"
 #include "ViewDialogs.h"
 #include "DelimiterDialogs.h"
 #include "ViewFiles.h"
@@ -870,10 +871,21 @@ void LumenwriteView::FormFieldDialog(EngineRequest& invoking) {
 void LumenwriteView::ApplyTagDialog() {
     TagPropertyStore* tags = document_.Tags();
     if (!tags) return;
-    std::vector<DialogField> fields = {Text("Tag", "")};
-    if (DoModalFromView([&] { return AskViewForm(this, 6318, "Apply Tag", fields); }) != 1) return;
+    // Every tag the document has, of the kinds the view applies.
+    const int kinds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
+    ByteBuffer names;
+    std::vector<int> ids;
+    const int count = tags->CollectTags(kinds, nullptr, 0, names, ids);
+    std::vector<std::string> lines;
+    const char* text = names.GetData();
+    for (int i = 0; i < count && text; ++i) {
+        lines.emplace_back(text);
+        text += lines.back().size() + 1;
+    }
+    CTagListDlg dialog(this, lines);
+    if (DoModalFromView([&] { return RunViewModal(dialog); }) != QDialog::Accepted) return;
     // The list shows a tag's name, a tab and its keys: the name counts.
-    const std::string name = fields[0].text.substr(0, fields[0].text.find('\t'));
+    const std::string name = dialog.Chosen().substr(0, dialog.Chosen().find('\t'));
     const int tag = tags->FindTagByName(TextString(name.c_str()));
     if (tag <= 0) return;
     ApplyTagByName(TextString(name.c_str()), tags->GetTagKind(tag));

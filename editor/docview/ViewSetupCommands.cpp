@@ -23,6 +23,7 @@
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "ViewFiles.h"
+#include "ZoomDialog.h"
 #include "platform/afx/Afx.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
@@ -34,7 +35,6 @@ namespace {
 constexpr unsigned kPageSetup = 0xE105;
 constexpr unsigned kPageSetupTemplate = 6451;
 constexpr unsigned kPasteSpecialTemplate = 6418;
-constexpr unsigned kMagnificationTemplate = 6427;
 constexpr unsigned kAlertUnknownPictureType = 5408;
 constexpr std::int32_t kPoint = lwp::kLogicalPerPoint;
 // The largest margin or distance the sheet takes: 31680 twentieths of a
@@ -282,9 +282,9 @@ void PasteSpecialCommand(LumenwriteView& view) {
 
 void MagnificationCommand(LumenwriteView& view) {
     if (!view.Controller()) return;
-    std::vector<DialogField> fields = {Number("Magnification (percent)", view.GetZoom(), 50, 400)};
-    if (view.DoModalFromView([&] { return AskViewForm(&view, kMagnificationTemplate, "Zoom", fields); }) != 1) return;
-    view.SetZoom(fields[0].number);
+    CZoomDlg zoom(&view, view.GetZoom(), view.GetDocument().GetKind() != 0);
+    if (view.DoModalFromView([&] { return RunViewModal(zoom); }) != QDialog::Accepted) return;
+    view.SetZoom(zoom.Percent());
 }
 
 }  // namespace

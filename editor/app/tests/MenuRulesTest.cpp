@@ -162,8 +162,9 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState) {
         {6689, "-1111"}, {6690, "-1111"},
         // View.
         {6570, "11111"}, {59393, "11111"}, {6567, "01111"}, {6568, "01111"}, {6569, "01111"},
-        // Format, Document (its dialogs are not there yet), Tools.
-        {6581, "00111"}, {6515, "00000"}, {6608, "00000"}, {6609, "01111"}, {6610, "00000"}, {6583, "00111"},
+        // Format, Document (its style and class dialogs are not there yet;
+        // Properties needs a document that may change), Tools.
+        {6581, "00111"}, {6515, "00000"}, {6608, "00000"}, {6609, "01111"}, {6610, "00111"}, {6583, "00111"},
         // Typeset, from the first document window on.
         {6611, "-1111"}, {6612, "-1111"}, {6613, "-1111"}, {6614, "-1111"}, {6615, "-1111"}, {6616, "-1111"},
         {6624, "-1111"}, {6625, "-1111"}, {6617, "-1111"}, {6618, "-1111"}, {6619, "-1111"}, {6620, "-1111"},
@@ -174,8 +175,8 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState) {
         {6880, "-0001"}, {6928, "-0001"},
         // Window: with a document window.
         {57648, "01111"}, {57650, "01111"}, {57651, "01111"},
-        // Help: no help documents installed; About has no handler yet.
-        {57666, "00000"}, {6632, "00000"}, {6637, "00000"}, {6639, "00000"}, {57664, "00000"},
+        // Help: no help documents installed; About always.
+        {57666, "00000"}, {6632, "00000"}, {6637, "00000"}, {6639, "00000"}, {57664, "11111"},
     };
     std::map<unsigned, std::string> expected;
     for (const Row& row : rows) expected[row.command] = row.states;

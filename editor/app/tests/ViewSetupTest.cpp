@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QImage>
 #include <QMimeData>
 #include <QPageLayout>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "AppAlerts.h"
 #include "DocumentWindowFixture.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
@@ -77,6 +79,22 @@ DialogField* FieldOf(std::vector<DialogField>& fields, const std::string& label)
         if (field.label == label) return &field;
     return nullptr;
 }
+
+// The alerts shown while it lives, by string id.
+class AlertIds : public AppAlertSink {
+public:
+    AlertIds() { previous_ = SetAppAlertSink(this); }
+    ~AlertIds() override { SetAppAlertSink(previous_); }
+    int ShowAlert(int, unsigned id, const TextString&) override {
+        ids.push_back(id);
+        return 0;
+    }
+    void PostAlertString(int, unsigned, const TextString&) override {}
+    std::vector<unsigned> ids;
+
+private:
+    AppAlertSink* previous_ = nullptr;
+};
 
 class ViewSetup : public app_test::DocumentWindows {
 protected:
@@ -419,34 +437,48 @@ TEST_F(ViewSetup, CopyOffersPlainTextAndPasteSpecialPastesTheFormChosen) {
 }
 
 // The magnification dialog starts at the view's zoom and sets the one
-// chosen, within what the view allows; the fixed zooms set theirs.
+// typed, within its range (a number out of it or no number at all is
+// reported at the field and keeps the dialog open); the fixed zooms set
+// theirs.
 TEST_F(ViewSetup, TheMagnificationDialogAndTheFixedZooms) {
     LumenwriteView* view = OpenLong("zoom.tex", 2);
     ASSERT_NE(view, nullptr);
+    const std::string longText(10000, '9');
     struct Case {
         const char* name;
         unsigned command;
-        int answer;  // 0: cancelled
-        int offered, zoom;
+        const char* typed;  // null: cancelled
+        std::vector<unsigned> alerts;
+        const char* offered;
+        int zoom;
     } cases[] = {
-        {"chosen", kZoomOther, 150, 100, 150},
-        {"cancelled", kZoomOther, 0, 150, 150},
-        {"below the range", kZoomOther, 30, 150, 150},
-        {"200 percent", kZoom200, 0, 0, 200},
-        {"100 percent", kZoom100, 0, 0, 100},
+        {"chosen", kZoomOther, "150", {}, "100", 150},
+        {"cancelled", kZoomOther, nullptr, {}, "150", 150},
+        {"below the range", kZoomOther, "30", {5149}, "150", 150},
+        {"above the range", kZoomOther, "401", {5149}, "150", 150},
+        {"not a number", kZoomOther, "1O0", {5147}, "150", 150},
+        {"empty", kZoomOther, "", {5147}, "150", 150},
+        {"very long", kZoomOther, longText.c_str(), {5147}, "150", 150},
+        {"200 percent", kZoom200, nullptr, {}, "", 200},
+        {"100 percent", kZoom100, nullptr, {}, "", 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int offered = 0;
-        SetViewDialogHooks(nullptr, [&](unsigned templateId, std::vector<DialogField>& fields) {
-            EXPECT_EQ(templateId, 6427u);
-            offered = fields[0].number;
-            EXPECT_EQ(fields[0].low, 50);
-            EXPECT_EQ(fields[0].high, 400);
-            fields[0].number = c.answer;
-            return c.answer ? 1 : 2;
+        std::string offered;
+        SetViewModalHook([&](QDialog& dialog) {
+            auto* field = qobject_cast<QLineEdit*>(dialog.findChild<QWidget*>(QStringLiteral("6038")));
+            EXPECT_NE(field, nullptr);
+            if (!field) return 0;
+            offered = field->text().toStdString();
+            if (!c.typed) return 0;
+            field->setText(QString::fromUtf8(c.typed));
+            AlertIds alerts;
+            dialog.accept();
+            EXPECT_EQ(alerts.ids, c.alerts);
+            return dialog.result();
         });
         ASSERT_TRUE(Run(c.command));
+        SetViewModalHook(nullptr);
         EXPECT_EQ(offered, c.offered);
         EXPECT_EQ(view->GetZoom(), c.zoom);
     }

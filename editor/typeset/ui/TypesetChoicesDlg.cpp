@@ -363,7 +363,9 @@ CTypesetChoicesPage::CTypesetChoicesPage(QWidget* parent, lwp::ModuleHandle temp
 {
     for (char c : outputKind) outputKind_ += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     afx::DialogTemplate layout;
-    if (afx::LoadDialogTemplate(templates, PageTemplateOf(kind), layout)) resize(afx::BuildDialogControls(layout, this));
+    // The controls are placed at fixed points: the page is never smaller
+    // than its template, or the sheet shrinks around empty tabs.
+    if (afx::LoadDialogTemplate(templates, PageTemplateOf(kind), layout)) setMinimumSize(afx::BuildDialogControls(layout, this));
     combo_ = qobject_cast<QComboBox*>(afx::GetDlgItem(this, 6136));
     if (!combo_) combo_ = new QComboBox(this);
     combo_->setEditable(false);

@@ -23,6 +23,8 @@ CTypesetOptionsDlg::CTypesetOptionsDlg(QWidget* parent, lwp::ModuleHandle templa
 {
     setWindowTitle(QString::fromStdString(UiText(captionId)));
     tabs_ = new QTabWidget(this);
+    // Every page's tab in sight: the sheet is as wide as its tabs.
+    tabs_->setUsesScrollButtons(false);
     const struct {
         int kind;
         bool pdf;

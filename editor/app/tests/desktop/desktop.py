@@ -732,6 +732,116 @@ def scenario_empty(desktop):
     check("Started from nothing." in open(path, encoding="utf-8", errors="replace").read(), "the text is saved")
 
 
+def open_dialog(desktop, menu_key, item_keys, what):
+    """A dialog opened from its menu item, reached by the item's letter or
+    by keys that move to it and choose it; its window once painted."""
+    before = desktop.other_windows()
+    desktop.focus()
+    desktop.key(menu_key)
+    menu = desktop.new_window(before, what="the menu to open")
+    desktop.key(*item_keys.split())
+    wait_for(lambda: menu not in desktop.windows(), 10, "the menu to close")
+    window = desktop.new_window(before, what=what)
+    wait_for(lambda: desktop.geometry(window), 10, what + " to be placed")
+    time.sleep(0.7)
+    return window
+
+
+def keep_window(desktop, window, name):
+    """The window cut out of a screenshot, kept for review; its box."""
+    box = desktop.geometry(window)
+    check(box is not None, name + " is shown")
+    x, y, width, height = box
+    desktop.keep(desktop.screenshot()[y:y + height, x:x + width], name)
+    return box
+
+
+def closes(desktop, window, what):
+    wait_for(lambda: window not in desktop.windows(), 10, what + " to close")
+
+
+def scenario_dialogs(desktop):
+    """The program's dialogs from their menu items, filled from the keyboard:
+    About, Zoom (a number out of range is refused at the field), Document
+    Properties (its title reaches the window; the sheet reopens on the page
+    it was left on), the tag list and the typesetting options."""
+    path = write_document("info.tex", "Words of the document.\n")
+    frame = open_document(desktop, path)
+
+    about = open_dialog(desktop, "alt+h", "a", "the About box")
+    box = keep_window(desktop, about, "about")
+    check(box[2] >= 300 and box[3] >= 120, "the About box shows its texts (%dx%d)" % box[2:])
+    desktop.key("Return")
+    closes(desktop, about, "the About box")
+
+    zoom = open_dialog(desktop, "alt+v", "z", "the zoom dialog")
+    keep_window(desktop, zoom, "zoom")
+    desktop.type("30")
+    before = desktop.other_windows()
+    desktop.key("Return")
+    # The refusal's alert (when its text is in the resources), answered.
+    time.sleep(1.5)
+    desktop.keep(desktop.screenshot(), "zoom-refused")
+    alerts = [w for w in desktop.other_windows() if w not in before]
+    if alerts:
+        desktop.key("Return")
+        closes(desktop, alerts[0], "the alert")
+    check(zoom in desktop.windows(), "the zoom dialog stays open after a refused number")
+    desktop.key("ctrl+a")
+    desktop.type("200")
+    desktop.key("Return")
+    closes(desktop, zoom, "the zoom dialog")
+    check(changed_beyond_caret(frame, desktop.settled()), "the page is drawn at the new magnification")
+
+    # The document window's title bar, below the menu and the tool bar.
+    shot = desktop.settled()
+    title_band = (0, 60, shot.shape[1], 80)
+    untitled = desktop.cut(shot, title_band)
+    sheet = open_dialog(desktop, "alt+d", "Up Return", "the document properties")
+    keep_window(desktop, sheet, "properties-summary")
+    desktop.type("Typed Title")
+    desktop.key("Return")
+    closes(desktop, sheet, "the document properties")
+    desktop.wait_shot(title_band, lambda band: changed_beyond_caret(untitled, band), 10,
+                      "the title to reach the document window")
+    desktop.keep(desktop.screenshot(), "properties-title")
+
+    # Every page, then Escape on the description page: the next opening
+    # shows that page.
+    sheet = open_dialog(desktop, "alt+d", "Up Return", "the document properties")
+    for page in ("description", "print", "links", "options"):
+        if page == "links":
+            # The Links tab clicked with the mouse (the fourth of five tabs
+            # along the sheet's top).
+            box = desktop.geometry(sheet)
+            desktop.run(["xdotool", "mousemove", "--window", str(sheet), str(box[2] * 315 // 447), "24", "click", "1"])
+        else:
+            desktop.key("ctrl+Tab")
+        time.sleep(0.5)
+        keep_window(desktop, sheet, "properties-" + page)
+    desktop.key("ctrl+Tab", "ctrl+Tab")
+    time.sleep(0.3)
+    desktop.key("Escape")
+    closes(desktop, sheet, "the document properties")
+    sheet = open_dialog(desktop, "alt+d", "Up Return", "the document properties")
+    keep_window(desktop, sheet, "properties-reopened")
+    desktop.key("Escape")
+    closes(desktop, sheet, "the document properties")
+
+    tags = open_dialog(desktop, "alt+o", "a", "the tag list")
+    box = keep_window(desktop, tags, "apply-tag")
+    check(box[2] >= 250 and box[3] >= 200, "the tag list shows its tags (%dx%d)" % box[2:])
+    desktop.key("Escape")
+    closes(desktop, tags, "the tag list")
+
+    options = open_dialog(desktop, "alt+p", "o", "the typesetting options")
+    box = keep_window(desktop, options, "typeset-options")
+    check(box[2] >= 400 and box[3] >= 200, "the typesetting options show their pages (%dx%d)" % box[2:])
+    desktop.key("Escape")
+    closes(desktop, options, "the typesetting options")
+    check(desktop.program.poll() is None, "the program is running")
+
+
 SCENARIOS = {
     "open": scenario_open,
     "typing": scenario_typing,
@@ -742,6 +852,7 @@ SCENARIOS = {
     "binary": scenario_binary,
     "huge": scenario_huge,
     "empty": scenario_empty,
+    "dialogs": scenario_dialogs,
 }
 
 

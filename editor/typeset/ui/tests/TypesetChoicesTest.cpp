@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -272,6 +273,36 @@ TEST(TypesetOptionsDlg, OkWritesChangedListsAndTheChoices)
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
     EXPECT_EQ((settings.values[{861, 863, 0}]), "2");
     EXPECT_EQ((settings.values[{1243, 1253, 0}]), "3");
+}
+
+}  // namespace
+
+namespace {
+
+// The sheet is laid out around its pages: each tab shows its template's
+// controls, none of them outside the window.
+TEST(TypesetOptionsDlg, EveryPageShowsItsControlsInsideTheSheet)
+{
+    App();
+    MapSettings settings;
+    StorePreviewers(settings);
+    CTypesetOptionsDlg sheet(nullptr, GetAppResourceHandle(), settings, 1092, 0);
+    sheet.show();
+    for (int tab = 0; tab < sheet.Tabs()->count(); ++tab) {
+        sheet.Tabs()->setCurrentIndex(tab);
+        QApplication::processEvents();
+        QTabBar* bar = sheet.Tabs()->tabBar();
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(tab))) << tab;
+        QWidget* page = sheet.Tabs()->widget(tab);
+        const auto controls = page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        EXPECT_GE(controls.size(), 3) << tab;
+        for (QWidget* control : controls) {
+            const QRect inSheet(control->mapTo(&sheet, QPoint(0, 0)), control->size());
+            EXPECT_TRUE(page->rect().contains(control->geometry())) << tab << " " << control->objectName().toStdString();
+            EXPECT_TRUE(sheet.rect().contains(inSheet)) << tab << " " << control->objectName().toStdString();
+        }
+    }
+    sheet.hide();
 }
 
 }  // namespace

@@ -1,0 +1,147 @@
+// The program's sheets and boxes run from their commands: Document >
+// Properties edits the document's information and reopens on its last
+// page, Help > About shows the program; the dialogs are answered through
+// the modal hook the way a person would fill them.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "AboutDialog.h"
+#include "DocInfoDialog.h"
+#include "DocumentProperties.h"
+#include "DocumentWindowFixture.h"
+#include "TagListDialog.h"
+#include "ViewDialogs.h"
+#include "platform/afx/Afx.h"
+
+namespace {
+
+constexpr unsigned kProperties = 0x19D2;
+constexpr unsigned kAbout = 57664;
+constexpr unsigned kApplyTag = 6581;
+
+class ProgramDialogs : public app_test::DocumentWindows {
+protected:
+    void TearDown() override {
+        SetViewModalHook(nullptr);
+        DocumentWindows::TearDown();
+    }
+    // Runs the command with the hook filling the dialog it opens; the
+    // number of dialogs the command opened.
+    int RunWith(unsigned command, std::function<int(QDialog&)> fill) {
+        int opened = 0;
+        SetViewModalHook([&](QDialog& dialog) {
+            ++opened;
+            return fill(dialog);
+        });
+        EXPECT_TRUE(app_->MainFrame()->OnCommand(command));
+        SetViewModalHook(nullptr);
+        return opened;
+    }
+    static std::string Title(LumenwriteDoc& document) {
+        TextString title;
+        document.GetDocumentProperties()->GetSlotString(76, title);
+        return title.c_str();
+    }
+};
+
+TEST_F(ProgramDialogs, DocumentPropertiesChangesTheDocumentOnlyOnOk) {
+    ASSERT_TRUE(Start({WriteDocument("info.tex", "Words.\n")}));
+    LumenwriteDoc* document = app_->Documents().front();
+    ASSERT_TRUE(document->IsCommandEnabled(kProperties));
+    ASSERT_FALSE(document->IsModified());
+
+    // Cancel after typing: nothing changes.
+    EXPECT_EQ(RunWith(kProperties,
+                      [](QDialog& dialog) {
+                          auto& sheet = dynamic_cast<CDocInfoDlg&>(dialog);
+                          EXPECT_EQ(sheet.windowTitle().toStdString(), "Document Properties");
+                          qobject_cast<QLineEdit*>(afx::GetDlgItem(sheet.Page(0), 6044))->setText("Typed");
+                          sheet.OnCancel();
+                          return 0;
+                      }),
+              1);
+    EXPECT_EQ(Title(*document), "");
+    EXPECT_FALSE(document->IsModified());
+
+    // OK on the description page: the title and description reach the
+    // document, which is modified.
+    RunWith(kProperties, [](QDialog& dialog) {
+        auto& sheet = dynamic_cast<CDocInfoDlg&>(dialog);
+        EXPECT_EQ(sheet.ActiveIndex(), 0);
+        qobject_cast<QLineEdit*>(afx::GetDlgItem(sheet.Page(0), 6044))->setText("A Title");
+        EXPECT_TRUE(sheet.SetActivePage(1));
+        qobject_cast<QLineEdit*>(afx::GetDlgItem(sheet.Page(1), 6038))->setText("About words");
+        sheet.OnOK();
+        return 1;
+    });
+    EXPECT_EQ(Title(*document), "A Title");
+    TextString description;
+    document->GetDocumentProperties()->GetSlotString(9, description);
+    EXPECT_STREQ(description.c_str(), "About words");
+    EXPECT_TRUE(document->IsModified());
+
+    // The sheet reopens on the page it was closed on.
+    RunWith(kProperties, [](QDialog& dialog) {
+        auto& sheet = dynamic_cast<CDocInfoDlg&>(dialog);
+        EXPECT_EQ(sheet.ActiveIndex(), 1);
+        sheet.OnCancel();
+        return 0;
+    });
+}
+
+// Format > Apply Tag lists the document's tags by name; the chosen one is
+// applied at the caret, Cancel applies none.
+TEST_F(ProgramDialogs, ApplyTagListsTheTagsAndAppliesTheChosenOne) {
+    LumenwriteView* view = StartShown(WriteDocument("tags.tex", "Words to tag.\n"));
+    ASSERT_NE(view, nullptr);
+    const std::string before = MarkupText(*view);
+    std::vector<std::string> rows;
+    const auto list = [&rows](QDialog& dialog) {
+        auto& tags = dynamic_cast<CTagListDlg&>(dialog);
+        rows.clear();
+        for (int i = 0; i < tags.List()->count(); ++i) rows.push_back(tags.List()->item(i)->text().toStdString());
+        return &tags;
+    };
+    EXPECT_EQ(RunWith(kApplyTag,
+                      [&](QDialog& dialog) {
+                          list(dialog);
+                          dialog.reject();
+                          return dialog.result();
+                      }),
+              1);
+    EXPECT_EQ(MarkupText(*view), before);
+    ASSERT_FALSE(rows.empty());
+    const auto section = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+        return row.substr(0, row.find('\t')) == "section";
+    });
+    ASSERT_NE(section, rows.end()) << ::testing::PrintToString(rows);
+    const int index = static_cast<int>(section - rows.begin());
+    RunWith(kApplyTag, [&](QDialog& dialog) {
+        list(dialog)->List()->setCurrentRow(index);
+        dialog.accept();
+        return dialog.result();
+    });
+    EXPECT_NE(MarkupText(*view).find("tag=\"section\""), std::string::npos) << MarkupText(*view);
+}
+
+TEST_F(ProgramDialogs, AboutShowsTheProgramAndItsVersion) {
+    ASSERT_TRUE(Start({}));
+    RunWith(kAbout, [this](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "About Lumenwrite");
+        auto* version = qobject_cast<QLabel*>(afx::GetDlgItem(&dialog, CAppAboutDlg::kVersionField));
+        EXPECT_TRUE(version && version->text().toStdString() == app_->GetProgramVersionText());
+        EXPECT_FALSE(version && version->text().isEmpty());
+        return 1;
+    });
+}
+
+}  // namespace
