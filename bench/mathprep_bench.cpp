@@ -2,15 +2,20 @@
 // formulas go through the MathML converter.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "mathprep/Program.h"
 #include "mathprep/io/ByteFiles.h"
 #include "mathprep/mathml/Formulas.h"
+#include "platform/dynlib/DynLib.h"
 
 namespace fs = std::filesystem;
 
@@ -119,6 +124,149 @@ void BM_MathJaxAloneThousandFormulas(benchmark::State& state) {
     state.counters["s_per_formula"] = msPerFormula / 1000.0;
 }
 BENCHMARK(BM_MathJaxAloneThousandFormulas)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Real documents: each converted by a mathprep process of its own, as a
+// user runs it (the converter started, every formula sent, the output
+// written), against MathJax alone converting the documents' formulas warm
+// in one Node process. The formulas of the baseline are taken from the
+// sources: $...$, \(...\), \[...\], $$...$$ and the display environments,
+// outside comments.
+const char* const kDocuments[] = {"testmath.tex", "mathtest.tex", "Formula-numbering.tex"};
+
+std::vector<std::string> SourceFormulas(const std::string& text) {
+    static const char* const kDisplays[] = {"equation", "equation*", "align", "align*", "gather", "gather*",
+                                            "multline", "multline*", "flalign", "flalign*", "alignat",
+                                            "alignat*", "displaymath", "eqnarray", "eqnarray*"};
+    std::vector<std::string> out;
+    auto lineEnd = [&](size_t i) { return text.find('\n', i); };
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '%') {
+            const size_t e = lineEnd(i);
+            i = e == std::string::npos ? text.size() : e + 1;
+        } else if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '(' || text[i + 1] == '[')) {
+            const std::string close = text[i + 1] == '(' ? "\\)" : "\\]";
+            const size_t e = text.find(close, i + 2);
+            if (e == std::string::npos) break;
+            out.push_back(text.substr(i, e + 2 - i));
+            i = e + 2;
+        } else if (c == '\\' && text.compare(i, 7, "\\begin{") == 0) {
+            const size_t nameEnd = text.find('}', i + 7);
+            const std::string name = nameEnd == std::string::npos ? "" : text.substr(i + 7, nameEnd - i - 7);
+            const bool display = std::find(std::begin(kDisplays), std::end(kDisplays), name) != std::end(kDisplays);
+            const size_t e = display ? text.find("\\end{" + name + "}", nameEnd) : std::string::npos;
+            if (e == std::string::npos) {
+                i = nameEnd == std::string::npos ? text.size() : nameEnd + 1;
+                continue;
+            }
+            const size_t stop = e + 6 + name.size();
+            out.push_back(text.substr(i, stop - i));
+            i = stop;
+        } else if (c == '\\') {
+            i += 2;
+        } else if (c == '$') {
+            const bool twice = i + 1 < text.size() && text[i + 1] == '$';
+            const size_t e = text.find(twice ? "$$" : "$", i + (twice ? 2 : 1));
+            if (e == std::string::npos) break;
+            const size_t stop = e + (twice ? 2 : 1);
+            out.push_back(text.substr(i, stop - i));
+            i = stop;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+void BM_WholeProcessDocuments(benchmark::State& state) {
+    const fs::path runtime = LW_RUNTIME_DIR;
+    if (!fs::exists(runtime / "mathprep") || !fs::exists(runtime / "mlbridge-js" / "node_modules" / "mathjax-full")) {
+        state.SkipWithError("mathprep or the converter's MathJax is missing (run build.sh)");
+        return;
+    }
+    const fs::path work = fs::temp_directory_path() / "mathprep-bench-documents";
+    fs::create_directories(work);
+    for (const char* name : kDocuments) fs::copy_file(kSource / "testdata" / "mathprep" / name, work / name,
+                                                      fs::copy_options::overwrite_existing);
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const char* name : kDocuments) {
+            const std::string command = "cd '" + work.string() + "' && '" + (runtime / "mathprep").string() + "' '-i" +
+                                        runtime.string() + "/' '" + name + "' out.html >/dev/null 2>&1";
+            if (std::system(command.c_str()) != 0) {
+                state.SkipWithError(("mathprep failed on " + std::string(name)).c_str());
+                break;
+            }
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    fs::remove_all(work);
+    state.counters["s_per_run"] = seconds / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+}
+BENCHMARK(BM_WholeProcessDocuments)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same documents' formulas through MathJax alone, warm, and the
+// number of formulas the converter library sends its processes for them
+// (a formula that changes the converter's state goes to every process).
+void BM_MathJaxAloneDocuments(benchmark::State& state) {
+    const fs::path runtime = LW_RUNTIME_DIR;
+    const fs::path script = runtime / "mlbridge-js" / "mlbridge.js";
+    if (!fs::exists(runtime / "mlbridge-js" / "node_modules" / "mathjax-full")) {
+        state.SkipWithError("MathJax is not installed beside the converter (run build.sh)");
+        return;
+    }
+    std::vector<std::string> formulas;
+    std::string all;
+    for (const char* name : kDocuments) {
+        const std::string text = ReadFile(kSource / "testdata" / "mathprep" / name);
+        all += text;
+        for (std::string f : SourceFormulas(text)) {
+            for (char& c : f)
+                if (c == '\n') c = ' ';
+            formulas.push_back(std::move(f));
+        }
+    }
+    const fs::path list = fs::temp_directory_path() / "mathprep-bench-document-formulas.txt";
+    {
+        std::ofstream out(list, std::ios::binary);
+        for (const std::string& f : formulas) out << f << "\n";
+    }
+    const std::string command = "node '" + (kSource / "bench" / "mathjax_alone.js").string() + "' '" +
+                                script.string() + "' '" + list.string() + "' 3";
+    double msPerFormula = 0;
+    for (auto _ : state) {
+        std::FILE* p = ::popen(command.c_str(), "r");
+        if (!p || std::fscanf(p, "%lf", &msPerFormula) != 1) {
+            if (p) ::pclose(p);
+            state.SkipWithError("node could not run the baseline");
+            break;
+        }
+        ::pclose(p);
+    }
+    fs::remove(list);
+    state.counters["formulas"] = static_cast<double>(formulas.size());
+    state.counters["s_per_run"] = msPerFormula * static_cast<double>(formulas.size()) / 1000.0;
+    // The requests of one run of the documents through the library, in
+    // this process (answers of earlier benchmarks' formulas it may still
+    // remember are not among these documents').
+    using RequestsSentFn = long (*)();
+    auto library = lwp::LoadLibraryPath((runtime / "mlbridge.dll").string());
+    auto sent = library ? reinterpret_cast<RequestsSentFn>(lwp::GetProcByName(library, "RequestsSent")) : nullptr;
+    if (!sent) return;
+    std::string messages;
+    mathprep::SetMessageCapture(&messages);
+    const long before = sent();
+    int converted = 0;
+    for (const char* name : kDocuments) {
+        mathprep::RunOnTexts(Format("kqv"), ReadFile(kSource / "testdata" / "mathprep" / name));
+        converted += mathprep::g_formulaStats.converted;
+    }
+    mathprep::SetMessageCapture(nullptr);
+    state.counters["requests"] = static_cast<double>(sent() - before);
+    state.counters["converted"] = converted;
+}
+BENCHMARK(BM_MathJaxAloneDocuments)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -31,6 +32,10 @@ namespace {
 // and the converter with it.
 constexpr int kReplyTimeoutMs = 30000;
 constexpr int kOptionCount = 20;
+
+// Formulas sent to the processes since the last Initialize: every process
+// counts, so a formula sent to three counts three times.
+std::atomic<long> g_requests{0};
 
 struct Converter {
     pid_t pid = -1;
@@ -138,6 +143,7 @@ struct Converter {
                      const std::function<void(int, int, const char*)>& reply,
                      const std::function<void(int)>& complete = nullptr) {
         if (!Running()) return false;
+        g_requests += count;
         std::string out;
         for (int i = 0; i < count; ++i) {
             std::string body = texts[i] ? texts[i] : "";
@@ -195,6 +201,7 @@ struct Converter {
     // the converter broke down (it is stopped then).
     bool Request(char kind, const std::string& body, const std::function<void(int, const char*)>& reply) {
         if (!Running()) return false;
+        if (kind == 'I' || kind == 'D') ++g_requests;
         std::string header = std::string(1, kind) + ' ' + std::to_string(body.size()) + '\n';
         if (!WriteAll(header + body)) {
             Stop();
@@ -265,9 +272,13 @@ bool Start(const std::string& script, Converter& converter) {
 // What converting a formula does to the converter besides answering.
 enum class Effect {
     kNone,    // nothing: the answer depends only on the formula and the set-up
-    kShared,  // it defines a command or records a label, which later formulas may read
+    kLabels,  // it records or reads labels or tags: only formulas that do so too read them
+    kShared,  // it defines one command, which any later formula may use
     kHidden,  // it may define commands whose own use changes the converter's state
 };
+
+Effect Strongest(Effect a, Effect b) { return static_cast<int>(a) > static_cast<int>(b) ? a : b; }
+
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -301,7 +312,8 @@ Effect EffectOf(std::string_view tex) {
         (found->second == 1 ? definers : labels)++;
     }
     if (definers > 1 || (definers == 1 && labels > 0)) return Effect::kHidden;
-    return definers + labels > 0 ? Effect::kShared : Effect::kNone;
+    if (definers > 0) return Effect::kShared;
+    return labels > 0 ? Effect::kLabels : Effect::kNone;
 }
 
 using Replies = std::vector<std::pair<int, std::string>>;
@@ -412,8 +424,10 @@ struct Pool {
     }
 
     // A formula that changes state goes to every process; the first one's
-    // answer counts. Remembered answers may be stale after it.
+    // answer counts. Remembered answers may be stale after a definition;
+    // labels and tags are read only by formulas that are never remembered.
     void Changed(Effect effect) {
+        if (effect == Effect::kNone || effect == Effect::kLabels) return;
         Forget();
         if (effect == Effect::kHidden) {
             hidden = true;
@@ -502,6 +516,7 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
         script = std::string(folder ? folder : "") + "mlbridge-js/mlbridge.js";
     }
     if (!FileExists(script)) return 2;
+    g_requests = 0;
     const size_t count = ProcessCount();
     for (size_t w = 0; w < count; ++w) {
         g_pool.workers.push_back(std::make_unique<Converter>());
@@ -536,83 +551,124 @@ extern "C" int UsePackages(const char* names) {
     return g_pool.OnEach([&](Converter& c, size_t) { return c.Request('P', names ? names : "", nullptr); }) ? 0 : 1;
 }
 
+namespace {
+
+// Formulas [begin, end) of a batch, none of whose effects are hidden, on
+// every process at once. Each process gets its share of the formulas
+// without effect and, in their places, every formula that changes state,
+// so that each formula is answered in the state a single process taking
+// the whole batch in order would be in; the first process's answer to a
+// state change counts. A formula met again is converted once for each
+// definition it follows, and remembered answers serve only until the
+// batch's first definition.
+bool ShareOut(int begin, int end, const char* const* texts, const std::vector<char>& kinds,
+              const std::vector<Effect>& effects, std::vector<Replies>& answers) {
+    const size_t processes = g_pool.Active();
+    std::vector<std::vector<int>> sequence(processes);
+    std::vector<size_t> bytes(processes, 0);
+    std::vector<int> copyOf(answers.size(), -1);
+    std::unordered_map<std::string, int> first;  // of the formulas since the last definition
+    std::vector<int> lastEpoch;                  // converted since the batch's last definition
+    bool defined = false;
+    for (int i = begin; i < end; ++i) {
+        const size_t at = static_cast<size_t>(i);
+        if (effects[at] != Effect::kNone) {
+            for (auto& s : sequence) s.push_back(i);
+            if (effects[at] == Effect::kShared) {
+                defined = true;
+                first.clear();
+                lastEpoch.clear();
+            }
+            continue;
+        }
+        std::string key = Key(kinds[at], texts[i]);
+        if (!defined) {
+            if (auto found = g_pool.known.find(key); found != g_pool.known.end()) {
+                answers[at] = found->second;
+                continue;
+            }
+        }
+        if (auto found = first.find(key); found != first.end()) {
+            copyOf[at] = found->second;
+            continue;
+        }
+        const size_t s = static_cast<size_t>(std::min_element(bytes.begin(), bytes.end()) - bytes.begin());
+        sequence[s].push_back(i);
+        bytes[s] += key.size();
+        lastEpoch.push_back(i);
+        first.emplace(std::move(key), i);
+    }
+    const bool ok = g_pool.OnEach([&](Converter& c, size_t w) {
+        const std::vector<int>& mine = sequence[w];
+        if (mine.empty()) return true;
+        std::vector<const char*> t;
+        std::vector<int> d;
+        for (int i : mine) {
+            t.push_back(texts[i]);
+            d.push_back(kinds[static_cast<size_t>(i)] == 'D');
+        }
+        return c.RequestMany(static_cast<int>(t.size()), t.data(), d.data(),
+                             [&, w](int index, int code, const char* text) {
+                                 const size_t at = static_cast<size_t>(mine[static_cast<size_t>(index)]);
+                                 if (effects[at] == Effect::kNone || w == 0) answers[at].emplace_back(code, text);
+                             });
+    });
+    if (!ok) return false;
+    for (int i = begin; i < end; ++i) {
+        const size_t at = static_cast<size_t>(i);
+        if (copyOf[at] >= 0) answers[at] = answers[static_cast<size_t>(copyOf[at])];
+    }
+    if (defined) g_pool.Changed(Effect::kShared);
+    for (int i : lastEpoch) g_pool.Remember(Key(kinds[static_cast<size_t>(i)], texts[i]), answers[static_cast<size_t>(i)]);
+    return true;
+}
+
+}  // namespace
+
 extern "C" int ConvertMany(int count, const char* const* texts, const int* display, MathMLIndexedReplyFn reply) {
     if (count <= 0) return 0;
     if (!texts) return 1;
-    const auto kindOf = [&](int i) { return display && display[i] ? 'D' : 'I'; };
+    const size_t n = static_cast<size_t>(count);
+    std::vector<char> kinds(n);
+    std::vector<Effect> effects(n);
     Effect effect = Effect::kNone;
+    int hiddenAt = count;
     for (int i = 0; i < count; ++i) {
-        const Effect e = EffectOf(texts[i] ? texts[i] : "");
-        if (static_cast<int>(e) > static_cast<int>(effect)) effect = e;
+        const size_t at = static_cast<size_t>(i);
+        if (!texts[i]) return 1;
+        kinds[at] = display && display[i] ? 'D' : 'I';
+        effects[at] = EffectOf(texts[i]);
+        effect = Strongest(effect, effects[at]);
+        if (effects[at] == Effect::kHidden && hiddenAt == count) hiddenAt = i;
     }
-    std::vector<Replies> answers(static_cast<size_t>(count));
+    std::vector<Replies> answers(n);
     if (effect == Effect::kNone && !g_pool.hidden && !g_pool.ahead.empty()) {
         std::vector<std::string> keys;
-        for (int i = 0; i < count; ++i) keys.push_back(Key(kindOf(i), texts[i]));
+        for (int i = 0; i < count; ++i) keys.push_back(Key(kinds[static_cast<size_t>(i)], texts[i]));
         if (g_pool.WaitAhead(keys, answers)) {
             if (reply)
                 for (int i = 0; i < count; ++i)
                     for (const auto& r : answers[static_cast<size_t>(i)]) reply(i, r.first, r.second.c_str());
             return 0;
         }
-        answers.assign(static_cast<size_t>(count), Replies());
+        answers.assign(n, Replies());
     }
     g_pool.Settle();
     if (!g_pool.Running()) return 1;
-    if (g_pool.hidden || effect != Effect::kNone) {
-        // In order, on every process, as a single process would take them.
-        const bool ok = g_pool.OnEach([&](Converter& c, size_t w) {
-            return c.RequestMany(count, texts, display, [&, w](int index, int code, const char* text) {
-                if (w == 0) answers[static_cast<size_t>(index)].emplace_back(code, text);
+    if (g_pool.hidden) hiddenAt = 0;
+    if (hiddenAt > 0 && !ShareOut(0, hiddenAt, texts, kinds, effects, answers)) return 1;
+    if (hiddenAt < count) {
+        // From a formula whose effects cannot be seen on, the first process
+        // alone takes the rest in order, unremembered.
+        g_pool.Changed(Effect::kHidden);
+        const bool ok = g_pool.workers[0]->RequestMany(
+            count - hiddenAt, texts + hiddenAt, display ? display + hiddenAt : nullptr,
+            [&](int index, int code, const char* text) {
+                answers[static_cast<size_t>(hiddenAt + index)].emplace_back(code, text);
             });
-        });
-        if (!ok) return 1;
-        if (effect != Effect::kNone) g_pool.Changed(effect);
-    } else {
-        // The formulas not answered before, each once, shared out by size.
-        std::vector<std::string> keys(static_cast<size_t>(count));
-        std::unordered_map<std::string, int> first;
-        std::vector<int> todo;
-        size_t bytes = 0;
-        for (int i = 0; i < count; ++i) {
-            keys[static_cast<size_t>(i)] = Key(kindOf(i), texts[i]);
-            const std::string& key = keys[static_cast<size_t>(i)];
-            if (auto found = g_pool.known.find(key); found != g_pool.known.end()) {
-                answers[static_cast<size_t>(i)] = found->second;
-            } else if (first.emplace(key, i).second) {
-                todo.push_back(i);
-                bytes += key.size();
-            }
-        }
-        const size_t shares = std::min(g_pool.Active(), todo.size());
-        std::vector<std::vector<int>> share(shares);
-        size_t taken = 0;
-        for (int i : todo) {
-            const size_t s = std::min(shares - 1, taken * shares / std::max<size_t>(bytes, 1));
-            share[s].push_back(i);
-            taken += keys[static_cast<size_t>(i)].size();
-        }
-        if (shares > 0) {
-            const bool ok = g_pool.OnEach([&](Converter& c, size_t w) {
-                if (w >= shares || share[w].empty()) return true;
-                std::vector<const char*> t;
-                std::vector<int> d;
-                for (int i : share[w]) {
-                    t.push_back(texts[i]);
-                    d.push_back(kindOf(i) == 'D');
-                }
-                return c.RequestMany(static_cast<int>(t.size()), t.data(), d.data(),
-                                     [&, w](int index, int code, const char* text) {
-                                         answers[static_cast<size_t>(share[w][static_cast<size_t>(index)])]
-                                             .emplace_back(code, text);
-                                     });
-            });
-            if (!ok) return 1;
-        }
-        for (int i : todo) g_pool.Remember(keys[static_cast<size_t>(i)], answers[static_cast<size_t>(i)]);
-        for (int i = 0; i < count; ++i) {
-            auto f = first.find(keys[static_cast<size_t>(i)]);
-            if (f != first.end() && f->second != i) answers[static_cast<size_t>(i)] = answers[static_cast<size_t>(f->second)];
+        if (!ok) {
+            g_pool.Stop();
+            return 1;
         }
     }
     if (reply)
@@ -620,6 +676,10 @@ extern "C" int ConvertMany(int count, const char* const* texts, const int* displ
             for (const auto& r : answers[static_cast<size_t>(i)]) reply(i, r.first, r.second.c_str());
     return 0;
 }
+
+// The number of formulas sent to the converter processes since the last
+// Initialize (a formula sent to every process counts once for each).
+extern "C" long RequestsSent() { return g_requests.load(); }
 
 extern "C" int ConvertAhead(int count, const char* const* texts, const int* display) {
     g_pool.Settle();
@@ -631,7 +691,10 @@ extern "C" int ConvertAhead(int count, const char* const* texts, const int* disp
     std::unordered_set<std::string> seen;
     for (int i = 0; i < count; ++i) {
         const char* tex = texts[i] ? texts[i] : "";
-        if (EffectOf(tex) != Effect::kNone) break;
+        const Effect effect = EffectOf(tex);
+        // Labels are read only by formulas that are never handed ahead.
+        if (effect == Effect::kLabels) continue;
+        if (effect != Effect::kNone) break;
         std::string key = Key(display && display[i] ? 'D' : 'I', tex);
         if (g_pool.known.count(key) || !seen.insert(key).second) continue;
         keys.push_back(std::move(key));

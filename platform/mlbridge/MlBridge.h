@@ -7,7 +7,8 @@
 // that a batch of formulas (ConvertMany) is shared out among them
 // (LW_MLBRIDGE_PROCESSES sets the number). Answers are remembered for the
 // run: a formula met again is not converted again, until the set-up, the
-// packages or a defined command change.
+// packages or a defined command change. Only formulas that change the
+// converter's state (definitions, labels, tags) go to every process.
 #pragma once
 
 #ifdef __cplusplus
@@ -46,6 +47,10 @@ int ConvertAhead(int count, const char* const* texts, const int* display);
 // match the LaTeX packages named (comma-separated); the others are ignored.
 // 0 when the converter answered.
 int UsePackages(const char* names);
+
+// The number of formulas sent to the converter processes since the last
+// Initialize; a formula sent to every process counts once for each.
+long RequestsSent(void);
 
 #ifdef __cplusplus
 }

@@ -24,6 +24,7 @@ using IndexedReplyFn = int (*)(int, int, const char*);
 using ConvertManyFn = int (*)(int, const char* const*, const int*, IndexedReplyFn);
 using UsePackagesFn = int (*)(const char*);
 using ConvertAheadFn = int (*)(int, const char* const*, const int*);
+using RequestsSentFn = long (*)();
 
 std::string g_reply;
 std::vector<std::string> g_many;
@@ -57,7 +58,8 @@ protected:
         many_ = reinterpret_cast<ConvertManyFn>(lwp::GetProcByName(library_, "ConvertMany"));
         packages_ = reinterpret_cast<UsePackagesFn>(lwp::GetProcByName(library_, "UsePackages"));
         ahead_ = reinterpret_cast<ConvertAheadFn>(lwp::GetProcByName(library_, "ConvertAhead"));
-        ASSERT_TRUE(init_ && inline_ && many_ && packages_ && ahead_);
+        sent_ = reinterpret_cast<RequestsSentFn>(lwp::GetProcByName(library_, "RequestsSent"));
+        ASSERT_TRUE(init_ && inline_ && many_ && packages_ && ahead_ && sent_);
     }
     void TearDown() override
     {
@@ -117,6 +119,7 @@ protected:
     ConvertManyFn many_ = nullptr;
     UsePackagesFn packages_ = nullptr;
     ConvertAheadFn ahead_ = nullptr;
+    RequestsSentFn sent_ = nullptr;
 };
 
 // Repeats, definitions used before and after they are made and remade,
@@ -189,6 +192,39 @@ TEST_F(MlBridge, SeveralProcessesAnswerAsOne)
         if (IsDisplay(formulas[i])) continue;
         EXPECT_EQ(One(formulas[i]), alone[i]) << formulas[i];
     }
+}
+
+// A document whose labels and definitions are spread among its formulas:
+// only those go to every process, every other formula is sent once, and a
+// batch met again sends only its labels (the rest is remembered) unless a
+// definition came between.
+TEST_F(MlBridge, OnlyStateChangesGoToEveryProcess)
+{
+    std::vector<std::string> formulas;
+    for (int i = 0; i < 30; ++i) {
+        formulas.push_back("$x_{" + std::to_string(i) + "}$");
+        if (i % 10 == 5) formulas.push_back("\\begin{align}a_{" + std::to_string(i) + "}\\label{e" + std::to_string(i) + "}\\end{align}");
+    }
+    formulas.push_back("$x_{3}$");  // a repeat
+    ASSERT_EQ(Start("3", ""), 0);
+    const std::vector<std::string> once = Many(formulas, formulas.size());
+    EXPECT_EQ(sent_(), 30 + 3 * 3);
+    const std::vector<std::string> again = Many(formulas, formulas.size());
+    ASSERT_EQ(again.size(), once.size());
+    for (std::size_t i = 0; i < once.size(); ++i) {
+        if (!IsDisplay(formulas[i])) {
+            EXPECT_EQ(again[i], once[i]) << formulas[i];
+        }
+    }
+    EXPECT_EQ(sent_(), 30 + 3 * 3 + 3 * 3);
+    // A definition in the middle: what follows it is converted afresh, once.
+    std::vector<std::string> defined = formulas;
+    defined.insert(defined.begin() + 10, "$\\newcommand{\\zz}{z}$");
+    const long before = sent_();
+    Many(defined, defined.size());
+    // Before it: nine remembered formulas and one label; after it: 21
+    // formulas and the repeat, each once, and two labels.
+    EXPECT_EQ(sent_() - before, 3 + 3 + 22 + 2 * 3);
 }
 
 // What the set-up or the packages change is not answered from memory.
