@@ -25,14 +25,17 @@ echo "commit $commit, processors $cpus, folder $work"
 # processor time to steps.txt: on a busy machine the wall times say little,
 # the processor times much more. The folder is configured first with that
 # launcher in ccache's place (ccache is off: every file is compiled), then
-# CI's whole command runs, timed.
+# CI's whole command runs, timed. That first configure is CI's own (LW_CI):
+# the settings that follow from it (the unity test units) are fixed when the
+# folder is first configured, and build.sh's later -DLW_CI=ON would not
+# change them.
 export CCACHE_DISABLE=1
 export LW_MEASURE_LOG=$work/steps.txt
 : >"$LW_MEASURE_LOG"
 step=$repo/tools/measure-step.sh
 cp "$step" "$work/measure-step.sh"
 start=$(date +%s)
-taskset -c "$cpus" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+taskset -c "$cpus" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLW_CI=ON \
   -DLW_CCACHE="$work/measure-step.sh" -DCMAKE_CXX_LINKER_LAUNCHER="$work/measure-step.sh" >"$work/configure.txt" 2>&1
 set +e
 /usr/bin/time -v -o "$work/time.txt" taskset -c "$cpus" ./build.sh test >"$work/log.txt" 2>&1
