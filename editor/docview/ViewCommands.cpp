@@ -263,7 +263,7 @@ CommandState LumenwriteView::CommandStateOf(unsigned id) {
     } else if (id == kFilePrint || id == kFilePrintDirect || id == kFilePrintPreview) {
         state.enabled = (document_.GetDocumentFlags() & 0x8000) == 0;
     } else if (id == 0x196E || id == 0x196F || InRange(id, 0x197A, 0x199E) || id == kApplyTag || id == 0x19BF ||
-               InRange(id, 0x19F6, 0x1A02) || InRange(id, 0x1A14, 0x1A17) || id == 0xE129) {
+               InRange(id, 0x19F6, 0x1A02) || InRange(id, 0x1A14, 0x1A17)) {
         state.enabled = guarded;
         if (id == 0x1995) state.enabled = !readOnly && (document_.GetKind() & 0x40) == 0;
         if (id == 0x1996) state.enabled = guarded && ComputationAvailable();

@@ -442,6 +442,43 @@ TEST_F(ViewInput, UndoGoesBackEditByEditAndRedoComesForwardEachStepPaintedAtOnce
     EXPECT_EQ(Text(*view), texts[kEdits - 2]);
 }
 
+TEST_F(ViewInput, UndoAndRedoLeaveTheViewWhereItWas) {
+    LumenwriteView* view = Open(LongDocument(12));
+    ASSERT_NE(view, nullptr);
+    EditDisplay* display = view->Controller()->Display();
+    // Scrolled into the document, the caret some lines below the top.
+    QTest::keyClick(view, Qt::Key_PageDown);
+    QTest::keyClick(view, Qt::Key_PageDown);
+    for (int i = 0; i < 6; ++i) QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_End);
+    QApplication::processEvents();
+    int first = 0, last = 0, count = 0;
+    display->LineSpan(first, last, count);
+    const int top = first;
+    const int bar = view->VerticalBar()->value();
+    ASSERT_GT(top, 0);
+    QPoint caret;
+    ASSERT_TRUE(CaretPixel(*view, caret));
+    ASSERT_GT(caret.y(), 40) << "the caret's line is not the first shown";
+    const std::string before = Text(*view);
+    QTest::keyClicks(view, "q");
+    const std::string typed = Text(*view);
+    ASSERT_NE(typed, before);
+    const auto stays = [&](const char* step) {
+        QApplication::processEvents();
+        display->LineSpan(first, last, count);
+        EXPECT_EQ(first, top) << step << ": the first line shown";
+        EXPECT_EQ(view->VerticalBar()->value(), bar) << step << ": the scroll bar";
+    };
+    stays("typing");
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(*view), before);
+    stays("undo");
+    QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Text(*view), typed);
+    stays("redo");
+}
+
 TEST_F(ViewInput, PageDownWheelAndZoomMoveTheView) {
     LumenwriteView* view = Open(LongDocument(12));
     ASSERT_NE(view, nullptr);

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPixmap>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -31,7 +32,9 @@
 #include "EditDisplay.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
+#include "ParagraphPart.h"
 #include "ViewLayout.h"
+#include "text/LeadinNode.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
 
@@ -233,6 +236,44 @@ TEST_F(ViewPaint, LettersInMathematicsAreItalicDigitsAndFunctionNamesUpright) {
     EXPECT_LE(std::abs(ink[kMathDigits].lean - ink[kDigits].lean), 1) << "digits stay upright";
     EXPECT_LE(std::abs(ink[kMathDigits].width - ink[kDigits].width), 2);
     EXPECT_LE(std::abs(ink[kMathName].lean - ink[kName].lean), 1) << "a function name stays upright";
+}
+
+TEST_F(ViewPaint, ATheoremOfTheDocumentShowsTheTitleItsDefinitionGives) {
+    // Environments the screen tags do not know: the lead-in of each shows
+    // the title that the document's definition gives, never the bare name.
+    const std::string path = documents_ + "/theorems.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\usepackage{amsthm}\n"
+                           "\\newtheorem{thm}{Theorem}\n\\newtheorem{defn}{Definition}\n\\begin{document}\n"
+                           "\\begin{thm}Every thing holds.\\end{thm}\n\n"
+                           "\\begin{defn}A word means this.\\end{defn}\n\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 700, 400);
+    ASSERT_NE(view, nullptr);
+    Review(PageArea(*view), "theorems");
+    EditController* controller = view->Controller();
+    std::vector<std::string> shown;
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    for (int paragraph = 0; paragraph < 2; ++paragraph) {
+        DocumentContext* context = ParagraphPart::ContextOf(controller->Caret().Part());
+        ASSERT_NE(context, nullptr);
+        auto* leadin = context->Root() && context->Root()->PeekChildCount() > 0
+                           ? dynamic_cast<LeadinNode*>(context->Root()->PeekChild(1)) : nullptr;
+        std::string text = leadin ? (leadin->Active() ? "" : "(inactive)") : "(no lead-in)";
+        for (int level = 0; leadin && level < leadin::kLevels; ++level) {
+            LeadinEntry* entry = leadin->Entry(level);
+            if (entry && entry->code) text += "[" + std::to_string(entry->code) + "]";
+            if (!entry || !entry->display || entry->display->IsEmpty()) continue;
+            ByteBuffer buffer;
+            TextWriterState state;
+            entry->display->GetRangeText(buffer, state, nullptr, nullptr);
+            text.append(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength());
+        }
+        shown.push_back(text);
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_End);
+    }
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[0].find("Theorem"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[1].find("Definition"), std::string::npos) << shown[1];
 }
 
 TEST_F(ViewPaint, EveryDocumentOfTheTestDataPaintsItsWords) {

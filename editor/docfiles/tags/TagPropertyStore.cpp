@@ -746,4 +746,10 @@ bool TagPropertyStore::TagIntProperty(std::int32_t tagId, int propertyId, std::i
     return GetTagInt(tagId, propertyId, out);
 }
 
+// The texts of a tag reach the document's nodes too (a theorem's title
+// from its definition, a field's fonts).
+bool TagPropertyStore::TagTextProperty(std::int32_t tagId, int propertyId, TextString& out) const {
+    return GetTagText(tagId, propertyId, out);
+}
+
 bool TagPropertyStore::TestKind3Tag(std::int32_t tagId) const { return GetTagKind(tagId) == kKindVerbatim; }

@@ -274,6 +274,7 @@ public:
 
     // ---- Tag references --------------------------------------------------------------
     bool TagIntProperty(std::int32_t tagId, int propertyId, std::int32_t& out) const override;
+    bool TagTextProperty(std::int32_t tagId, int propertyId, TextString& out) const override;
     bool TestKind3Tag(std::int32_t tagId) const override;
 
     // Word lists by property (null for others).

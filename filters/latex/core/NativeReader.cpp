@@ -297,8 +297,12 @@ std::intptr_t NextEnvironmentDefinition(std::intptr_t cursor, char* name, char* 
         const auto* definition = dynamic_cast<const EnvironmentDefinition*>(static_cast<DictionaryValue*>(value));
         if (entryName.GetLength() < size - 1)
             CopyOut(name, size, entryName.c_str(), entryName.GetLength());
-        // The definition's text: its first argument present after the name.
+        // The definition's text: its first argument present after the name;
+        // a theorem's is its title, also when a shared counter stands
+        // before it (\newtheorem{lem}[thm]{Lemma}).
         const char* argument = nullptr;
+        if (definition && definition->sort == EnvironmentDefinition::kSortTheorem)
+            argument = definition->ArgumentText(1);
         for (int i = 0; definition && i < 4 && argument == nullptr; ++i)
             argument = definition->ArgumentText(i);
         const int length = argument ? static_cast<int>(std::strlen(argument)) : 0;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "ByteBuffer.h"
@@ -94,6 +95,37 @@ TEST_F(LatexLibraryTest, ReportsItsTypeAndCapabilities)
 {
     EXPECT_EQ(filter_.Get<FFilterGetTypeProc>(12)(), kFilterTypeLatex);
     EXPECT_EQ(filter_.Get<FFilterDataProc>(5)(), 0x00642007u);
+}
+
+TEST_F(LatexLibraryTest, ATheoremDefinitionGivesItsTitleWhateverCounterItShares)
+{
+    auto open = filter_.Get<FFilterOpenFileProc>(1);
+    auto getToken = filter_.Get<FFilterGetTokenProc>(2);
+    auto close = filter_.Get<FFilterCloseFileProc>(4);
+    auto nextEnv = filter_.Get<FFilterGetNextEnvTagProc>(6);
+    const FileSpec doc = WriteFile("theorems.tex", "\\documentclass{article}\n\\newtheorem{thm}{Theorem}\n"
+                                                   "\\newtheorem{lem}[thm]{Lemma}\n\\newtheorem{ax}{Axiom}[section]\n"
+                                                   "\\begin{document}\n\\begin{lem}True.\\end{lem}\n\\end{document}\n");
+    const FileSpec settings(TextString((std::string(LW_RUNTIME_DIR) + "/lwz.ini").c_str()));
+    FilterOptions options;
+    ByteBuffer hostBuffer;
+    ASSERT_EQ(open(doc, settings, kFilterRead, TextString(), TextString(), &options, &hostBuffer, TextString()), 1);
+    while (getToken()->code != kTokenEnd) {
+    }
+    std::map<std::string, std::string> titles;
+    std::intptr_t cursor = 0;
+    do {
+        char name[64] = "";
+        char text[64] = "";
+        int kind = 0;
+        cursor = nextEnv(cursor, name, text, sizeof name, &kind);
+        if (name[0]) titles[name] = text;
+    } while (cursor != 0);
+    EXPECT_EQ(titles["thm"], "Theorem");
+    EXPECT_EQ(titles["lem"], "Lemma");
+    EXPECT_EQ(titles["ax"], "Axiom");
+    int features = 0;
+    close(kFilterRead, &features);
 }
 
 TEST_F(LatexLibraryTest, ReadingOpensClassifiesAndCloses)

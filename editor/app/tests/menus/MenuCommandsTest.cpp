@@ -137,11 +137,8 @@ protected:
     }
 };
 
-// Commands found enabled and silent in this state, still to be given their
-// rule or their message: Replace, whose dialog is missing. The table fails
-// on any other; File > Exit ends the program and is tried by a person's
-// hand (app_desktop_exit).
-const std::set<unsigned> kStillSilent = {57641};
+// File > Exit ends the program and is tried by a person's hand
+// (app_desktop_exit).
 constexpr unsigned kExit = 57665;
 
 TEST_F(MenuCommands, EveryEnabledCommandDoesSomethingTheUserSees) {
@@ -192,8 +189,7 @@ TEST_F(MenuCommands, EveryEnabledCommandDoesSomethingTheUserSees) {
                       !(Look(*app_, text) == before);
         } while (!visible && std::chrono::steady_clock::now() < end);
         watcher.stop();
-        if (!visible && !kStillSilent.count(command)) silent.push_back(name + " (" + std::to_string(command) + ")");
-        if (!visible && kStillSilent.count(command)) std::printf("still silent: %s\n", name.c_str());
+        if (!visible) silent.push_back(name + " (" + std::to_string(command) + ")");
     }
     std::ostringstream list;
     for (const std::string& name : silent) list << "\n  " << name;
