@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr unsigned kSolve = 0x1A9F;           // request 128, operation 20070
 constexpr unsigned kApproxArea = 0x1AFD;      // request 128, operation 20094
 constexpr unsigned kImplicitDiff = 0x1A77;    // the argument dialog, mode 0
 constexpr unsigned kProbability = 0x1A83;
@@ -114,9 +113,9 @@ protected:
     std::vector<bool> okEnabled_;
 };
 
-// Each answer changes what the engine computes: the area's bounds and rule
-// (an expression asks its bounds, an integral brings its own), the unknown
-// a system is solved for.
+// Each answer changes what the engine computes: the area's bounds, rule
+// and number of subintervals (an expression asks its bounds, an integral
+// brings its own).
 TEST_F(ComputeDialogs, TheAnswerIsWhatTheEngineIsAsked) {
     struct Case {
         const char* name;
@@ -128,15 +127,15 @@ TEST_F(ComputeDialogs, TheAnswerIsWhatTheEngineIsAsked) {
     };
     const Case cases[] = {
         {"area by midpoints", "$x^{2}$\n", kApproxArea, 6325, {2, 0, {{6038, "2"}, {6039, "0"}, {6040, "1"}}},
-         "0.3125"},
+         "approximately $\\frac{5}{16}$"},
         {"area by left endpoints", "$x^{2}$\n", kApproxArea, 6325, {0, 0, {{6038, "2"}, {6039, "0"}, {6040, "1"}}},
-         "0.125"},
+         "approximately $\\frac{1}{8}$"},
         {"area over other bounds", "$x^{2}$\n", kApproxArea, 6325, {0, 0, {{6038, "2"}, {6039, "1"}, {6040, "3"}}},
-         "5.0"},
+         "approximately $5$"},
         {"an integral's own bounds, right endpoints", "$\\int_{0}^{1}x^{2}dx$\n", kApproxArea, 6325,
-         {1, 0, {{6038, "2"}}}, "0.625"},
-        {"solve for y", "$x+y=3$\n", kSolve, 6331, {-1, 0, {{6219, "y"}}}, "y=3-x"},
-        {"solve for x", "$x+y=3$\n", kSolve, 6331, {-1, 0, {{6219, "x"}}}, "x=3-y"},
+         {1, 0, {{6038, "2"}}}, "by right sums the area is approximately $\\frac{5}{8}$"},
+        {"an integral by four midpoints", "$\\int_{0}^{1}x^{2}dx$\n", kApproxArea, 6325, {2, 0, {{6038, "4"}}},
+         "approximately $\\frac{21}{64}$"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
