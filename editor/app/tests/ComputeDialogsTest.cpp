@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <utility>
@@ -71,11 +73,25 @@ protected:
             }
             field->setText(QString::fromStdString(text));
         }
+        compute->setObjectName(QString("template%1-").arg(compute->TemplateId()));
+        Picture(*compute, "answered");
         okEnabled_.push_back(compute->OkButton()->isEnabled());
         compute->OkButton()->click();
         if (compute->result() == QDialog::Accepted) return 1;
         compute->reject();
         return 2;
+    }
+
+    // With LW_DIALOG_PICTURES naming a folder, each dialog is kept there as
+    // a picture (for review; the tests check the widgets themselves).
+    static void Picture(QWidget& dialog, const std::string& what) {
+        const char* folder = std::getenv("LW_DIALOG_PICTURES");
+        if (!folder || !*folder) return;
+        static int count = 0;
+        dialog.adjustSize();
+        const std::string name = std::string(folder) + "/" + std::to_string(++count) + "-" +
+                                 dialog.objectName().toStdString() + what + ".png";
+        dialog.grab().save(QString::fromStdString(name));
     }
 
     LumenwriteView* SelectAllWithMaple(const std::string& text) {
@@ -250,6 +266,49 @@ TEST_F(ComputeDialogs, AcceptedValuesAreKeptAndCancelKeepsTheOld) {
     CountBoundDialog unbounded(app_->ActiveView(), 12, "M");
     EXPECT_TRUE(unbounded.Control<QRadioButton>(6079)->isChecked());
     EXPECT_FALSE(unbounded.Control<QLineEdit>(6039)->isEnabled());
+}
+
+// The argument dialog shows the heading and prompts of its mode: three
+// texts for extrema, two for every other mode; OK waits for mathematics.
+TEST_F(ComputeDialogs, TheArgumentDialogShowsItsModesTexts) {
+    ASSERT_TRUE(Start({WriteDocument("empty.tex", "Text.\n")}));
+    struct Case {
+        int mode;
+        const char* heading;
+        const char* first;   // the upper prompt
+        const char* second;  // the prompt above the field
+    };
+    const Case cases[] = {
+        {0, "Implicit Differentiation", "", "Differentiate with respect to the variable:"},
+        {3, "Solve", "", "Solve for the variables:"},
+        {7, "Extrema", "The constraints are taken from the selection.", "The variables:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ComputeArgumentDialog dialog(app_->ActiveView(), c.mode, nullptr, {});
+        dialog.setObjectName(QString("argument-mode%1").arg(c.mode));
+        EXPECT_EQ(dialog.Control<QLabel>(6210)->text().toStdString(), c.heading);
+        EXPECT_EQ(dialog.Control<QLabel>(6011)->text().toStdString(), c.first);
+        EXPECT_EQ(dialog.Control<QLabel>(6012)->text().toStdString(), c.second);
+        EXPECT_FALSE(dialog.OkButton()->isEnabled());
+        dialog.Control<QLineEdit>(ComputeArgumentDialog::kField)->setText("x");
+        EXPECT_TRUE(dialog.OkButton()->isEnabled());
+        Picture(dialog, "");
+    }
+    // The other dialogs, for their pictures.
+    DimensionDialog dimension(app_->ActiveView(), 3, 10);
+    dimension.setObjectName("dimension");
+    Picture(dimension, "");
+    SubstitutionChoiceDialog choice(app_->ActiveView());
+    choice.setObjectName("substitution");
+    Picture(choice, "");
+    AreaIntegralDialog integral(app_->ActiveView(), true, 10, 0, "", "");
+    integral.setObjectName("integral");
+    Picture(integral, "");
+    AreaIntegralDialog area(app_->ActiveView(), false, 10, 0, "0", "1");
+    area.setObjectName("area");
+    Picture(area, "");
+    EXPECT_LT(integral.sizeHint().height(), area.sizeHint().height());
 }
 
 }  // namespace
