@@ -159,6 +159,7 @@ bool LumenwriteView::ExecuteRequest(EngineRequest& request) {
             return false;
         case kRequestWaitForViewer: return WaitForViewer(request);
         default: {
+            if (AnswerComputeRequest(request)) return true;
             if (RunEditCode(request)) return true;
             if (!controller_) return answer;
             const std::uint64_t drawn = device_ ? device_->DrawCount() : 0;

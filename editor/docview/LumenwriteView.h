@@ -26,6 +26,7 @@
 
 class EditController;
 class KeyboardHandler;
+class QDialog;
 class QScrollBar;
 class SpaceSpec;
 class QPrinter;
@@ -249,6 +250,19 @@ public:
     // The computation commands that ask their options in a modal dialog
     // first; false for any other command.
     bool RunComputeOptionDialog(unsigned id);
+
+    // ---- The computation dialogs (ComputeDialogCommands.cpp) ----
+    // The computation commands that ask something in a dialog of their own
+    // (a probability, a count and bound, a dimension, the argument typed as
+    // mathematics); false for any other command.
+    bool RunComputeDialogCommand(unsigned id);
+    // The requests by which a computation asks for more (codes 156 to 163):
+    // answered by their dialog, which sends the computation again; false
+    // for any other code.
+    bool AnswerComputeRequest(EngineRequest& request);
+    // Starts a dialog that stays open beside the document and sends its
+    // own request; deleted at once when the view cannot take work.
+    void StartComputeDialog(QDialog* dialog);
     // The page setup's menu state; handled false for any other id (the
     // others' states are the view's command table's).
     viewcmd::CommandState SetupCommandState(unsigned id);

@@ -480,6 +480,7 @@ bool LumenwriteView::OnViewCommand(unsigned id) {
     }
     if (RunPlainCommand(id)) return true;
     if (RunComputeOptionDialog(id)) return true;
+    if (RunComputeDialogCommand(id)) return true;
     if (std::unique_ptr<EngineRequest> compute = MakeComputeCommandRequest(id, document_.CommandTarget())) {
         ExecuteRequest(*compute);
         return true;

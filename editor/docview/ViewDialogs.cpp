@@ -1,6 +1,7 @@
 #include "ViewDialogs.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -19,6 +20,19 @@ ViewPrintHook gPrint;
 void SetViewModalHook(ViewModalHook hook) { gModal = std::move(hook); }
 
 int RunViewModal(QDialog& dialog) { return gModal ? gModal(dialog) : dialog.exec(); }
+
+void RunViewFrameDialog(QDialog* dialog) {
+    if (!dialog) return;
+    if (gModal) {
+        QPointer<QDialog> guard(dialog);
+        gModal(*dialog);
+        delete guard.data();
+        return;
+    }
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(false);
+    dialog->show();
+}
 
 void SetViewDialogHooks(ViewFileDialogHook files, ViewFormHook forms) {
     gFiles = std::move(files);

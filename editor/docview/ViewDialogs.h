@@ -50,6 +50,10 @@ int AskViewForm(QWidget* parent, unsigned templateId, const std::string& title, 
 using ViewModalHook = std::function<int(QDialog& dialog)>;
 void SetViewModalHook(ViewModalHook hook);
 int RunViewModal(QDialog& dialog);
+// Starts a dialog that stays open beside the document and deletes itself
+// when it closes. With the hook set, the hook answers it in place of the
+// user (it is not shown) and it is deleted after.
+void RunViewFrameDialog(QDialog* dialog);
 
 // Answers the print dialog: the hook leaves the printer as the user would
 // (a printer chosen, or the PDF output format with a file name); false

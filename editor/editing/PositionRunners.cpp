@@ -1465,6 +1465,30 @@ void ClassifyPlacement(const EngineRequest& request, int& placement, bool& inPla
 
 namespace {
 
+// The request that asks the author for what a computation's reply says it
+// needs (the variables, the bounds of an area, how to substitute); 0 when
+// the reply asks nothing or the command has no dialog for it.
+std::int32_t AskingCode(const std::string& reply, std::int32_t command)
+{
+    if (reply == "needarea")
+        return command == 20094 ? 156 : 0;
+    if (reply == "needint")
+        return command == 20094 ? 157 : 0;
+    if (reply == "needsubstatus")
+        return command == 20082 ? 163 : 0;
+    if (reply == "needconstrainedvars")
+        return command == 20093 ? 159 : 0;
+    if (reply != "needvars")
+        return 0;
+    switch (command) {
+    case 20070: return 158;
+    case 20093: return 159;
+    case 20073: case 20074: case 20075: case 20076: return 161;
+    case 20144: return 162;
+    default: return 160;
+    }
+}
+
 // The objects the computation commands hand over with their requests (a
 // LIST node that read the command's argument, a paragraph context that
 // took an expression) reach the computation as their text, in the slot
@@ -1634,10 +1658,13 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
     if (!engine.Evaluate(compute))
         return false;
     const TextString& reply = compute.Reply();
-    if (reply == "needvars" || reply == "needconstrainedvars" || reply == "needsubstatus" || reply == "needarea" ||
-        reply == "needint") {
-        EngineRequest ask(reply == "needvars" && command == 20070 ? 158 : 160, request.Context());
+    if (const std::int32_t asking = AskingCode(reply.str(), command)) {
+        // The computation needs more from the author: the view asks it in
+        // the dialog of the code and sends the computation again.
+        EngineRequest ask(asking, request.Context());
         ask.SetInteger(4, command);
+        if (asking == 159)
+            ask.SetInteger(7, reply == "needconstrainedvars" ? 1 : 0);
         RouteRequest(ask, true);
         return true;
     }

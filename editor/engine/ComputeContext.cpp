@@ -211,6 +211,11 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
         text1_ = SlotText(request, 6);
         text2_ = SlotText(request, 7);
         break;
+    case 132:
+        // The approximate integral brings its bounds: only the number of
+        // subintervals (without it the rule had none and answered nothing).
+        request.GetInteger(5, ints_[0]);
+        break;
     case 133:
         // The substitution before the integral it changes.
         prepended_ = Between(six) + ",";

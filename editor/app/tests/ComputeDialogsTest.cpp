@@ -1,0 +1,314 @@
+// The computation commands that ask something, through the running program
+// with the engine: each dialog's answer is what the engine is asked (the
+// bounds and rule of an area, the variable solved for), and a refused
+// answer is told and computes nothing.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ComputeDialogs.h"
+#include "DocumentWindowFixture.h"
+#include "HostEngine.h"
+#include "LumenwriteApp.h"
+#include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
+#include "MainFrame.h"
+#include "ViewCommands.h"
+#include "ViewDialogs.h"
+#include "settings/IniDbase.h"
+
+namespace {
+
+constexpr unsigned kApproxArea = 0x1AFD;      // request 128, operation 20094
+constexpr unsigned kImplicitDiff = 0x1A77;    // the argument dialog, mode 0
+constexpr unsigned kProbability = 0x1A83;
+constexpr unsigned kCountBound = 0x1A84;
+
+// What the author does in a dialog: a row of its list, a radio button,
+// texts typed into fields (by control id), then OK.
+struct Answer {
+    int row = -1;
+    unsigned radio = 0;
+    std::vector<std::pair<unsigned, std::string>> fields;
+};
+
+class ComputeDialogs : public app_test::DocumentWindows {
+protected:
+    void SetUp() override {
+        DocumentWindows::SetUp();
+        SetViewModalHook([this](QDialog& dialog) { return Respond(dialog); });
+    }
+    void TearDown() override {
+        SetViewModalHook(nullptr);
+        host_test::StopMaple();
+        DocumentWindows::TearDown();
+    }
+
+    // A refused or impossible OK leaves the dialog open: it is cancelled.
+    int Respond(QDialog& dialog) {
+        auto* compute = dynamic_cast<ComputeDialog*>(&dialog);
+        if (!compute) return 2;
+        templates_.push_back(compute->TemplateId());
+        if (answers_.empty()) return 2;
+        const Answer answer = answers_.front();
+        answers_.pop_front();
+        if (answer.row >= 0) compute->Control<QListWidget>(6064)->setCurrentRow(answer.row);
+        if (answer.radio) compute->Control<QRadioButton>(answer.radio)->click();
+        for (const auto& [id, text] : answer.fields) {
+            QLineEdit* field = compute->Control<QLineEdit>(id);
+            if (!field) {
+                ADD_FAILURE() << "no field " << id << " in dialog " << compute->TemplateId();
+                return 2;
+            }
+            field->setText(QString::fromStdString(text));
+        }
+        compute->setObjectName(QString("template%1-").arg(compute->TemplateId()));
+        Picture(*compute, "answered");
+        okEnabled_.push_back(compute->OkButton()->isEnabled());
+        compute->OkButton()->click();
+        if (compute->result() == QDialog::Accepted) return 1;
+        compute->reject();
+        return 2;
+    }
+
+    // With LW_DIALOG_PICTURES naming a folder, each dialog is kept there as
+    // a picture (for review; the tests check the widgets themselves).
+    static void Picture(QWidget& dialog, const std::string& what) {
+        const char* folder = std::getenv("LW_DIALOG_PICTURES");
+        if (!folder || !*folder) return;
+        static int count = 0;
+        dialog.adjustSize();
+        const std::string name = std::string(folder) + "/" + std::to_string(++count) + "-" +
+                                 dialog.objectName().toStdString() + what + ".png";
+        dialog.grab().save(QString::fromStdString(name));
+    }
+
+    LumenwriteView* SelectAllWithMaple(const std::string& text) {
+        const std::string path = WriteDocument("compute.tex", text);
+        if (!Start({path}) || !app_->ActiveView() || !host_test::StartMaple(engine_) ||
+            !app_->MainFrame()->OnCommand(viewcmd::kSelectAll))
+            return nullptr;
+        return app_->ActiveView();
+    }
+    // Runs a command and the requests it queued (a computation asking for
+    // more comes back queued).
+    void Run(unsigned command) {
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(command));
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    std::string Tex(LumenwriteView& view) {
+        ByteBuffer text;
+        view.GetDocument().File()->GetPartAsTeX(view.GetDocument().Identity(), text);
+        return std::string(text.GetData() ? text.GetData() : "", text.GetLength());
+    }
+    static bool Shown(const std::vector<std::string>& shown, const std::string& part) {
+        for (const std::string& text : shown)
+            if (text.find(part) != std::string::npos) return true;
+        return false;
+    }
+    std::string SettingText(int section, int key) {
+        TextString text;
+        app_->Settings()->GetString(section, key, text, 6);
+        return text.c_str();
+    }
+
+    host_test::FolderSettings engine_;
+    std::deque<Answer> answers_;
+    std::vector<unsigned> templates_;
+    std::vector<bool> okEnabled_;
+};
+
+// Each answer changes what the engine computes: the area's bounds, rule
+// and number of subintervals (an expression asks its bounds, an integral
+// brings its own).
+TEST_F(ComputeDialogs, TheAnswerIsWhatTheEngineIsAsked) {
+    struct Case {
+        const char* name;
+        const char* document;
+        unsigned command;
+        unsigned dialog;  // the template that asked
+        Answer answer;
+        const char* expected;  // in the document after the computation
+    };
+    const Case cases[] = {
+        {"area by midpoints", "$x^{2}$\n", kApproxArea, 6325, {2, 0, {{6038, "2"}, {6039, "0"}, {6040, "1"}}},
+         "approximately $\\frac{5}{16}$"},
+        {"area by left endpoints", "$x^{2}$\n", kApproxArea, 6325, {0, 0, {{6038, "2"}, {6039, "0"}, {6040, "1"}}},
+         "approximately $\\frac{1}{8}$"},
+        {"area over other bounds", "$x^{2}$\n", kApproxArea, 6325, {0, 0, {{6038, "2"}, {6039, "1"}, {6040, "3"}}},
+         "approximately $5$"},
+        {"an integral's own bounds, right endpoints", "$\\int_{0}^{1}x^{2}dx$\n", kApproxArea, 6325,
+         {1, 0, {{6038, "2"}}}, "by right sums the area is approximately $\\frac{5}{8}$"},
+        {"an integral by four midpoints", "$\\int_{0}^{1}x^{2}dx$\n", kApproxArea, 6325, {2, 0, {{6038, "4"}}},
+         "approximately $\\frac{21}{64}$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = SelectAllWithMaple(c.document);
+        ASSERT_NE(view, nullptr);
+        templates_.clear();
+        answers_.push_back(c.answer);
+        Run(c.command);
+        ASSERT_EQ(templates_.size(), 1u);
+        EXPECT_EQ(templates_[0], c.dialog);
+        const std::string tex = Tex(*view);
+        EXPECT_NE(tex.find(c.expected), std::string::npos) << tex;
+        host_test::StopMaple();
+        app_.reset();
+    }
+}
+
+// The area's answers are remembered and offered the next time; in the
+// integral form no bounds are asked and the stored ones stay.
+TEST_F(ComputeDialogs, TheAreaRemembersItsAnswers) {
+    LumenwriteView* view = SelectAllWithMaple("$x^{2}$\n");
+    ASSERT_NE(view, nullptr);
+    answers_.push_back({3, 0, {{6038, "7"}, {6039, "-1"}, {6040, "2e-1"}}});
+    Run(kApproxArea);
+    // Simpson's rule takes pairs of subintervals: 7 becomes 8.
+    int number = 0, method = -1;
+    ASSERT_TRUE(app_->Settings()->GetInt(1151, 1152, number, 6));
+    ASSERT_TRUE(app_->Settings()->GetInt(1151, 1153, method, 6));
+    EXPECT_EQ(number, 8);
+    EXPECT_EQ(method, 3);
+    EXPECT_EQ(SettingText(1151, 1154), "-1");
+    EXPECT_EQ(SettingText(1151, 1155), "2e-1");
+    // Offered again as they were left.
+    AreaIntegralDialog again(view, false, number, method, SettingText(1151, 1154), SettingText(1151, 1155));
+    EXPECT_EQ(again.Control<QListWidget>(6064)->currentRow(), 3);
+    EXPECT_EQ(again.Control<QLineEdit>(6039)->text(), "-1");
+    AreaIntegralDialog integral(view, true, number, method, "", "");
+    EXPECT_FALSE(integral.Control<QLineEdit>(6039)->isEnabled());
+}
+
+// Bad input is told in the dialog's own words and nothing is computed: a
+// bound that is not a number, bounds in the wrong order, an empty bound
+// (OK stays off), a variable that is not a name, a probability outside
+// (0, 1), a bound with a plus sign in its exponent.
+TEST_F(ComputeDialogs, BadAnswersAreToldAndComputeNothing) {
+    struct Case {
+        const char* name;
+        const char* document;
+        unsigned command;
+        Answer answer;
+        const char* message;  // part of the message shown; null: OK stays off
+    };
+    const Case cases[] = {
+        {"a bound that is not a number", "$x^{2}$\n", kApproxArea, {0, 0, {{6039, "a"}, {6040, "1"}}},
+         "each bound must be a number"},
+        {"a bound with a plus sign", "$x^{2}$\n", kApproxArea, {0, 0, {{6039, "+1"}, {6040, "2"}}},
+         "each bound must be a number"},
+        {"reversed bounds", "$x^{2}$\n", kApproxArea, {0, 0, {{6039, "2"}, {6040, "1"}}},
+         "the lower bound is above the upper bound"},
+        {"too many subintervals", "$x^{2}$\n", kApproxArea, {0, 0, {{6038, "1001"}, {6039, "0"}, {6040, "1"}}},
+         "from 1 to 1000 for the number of subintervals"},
+        {"an empty bound", "$x^{2}$\n", kApproxArea, {0, 0, {{6039, ""}, {6040, "1"}}}, nullptr},
+        {"a variable that is not a name", "$x^{2}+y^{2}=1$\n", kImplicitDiff, {-1, 0, {{6219, "2x"}}},
+         "cannot be used for this computation"},
+        {"probability 1", "$x$\n", kProbability, {-1, 0, {{6038, "1"}}}, "between 0 and 1"},
+        {"probability 0", "$x$\n", kProbability, {-1, 0, {{6038, "0"}}}, "between 0 and 1"},
+        {"probability in words", "$x$\n", kProbability, {-1, 0, {{6038, "half"}}}, "must be a number"},
+        {"a bound 1e+3", "$x$\n", kCountBound, {-1, 6080, {{6039, "1e+3"}}}, "the count"},
+        {"a lone point as bound", "$x$\n", kCountBound, {-1, 6080, {{6039, "."}}}, "the count"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = SelectAllWithMaple(c.document);
+        ASSERT_NE(view, nullptr);
+        const std::string before = Tex(*view);
+        shown_.clear();
+        okEnabled_.clear();
+        answers_.push_back(c.answer);
+        Run(c.command);
+        EXPECT_EQ(Tex(*view), before);
+        ASSERT_EQ(okEnabled_.size(), 1u);
+        if (c.message) {
+            EXPECT_TRUE(Shown(shown_, c.message)) << (shown_.empty() ? "nothing shown" : shown_.front());
+        } else {
+            EXPECT_FALSE(okEnabled_[0]);
+        }
+        host_test::StopMaple();
+        app_.reset();
+    }
+}
+
+// The answers the engine is not asked to check are kept: a probability
+// inside (0, 1) and a bound with a negative exponent; Cancel keeps the
+// stored ones.
+TEST_F(ComputeDialogs, AcceptedValuesAreKeptAndCancelKeepsTheOld) {
+    ASSERT_NE(SelectAllWithMaple("$x$\n"), nullptr);
+    answers_.push_back({-1, 0, {{6038, "0.5"}}});
+    Run(kProbability);
+    EXPECT_EQ(SettingText(1138, 1139), "0.5");
+    answers_.push_back({-1, 6080, {{6038, "12"}, {6039, "1e-3"}}});
+    Run(kCountBound);
+    EXPECT_EQ(SettingText(1135, 1137), "1e-3");
+    int count = 0;
+    ASSERT_TRUE(app_->Settings()->GetInt(1135, 1136, count, 6));
+    EXPECT_EQ(count, 12);
+    Run(kProbability);  // cancelled: no answer
+    EXPECT_EQ(SettingText(1138, 1139), "0.5");
+    // The stored bound opens the dialog on it; "M" on no bound.
+    CountBoundDialog bounded(app_->ActiveView(), 12, "1e-3");
+    EXPECT_TRUE(bounded.Control<QRadioButton>(6080)->isChecked());
+    EXPECT_EQ(bounded.Control<QLineEdit>(6039)->text(), "1e-3");
+    CountBoundDialog unbounded(app_->ActiveView(), 12, "M");
+    EXPECT_TRUE(unbounded.Control<QRadioButton>(6079)->isChecked());
+    EXPECT_FALSE(unbounded.Control<QLineEdit>(6039)->isEnabled());
+}
+
+// The argument dialog shows the heading and prompts of its mode: three
+// texts for extrema, two for every other mode; OK waits for mathematics.
+TEST_F(ComputeDialogs, TheArgumentDialogShowsItsModesTexts) {
+    ASSERT_TRUE(Start({WriteDocument("empty.tex", "Text.\n")}));
+    struct Case {
+        int mode;
+        const char* heading;
+        const char* first;   // the upper prompt
+        const char* second;  // the prompt above the field
+    };
+    const Case cases[] = {
+        {0, "Implicit Differentiation", "", "Differentiate with respect to the variable:"},
+        {3, "Solve", "", "Solve for the variables:"},
+        {7, "Extrema", "The constraints are taken from the selection.", "The variables:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ComputeArgumentDialog dialog(app_->ActiveView(), c.mode, nullptr, {});
+        dialog.setObjectName(QString("argument-mode%1").arg(c.mode));
+        EXPECT_EQ(dialog.Control<QLabel>(6210)->text().toStdString(), c.heading);
+        EXPECT_EQ(dialog.Control<QLabel>(6011)->text().toStdString(), c.first);
+        EXPECT_EQ(dialog.Control<QLabel>(6012)->text().toStdString(), c.second);
+        EXPECT_FALSE(dialog.OkButton()->isEnabled());
+        dialog.Control<QLineEdit>(ComputeArgumentDialog::kField)->setText("x");
+        EXPECT_TRUE(dialog.OkButton()->isEnabled());
+        Picture(dialog, "");
+    }
+    // The other dialogs, for their pictures.
+    DimensionDialog dimension(app_->ActiveView(), 3, 10);
+    dimension.setObjectName("dimension");
+    Picture(dimension, "");
+    SubstitutionChoiceDialog choice(app_->ActiveView());
+    choice.setObjectName("substitution");
+    Picture(choice, "");
+    AreaIntegralDialog integral(app_->ActiveView(), true, 10, 0, "", "");
+    integral.setObjectName("integral");
+    Picture(integral, "");
+    AreaIntegralDialog area(app_->ActiveView(), false, 10, 0, "0", "1");
+    area.setObjectName("area");
+    Picture(area, "");
+    EXPECT_LT(integral.sizeHint().height(), area.sizeHint().height());
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// The computation commands of the view that ask something first, and the
+// view's answers to a computation that asks for more (the bounds of an
+// area, the variables to solve for, what a substitution should give).
+#include <QPointer>
+
+#include <algorithm>
+
+#include "ChildFrame.h"
+#include "ComputeDialogs.h"
+#include "EngineManager.h"
+#include "EngineRequest.h"
+#include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
+#include "ViewDialogs.h"
+#include "ViewFiles.h"
+
+using namespace viewfiles;
+
+namespace {
+
+constexpr unsigned kDimensionCommand = 0x1A75;
+constexpr unsigned kChangeVariableCommand = 0x1A76;
+constexpr unsigned kImplicitDiffCommand = 0x1A77;
+constexpr unsigned kByPartsCommand = 0x1A78;
+constexpr unsigned kProbabilityCommand = 0x1A83;
+constexpr unsigned kCountBoundCommand = 0x1A84;
+
+// The largest matrix the commands make (the user setup may change it).
+constexpr int kMatrixSection = 706, kMaxColumnsKey = 712, kDefaultMatrixSize = 10;
+
+// The approximate area: its settings and the first of its five rules.
+constexpr int kAreaSection = 1151, kAreaNumberKey = 1152, kAreaMethodKey = 1153, kAreaLowerKey = 1154,
+              kAreaUpperKey = 1155;
+constexpr std::int32_t kFirstRuleOperation = 20095;
+constexpr int kRuleCount = 5;
+
+constexpr bool Accepted(int result) { return result == 1; }
+
+}  // namespace
+
+void LumenwriteView::StartComputeDialog(QDialog* dialog) {
+    // A minimised window, or a view that has lost its document, starts
+    // nothing: the dialog goes at once.
+    if (detached_ || (frame_ && frame_->isMinimized())) {
+        delete dialog;
+        return;
+    }
+    RunViewFrameDialog(dialog);
+}
+
+bool LumenwriteView::RunComputeDialogCommand(unsigned id) {
+    const QPointer<LumenwriteView> self(this);
+    const ComputeSender sender{[self](EngineRequest& request) { return self && self->ExecuteRequest(request); },
+                               document_.CommandTarget()};
+    switch (id) {
+        case kChangeVariableCommand:
+        case kImplicitDiffCommand:
+        case kByPartsCommand: {
+            const int mode = id == kChangeVariableCommand ? 2 : id == kImplicitDiffCommand ? 0 : 1;
+            StartComputeDialog(new ComputeArgumentDialog(this, mode, nullptr, sender));
+            return true;
+        }
+        case kDimensionCommand: {
+            constexpr int kSection = 1156, kKey = 1157;
+            const int maximum = std::max(1, ReadInt(kMatrixSection, kMaxColumnsKey, kDefaultMatrixSize));
+            DimensionDialog dialog(this, std::clamp(ReadInt(kSection, kKey, 1), 1, maximum), maximum);
+            const int result = DoModalFromView([&] { return RunViewModal(dialog); });
+            // The value is kept whatever the answer.
+            WriteInt(kSection, kKey, dialog.Value());
+            if (!Accepted(result)) return true;
+            EngineRequest request(130, document_.CommandTarget());
+            request.SetInteger(4, 20047);
+            request.SetInteger(5, dialog.Value());
+            ExecuteRequest(request);
+            return true;
+        }
+        case kProbabilityCommand: {
+            constexpr int kSection = 1138, kKey = 1139;
+            ProbabilityDialog dialog(this, ReadText(kSection, kKey));
+            if (!Accepted(DoModalFromView([&] { return RunViewModal(dialog); }))) return true;
+            EngineRequest request(112, document_.CommandTarget());
+            request.SetInteger(4, 20124);
+            if (!dialog.Value().empty()) {
+                WriteText(kSection, kKey, dialog.Value());
+                request.SetTextString(6, TextString(dialog.Value().c_str()));
+            }
+            ExecuteRequest(request);
+            return true;
+        }
+        case kCountBoundCommand: {
+            constexpr int kSection = 1135, kCountKey = 1136, kBoundKey = 1137;
+            const std::string stored = ReadText(kSection, kBoundKey);
+            const std::string bound = stored.empty() ? std::string(1, 'M') : stored;
+            CountBoundDialog dialog(this, std::clamp(ReadInt(kSection, kCountKey, 1), 1, 1000), bound);
+            if (!Accepted(DoModalFromView([&] { return RunViewModal(dialog); }))) return true;
+            WriteInt(kSection, kCountKey, dialog.Count());
+            EngineRequest request(111, document_.CommandTarget());
+            request.SetInteger(4, 20123);
+            request.SetInteger(5, dialog.Count());
+            if (!dialog.Bound().empty()) {
+                WriteText(kSection, kBoundKey, dialog.Bound());
+                request.SetTextString(6, TextString(dialog.Bound().c_str()));
+            }
+            ExecuteRequest(request);
+            return true;
+        }
+        default: return false;
+    }
+}
+
+bool LumenwriteView::AnswerComputeRequest(EngineRequest& asking) {
+    const std::int32_t code = asking.Code();
+    switch (code) {
+        case 156:
+        case 157: {
+            // The area of an expression asks its bounds; an integral
+            // brings its own and asks only the rule.
+            const bool integral = code == 157;
+            AreaIntegralDialog dialog(this, integral, std::clamp(ReadInt(kAreaSection, kAreaNumberKey, 10), 1, 1000),
+                                      ReadInt(kAreaSection, kAreaMethodKey, 0),
+                                      integral ? std::string() : ReadText(kAreaSection, kAreaLowerKey),
+                                      integral ? std::string() : ReadText(kAreaSection, kAreaUpperKey));
+            if (!Accepted(DoModalFromView([&] { return RunViewModal(dialog); }))) return true;
+            WriteInt(kAreaSection, kAreaNumberKey, dialog.Number());
+            WriteInt(kAreaSection, kAreaMethodKey, dialog.Method());
+            const int method = dialog.Method();
+            const std::int32_t operation =
+                method >= 0 && method < kRuleCount ? kFirstRuleOperation + method : 0;
+            EngineRequest request(integral ? 132 : 131, document_.CommandTarget());
+            request.SetInteger(4, operation);
+            request.SetInteger(5, dialog.Number());
+            if (!integral) {
+                WriteText(kAreaSection, kAreaLowerKey, dialog.Lower());
+                WriteText(kAreaSection, kAreaUpperKey, dialog.Upper());
+                request.SetTextString(6, TextString(dialog.Lower().c_str()));
+                request.SetTextString(7, TextString(dialog.Upper().c_str()));
+            }
+            ExecuteRequest(request);
+            return true;
+        }
+        case 158:
+        case 159:
+        case 160:
+        case 161:
+        case 162: {
+            static constexpr int kModes[] = {3, 7, 4, 5, 6};
+            const QPointer<LumenwriteView> self(this);
+            const ComputeSender sender{
+                [self](EngineRequest& request) { return self && self->ExecuteRequest(request); },
+                document_.CommandTarget()};
+            // The dialog keeps its own copy: the asking request may go at once.
+            StartComputeDialog(new ComputeArgumentDialog(this, kModes[code - 158], &asking, sender));
+            return true;
+        }
+        case 163: {
+            SubstitutionChoiceDialog dialog(this);
+            if (!Accepted(DoModalFromView([&] { return RunViewModal(dialog); }))) {
+                EngineManager::Instance().SetPendingMode(0);
+                return true;
+            }
+            EngineRequest request(164, document_.CommandTarget());
+            request.SetInteger(4, 20082);
+            request.SetInteger(0, 1);
+            request.SetInteger(5, dialog.Choice());
+            ExecuteRequest(request);
+            return true;
+        }
+        default: return false;
+    }
+}

@@ -1,0 +1,195 @@
+// The dialogs of the computation commands: the small modal ones that only
+// collect values for the view's request (a probability, a count and bound,
+// a dimension, the rule and bounds of an approximate integral, the answer
+// of a substitution), and those that stay open beside the document and
+// send their own request when confirmed (the argument of a computation
+// typed as mathematics).
+//
+// Each takes its texts from its dialog template (the hidden texts name
+// the fields in the messages) and lays its controls out itself. Controls
+// are named by their template ids (objectName "6038"), OK is "1" and
+// Cancel "2", so that a script can answer a dialog the way a person does.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/afx/Afx.h"
+
+class EngineRequest;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QVBoxLayout;
+
+class ComputeDialog : public QDialog {
+public:
+    ComputeDialog(QWidget* parent, unsigned templateId);
+
+    unsigned TemplateId() const { return templateId_; }
+    // The template's text of a control (hidden ones included); empty when
+    // the template has no such control.
+    std::string TemplateText(unsigned id) const;
+    QPushButton* OkButton() const { return ok_; }
+    // The named control of the dialog, or null.
+    template <class W>
+    W* Control(unsigned id) const {
+        return findChild<W*>(QString::number(id));
+    }
+
+protected:
+    // OK was pressed: true closes the dialog with OK; false keeps it open
+    // (the dialog has said why).
+    virtual bool Confirm() = 0;
+
+    // Builders: each control named by its id and placed in the form.
+    QLabel* AddLabel(unsigned id);
+    QLineEdit* AddEdit(unsigned id, unsigned labelId, const std::string& text);
+    // A whole number within its range, in a plain field.
+    QLineEdit* AddNumberField(unsigned id, unsigned labelId, int value);
+    QListWidget* AddList(unsigned id, unsigned labelId);
+    QRadioButton* AddRadio(unsigned id);
+    QVBoxLayout* Layout() const { return layout_; }
+    QFormLayout* Form() const { return form_; }
+    // Adds OK and Cancel below the fields; call once, last.
+    void AddButtons();
+
+    // The value of a number field, or false after the field's message
+    // naming it by the text of labelId (the field then has the focus).
+    bool ReadNumber(QLineEdit* field, int low, int high, unsigned labelId, int& value);
+    // Refuses the value of field: the message names it (or the fault) by
+    // the text of labelId, and the field is selected.
+    void Refuse(QWidget* field, unsigned labelId);
+
+private:
+    unsigned templateId_;
+    afx::DialogTemplate template_;
+    QVBoxLayout* layout_ = nullptr;
+    QFormLayout* form_ = nullptr;
+    QPushButton* ok_ = nullptr;
+};
+
+// The strings of an RCDATA list: zero-terminated texts one after another,
+// ended by an empty one.
+std::vector<std::string> LoadTextList(unsigned id);
+
+// The approximate area of the selection (bounds asked) or of its integral
+// (bounds its own): the rule, the number of subintervals, the bounds.
+class AreaIntegralDialog : public ComputeDialog {
+public:
+    static constexpr unsigned kTemplate = 6325;
+    static constexpr int kEvenRule = 3;  // Simpson's rule takes pairs of subintervals
+    AreaIntegralDialog(QWidget* parent, bool integralForm, int number, int method, const std::string& lower,
+                       const std::string& upper);
+    int Number() const { return number_; }
+    int Method() const { return method_; }
+    const std::string& Lower() const { return lower_; }
+    const std::string& Upper() const { return upper_; }
+
+protected:
+    bool Confirm() override;
+
+private:
+    void MethodChanged();
+    void UpdateOk();
+    bool integral_;
+    int number_, method_;
+    std::string lower_, upper_;
+};
+
+// A probability strictly between 0 and 1, as typed.
+class ProbabilityDialog : public ComputeDialog {
+public:
+    static constexpr unsigned kTemplate = 6332;
+    ProbabilityDialog(QWidget* parent, const std::string& value);
+    const std::string& Value() const { return value_; }
+
+protected:
+    bool Confirm() override;
+
+private:
+    std::string value_;
+};
+
+// A count and a bound: the literal "M" (no bound) or a number.
+class CountBoundDialog : public ComputeDialog {
+public:
+    static constexpr unsigned kTemplate = 6333;
+    CountBoundDialog(QWidget* parent, int count, const std::string& bound);
+    int Count() const { return count_; }
+    const std::string& Bound() const { return bound_; }
+
+protected:
+    bool Confirm() override;
+
+private:
+    void UpdateOk();
+    int count_;
+    std::string bound_;
+};
+
+// One dimension, 1 to the largest matrix size.
+class DimensionDialog : public ComputeDialog {
+public:
+    static constexpr unsigned kTemplate = 6330;
+    DimensionDialog(QWidget* parent, int value, int maximum);
+    int Value() const { return value_; }
+
+protected:
+    bool Confirm() override;
+
+private:
+    int value_, maximum_;
+};
+
+// Which of two answers: 1 or 2.
+class SubstitutionChoiceDialog : public ComputeDialog {
+public:
+    static constexpr unsigned kTemplate = 6416;
+    explicit SubstitutionChoiceDialog(QWidget* parent);
+    int Choice() const { return choice_; }
+
+protected:
+    bool Confirm() override;
+
+private:
+    int choice_ = 1;
+};
+
+// Sends a dialog's request to the view that opened it (false when that
+// view has gone); the dialog builds the request on its context.
+struct ComputeSender {
+    std::function<bool(EngineRequest&)> send;
+    void* context = nullptr;  // the document's command target
+};
+
+// The argument of a computation typed as mathematics, in one of eight
+// modes: three commands of their own (0 implicit differentiation, 1 the
+// part of an integration by parts, 2 a change of variable) and the
+// variables a computation asked for (3-7). Confirmed once, it sends the
+// request with the field's mathematics in argument 6 and closes.
+class ComputeArgumentDialog : public ComputeDialog {
+public:
+    static constexpr unsigned kTemplate = 6331;
+    static constexpr unsigned kField = 6219;
+    // request: the one that asked (copied), or null for modes 0-2.
+    ComputeArgumentDialog(QWidget* parent, int mode, const EngineRequest* request, ComputeSender sender);
+    ~ComputeArgumentDialog() override;
+    int Mode() const { return mode_; }
+
+protected:
+    bool Confirm() override;
+
+private:
+    int mode_;
+    bool sent_ = false;
+    std::unique_ptr<EngineRequest> request_;
+    ComputeSender sender_;
+};
