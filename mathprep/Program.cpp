@@ -146,6 +146,7 @@ int RunMathprep(const std::vector<std::string>& args) {
     // A code-page option for UTF-8 reads the bytes as they are (so the
     // output keeps them) and hands formulas to the converter as UTF-8.
     if (IsUtf8Filter(filter)) g_params.utf8 = 1;
+    g_run.readingDocument = true;
     RunGuarded(*inputChain, filter, inputName.FullText());
 
     WriteTextFile(definitionsPath, definitions);
@@ -167,6 +168,7 @@ std::string RunOnTexts(const std::string& format, const std::string& document,
     FileName name(inputName);
     g_run.referenceName = name.Name() + "-defs.tex";
     g_run.definitions = definitions;
+    g_run.readingDocument = true;
     RunGuarded(*inputChain, "latin1", inputName);
     std::string out;
     WriteDocument(&out);

@@ -50,6 +50,9 @@ class MacroDef : public Expandable {
 public:
     explicit MacroDef(TokenListRef l);
     TokenListRef list;
+    // Defined while the document was read (the author's own macro), not by
+    // the format.
+    bool fromDocument = false;
 };
 
 // Every meaning made while the engine runs is kept until the engine is
@@ -212,6 +215,7 @@ struct RunFiles {
     std::string referenceName;
     std::string* definitions = nullptr;  // text written to the definitions file
     bool referenced = false;
+    bool readingDocument = false;  // the format is read; the document is being read
 };
 extern RunFiles g_run;
 // Files read by \input live until the end of the run.

@@ -366,6 +366,7 @@ void ScanDefinition(int bits, bool expand) {
     stopRecording(true);
     if (braceAtEnd) list->Append(Token{BeginGroup, '{', 0});
     auto* macro = NewMeaning<MacroDef>(list);
+    macro->fromDocument = g_run.readingDocument;
     AssignMeaning(MeaningSlotOf(name), macro, (bits & 4) != 0);
 }
 

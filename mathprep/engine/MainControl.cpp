@@ -54,13 +54,41 @@ bool NextClassifiedToken() {
 // (\zkstag) fills it in braces; anything else ends the field empty and is
 // read again, so that a script never swallows a math shift, a tab or an
 // operator that follows it.
+// An author's macro without parameters standing as the whole field
+// (P_\X with \X defined as \mathcal{X}) means all of its expansion, as in
+// the author's LaTeX: it is read again as the braced field {\X}, so that
+// its expansion cannot spill out of the script.
+bool BraceAuthorMacro() {
+    GetNext();
+    if (g_endOfInput) return false;
+    const Token t = g_curTok;
+    const SymbolData* m = (t.kind == ControlSequence || t.kind == ActiveChar) ? MeaningOf(t) : nullptr;
+    if (!m || m->kind != MeaningKind::Macro) {
+        BackCurrent();
+        return false;
+    }
+    const auto* macro = static_cast<const MacroDef*>(m);
+    const std::vector<Token>& body = macro->list->tokens;
+    if (!macro->fromDocument || body.empty() || body.front().kind != EndMatch) {
+        BackCurrent();
+        return false;
+    }
+    g_input.BackInput(Token{EndGroup, '}', 0});
+    g_input.BackInput(t);
+    g_input.BackInput(Token{BeginGroup, '{', 0});
+    return true;
+}
+
 void ScanMathField() {
+    BraceAuthorMacro();
     while (NextClassifiedToken()) {
         switch (g_curCmd) {
         case kLetter:
         case kOther: AttachMathChar(g_curTok.chr); return;
         case kSpacer:
-        case kRelax: continue;
+        case kRelax:
+            BraceAuthorMacro();
+            continue;
         case kLeftBrace:
             PushNest();
             PushGroup(MathBraceGroup);
@@ -274,6 +302,15 @@ void KeepMathSpacing() {
     AppendText(" ");
 }
 
+// A blank inside a braced group of a formula stays: the group may be the
+// text argument of a command the engine does not know (\ce{CO2 + C},
+// \qq{as opposed to}), where blanks carry meaning; mathematics ignores
+// them where they do not. One blank stands for a run of them.
+void KeepBlankInArgument() {
+    if (!g_lists.current.empty() && g_lists.current.back()->IsBlank()) return;
+    AppendText(" ");
+}
+
 }  // namespace
 
 void EndOpenFormulas() {
@@ -372,7 +409,10 @@ void MainControl() {
         case 5:
         case 6: AppendCharNode(static_cast<uint32_t>(static_cast<Primitive*>(g_curMeaning)->num)); break;
         case 7:
-            if (g_lists.mode == HorizontalMode) AppendGlue();
+            if (g_lists.mode == HorizontalMode)
+                AppendGlue();
+            else if (g_lists.mode == MathMode && CurrentGroupIs(MathBraceGroup))
+                KeepBlankInArgument();
             break;
         case 9:
         case 11:

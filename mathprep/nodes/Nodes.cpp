@@ -190,6 +190,9 @@ void AppendEmptyNoad() {
 }
 
 bool BeginScript(bool subscript) {
+    // A blank kept before the script mark must not take the script from
+    // what stands before it.
+    if (!g_lists.current.empty() && g_lists.current.back()->IsBlank()) g_lists.current.pop_back();
     if (g_lists.current.empty() || !g_lists.current.back()->IsNoad())
         g_lists.current.push_back(NewNode<OrdNoad>(0));
     g_lists.scriptTarget = subscript ? 1 : 2;

@@ -21,12 +21,15 @@ public:
     virtual ~TeXNode() = default;
     virtual void Write(TextWriter&) const {}
     virtual bool IsNoad() const { return false; }
+    // A blank kept in a formula.
+    virtual bool IsBlank() const { return false; }
 };
 
 class TagNode : public TeXNode {
 public:
     explicit TagNode(std::string t) : text(std::move(t)) {}
     void Write(TextWriter& w) const override;
+    bool IsBlank() const override { return text == " "; }
     std::string text;
 };
 

@@ -322,7 +322,49 @@ const FaultDocument kFaultDocuments[] = {
     {"packages.tex", 4, {"Alpha", "bravo", "charlie", "delta", "echo"}},
     {"user-verbatim.tex", 3, {"cost = $5 and $10 \\foo{ % not a comment", "$x$ \\end{lcode} \\[", "charlie", "Delta", "echo", "foxtrot"}},
     {"unread-package.tex", 6, {"bravo", "delta", "echo", "foxtrot", "hotel", "india", "kilo"}},
+    {"script-macro.tex", 4, {"Alpha", "bravo", "charlie", "delta", "echo"}},
+    {"argument-blanks.tex", 3, {"Alpha", "bravo", "charlie", "delta"}},
 };
+
+// The TeX a formula is sent as must mean what the author's TeX means: an
+// author's macro standing as a whole script is the whole of its expansion,
+// and blanks inside arguments (text to commands the engine does not know)
+// stay. With formulas kept as TeX the output is that TeX.
+TEST(FaultDocumentsTeX, FormulasKeepTheAuthorsMeaning) {
+    const struct {
+        const char* file;
+        std::vector<std::string> formulas;
+    } cases[] = {
+        {"script-macro.tex",
+         {"$\\mathcal {A}$", "$P_{\\mathcal {X}}+Q^{\\mathcal {X}}$", "$A^{\\mathsf {T}}B$", "$\\sum _{\\mathcal {X}}f$"}},
+        {"argument-blanks.tex", {"$\\ce {CO2 + C <=> 2CO}$", "$a\\qq {as opposed to}b$", "$\\ce {A + B}^{n}$"}},
+    };
+    for (const auto& c : cases) {
+        std::string doc = ReadFile(fs::path(LW_TESTDATA_DIR) / "mathprep" / "faults" / c.file);
+        std::string out = RunOnTexts(FormatWithRoute("pass"), doc);
+        EXPECT_EQ(g_formulaStats.kept, static_cast<int>(c.formulas.size())) << c.file << "\n" << out;
+        // The writer breaks lines at blanks: a line break is a blank here.
+        std::replace(out.begin(), out.end(), '\n', ' ');
+        for (const std::string& f : c.formulas) EXPECT_NE(out.find(f), std::string::npos) << f << " in\n" << out;
+    }
+}
+
+// Converted, the formula with an author's macro as a script gives the
+// MathML of the same formula written with the braces the author meant.
+TEST(FaultDocumentsTeX, ScriptMacroConvertsAsItsBracedExpansion) {
+    if (!ConverterAvailable()) GTEST_SKIP() << "the MathML converter is not available";
+    const std::string preamble = "\\begin{document}\nAlpha $\\mathcal{A}$ bravo ";
+    std::string withMacro = RunOnTexts(FormatWithRoute("kqv"),
+                                       "\\newcommand{\\X}{\\mathcal{X}}\n" + preamble + "$P_\\X$.\n\\end{document}\n");
+    std::string written = RunOnTexts(FormatWithRoute("kqv"), preamble + "$P_{\\mathcal{X}}$.\n\\end{document}\n");
+    const std::string open = "<mml:math", close = "</mml:math>";
+    auto last = [&](const std::string& out) {
+        size_t at = out.rfind(open);
+        return at == std::string::npos ? std::string() : out.substr(at, out.find(close, at) + close.size() - at);
+    };
+    ASSERT_FALSE(last(written).empty()) << written;
+    EXPECT_EQ(last(withMacro), last(written));
+}
 
 INSTANTIATE_TEST_SUITE_P(Mathprep, FaultDocuments, ::testing::ValuesIn(kFaultDocuments), [](const auto& info) {
     std::string n;
