@@ -8,6 +8,7 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -39,7 +40,7 @@ inline void WriteFile(const std::string& path, const std::string& text) {
 
 // $XDG_CONFIG_HOME, $XDG_DATA_HOME, $XDG_CACHE_HOME, $XDG_RUNTIME_DIR and
 // $TMPDIR in a new folder (start-up registers the document types in the
-// data folder).
+// data folder), and a style folder of the test's own.
 class UserFolders : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -59,24 +60,41 @@ protected:
         lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), (config_ + "/lumenwrite/user.reg").c_str());
         lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), (root_ + "/machine.reg").c_str());
         NoEngineAtStart();
+        OwnStyleFolder();
         Qt();
     }
-    // The program starts its engine by default, from beside the program: the
-    // test programs have none beside them, so the machine's settings of a
-    // test say to start none (a test that wants one names it itself).
-    static void NoEngineAtStart() {
+    // The machine's settings of a test name a value under the program's
+    // registry path.
+    void SetMachineText(const std::string& section, const char* name, const std::string& value) {
         char base[256] = {};
         std::uint32_t length = sizeof base;
         ASSERT_EQ(LWXGetRegistryPath(base, &length, 0, 2), 0);
         lwp::HKEY key = nullptr;
         std::uint32_t disposition = 0;
-        ASSERT_EQ(lwp::RegCreateKeyEx(lwp::RegRootLocalMachine(), (std::string(base) + "\\Engines").c_str(),
+        ASSERT_EQ(lwp::RegCreateKeyEx(lwp::RegRootLocalMachine(), (std::string(base) + "\\" + section).c_str(),
                                       lwp::REG_OPTION_NON_VOLATILE, lwp::KEY_ALL_ACCESS, &key, &disposition),
                   lwp::ERROR_SUCCESS);
-        const char off[] = "0";
-        lwp::RegSetValueEx(key, "StartEngine", lwp::REG_SZ, reinterpret_cast<const std::uint8_t*>(off), sizeof off);
+        lwp::RegSetValueEx(key, name, lwp::REG_SZ, reinterpret_cast<const std::uint8_t*>(value.c_str()),
+                           static_cast<std::uint32_t>(value.size() + 1));
         lwp::RegCloseKey(key);
     }
+    // The program takes its style file from the style folder of the
+    // settings, else from the "styles" folder beside the program, and opens
+    // it for writing when a document is read: a test given that shared file
+    // would have to wait for every other test of the program. Each test
+    // works on a copy of the program's style folder instead.
+    void OwnStyleFolder() {
+        const std::string styles = root_ + "/styles";
+        std::error_code error;
+        std::filesystem::copy(std::string(LW_RUNTIME_DIR) + "/styles", styles, std::filesystem::copy_options::recursive,
+                              error);
+        ASSERT_FALSE(error) << "copying the program's style folder: " << error.message();
+        SetMachineText("Styles", "StyleFolder", styles + "/");
+    }
+    // The program starts its engine by default, from beside the program: the
+    // test programs have none beside them, so the machine's settings of a
+    // test say to start none (a test that wants one names it itself).
+    void NoEngineAtStart() { SetMachineText("Engines", "StartEngine", "0"); }
     void TearDown() override {
         lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), "");
         lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), "");

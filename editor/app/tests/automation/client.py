@@ -25,6 +25,15 @@ for sub in ("cfg", "run", "tmp", "docs"):
 document = os.path.join(work, "docs", "one.tex")
 with open(document, "w") as f:
     f.write("\\documentclass{article}\n\\begin{document}\nHello world.\n\\end{document}\n")
+# The editor opens its style file for writing when it reads a document: it
+# gets a copy of the program's style folder, named in the user's settings, so
+# that it shares no file with the other tests of the program.
+styles = os.path.join(work, "styles")
+shutil.copytree(os.path.join(os.path.dirname(os.path.abspath(program)), "styles"), styles)
+os.makedirs(os.path.join(work, "cfg", "lumenwrite"), mode=0o700)
+with open(os.path.join(work, "cfg", "lumenwrite", "user.reg"), "w") as f:
+    f.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Korvane Software\\Lumenwrite\\5.50\\Styles]\n"
+            '"StyleFolder"="%s/"\n' % styles)
 env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "cfg"), XDG_RUNTIME_DIR=os.path.join(work, "run"),
            TMPDIR=os.path.join(work, "tmp"), QT_QPA_PLATFORM="offscreen")
 editor = subprocess.Popen([program, "/Q"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
