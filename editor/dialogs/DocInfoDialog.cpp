@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AppAlerts.h"
+#include "DialogHelpers.h"
 #include "DocumentLink.h"
 #include "DocumentProperties.h"
 #include "TextConvert.h"
@@ -602,14 +603,6 @@ private:
 };
 
 }  // namespace
-
-bool IsPlainLinkText(const std::string& text, bool emptyAllowed) {
-    if (text.empty()) return emptyAllowed;
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte >= 32 && byte <= 127 && std::string_view("#%\">{}").find(c) == std::string_view::npos;
-    });
-}
 
 std::uint32_t PrintOptionsFromChoices(const PrintChoices& choices, bool force) {
     std::uint32_t value = 0;

@@ -31,10 +31,6 @@ struct DocInfoContext {
     std::function<void(const std::string&)> setTitle;
 };
 
-// Whether a title or link address holds only plain characters (32 to 127,
-// none of # % " > { }); an empty text passes only with emptyAllowed.
-bool IsPlainLinkText(const std::string& text, bool emptyAllowed);
-
 // The print options value from the page's choices, and back.
 struct PrintChoices {
     bool useDefaults = false;  // 6115
