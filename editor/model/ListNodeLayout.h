@@ -29,6 +29,11 @@ public:
     // text/MathSpacing.cpp.
     static void ClassSpacing(std::int32_t before, std::int32_t own, std::int32_t after, std::int32_t& spaceBefore,
                              std::int32_t& spaceAfter, std::uint16_t style, TextDrawState* state);
+    // Whether mathematics sets the character in the italic of the run's
+    // font: letters (Latin, Greek lower case, ...), whether they stand in a
+    // word or are characters of their own; digits, signs, punctuation and
+    // Greek capitals stay upright. Written in text/MathSpacing.cpp.
+    static bool SlantedLetter(char16_t code);
 
     // ---- The shared layout of the mathematics nodes (math/MathLayoutRules.cpp) ----
     // Dimensions are numbered metrics of the current math font; points

@@ -36,7 +36,6 @@ constexpr int kFunctionSettingKey = 1030;
 // Classes of the character table.
 constexpr int kCharClassLetter = 0;
 constexpr int kCharClassLetterAlt = 10;
-constexpr int kCharClassSpecial = 13;
 constexpr int kCharClassBlank = 15;
 
 // The private codes of the plot pattern and of the special command.
@@ -422,7 +421,7 @@ Decision Decide(TextRun& scanner, int kind, std::uint16_t style, int mode, NodeS
         d.what = Decision::kAgain;
         return d;
     case kTokChar:
-        if (token.charClass == kCharClassLetter || token.charClass == kCharClassLetterAlt) {
+        if (IsWordCharClass(token.charClass)) {
             d.what = Decision::kWord;
             d.reads = true;
             return d;
@@ -600,6 +599,8 @@ bool IsPlotSpecial(const TextString& text, int limit) {
 }
 
 // ---- From requests -------------------------------------------------------------------------
+
+bool IsWordCharClass(int charClass) { return charClass == kCharClassLetter || charClass == kCharClassLetterAlt; }
 
 std::unique_ptr<Element> CreateNodeFromRequest(EngineRequest& request, std::uint16_t flags, AttrChain** outPosition,
                                                DocumentContext* context, TextDrawState* drawState, bool* outHandled,
@@ -784,7 +785,7 @@ std::unique_ptr<Element> CreateNodeFromRequest(EngineRequest& request, std::uint
         seed.values[1] = SpaceKindOf(ch);
         return Make(seed);
     }
-    if (charClass == kCharClassSpecial) {
+    if (!IsWordCharClass(charClass) && charClass != kCharClassBlank) {
         seed.nodeClass = NodeClass::SpecChar;
         seed.chars[0] = ch;
         seed.charCount = 1;

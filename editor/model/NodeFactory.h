@@ -179,6 +179,13 @@ std::unique_ptr<Element> CreateNodeFromRequest(EngineRequest& request, std::uint
                                                AttrChain** outPosition, DocumentContext* context,
                                                TextDrawState* drawState, bool* outHandled, bool* outAccent);
 
+// Whether a character of this class (as the markup services answer for it)
+// belongs inside a word: letters do; every other class (operators,
+// relations, delimiters, punctuation, other symbols) is a node of its own,
+// whether the character is read from a file or typed, so that both are
+// classed and spaced alike. Blanks are spaces, not word characters.
+bool IsWordCharClass(int charClass);
+
 // ---- Reading nodes from native text ----------------------------------------------------
 
 // Out codes of ReadNode and of the readers of nodes.

@@ -8,6 +8,7 @@
 #include "EngineRequest.h"
 #include "LineLayout.h"
 #include "ListNode.h"
+#include "ListNodeLayout.h"
 #include "MarkupText.h"
 #include "NodeFactory.h"
 #include "RequestRouting.h"
@@ -35,10 +36,10 @@ constexpr std::uint16_t kCaretAfter = 4;
 constexpr std::uint16_t kNewPosition = 8;
 constexpr std::uint16_t kReplaceByList = 32;
 
-// Structure type of a space and the class of special characters in the
-// character table.
+// Structure type of a space and the class of blanks in the character
+// table.
 constexpr std::int32_t kStructureSpace = 10;
-constexpr int kSpecialCharClass = 13;
+constexpr int kBlankCharClass = 15;
 
 // Tag properties of the raise of a tag.
 constexpr int kPropRaise = 5550;
@@ -94,11 +95,7 @@ void WordNode::Invalidate() { SetRecordValueTree(0, 0, false); }
 
 namespace {
 
-// Mathematics sets its letters in the italic of the run's font (the
-// selector of letters); digits, signs and punctuation stay upright.
-constexpr std::int32_t kLetterSelector = 2;
-
-bool SlantedInMath(char16_t code) { return DrawFacade::FontSelectorFor(kLetterSelector, code) > 0; }
+bool SlantedInMath(char16_t code) { return MathLayout::SlantedLetter(code); }
 
 // The box of the first units of a word in mathematics, run by run of
 // characters set in the same font; drawn at the point when one is given.
@@ -417,7 +414,8 @@ std::uint16_t WordNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
         }
         const char16_t ch = static_cast<char16_t>(pair.First());
         int font = 0;
-        if (GetMarkupServices().CharToEntry(ch, nullptr, font) && font == kSpecialCharClass) return 0;
+        if (GetMarkupServices().CharToEntry(ch, nullptr, font) && !IsWordCharClass(font) && font != kBlankCharClass)
+            return 0;
         const int at = where == 1 ? 0 : u;
         if (!chars_->InsertChar(at, ch, (style & 2) != 0)) return 0;
         changed();

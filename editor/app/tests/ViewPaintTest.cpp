@@ -238,6 +238,30 @@ TEST_F(ViewPaint, LettersInMathematicsAreItalicDigitsAndFunctionNamesUpright) {
     EXPECT_LE(std::abs(ink[kMathName].lean - ink[kName].lean), 1) << "a function name stays upright";
 }
 
+TEST_F(ViewPaint, GreekLowerCaseInMathematicsIsItalicCapitalsUpright) {
+    // Greek letters are read by their names as characters of their own:
+    // the lower case lean as Latin letters in mathematics do, the capitals
+    // stand as the text does. Letters with an upright stem show the lean.
+    const std::string path = documents_ + "/mathgreek.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n"
+                           "Hammock\n\n$\\beta\\eta\\kappa\\beta$\n\n$\\Gamma\\Pi\\Gamma$\n\n$Hammock$\n\n"
+                           "\\end{document}\n";
+    LumenwriteView* view = Open(path, 600, 400);
+    ASSERT_NE(view, nullptr);
+    const QImage image = PageArea(*view);
+    Review(image, "math-greek");
+    int linesBottom = 0;
+    const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
+    ASSERT_EQ(bands.size(), 4u);
+    enum { kText, kLower, kCapitals, kLatin };
+    std::vector<InkBox> ink;
+    for (const Band& band : bands) ink.push_back(InkIn(image, band));
+    for (const InkBox& box : ink) ASSERT_GT(box.width, 0);
+    EXPECT_GT(ink[kLower].lean, ink[kText].lean + 1) << "Greek lower case leans";
+    EXPECT_GT(ink[kLatin].lean, ink[kText].lean + 1) << "as Latin letters do";
+    EXPECT_LE(std::abs(ink[kCapitals].lean - ink[kText].lean), 1) << "Greek capitals stay upright";
+}
+
 TEST_F(ViewPaint, ATheoremOfTheDocumentShowsTheTitleItsDefinitionGives) {
     // Environments the screen tags do not know: the lead-in of each shows
     // the title that the document's definition gives, never the bare name.

@@ -10,6 +10,7 @@
 #include "ListNodeLayout.h"
 
 #include "DrawFacade.h"
+#include "SpecCharNode.h"
 #include "TextDrawState.h"
 #include "TextString.h"
 
@@ -18,6 +19,8 @@ namespace {
 constexpr int kTagRaiseFlag = 5633;
 constexpr int kTagRaiseAmount = 5550;
 constexpr int kEmMetric = 33;
+// The font selector of the letters of mathematics (the run's italic).
+constexpr std::int32_t kLetterSelector = 2;
 
 // 0 none, 1 thin, 2 medium, 3 thick: TeX's table of spaces between atoms
 // in display and text styles.
@@ -66,4 +69,9 @@ void MathLayout::ClassSpacing(std::int32_t before, std::int32_t own, std::int32_
     if (em <= 0) return;
     if (before != 8) spaceBefore = SpaceOf(kSpacing[Atom(before)][self], em);
     if (after != 8) spaceAfter = SpaceOf(kSpacing[self][Atom(after)], em);
+}
+
+// East Asian characters take a text font but have no italic.
+bool MathLayout::SlantedLetter(char16_t code) {
+    return DrawFacade::FontSelectorFor(kLetterSelector, code) > 0 && !SpecCharNode::IsEastAsian(code);
 }

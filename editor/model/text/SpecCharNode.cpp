@@ -81,6 +81,15 @@ constexpr Merge kMerges[] = {
     {0x2013, u'-', 0x2014}, {0x2018, 0x0060, 0x201C}, {0x2019, 0x0027, 0x201D},
 };
 
+// The font a character is set in: in mathematics a letter of its own (a
+// Greek letter read by its name) takes the italic as the letters of a word
+// do; measuring and drawing both ask here, so that they agree.
+int CharFont(TextDrawState& state, std::uint16_t style, char16_t code) {
+    state.RealizeFont();
+    if ((style & 2) && MathLayout::SlantedLetter(code)) return state.SlantedFont();
+    return state.Font();
+}
+
 std::unique_ptr<Element> MakeSpecChar(NodeSeed& seed) {
     if (seed.charCount <= 0) return nullptr;
     return std::make_unique<SpecCharNode>(seed.chars, seed.charCount, seed.values[1], seed.style);
@@ -378,8 +387,7 @@ void SpecCharNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uin
             int count = 0;
             const char16_t* chars = DrawnChars(count);
             DrawExtent text;
-            drawState->RealizeFont();
-            drawState->Facade()->TextExtent(text, key, drawState->Font(), chars, count);
+            drawState->Facade()->TextExtent(text, key, CharFont(*drawState, style, chars[0]), chars, count);
             const std::int32_t shift = VerticalShift(drawState, style);
             measured.height = text.height + shift;
             measured.depth = text.depth - shift;
@@ -407,8 +415,7 @@ void SpecCharNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std
         const char16_t* chars = DrawnChars(count);
         const std::int32_t shift = VerticalShift(state, Argument());
         DrawPoint point{origin.x + (record ? record->Value1() : 0), origin.y - shift};
-        state->RealizeFont();
-        state->Facade()->DrawChars(state->Key(), state->Font(), point, chars, count);
+        state->Facade()->DrawChars(state->Key(), CharFont(*state, Argument(), chars[0]), point, chars, count);
     }
     origin.x += width;
     room += skip - width;
