@@ -97,16 +97,15 @@ BENCHMARK(BM_WholeRunThousandFormulas)->Unit(benchmark::kMillisecond)->Iteration
 // The baseline the whole run is measured against: MathJax alone converting
 // the same 1,000 formulas warm in one Node process, with the converter's own
 // conversion function (bench/mathjax_alone.js), timed inside Node.
-void BM_MathJaxAloneThousandFormulas(benchmark::State& state) {
+// MathJax alone over the formulas (one a line), warm, in one Node process
+// (bench/mathjax_alone.js), once per iteration: milliseconds per formula,
+// or a negative number when node could not run it.
+double MathJaxAloneMsPerFormula(benchmark::State& state, const std::vector<std::string>& formulas) {
     const fs::path script = fs::path(LW_RUNTIME_DIR) / "mlbridge-js" / "mlbridge.js";
-    if (!fs::exists(fs::path(LW_RUNTIME_DIR) / "mlbridge-js" / "node_modules" / "mathjax-full")) {
-        state.SkipWithError("MathJax is not installed beside the converter (run build.sh)");
-        return;
-    }
     const fs::path list = fs::temp_directory_path() / "mathprep-bench-formulas.txt";
     {
         std::ofstream out(list, std::ios::binary);
-        for (int i = 0; i < 1000; ++i) out << "$" << ThousandFormula(i) << "$\n";
+        for (const std::string& f : formulas) out << f << "\n";
     }
     const std::string command = "node '" + (kSource / "bench" / "mathjax_alone.js").string() + "' '" +
                                 script.string() + "' '" + list.string() + "' 3";
@@ -115,13 +114,24 @@ void BM_MathJaxAloneThousandFormulas(benchmark::State& state) {
         std::FILE* p = ::popen(command.c_str(), "r");
         if (!p || std::fscanf(p, "%lf", &msPerFormula) != 1) {
             if (p) ::pclose(p);
+            msPerFormula = -1;
             state.SkipWithError("node could not run the baseline");
             break;
         }
         ::pclose(p);
     }
     fs::remove(list);
-    state.counters["s_per_formula"] = msPerFormula / 1000.0;
+    return msPerFormula;
+}
+
+void BM_MathJaxAloneThousandFormulas(benchmark::State& state) {
+    if (!fs::exists(fs::path(LW_RUNTIME_DIR) / "mlbridge-js" / "node_modules" / "mathjax-full")) {
+        state.SkipWithError("MathJax is not installed beside the converter (run build.sh)");
+        return;
+    }
+    std::vector<std::string> formulas;
+    for (int i = 0; i < 1000; ++i) formulas.push_back("$" + ThousandFormula(i) + "$");
+    state.counters["s_per_formula"] = MathJaxAloneMsPerFormula(state, formulas) / 1000.0;
 }
 BENCHMARK(BM_MathJaxAloneThousandFormulas)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -211,40 +221,21 @@ BENCHMARK(BM_WholeProcessDocuments)->Unit(benchmark::kMillisecond)->Iterations(3
 // (a formula that changes the converter's state goes to every process).
 void BM_MathJaxAloneDocuments(benchmark::State& state) {
     const fs::path runtime = LW_RUNTIME_DIR;
-    const fs::path script = runtime / "mlbridge-js" / "mlbridge.js";
     if (!fs::exists(runtime / "mlbridge-js" / "node_modules" / "mathjax-full")) {
         state.SkipWithError("MathJax is not installed beside the converter (run build.sh)");
         return;
     }
     std::vector<std::string> formulas;
-    std::string all;
     for (const char* name : kDocuments) {
         const std::string text = ReadFile(kSource / "testdata" / "mathprep" / name);
-        all += text;
         for (std::string f : SourceFormulas(text)) {
             for (char& c : f)
                 if (c == '\n') c = ' ';
             formulas.push_back(std::move(f));
         }
     }
-    const fs::path list = fs::temp_directory_path() / "mathprep-bench-document-formulas.txt";
-    {
-        std::ofstream out(list, std::ios::binary);
-        for (const std::string& f : formulas) out << f << "\n";
-    }
-    const std::string command = "node '" + (kSource / "bench" / "mathjax_alone.js").string() + "' '" +
-                                script.string() + "' '" + list.string() + "' 3";
-    double msPerFormula = 0;
-    for (auto _ : state) {
-        std::FILE* p = ::popen(command.c_str(), "r");
-        if (!p || std::fscanf(p, "%lf", &msPerFormula) != 1) {
-            if (p) ::pclose(p);
-            state.SkipWithError("node could not run the baseline");
-            break;
-        }
-        ::pclose(p);
-    }
-    fs::remove(list);
+    const double msPerFormula = MathJaxAloneMsPerFormula(state, formulas);
+    if (msPerFormula < 0) return;
     state.counters["formulas"] = static_cast<double>(formulas.size());
     state.counters["s_per_run"] = msPerFormula * static_cast<double>(formulas.size()) / 1000.0;
     // The requests of one run of the documents through the library, in
