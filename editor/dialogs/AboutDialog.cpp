@@ -31,8 +31,12 @@ void CAppAboutDlg::OnInitDialog(const std::string& version) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen) move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     setWindowTitle(QString::fromUtf8(FormatText(GetResText(kTitleFormat).c_str(), kProduct).c_str()));
-    if (auto* name = qobject_cast<QLabel*>(afx::GetDlgItem(this, kNameField)))
+    if (auto* name = qobject_cast<QLabel*>(afx::GetDlgItem(this, kNameField))) {
+        // The field is two lines high: a product line longer than its width
+        // goes on to the second rather than being cut.
+        name->setWordWrap(true);
         name->setText(QString::fromUtf8(kProduct) + QLatin1Char(' ') + QString::fromUtf8(GetResText(kProductLine).c_str()));
+    }
     if (auto* field = qobject_cast<QLabel*>(afx::GetDlgItem(this, kVersionField)))
         field->setText(QString::fromUtf8(version.c_str()));
 }

@@ -33,6 +33,11 @@ TEST(AboutDialog, ShowsTheProductAndTheVersionInsideTheWindow) {
             EXPECT_TRUE(about.rect().contains(child->geometry())) << child->objectName().toStdString();
             if (auto* label = qobject_cast<QLabel*>(child)) {
                 EXPECT_FALSE(label->text().contains('&'));
+                // Every word of the text shows inside its field.
+                const QRect need = label->fontMetrics().boundingRect(
+                    QRect(0, 0, label->width(), 10000), label->wordWrap() ? int(Qt::TextWordWrap) : 0, label->text());
+                EXPECT_LE(need.width(), label->width()) << label->text().toStdString();
+                EXPECT_LE(need.height(), label->height()) << label->text().toStdString();
             }
         }
         auto* ok = qobject_cast<QPushButton*>(afx::GetDlgItem(&about, 1));
