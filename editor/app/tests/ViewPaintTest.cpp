@@ -262,6 +262,40 @@ TEST_F(ViewPaint, GreekLowerCaseInMathematicsIsItalicCapitalsUpright) {
     EXPECT_LE(std::abs(ink[kCapitals].lean - ink[kText].lean), 1) << "Greek capitals stay upright";
 }
 
+TEST_F(ViewPaint, EllipsesAndSizedDelimitersShowWhatTheyMeanNotAField) {
+    // Commands the document keeps as TeX but the view can show: every
+    // ellipsis command draws the dots of its twin the character table
+    // names, and \big ... \Bigg draw their delimiter, each step taller.
+    const std::string path = documents_ + "/shown.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n"
+                           "x\\ldots y\n\nx\\dots y\n\nx\\dots{} y\n\n$a\\ldots b$\n\n$a\\dotsc b$\n\n"
+                           "$a\\cdots b$\n\n$a\\dotsb b$\n\n"
+                           "$(x)$\n\n$\\bigl(x\\bigr)$\n\n$\\Bigl(x\\Bigr)$\n\n$\\biggl(x\\biggr)$\n\n"
+                           "$\\Biggl(x\\Biggr)$\n\n$\\bigl[x\\bigr]$\n\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 600, 700);
+    ASSERT_NE(view, nullptr);
+    const QImage image = PageArea(*view);
+    Review(image, "shown-commands");
+    int linesBottom = 0;
+    const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
+    ASSERT_EQ(bands.size(), 13u);
+    std::vector<InkBox> ink;
+    for (const Band& band : bands) ink.push_back(InkIn(image, band));
+    for (const InkBox& box : ink) ASSERT_GT(box.width, 0);
+    const struct {
+        int shown, like;
+        const char* what;
+    } twins[] = {{1, 0, "\\dots in text"}, {2, 0, "\\dots{} in text"}, {4, 3, "\\dotsc"}, {6, 5, "\\dotsb"}};
+    for (const auto& twin : twins) {
+        EXPECT_LE(std::abs(ink[twin.shown].width - ink[twin.like].width), 1) << twin.what;
+        EXPECT_LE(std::abs(ink[twin.shown].height - ink[twin.like].height), 1) << twin.what;
+    }
+    for (int step = 8; step < 12; ++step)
+        EXPECT_GT(ink[step].height, ink[step - 1].height + 1) << "paragraph " << step << " is taller";
+    EXPECT_GE(ink[12].height, ink[8].height) << "a bracket grows as a parenthesis does";
+    EXPECT_LT(ink[12].width, ink[8].width + ink[8].width / 2) << "shown as a bracket, not its command's name";
+}
+
 TEST_F(ViewPaint, ATheoremOfTheDocumentShowsTheTitleItsDefinitionGives) {
     // Environments the screen tags do not know: the lead-in of each shows
     // the title that the document's definition gives, never the bare name.

@@ -20,6 +20,8 @@
 #include "TextConvert.h"
 #include "TextDrawState.h"
 #include "TextRun.h"
+#include "math/Delimiters.h"
+#include "math/MathParts.h"
 #include "text/ObjectAppearance.h"
 #include "text/ObjectText.h"
 
@@ -157,6 +159,74 @@ const char* texobj::CommandWordOf(unsigned id) {
     return "";
 }
 
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The ellipsis commands of LaTeX and amsmath and the dots each shows (the
+// "smart" \dots as the low dots it gives in running text and lists).
+struct DotsWord {
+    std::string_view word;
+    char16_t character;
+};
+constexpr DotsWord kDotsWords[] = {
+    {"dots", 0x2026},  {"dotso", 0x2026},        {"dotsc", 0x2026},        {"hdots", 0x2026},
+    {"textellipsis", 0x2026}, {"mathellipsis", 0x2026}, {"dotsb", 0x22EF}, {"dotsm", 0x22EF},
+    {"dotsi", 0x22EF},
+};
+
+// The size step of \big, \Big, \bigg, \Bigg, with or without the l, r or
+// m that says where the delimiter stands; 0 for other words.
+int SizedDelimiterStep(std::string_view word) {
+    if (!word.empty() && (word.back() == 'l' || word.back() == 'r' || word.back() == 'm')) word.remove_suffix(1);
+    if (word == "big") return 1;
+    if (word == "Big") return 2;
+    if (word == "bigg") return 3;
+    if (word == "Bigg") return 4;
+    return 0;
+}
+
+}  // namespace
+
+ShownForm texobj::ShownFormOf(const TextString& tex) {
+    ShownForm shown;
+    const char* text = tex.c_str();
+    const int length = tex.GetLength();
+    int at = 0;
+    while (at < length && IsBlankChar(text[at])) ++at;
+    if (at >= length || text[at] != '\\') return shown;
+    const int wordStart = ++at;
+    while (at < length && IsAsciiLetter(text[at])) ++at;
+    const std::string_view word(text + wordStart, static_cast<std::size_t>(at - wordStart));
+    // Only the command and its own operand: anything after it is TeX the
+    // view cannot show as one symbol.
+    auto restIsEmpty = [&](int from) {
+        while (from < length && IsBlankChar(text[from])) ++from;
+        if (from + 1 < length && text[from] == '{' && text[from + 1] == '}') from += 2;
+        while (from < length && IsBlankChar(text[from])) ++from;
+        return from >= length;
+    };
+    for (const DotsWord& dots : kDotsWords) {
+        if (dots.word == word) {
+            if (restIsEmpty(at)) shown.character = dots.character;
+            return shown;
+        }
+    }
+    const int step = SizedDelimiterStep(word);
+    if (step == 0) return shown;
+    TextRun scanner(text + at, length - at, nullptr);
+    const std::uint16_t delimiter = ReadDelimiter(scanner);
+    if (delimiter == 0) return shown;
+    for (int kind = scanner.Next(); kind != kTokEnd && kind != kTokNone; kind = scanner.Next()) {
+        if (kind != kTokSpace) return shown;
+        scanner.Token().consumed = 1;
+    }
+    shown.delimiter = delimiter;
+    shown.step = step;
+    return shown;
+}
+
 unsigned texobj::IdOfCommandWord(const TextString& word) {
     for (const IdWord& w : kCommandWords)
         if (word == w.word) return w.id;
@@ -231,7 +301,8 @@ TexButtonNode::TexButtonNode(const TexButtonNode& other)
       stringId_(other.stringId_),
       number_(other.number_),
       ownAppearance_(other.ownAppearance_),
-      display_(other.display_) {
+      display_(other.display_),
+      shown_(other.shown_) {
     if (other.font_) font_ = other.font_->Clone();
     if (other.box_) box_ = std::make_unique<DimenTriple>(*other.box_);
     if (other.tag_) tag_ = std::make_unique<TagRef>(*other.tag_);
@@ -686,6 +757,29 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record) {
         record.SetExtent(measured, 1);
         return;
     }
+    shown_ = code_ == kRawTex ? ShownFormOf(body_) : ShownForm{};
+    if (shown_.character != 0) {
+        // Dots in the font of the text around them, as typed dots are.
+        state.RealizeFont();
+        DrawExtent dots;
+        if (DrawFacade* facade = state.Facade())
+            facade->TextExtent(dots, state.Key(), state.Font(), &shown_.character, 1);
+        record.SetExtent(Extent{dots.height, dots.depth, dots.width}, 1);
+        return;
+    }
+    if (shown_.delimiter != 0) {
+        // The delimiter at 1.2, 1.8, 2.4 or 3 times its own height for
+        // \big, \Big, \bigg and \Bigg, centred on the axis as a fence's
+        // delimiters are.
+        const std::int32_t axis = mathparts::FontMetric(&state, 12);
+        const Extent own = mathdelim::Measure(&state, shown_.delimiter, Extent{});
+        const std::int32_t half = (own.height + own.depth) * (3 + 3 * shown_.step) / 10;
+        const Extent grown = mathdelim::Measure(&state, shown_.delimiter, Extent{half, half, 0});
+        const std::int32_t reach = (grown.height + grown.depth) / 2;
+        record.SetValue2(reach);
+        record.SetExtent(Extent{reach + axis, reach - axis, grown.width}, 1);
+        return;
+    }
     switch (code_) {
     case kCountedSecond: case kCountedThird: display_ = body_; break;
     case kButton: case kFieldWithExtra: case kField: case kHtmlButton:
@@ -711,7 +805,14 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record) {
 void TexButtonNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) {
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     const std::int32_t width = record ? record->extent.width : 0;
-    if (state && state->Facade() && record && width > 0 && !font_) {
+    if (state && state->Facade() && record && width > 0 && !font_ && shown_.character != 0) {
+        state->RealizeFont();
+        state->Facade()->DrawChars(state->Key(), state->Font(), origin, &shown_.character, 1);
+    } else if (state && state->Facade() && record && width > 0 && !font_ && shown_.delimiter != 0) {
+        const std::int32_t reach = record->Value2();
+        const std::int32_t centreY = origin.y - (record->extent.height - reach);
+        mathdelim::Draw(state, shown_.delimiter, origin.x, centreY, reach, width);
+    } else if (state && state->Facade() && record && width > 0 && !font_) {
         const std::u16string wide = objtext::Widen(display_);
         const DrawExtent box{record->extent.height, record->extent.depth, width};
         state->RealizeFont();

@@ -62,6 +62,18 @@ inline constexpr unsigned kIdAutoref = 4700;
 
 // The label text of a string id (the resources' text, else a built-in one).
 TextString LabelText(unsigned id);
+
+// What a piece of raw TeX stands for when the editor can show it although
+// it keeps the TeX as written: an ellipsis command shows its dots, a sized
+// delimiter (\bigl( ... \Biggr\}) its delimiter grown by its step (1 for
+// \big, 2 \Big, 3 \bigg, 4 \Bigg). Neither member set: shown as a field.
+struct ShownForm {
+    char16_t character = 0;
+    char16_t delimiter = 0;  // a stretchy delimiter code (0xE080-0xE096)
+    int step = 0;
+    bool Shown() const { return character != 0 || delimiter != 0; }
+};
+ShownForm ShownFormOf(const TextString& tex);
 // The command word of a string id of the reference family, citations and
 // nocites ("ref", "cite" ...); empty for other ids.
 const char* CommandWordOf(unsigned id);
@@ -177,4 +189,6 @@ protected:
     std::unique_ptr<TagRef> tag_;
     TextString display_;
     std::unique_ptr<Element> noteOptions_;
+    // Raw TeX the view shows by its meaning (set when measured).
+    texobj::ShownForm shown_;
 };
