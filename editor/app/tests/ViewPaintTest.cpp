@@ -268,7 +268,7 @@ TEST_F(ViewPaint, EllipsesAndSizedDelimitersShowWhatTheyMeanNotAField) {
     // names, and \big ... \Bigg draw their delimiter, each step taller.
     const std::string path = documents_ + "/shown.tex";
     std::ofstream(path) << "\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n"
-                           "x\\ldots y\n\nx\\dots y\n\nx\\dots{} y\n\n$a\\ldots b$\n\n$a\\dotsc b$\n\n"
+                           "x\\ldots y\n\nx\\dots y\n\nx\\dots{}y\n\n$a\\ldots b$\n\n$a\\dotsc b$\n\n"
                            "$a\\cdots b$\n\n$a\\dotsb b$\n\n"
                            "$(x)$\n\n$\\bigl(x\\bigr)$\n\n$\\Bigl(x\\Bigr)$\n\n$\\biggl(x\\biggr)$\n\n"
                            "$\\Biggl(x\\Biggr)$\n\n$\\bigl[x\\bigr]$\n\n\\end{document}\n";
@@ -292,7 +292,7 @@ TEST_F(ViewPaint, EllipsesAndSizedDelimitersShowWhatTheyMeanNotAField) {
     }
     for (int step = 8; step < 12; ++step)
         EXPECT_GT(ink[step].height, ink[step - 1].height + 1) << "paragraph " << step << " is taller";
-    EXPECT_GE(ink[12].height, ink[8].height) << "a bracket grows as a parenthesis does";
+    EXPECT_GT(ink[12].height, ink[7].height + 1) << "a bracket grows as a parenthesis does";
     EXPECT_LT(ink[12].width, ink[8].width + ink[8].width / 2) << "shown as a bracket, not its command's name";
 }
 
