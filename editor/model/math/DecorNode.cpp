@@ -158,11 +158,7 @@ std::uint16_t DecorNode::ReadContent(DocumentContext* context, std::uint16_t sty
     }
     const std::uint16_t childStyle = ChildStyle(style);
     child_ = mathparts::NewPart(ChildKindOf(code_), childStyle, context);
-    const bool sequence = ScannerReadsSequence(*scanner);
-    SetScannerReadsSequence(*scanner, false);
-    const std::uint16_t answer = child_->ReadContent(context, childStyle, scanner);
-    SetScannerReadsSequence(*scanner, sequence);
-    return answer;
+    return mathparts::ReadArgumentPart(*child_, context, childStyle, *scanner);
 }
 
 int DecorNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {

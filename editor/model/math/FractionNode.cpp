@@ -123,15 +123,12 @@ std::uint16_t FractionNode::ReadContent(DocumentContext* context, std::uint16_t 
     settings_.code = form;
 
     const std::uint16_t childStyle = ChildStyle(style);
-    const bool sequence = ScannerReadsSequence(*scanner);
-    SetScannerReadsSequence(*scanner, false);
     std::uint16_t answer = kReadMalformed;
     parts_[0] = mathparts::NewPart(kKindNum, childStyle, context);
-    if (parts_[0]->ReadContent(context, childStyle, scanner) == kReadOk) {
+    if (mathparts::ReadArgumentPart(*parts_[0], context, childStyle, *scanner) == kReadOk) {
         parts_[1] = mathparts::NewPart(kKindDenom, childStyle, context);
-        if (parts_[1]->ReadContent(context, childStyle, scanner) == kReadOk) answer = kReadOk;
+        if (mathparts::ReadArgumentPart(*parts_[1], context, childStyle, *scanner) == kReadOk) answer = kReadOk;
     }
-    SetScannerReadsSequence(*scanner, sequence);
     return answer;
 }
 

@@ -68,6 +68,27 @@ int SingleCharacterArgument(const TextRun& scanner) {
 
 }  // namespace
 
+std::uint16_t ReadArgumentPart(ListNode& part, DocumentContext* context, std::uint16_t style, TextRun& scanner) {
+    const bool sequence = ScannerReadsSequence(scanner);
+    SetScannerReadsSequence(scanner, false);
+    std::uint16_t answer = kReadOk;
+    // A token the scanner already holds is read as it stands.
+    const int single = scanner.Token().consumed ? SingleCharacterArgument(scanner) : 0;
+    if (single > 0) {
+        const int at = SkipBlanks(scanner);
+        TextRun one(scanner.Text() + at, single, scanner.Tags());
+        one.SetMathMode(scanner.MathMode());
+        SetScannerReadsSequence(one, false);
+        answer = part.ReadContent(context, style, &one);
+        if (answer == kReadEndOfText) answer = kReadOk;
+        scanner.SetPosition(at + single);
+    } else {
+        answer = part.ReadContent(context, style, &scanner);
+    }
+    SetScannerReadsSequence(scanner, sequence);
+    return answer;
+}
+
 std::int32_t ReadScriptParts(DocumentContext* context, std::uint16_t partStyle, TextRun& scanner,
                              std::unique_ptr<ListNode>& lower, std::unique_ptr<ListNode>& upper, bool allowLimits) {
     std::int32_t limits = 0;

@@ -39,6 +39,11 @@ std::int32_t ReadScriptParts(DocumentContext* context, std::uint16_t partStyle, 
 // Writes "_{lower}" and "^{upper}" for the parts that exist.
 void WriteScriptParts(ByteBuffer& buffer, TextWriterState& state, ListNode* lower, ListNode* upper);
 
+// Reads one argument of a command into its part, as TeX takes it: a braced
+// group or a command whole, and without braces one character ("\frac12"
+// is a half, "\sqrt2x" the root of 2 times x). The read code of the part.
+std::uint16_t ReadArgumentPart(ListNode& part, DocumentContext* context, std::uint16_t style, TextRun& scanner);
+
 // A font metric of the drawing state's current font (0 without a facade).
 std::int32_t FontMetric(TextDrawState* state, int id);
 

@@ -69,9 +69,7 @@ std::uint16_t RadicalNode::ReadContent(DocumentContext* context, std::uint16_t s
         if (end != kOfCode) return kReadMalformed;
     }
     parts_[0] = mathparts::NewPart(kKindRadicand, childStyle, context);
-    SetScannerReadsSequence(*scanner, false);
-    const std::uint16_t answer = parts_[0]->ReadContent(context, childStyle, scanner);
-    SetScannerReadsSequence(*scanner, sequence);
+    const std::uint16_t answer = mathparts::ReadArgumentPart(*parts_[0], context, childStyle, *scanner);
     return answer == kReadOk ? kReadOk : kReadMalformed;
 }
 

@@ -33,10 +33,7 @@ TEST(StructureRoundTrip, ReaderFormulasReadWithoutErrors) {
         SCOPED_TRACE(formula);
         std::uint16_t code = 0xFFFF;
         auto para = math_test::ReadPara(formula, &code);
-        // The reader passes "\\tfrac a2" (arguments without braces) through
-        // as TeX wrote it; a fraction's parts are groups, so that reads as
-        // malformed.
-        if (formula.find("\\tfrac a2") == std::string::npos) { EXPECT_NE(code, kReadMalformed); }
+        EXPECT_NE(code, kReadMalformed);
         // Grids have their own fixture and tests.
         const std::string text = math_test::Write(*para);
         if (!HoldsGrids(formula)) written.push_back(text);
@@ -44,6 +41,32 @@ TEST(StructureRoundTrip, ReaderFormulasReadWithoutErrors) {
     if (std::getenv("LW_UPDATE_FIXTURE")) {
         std::ofstream out(std::string(LW_TESTDATA_DIR) + "/model/math/structures.txt");
         for (const std::string& line : written) out << line << '\n';
+    }
+}
+
+// A command's argument without braces is one character, as TeX reads it
+// ("\tfrac a2" is a over 2): the rest of the formula stays after the
+// command. Read as one word, the parts took the whole word and the
+// formula ended there.
+TEST(StructureRoundTrip, UnbracedArgumentsOfCommandsAreOneCharacter) {
+    Scope names;
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"$\\frac12$ end", "$\\frac{1}{2}$ end"},
+        {"$1-\\tfrac a2+b$", "$1-\\tfrac{a}{2}+b$"},
+        {"$\\frac{x}2y$", "$\\frac{x}{2}y$"},
+        {"$\\frac 1{xy}z$", "$\\frac{1}{xy}z$"},
+        {"$\\sqrt2x$", "$\\sqrt{2}x$"},
+        {"$\\overline ab$", "$\\overline{a}b$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::uint16_t code = 0xFFFF;
+        auto para = math_test::ReadPara(c.text, &code);
+        EXPECT_NE(code, kReadMalformed);
+        EXPECT_EQ(math_test::Write(*para), c.written);
     }
 }
 
