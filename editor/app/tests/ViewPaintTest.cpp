@@ -262,23 +262,25 @@ TEST_F(ViewPaint, GreekLowerCaseInMathematicsIsItalicCapitalsUpright) {
     EXPECT_LE(std::abs(ink[kCapitals].lean - ink[kText].lean), 1) << "Greek capitals stay upright";
 }
 
-TEST_F(ViewPaint, EllipsesAndSizedDelimitersShowWhatTheyMeanNotAField) {
-    // Commands the document keeps as TeX but the view can show: every
-    // ellipsis command draws the dots of its twin the character table
-    // names, and \big ... \Bigg draw their delimiter, each step taller.
+TEST_F(ViewPaint, OtherNamesOfCharactersAndSizedDelimitersShowWhatTheyMean) {
+    // Commands the document keeps as TeX but the view can show: another
+    // name of a character the character table names (the ellipses, \le,
+    // \to) draws that character, and \big ... \Bigg draw their delimiter,
+    // each step taller. Each showed a TeX field or its command's name.
     const std::string path = documents_ + "/shown.tex";
     std::ofstream(path) << "\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n"
                            "x\\ldots y\n\nx\\dots y\n\nx\\dots{}y\n\n$a\\ldots b$\n\n$a\\dotsc b$\n\n"
                            "$a\\cdots b$\n\n$a\\dotsb b$\n\n"
                            "$(x)$\n\n$\\bigl(x\\bigr)$\n\n$\\Bigl(x\\Bigr)$\n\n$\\biggl(x\\biggr)$\n\n"
-                           "$\\Biggl(x\\Biggr)$\n\n$\\bigl[x\\bigr]$\n\n\\end{document}\n";
-    LumenwriteView* view = Open(path, 600, 700);
+                           "$\\Biggl(x\\Biggr)$\n\n$\\bigl[x\\bigr]$\n\n"
+                           "$a\\leq b$\n\n$a\\le b$\n\n$a\\rightarrow b$\n\n$a\\to b$\n\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 600, 900);
     ASSERT_NE(view, nullptr);
     const QImage image = PageArea(*view);
     Review(image, "shown-commands");
     int linesBottom = 0;
     const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
-    ASSERT_EQ(bands.size(), 13u);
+    ASSERT_EQ(bands.size(), 17u);
     std::vector<InkBox> ink;
     for (const Band& band : bands) ink.push_back(InkIn(image, band));
     for (const InkBox& box : ink) ASSERT_GT(box.width, 0);
@@ -294,6 +296,13 @@ TEST_F(ViewPaint, EllipsesAndSizedDelimitersShowWhatTheyMeanNotAField) {
         EXPECT_GT(ink[step].height, ink[step - 1].height + 1) << "paragraph " << step << " is taller";
     EXPECT_GT(ink[12].height, ink[7].height + 1) << "a bracket grows as a parenthesis does";
     EXPECT_LT(ink[12].width, ink[8].width + ink[8].width / 2) << "shown as a bracket, not its command's name";
+    // A relation's other name shows the relation (drawn as a character of
+    // the text, without the spacing of a relation).
+    for (int shown : {14, 16}) {
+        EXPECT_LE(std::abs(ink[shown].height - ink[shown - 1].height), 1) << "paragraph " << shown;
+        EXPECT_LE(ink[shown].width, ink[shown - 1].width) << "paragraph " << shown;
+        EXPECT_GT(ink[shown].width, ink[shown - 1].width * 2 / 3) << "paragraph " << shown;
+    }
 }
 
 TEST_F(ViewPaint, ATheoremOfTheDocumentShowsTheTitleItsDefinitionGives) {

@@ -164,16 +164,18 @@ namespace {
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The ellipsis commands of LaTeX and amsmath and the dots each shows (the
-// "smart" \dots as the low dots it gives in running text and lists).
-struct DotsWord {
+// Other names LaTeX and amsmath give characters the character table names
+// (the "smart" \dots as the low dots it gives in running text and lists).
+struct TwinWord {
     std::string_view word;
-    char16_t character;
+    const char* twin;
 };
-constexpr DotsWord kDotsWords[] = {
-    {"dots", 0x2026},  {"dotso", 0x2026},        {"dotsc", 0x2026},        {"hdots", 0x2026},
-    {"textellipsis", 0x2026}, {"mathellipsis", 0x2026}, {"dotsb", 0x22EF}, {"dotsm", 0x22EF},
-    {"dotsi", 0x22EF},
+constexpr TwinWord kTwinWords[] = {
+    {"dots", "ldots"},  {"dotso", "ldots"},  {"dotsc", "ldots"},      {"hdots", "ldots"},
+    {"textellipsis", "ldots"}, {"mathellipsis", "ldots"}, {"dotsb", "cdots"}, {"dotsm", "cdots"},
+    {"dotsi", "cdots"}, {"le", "leq"},      {"ge", "geq"},           {"ne", "neq"},
+    {"to", "rightarrow"}, {"gets", "leftarrow"}, {"land", "wedge"},  {"lor", "vee"},
+    {"lnot", "neg"},    {"owns", "ni"},     {"lbrace", "{"},         {"rbrace", "}"},
 };
 
 // The size step of \big, \Big, \bigg, \Bigg, with or without the l, r or
@@ -207,9 +209,10 @@ ShownForm texobj::ShownFormOf(const TextString& tex) {
         while (from < length && IsBlankChar(text[from])) ++from;
         return from >= length;
     };
-    for (const DotsWord& dots : kDotsWords) {
-        if (dots.word == word) {
-            if (restIsEmpty(at)) shown.character = dots.character;
+    for (const TwinWord& twin : kTwinWords) {
+        if (twin.word == word) {
+            if (restIsEmpty(at))
+                shown.character = objtext::CodeOfName(twin.twin, static_cast<int>(std::strlen(twin.twin)));
             return shown;
         }
     }

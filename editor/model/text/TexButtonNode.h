@@ -64,7 +64,8 @@ inline constexpr unsigned kIdAutoref = 4700;
 TextString LabelText(unsigned id);
 
 // What a piece of raw TeX stands for when the editor can show it although
-// it keeps the TeX as written: an ellipsis command shows its dots, a sized
+// it keeps the TeX as written: another name of a character the character
+// table names (\dots, \le, \to ...) shows that character, a sized
 // delimiter (\bigl( ... \Biggr\}) its delimiter grown by its step (1 for
 // \big, 2 \Big, 3 \bigg, 4 \Bigg). Neither member set: shown as a field.
 struct ShownForm {
