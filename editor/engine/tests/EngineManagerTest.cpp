@@ -318,4 +318,50 @@ TEST_F(EngineManagerTest, ASolveIsSolvedForTheChosenUnknowns)
     }
 }
 
+// A matrix the engine fills is asked by kind, size and fill, whatever is
+// selected; a kind that takes a fill refuses to go without one.
+TEST_F(EngineManagerTest, AFilledMatrixIsAskedByKindSizeAndFill)
+{
+    struct Case {
+        int kind, rows, columns;
+        const char* fill;
+        const char* sent;  // null: refused
+    };
+    const Case cases[] = {
+        {0, 2, 3, nullptr, "wyrzmat(2,3)"},
+        {1, 3, 3, nullptr, "wyrimat(3,3)"},
+        {2, 2, 4, nullptr, "randmatrix(2,4)"},
+        {3, 2, 2, "$a$", "wyrJBmat(q0a,2,2)"},
+        {4, 2, 2, "$f$", "matrix(2,2,q0f)"},
+        {5, 3, 3, "$1,2,3$", "wyrBand([1,2,3],3,3)"},
+        {3, 2, 2, nullptr, nullptr},
+        {0, 0, 2, nullptr, nullptr},
+        {6, 2, 2, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Answers answers;
+        EngineRequest fill(129, nullptr);
+        fill.SetInteger(4, 20023);
+        fill.SetInteger(5, c.kind);
+        fill.SetInteger(1, c.rows);
+        fill.SetInteger(9, c.columns);
+        if (c.fill)
+            fill.SetTextString(3, TextString(c.fill));
+        ComputeContext context(fill);
+        context.SetText(TextString("x+1"));
+        TextString command;
+        context.WriteCommand(2, command);
+        if (c.sent) {
+            EXPECT_STREQ(command.c_str(), c.sent);
+            EXPECT_TRUE(answers.seen.empty());
+        } else {
+            EXPECT_TRUE(context.Failed());
+            EXPECT_EQ(command.GetLength(), 0);
+            EXPECT_EQ(answers.Count(5317), 1);
+        }
+    }
+}
+
 }  // namespace
+
