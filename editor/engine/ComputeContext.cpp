@@ -452,13 +452,18 @@ void ComputeContext::CountVariables()
         CollectUnknowns(equations, translator, unknowns);
         std::set<std::string> names;
         CollectUnknowns(*chosen, translator, names);
-        for (const std::string& name : names)
-            if (!unknowns.count(name)) {
-                ShowAlert(1, kUnknownNotInEquations, WriteExpr(*chosen, translator, kDialectTeX).c_str());
-                failed_ = true;
-                tree_.reset();
-                return;
-            }
+        for (const std::string& name : names) {
+            if (unknowns.count(name))
+                continue;
+            // The names as the author typed them, without the set's braces.
+            const EngineExprList* inside = static_cast<const EngineFenceNode*>(chosen)->Part(1);
+            const std::string typed =
+                WriteExpr(inside ? static_cast<const EngineExprNode&>(*inside) : *chosen, translator, kDialectTeX);
+            ShowAlert(1, kUnknownNotInEquations, typed.c_str());
+            failed_ = true;
+            tree_.reset();
+            return;
+        }
         return;
     }
     CollectUnknowns(*tree_, translator, unknowns);
