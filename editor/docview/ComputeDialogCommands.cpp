@@ -18,15 +18,19 @@ using namespace viewfiles;
 
 namespace {
 
+constexpr unsigned kMatrixFillCommand = 0x1A74;
 constexpr unsigned kDimensionCommand = 0x1A75;
 constexpr unsigned kChangeVariableCommand = 0x1A76;
 constexpr unsigned kImplicitDiffCommand = 0x1A77;
 constexpr unsigned kByPartsCommand = 0x1A78;
+constexpr unsigned kIteratesCommand = 0x1A79;
 constexpr unsigned kProbabilityCommand = 0x1A83;
 constexpr unsigned kCountBoundCommand = 0x1A84;
 
 // The largest matrix the commands make (the user setup may change it).
-constexpr int kMatrixSection = 706, kMaxColumnsKey = 712, kDefaultMatrixSize = 10;
+constexpr int kMatrixSection = 706, kMaxRowsKey = 711, kMaxColumnsKey = 712, kDefaultMatrixSize = 10;
+// The size of the last matrix filled.
+constexpr int kFillSection = 1257, kFillRowsKey = 1258, kFillColumnsKey = 1259;
 
 // The approximate area: its settings and the first of its five rules.
 constexpr int kAreaSection = 1151, kAreaNumberKey = 1152, kAreaMethodKey = 1153, kAreaLowerKey = 1154,
@@ -60,6 +64,27 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id) {
             StartComputeDialog(new ComputeArgumentDialog(this, mode, nullptr, sender));
             return true;
         }
+        case kMatrixFillCommand: {
+            // A matrix selected in the document gives its size: the probe
+            // answers in place (argument 0 becomes 2 inside a matrix).
+            EngineRequest probe(48, document_.CommandTarget());
+            probe.SetInteger(0, 1);
+            ExecuteRequest(probe);
+            std::int32_t inMatrix = 0;
+            const bool held = probe.GetInteger(0, inMatrix) && inMatrix == 2;
+            const int maxRows = std::max(1, ReadInt(kMatrixSection, kMaxRowsKey, kDefaultMatrixSize));
+            const int maxColumns = std::max(1, ReadInt(kMatrixSection, kMaxColumnsKey, kDefaultMatrixSize));
+            StartComputeDialog(new MatrixFillDialog(
+                this, held ? &probe : nullptr, ReadInt(kFillSection, kFillRowsKey, 2),
+                ReadInt(kFillSection, kFillColumnsKey, 2), maxRows, maxColumns, sender, [](int rows, int columns) {
+                    WriteInt(kFillSection, kFillRowsKey, rows);
+                    WriteInt(kFillSection, kFillColumnsKey, columns);
+                }));
+            return true;
+        }
+        case kIteratesCommand:
+            StartComputeDialog(new ExprCountDialog(this, sender));
+            return true;
         case kDimensionCommand: {
             constexpr int kSection = 1156, kKey = 1157;
             const int maximum = std::max(1, ReadInt(kMatrixSection, kMaxColumnsKey, kDefaultMatrixSize));

@@ -9,12 +9,14 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "AppAlerts.h"
 #include "AppResources.h"
 #include "EngineRequest.h"
 #include "RequestRouting.h"
+#include "SpinEdit.h"
 #include "platform/res/Resources.h"
 
 namespace {
@@ -32,6 +34,23 @@ std::string FieldText(const QLineEdit* edit, int limit) {
 }
 
 bool IsNumber(const std::string& text) { return !text.empty() && IsNumberText(text.c_str()); }
+
+// The whole number a spin edit holds as typed, or false after the field's
+// own message naming it by the label labelId.
+bool ReadSpin(CSpinEdit* spin, QWidget* dialog, unsigned labelId, int& value) {
+    spin->ParseText();
+    if (spin->GetValue(&value)) return true;
+    spin->ReportInvalidValue(dialog, labelId);
+    return false;
+}
+
+// A hidden text of the template as a hidden label: the spin edits' messages
+// name their field by it.
+void AddHiddenLabel(ComputeDialog& dialog, unsigned id) {
+    auto* label = new QLabel(Q(dialog.TemplateText(id)), &dialog);
+    label->setObjectName(QString::number(id));
+    label->hide();
+}
 
 }  // namespace
 
@@ -376,5 +395,187 @@ bool ComputeArgumentDialog::Confirm() {
     request_->SetTextString(6, TextString(mathematics.c_str()));
     OkButton()->setEnabled(false);
     if (sender_.send) sender_.send(*request_);
+    return true;
+}
+
+// ---- A matrix the engine fills ---------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kKindsList = 10016;  // the kinds' names, in the order of their indices
+constexpr unsigned kRowsArrows = 6211, kColumnsArrows = 6212;
+constexpr unsigned kRowsLabel = 6178, kColumnsLabel = 6179;
+constexpr unsigned kFirstKindPrompt = 6012;  // kinds 3, 4, 5: 6012, 6013, 6014
+constexpr int kPlainNumber = 5;              // the spin edit's unit: whole numbers
+}  // namespace
+
+MatrixFillDialog::MatrixFillDialog(QWidget* parent, const EngineRequest* probe, int rows, int columns, int maxRows,
+                                   int maxColumns, ComputeSender sender, std::function<void(int, int)> remember)
+    : ComputeDialog(parent, kTemplate), maxColumns_(std::max(2, maxColumns)), sender_(std::move(sender)),
+      remember_(std::move(remember)) {
+    if (probe) probe_ = std::make_unique<EngineRequest>(*probe);
+    QListWidget* kinds = AddList(kKinds, 6176);
+    for (const std::string& kind : LoadTextList(kKindsList)) kinds->addItem(Q(kind));
+    kinds->setCurrentRow(0);
+    // With a matrix selected its own size is shown and kept.
+    std::int32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+    if (probe_ && probe_->GetInteger(2, r1) && probe_->GetInteger(3, c1) && probe_->GetInteger(4, r2) &&
+        probe_->GetInteger(5, c2)) {
+        rows = r2 - r1 + 1;
+        columns = c2 - c1 + 1;
+    }
+    auto addSpin = [this](unsigned id, unsigned arrows, unsigned label, int maximum, int value) {
+        auto* spin = new CSpinEdit(this);
+        spin->CreateSpinButton(id, this, arrows);
+        spin->SetRange(1, maximum, std::clamp(value, 1, maximum), false, 0, kPlainNumber);
+        auto* text = new QLabel(Q(TemplateText(label + 2)), this);
+        text->setObjectName(QString::number(label + 2));
+        text->setBuddy(spin);
+        Form()->addRow(text, spin->Holder());
+        return spin;
+    };
+    // The visible labels are 6180 and 6181; 6178 and 6179 name the fields
+    // in the messages.
+    rows_ = addSpin(kRows, kRowsArrows, kRowsLabel, std::max(1, maxRows), rows);
+    columns_ = addSpin(kColumns, kColumnsArrows, kColumnsLabel, maxColumns_, columns);
+    if (probe_) {
+        rows_->setEnabled(false);
+        columns_->setEnabled(false);
+    }
+    QLabel* prompt = AddLabel(kPrompt);
+    prompt->clear();
+    QLineEdit* field = AddEdit(kField, 0, std::string());
+    AddHiddenLabel(*this, kRowsLabel);
+    AddHiddenLabel(*this, kColumnsLabel);
+    AddButtons();
+    connect(kinds, &QListWidget::currentRowChanged, this, [this] { KindChanged(); });
+    connect(kinds, &QListWidget::itemDoubleClicked, this, [this, field] {
+        if (Kind() >= kFirstFilledKind && field->text().trimmed().isEmpty()) return;
+        OkButton()->click();
+    });
+    connect(field, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
+    KindChanged();
+}
+
+MatrixFillDialog::~MatrixFillDialog() = default;
+
+int MatrixFillDialog::Kind() const { return Control<QListWidget>(kKinds)->currentRow(); }
+
+void MatrixFillDialog::KindChanged() {
+    const int kind = Kind();
+    QLineEdit* field = Control<QLineEdit>(kField);
+    QLabel* prompt = Control<QLabel>(kPrompt);
+    const bool filled = kind >= kFirstFilledKind;
+    // The fill's field only for the kinds that take one.
+    Form()->setRowVisible(field, filled);
+    Form()->setRowVisible(prompt, filled);
+    int columns = 0;
+    const bool read = columns_->GetValue(&columns);
+    if (kind == 2) {
+        // A random matrix is made one column narrower than the largest.
+        if (read && columns == maxColumns_) columns_->SetValue(maxColumns_ - 1, true, kPlainNumber);
+        columns_->SetLimits(1, maxColumns_ - 1);
+        columnsLimited_ = true;
+        prompt->clear();
+    } else {
+        if (columnsLimited_) columns_->SetLimits(1, maxColumns_);
+        columnsLimited_ = false;
+        if (filled)
+            prompt->setText(Q(TemplateText(kFirstKindPrompt + static_cast<unsigned>(kind - kFirstFilledKind)).substr(0, 95)));
+        else
+            prompt->clear();
+    }
+    if (filled) field->setFocus();
+    adjustSize();
+    UpdateOk();
+}
+
+void MatrixFillDialog::UpdateOk() {
+    if (sent_) return;
+    OkButton()->setEnabled(Kind() < kFirstFilledKind || !Control<QLineEdit>(kField)->text().trimmed().isEmpty());
+}
+
+bool MatrixFillDialog::Confirm() {
+    if (sent_) return false;
+    const int kind = Kind();
+    if (kind < 0) return false;
+    int rows = 0, columns = 0;
+    if (!ReadSpin(rows_, this, kRowsLabel, rows) || !ReadSpin(columns_, this, kColumnsLabel, columns)) return false;
+    const std::string fill = S(Control<QLineEdit>(kField)->text().trimmed());
+    if (kind >= kFirstFilledKind && fill.empty()) return false;
+    EngineRequest request(129, static_cast<DocumentCommandTarget*>(sender_.context));
+    request.SetInteger(4, 20023);
+    request.SetInteger(5, kind);
+    std::int32_t whole = 0;
+    if (probe_ && probe_->GetInteger(1, whole) && whole) {
+        // The selected matrix's own bounds.
+        std::int32_t value = 0;
+        for (const auto& [to, from] : {std::pair{6, 2}, std::pair{7, 3}, std::pair{1, 4}, std::pair{9, 5}})
+            if (probe_->GetInteger(from, value)) request.SetInteger(to, value);
+    } else {
+        request.SetInteger(6, 1);
+        request.SetInteger(7, 1);
+        request.SetInteger(1, rows);
+        request.SetInteger(9, columns);
+        if (remember_) remember_(rows, columns);
+    }
+    if (kind >= kFirstFilledKind) request.SetTextString(3, TextString(("$" + fill + "$").c_str()));
+    sent_ = true;
+    OkButton()->setEnabled(false);
+    if (sender_.send) sender_.send(request);
+    return true;
+}
+
+// ---- The iterates of an expression ---------------------------------------------------------------
+
+ExprCountDialog::ExprCountDialog(QWidget* parent, ComputeSender sender)
+    : ComputeDialog(parent, kTemplate), sender_(std::move(sender)) {
+    QLabel* prompt = AddLabel(6011);
+    QLineEdit* field = AddEdit(kField, 0, std::string());
+    prompt->setBuddy(field);
+    count_ = new CSpinEdit(this);
+    count_->CreateSpinButton(kCount, this, 6211);
+    count_->SetRange(1, 1000, kStartCount, false, 0, kPlainNumber);
+    auto* countLabel = new QLabel(Q(TemplateText(6012)), this);
+    countLabel->setObjectName("6012");
+    countLabel->setBuddy(count_);
+    Form()->addRow(countLabel, count_->Holder());
+    QLineEdit* value = AddEdit(kValue, 6013, std::string());
+    value->setMaxLength(63);
+    AddHiddenLabel(*this, 6178);
+    AddButtons();
+    connect(field, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
+    connect(value, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
+    UpdateOk();
+    field->setFocus();
+}
+
+ExprCountDialog::~ExprCountDialog() = default;
+
+void ExprCountDialog::UpdateOk() {
+    if (sent_) return;
+    OkButton()->setEnabled(!Control<QLineEdit>(kField)->text().trimmed().isEmpty() &&
+                           !Control<QLineEdit>(kValue)->text().isEmpty());
+}
+
+bool ExprCountDialog::Confirm() {
+    if (sent_) return false;
+    int count = 0;
+    if (!ReadSpin(count_, this, 6178, count)) return false;
+    QLineEdit* valueEdit = Control<QLineEdit>(kValue);
+    const std::string value = FieldText(valueEdit, 63);
+    if (!IsNumber(value)) {
+        Refuse(valueEdit, 6179);
+        return false;
+    }
+    const std::string expression = S(Control<QLineEdit>(kField)->text().trimmed());
+    if (expression.empty()) return false;
+    EngineRequest request(136, static_cast<DocumentCommandTarget*>(sender_.context));
+    request.SetInteger(4, 20100);
+    request.SetInteger(5, count);
+    request.SetTextString(6, TextString(value.c_str()));
+    request.SetTextString(3, TextString(("$" + expression + "$").c_str()));
+    sent_ = true;
+    OkButton()->setEnabled(false);
+    if (sender_.send) sender_.send(request);
     return true;
 }

@@ -193,3 +193,63 @@ private:
     std::unique_ptr<EngineRequest> request_;
     ComputeSender sender_;
 };
+
+class CSpinEdit;
+
+// A matrix the engine fills: its kind (zero, identity, random, Jordan
+// block, by a function, band), its rows and columns, and for the last
+// three kinds the fill typed as mathematics. With a matrix selected (the
+// probe that found it), the size is that matrix's and cannot change.
+// Stays beside the document; OK sends the request once and closes.
+class MatrixFillDialog : public ComputeDialog {
+public:
+    static constexpr unsigned kTemplate = 6322;
+    static constexpr unsigned kKinds = 6064, kRows = 6038, kColumns = 6039, kField = 6219, kPrompt = 6011;
+    static constexpr int kFirstFilledKind = 3;
+    // probe: the request that found the selected matrix (its bounds in
+    // arguments 2 to 5), or null; remember keeps the size typed.
+    MatrixFillDialog(QWidget* parent, const EngineRequest* probe, int rows, int columns, int maxRows,
+                     int maxColumns, ComputeSender sender, std::function<void(int, int)> remember);
+    ~MatrixFillDialog() override;
+    int Kind() const;
+    CSpinEdit* RowsField() const { return rows_; }
+    CSpinEdit* ColumnsField() const { return columns_; }
+
+protected:
+    bool Confirm() override;
+
+private:
+    void KindChanged();
+    void UpdateOk();
+    std::unique_ptr<EngineRequest> probe_;
+    CSpinEdit* rows_ = nullptr;
+    CSpinEdit* columns_ = nullptr;
+    int maxColumns_;
+    bool columnsLimited_ = false;
+    bool sent_ = false;
+    ComputeSender sender_;
+    std::function<void(int, int)> remember_;
+};
+
+// The iterates of an expression typed as mathematics: how many, and the
+// value (a number) they start from. Stays beside the document; OK sends
+// the request once and closes.
+class ExprCountDialog : public ComputeDialog {
+public:
+    static constexpr unsigned kTemplate = 6337;
+    static constexpr unsigned kCount = 6039, kValue = 6040, kField = 6219;
+    static constexpr int kStartCount = 10;  // every opening starts here
+    ExprCountDialog(QWidget* parent, ComputeSender sender);
+    ~ExprCountDialog() override;
+    CSpinEdit* CountField() const { return count_; }
+
+protected:
+    bool Confirm() override;
+
+private:
+    void UpdateOk();
+    CSpinEdit* count_ = nullptr;
+    bool sent_ = false;
+    ComputeSender sender_;
+};
+

@@ -18,6 +18,7 @@
 #include "ResIdTable.h"
 #include "UnitNames.h"
 #include "expr/EngineWords.h"
+#include "expr/ExprHelpers.h"
 
 using namespace engine_expr;
 
@@ -25,6 +26,9 @@ namespace {
 
 constexpr std::int32_t kDefine = 20082;
 constexpr std::int32_t kSolve = 20070;
+// "The equations do not contain %s ..."
+constexpr unsigned kUnknownNotInEquations = 5366;
+constexpr std::int32_t kMatrixFill = 20023;
 constexpr std::int32_t kFactor = 20005;
 
 std::string SlotText(const EngineRequest& request, int index, std::size_t limit = std::string::npos)
@@ -126,6 +130,45 @@ void CollectUnknowns(const EngineExprNode& node, MathTranslator& translator, std
     for (unsigned i = 1; i <= node.ChildCount(); ++i)
         if (node.ChildAt(i))
             CollectUnknowns(*node.ChildAt(i), translator, names);
+}
+
+// A comma-separated list of names only (letters, subscripted names,
+// words): what a computation may be asked to solve for.
+bool AreNames(const std::string& tex)
+{
+    std::unique_ptr<EngineExprList> list = ReadDocumentMath(tex);
+    if (!list || list->IsEmpty())
+        return false;
+    bool name = false;  // a name since the last comma
+    for (const auto& item : list->Items()) {
+        if (item->Kind() == kChar && static_cast<const EngineCharNode&>(*item).Code() == u',') {
+            if (!name)
+                return false;
+            name = false;
+            continue;
+        }
+        if (name)
+            return false;
+        switch (item->Kind()) {
+        case kChar:
+            name = static_cast<const EngineCharNode&>(*item).IsLetter();
+            break;
+        case kScript:
+            name = static_cast<const EngineScriptNode&>(*item).Subscript() &&
+                   static_cast<const EngineCharNode&>(*item).IsLetter();
+            break;
+        case kFunction: {
+            const auto& f = static_cast<const EngineFunctionNode&>(*item);
+            name = f.Code() == 0 && !f.HasArguments();
+            break;
+        }
+        default:
+            return false;
+        }
+        if (!name)
+            return false;
+    }
+    return name;
 }
 
 // The definitions of the units named in engine input, in the order they
@@ -262,6 +305,13 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
         appended_ = ",[" + Between(six) + "]";
         break;
     case 143:
+        // The unknowns to solve for: names only, sent as a set after the
+        // equations (never read as one of them).
+        if (!AreNames(Between(six))) {
+            ShowAlert(1, 5315);
+            failed_ = true;
+            return;
+        }
         appended_ = ",\\{" + Between(six) + "\\}";
         break;
     case 137: {
@@ -279,6 +329,23 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
     }
     case 138:
         source = Between(source).substr(0, 31);
+        break;
+    case 129:
+        // A matrix the engine makes: the kind, the rows and columns and
+        // (kinds 3 to 5) the fill typed in the dialog. The selection plays
+        // no part: a selected matrix is replaced by the answer.
+        request.GetInteger(5, fillKind_);
+        request.GetInteger(1, fillRows_);
+        request.GetInteger(9, fillColumns_);
+        fill_ = Between(source);
+        source.clear();
+        ownMathematics_ = true;
+        if (fillKind_ < 0 || fillKind_ > 5 || fillRows_ < 1 || fillColumns_ < 1 ||
+            (fillKind_ >= 3 && fill_.empty())) {
+            ShowAlert(1, 5317);
+            failed_ = true;
+            return;
+        }
         break;
     case 142:
         text1_ = six;
@@ -364,7 +431,7 @@ bool ComputeContext::Translate(const std::string& tex)
             independents_.push_back(translator.VariableAt(i)->Clone());
     }
     CountVariables();
-    return true;
+    return tree_ != nullptr;
 }
 
 // The variables still to be chosen: a solve of fewer equations than
@@ -376,6 +443,29 @@ void ComputeContext::CountVariables()
     MathTranslator translator;
     PrepareTranslator(translator, 0);
     std::set<std::string> unknowns;
+    if (const EngineExprNode* chosen = expr_family::ChosenUnknownSet(*tree_)) {
+        // The author chose the unknowns: nothing more to ask, but each
+        // must be a name the equations contain.
+        EngineExprList equations(kTopLevel);
+        for (unsigned i = 1; i + 2 <= tree_->ChildCount(); ++i)
+            equations.Append(tree_->ChildAt(i)->Clone());
+        CollectUnknowns(equations, translator, unknowns);
+        std::set<std::string> names;
+        CollectUnknowns(*chosen, translator, names);
+        for (const std::string& name : names) {
+            if (unknowns.count(name))
+                continue;
+            // The names as the author typed them, without the set's braces.
+            const EngineExprList* inside = static_cast<const EngineFenceNode*>(chosen)->Part(1);
+            const std::string typed =
+                WriteExpr(inside ? static_cast<const EngineExprNode&>(*inside) : *chosen, translator, kDialectTeX);
+            ShowAlert(1, kUnknownNotInEquations, typed.c_str());
+            failed_ = true;
+            tree_.reset();
+            return;
+        }
+        return;
+    }
     CollectUnknowns(*tree_, translator, unknowns);
     unsigned equations = 1;
     for (const auto& item : tree_->Items())
@@ -392,6 +482,8 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
     const int d = dialect == 1 ? kDialectTeX : EngineKindToDialect(kind);
     const bool engineSyntax = d == kDialectMaple || d == kDialectMupad;
     out = TextString();
+    if (code_ == 129 && commandId_ == kMatrixFill && !failed_)
+        return WriteMatrixFill(d, out);
     if (!tree_)
         return 0;
     if (commandId_ == 20077)
@@ -502,6 +594,52 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
         for (int p = 1; p <= 36; ++p)
             if (translator.NeedsPackage(p))
                 needs_.push_back(p);
+    }
+    out = TextString(text.c_str(), static_cast<int>(text.size()));
+    return out.GetLength();
+}
+
+int ComputeContext::WriteMatrixFill(int d, TextString& out)
+{
+    // The fill is mathematics of the document, written for the engine by
+    // a computation of its own.
+    std::string fill;
+    if (fillKind_ >= 3) {
+        EngineRequest request(126, nullptr);
+        request.SetInteger(4, kMatrixFill);
+        ComputeContext inner(request, manager_);
+        inner.SetDocument(document_);
+        TextString text;
+        if (!inner.SetText(TextString(fill_.c_str())) || inner.WriteCommand(2, text) == 0) {
+            failed_ = true;
+            return 0;
+        }
+        fill = text.str();
+    }
+    const std::string size = std::to_string(fillRows_) + "," + std::to_string(fillColumns_);
+    const std::string table = "{i," + std::to_string(fillRows_) + "},{j," + std::to_string(fillColumns_) + "}";
+    std::string text;
+    if (d == kDialectBracket) {
+        switch (fillKind_) {
+        case 0: text = "Table[0,{" + std::to_string(fillRows_) + "},{" + std::to_string(fillColumns_) + "}]"; break;
+        case 1: text = "Table[Switch[i-j,0,1,_,0]," + table + "]"; break;
+        case 2: text = "Table[Random[],{" + std::to_string(fillRows_) + "},{" + std::to_string(fillColumns_) + "}]"; break;
+        case 3: text = "Table[Switch[j-i,1,1,0," + fill + ",_,0]," + table + "]"; break;
+        case 4: text = "Array[" + fill + ",{" + size + "}]"; break;
+        default: text = "wyrBand[{" + fill + "}," + size + "]"; break;
+        }
+    } else {
+        const bool mupad = d == kDialectMupad;
+        switch (fillKind_) {
+        case 0: text = "wyrzmat(" + size + ")"; break;
+        case 1: text = "wyrimat(" + size + ")"; break;
+        case 2: text = mupad ? "linalg::randomMatrix(" + size + ",Dom::Integer)" : "randmatrix(" + size + ")"; break;
+        case 3: text = "wyrJBmat(" + fill + "," + size + ")"; break;
+        case 4: text = (mupad ? "LWXmatrix(" : "matrix(") + size + "," + fill + ")"; break;
+        default: text = "wyrBand([" + fill + "]," + size + ")"; break;
+        }
+        if (needs_.empty())
+            needs_.push_back(2);
     }
     out = TextString(text.c_str(), static_cast<int>(text.size()));
     return out.GetLength();

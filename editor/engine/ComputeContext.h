@@ -79,6 +79,9 @@ private:
     bool Translate(const std::string& tex);
     void AppendText(const std::string& tex);
     void CountVariables();
+    // A matrix made by the engine (no mathematics of the document): its
+    // kind, size and, for the kinds that take one, its fill.
+    int WriteMatrixFill(int dialect, TextString& out);
 
     EngineManager* manager_;
     std::unique_ptr<EngineExprList> tree_;
@@ -109,6 +112,8 @@ private:
     std::string prepended_;
     // The mathematics is the request's own, not the selection's.
     bool ownMathematics_ = false;
+    int fillKind_ = 0, fillRows_ = 0, fillColumns_ = 0;
+    std::string fill_;
     std::string option_;
     bool chain_ = false;
     // The functions a differential equation is solved for and the

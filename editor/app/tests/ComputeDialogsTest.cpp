@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <cstdlib>
 #include <deque>
@@ -24,6 +25,7 @@
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "MainFrame.h"
+#include "platform/afx/Afx.h"
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "settings/IniDbase.h"
@@ -34,6 +36,9 @@ constexpr unsigned kApproxArea = 0x1AFD;      // request 128, operation 20094
 constexpr unsigned kImplicitDiff = 0x1A77;    // the argument dialog, mode 0
 constexpr unsigned kProbability = 0x1A83;
 constexpr unsigned kCountBound = 0x1A84;
+constexpr unsigned kSolveExact = 0x1A9F;      // request 128, operation 20070
+constexpr unsigned kFillMatrix = 0x1A74;      // the matrix dialog, request 129
+constexpr unsigned kIterates = 0x1A79;        // the iterates dialog, request 136
 
 // What the author does in a dialog: a row of its list, a radio button,
 // texts typed into fields (by control id), then OK.
@@ -152,6 +157,16 @@ TEST_F(ComputeDialogs, TheAnswerIsWhatTheEngineIsAsked) {
          {1, 0, {{6038, "2"}}}, "by right sums the area is approximately $\\frac{5}{8}$"},
         {"an integral by four midpoints", "$\\int_{0}^{1}x^{2}dx$\n", kApproxArea, 6325, {2, 0, {{6038, "4"}}},
          "approximately $\\frac{21}{64}$"},
+        // Fewer equations than unknowns: the unknowns are asked, and the
+        // equations are solved for those alone.
+        {"solve for y only", "$x+y=3$\n", kSolveExact, 6331, {-1, 0, {{6219, "y"}}}, "\\left\\{ y=-x+3\\right\\}"},
+        {"solve for x only", "$x+y=3$\n", kSolveExact, 6331, {-1, 0, {{6219, "x"}}}, "\\left\\{ x=-y+3\\right\\}"},
+        {"iterates of a square", "$t$\n", kIterates, 6337, {-1, 0, {{6219, "x^{2}"}, {6039, "3"}, {6040, "2"}}},
+         "256"},
+        {"iterates from another start", "$t$\n", kIterates, 6337, {-1, 0, {{6219, "x^{2}"}, {6039, "2"}, {6040, "3"}}},
+         "81"},
+        {"solve two of three unknowns", "$x+y+z=3,x-y=1$\n", kSolveExact, 6331, {-1, 0, {{6219, "x,y"}}},
+         "\\left\\{ x=-\\frac{1}{2}z+2,y=-\\frac{1}{2}z+1\\right\\}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,6 +179,80 @@ TEST_F(ComputeDialogs, TheAnswerIsWhatTheEngineIsAsked) {
         EXPECT_EQ(templates_[0], c.dialog);
         const std::string tex = Tex(*view);
         EXPECT_NE(tex.find(c.expected), std::string::npos) << tex;
+        host_test::StopMaple();
+        app_.reset();
+    }
+}
+
+// A matrix filled through its dialog is the engine's matrix of the kind,
+// size and fill chosen, put at the caret; the size is remembered.
+TEST_F(ComputeDialogs, AMatrixIsFilledAsTheDialogSays) {
+    struct Case {
+        const char* name;
+        Answer answer;  // the kind's row, rows 6038, columns 6039, fill 6219
+        const char* size;   // the matrix's columns and rows
+        const char* cells;  // its cells, row by row
+    };
+    const Case cases[] = {
+        {"a zero matrix", {0, 0, {{6038, "2"}, {6039, "3"}}}, "\\MATRIX{3,2}{c}", "\\CELL{0}\\CELL{0}\\CELL{0}\\CELL{0}\\CELL{0}\\CELL{0}$"},
+        {"an identity matrix", {1, 0, {{6038, "3"}, {6039, "3"}}}, "\\MATRIX{3,3}{c}", "\\CELL{1}\\CELL{0}\\CELL{0}\\CELL{0}\\CELL{1}\\CELL{0}\\CELL{0}\\CELL{0}\\CELL{1}$"},
+        {"a Jordan block", {3, 0, {{6038, "2"}, {6039, "2"}, {6219, "5"}}}, "\\MATRIX{2,2}{c}", "\\CELL{5}\\CELL{1}\\CELL{0}\\CELL{5}$"},
+        {"a band matrix", {5, 0, {{6038, "3"}, {6039, "3"}, {6219, "1,2,3"}}}, "\\MATRIX{3,3}{c}", "\\CELL{2}\\CELL{3}\\CELL{0}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{0}\\CELL{1}\\CELL{2}$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = SelectAllWithMaple("Text.\n");
+        ASSERT_NE(view, nullptr);
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        templates_.clear();
+        answers_.push_back(c.answer);
+        Run(kFillMatrix);
+        ASSERT_EQ(templates_.size(), 1u);
+        EXPECT_EQ(templates_[0], MatrixFillDialog::kTemplate);
+        const std::string tex = Tex(*view);
+        EXPECT_NE(tex.find(std::string("Text.$") + c.size), std::string::npos) << tex;
+        EXPECT_NE(tex.find(c.cells), std::string::npos) << tex;
+        int rows = 0, columns = 0;
+        ASSERT_TRUE(app_->Settings()->GetInt(1257, 1258, rows, 6));
+        ASSERT_TRUE(app_->Settings()->GetInt(1257, 1259, columns, 6));
+        EXPECT_EQ(std::to_string(rows), c.answer.fields[0].second);
+        EXPECT_EQ(std::to_string(columns), c.answer.fields[1].second);
+        host_test::StopMaple();
+        app_.reset();
+    }
+}
+
+// The computation tool bar of the main frame: its buttons run the
+// commands on the selection, asking first where the command asks.
+TEST_F(ComputeDialogs, TheToolBarsButtonsRunTheirCommands) {
+    struct Case {
+        const char* name;
+        int button;  // the place in the bar, separators counted
+        const char* document;
+        std::vector<Answer> answers;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"evaluate", 0, "$2+3\\cdot 4$\n", {}, "=14"},
+        {"evaluate numerically", 1, "$\\frac{1}{4}$\n", {}, "0.25"},
+        {"solve, asking the unknown", 2, "$x+y=3$\n", {{-1, 0, {{6219, "y"}}}}, "\\left\\{ y=-x+3\\right\\}"},
+        {"expand", 5, "$(x+1)^{2}$\n", {}, "x^{2}+2x+1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = SelectAllWithMaple(c.document);
+        ASSERT_NE(view, nullptr);
+        auto* bar = dynamic_cast<afx::CToolBar*>(app_->MainFrame()->FindBar(8002));
+        ASSERT_NE(bar, nullptr);
+        QAction* action = bar->ButtonAction(c.button);
+        ASSERT_NE(action, nullptr);
+        for (const Answer& a : c.answers) answers_.push_back(a);
+        action->trigger();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        const std::string tex = Tex(*view);
+        EXPECT_NE(tex.find(c.expected), std::string::npos) << tex;
+        EXPECT_TRUE(answers_.empty());
+        answers_.clear();
         host_test::StopMaple();
         app_.reset();
     }
@@ -216,6 +305,18 @@ TEST_F(ComputeDialogs, BadAnswersAreToldAndComputeNothing) {
         {"an empty bound", "$x^{2}$\n", kApproxArea, {0, 0, {{6039, ""}, {6040, "1"}}}, nullptr},
         {"a variable that is not a name", "$x^{2}+y^{2}=1$\n", kImplicitDiff, {-1, 0, {{6219, "2x"}}},
          "cannot be used for this computation"},
+        {"an unknown the equation lacks", "$x+y=3$\n", kSolveExact, {-1, 0, {{6219, "w"}}}, "do not contain"},
+        {"unknowns of which one is lacking", "$x+y=3$\n", kSolveExact, {-1, 0, {{6219, "x,w"}}},
+         "do not contain all of x,w:"},
+        {"an unknown that is not a name", "$x+y=3$\n", kSolveExact, {-1, 0, {{6219, "x+1"}}}, "Only a name"},
+        {"iterates from a word", "$x$\n", kIterates, {-1, 0, {{6219, "x^{2}"}, {6040, "two"}}},
+         "the starting value must be a number"},
+        {"iterates of nothing", "$x$\n", kIterates, {-1, 0, {{6040, "1"}}}, nullptr},
+        {"too many iterates", "$x$\n", kIterates, {-1, 0, {{6219, "x"}, {6039, "1001"}, {6040, "1"}}},
+         "the number of iterates"},
+        {"a matrix of no rows", "$x$\n", kFillMatrix, {0, 0, {{6038, "0"}, {6039, "2"}}}, "the number of rows"},
+        {"columns in words", "$x$\n", kFillMatrix, {1, 0, {{6038, "2"}, {6039, "two"}}}, "the number of columns"},
+        {"a Jordan block without its value", "$x$\n", kFillMatrix, {3, 0, {{6038, "2"}, {6039, "2"}}}, nullptr},
         {"probability 1", "$x$\n", kProbability, {-1, 0, {{6038, "1"}}}, "between 0 and 1"},
         {"probability 0", "$x$\n", kProbability, {-1, 0, {{6038, "0"}}}, "between 0 and 1"},
         {"probability in words", "$x$\n", kProbability, {-1, 0, {{6038, "half"}}}, "must be a number"},

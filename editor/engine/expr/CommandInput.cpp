@@ -239,8 +239,11 @@ bool WriteDefinition(const EngineExprList& list, ByteBuffer& out, MathTranslator
 bool WriteSolve(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
 {
     // The equations: the items between commas, or the rows of a column.
+    // The unknowns: the names the author chose, else every name in them.
+    const EngineExprNode* chosen = expr_family::ChosenUnknownSet(list);
     std::vector<EngineExprList> equations;
-    const EngineMatrixNode* column = list.ChildCount() == 1 && list.ChildAt(1)->Kind() == kMatrix
+    const EngineMatrixNode* column = (list.ChildCount() == 1 || (chosen && list.ChildCount() == 3)) &&
+                                             list.ChildAt(1)->Kind() == kMatrix
                                          ? static_cast<const EngineMatrixNode*>(list.ChildAt(1))
                                          : nullptr;
     if (column && column->Columns() == 1) {
@@ -251,9 +254,12 @@ bool WriteSolve(const EngineExprList& list, ByteBuffer& out, MathTranslator& tra
                     equations.back().Append(item->Clone());
         }
     } else {
+        // The set of unknowns the author chose is no equation.
+        const unsigned last = chosen ? list.ChildCount() - 2 : list.ChildCount();
         equations.emplace_back(12);
-        for (const auto& item : list.Items()) {
-            if (IsChar(item.get(), u',')) {
+        for (unsigned i = 1; i <= last; ++i) {
+            const EngineExprNode* item = list.ChildAt(i);
+            if (IsChar(item, u',')) {
                 equations.emplace_back(12);
                 continue;
             }
@@ -261,7 +267,7 @@ bool WriteSolve(const EngineExprList& list, ByteBuffer& out, MathTranslator& tra
         }
     }
     std::set<std::string> unknowns;
-    Unknowns(list, translator, dialect, unknowns);
+    Unknowns(chosen ? *chosen : static_cast<const EngineExprNode&>(list), translator, dialect, unknowns);
     Put(out, "{");
     for (std::size_t i = 0; i < equations.size(); ++i) {
         if (i)

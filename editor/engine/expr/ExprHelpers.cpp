@@ -5,6 +5,7 @@
 
 #include "DocMath.h"
 #include "EngineBigOpNode.h"
+#include "EngineDelimiters.h"
 #include "EngineCharNode.h"
 #include "EngineFenceNode.h"
 #include "EngineFunctionNode.h"
@@ -182,6 +183,18 @@ bool IsRelationNode(const EngineExprNode* node)
 }
 
 bool IsCommaNode(const EngineExprNode* node) { return ExprChar(node) == u','; }
+
+const EngineExprNode* ChosenUnknownSet(const EngineExprList& list)
+{
+    const unsigned n = list.ChildCount();
+    if (n < 3 || !IsCommaNode(list.ChildAt(n - 1)))
+        return nullptr;
+    const EngineExprNode* last = list.ChildAt(n);
+    if (!last || last->Kind() != engine_expr::kFence)
+        return nullptr;
+    const auto* fence = static_cast<const EngineFenceNode*>(last);
+    return fence->Open() == engine_delim::kBrace && fence->Close() == engine_delim::kCloseBrace ? last : nullptr;
+}
 
 bool IsSignOrRelationNode(const EngineExprNode* node)
 {

@@ -53,6 +53,9 @@ bool IsNonEmptyDocNode(const DocNode* node);
 bool IsNonEmptyExprNode(const EngineExprNode* node);
 bool IsRelationNode(const EngineExprNode* node);
 bool IsCommaNode(const EngineExprNode* node);
+// The unknowns a solve was told to solve for: the braced set that follows
+// the equations' last comma ("x+y=3,\\{y\\}"); null when none was chosen.
+const EngineExprNode* ChosenUnknownSet(const EngineExprList& list);
 bool IsSignOrRelationNode(const EngineExprNode* node);
 bool CanTakeIndex(const EngineExprNode* node);
 bool IsArithmeticCode(char16_t c);

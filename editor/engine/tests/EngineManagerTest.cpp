@@ -274,4 +274,94 @@ TEST_F(EngineManagerTest, ComputationContextsAskForWhatTheyLack)
     EXPECT_EQ(engine->evaluations, before);
 }
 
+// The unknowns the author chose are what the solve is solved for, never
+// one more equation; a name the equations lack, or no name at all, is
+// told and nothing is sent.
+TEST_F(EngineManagerTest, ASolveIsSolvedForTheChosenUnknowns)
+{
+    struct Case {
+        const char* equations;
+        const char* chosen;
+        const char* sent;      // part of the command; null: refused
+        unsigned alert;        // the message of a refusal
+    };
+    const Case cases[] = {
+        {"x+y=3", "$y$", "solve({q0x+q0y=3},{q0y})", 0},
+        {"x+y=3,x-y=1", "$x,y$", "solve({q0x+q0y=3,q0x-q0y=1},{q0x,q0y})", 0},
+        {"x+y+z=3,x-y=1", "$x,y$", "solve({q0x+q0y+q0z=3,q0x-q0y=1},{q0x,q0y})", 0},
+        {"a+b+c+d=1", "$a$", "solve({q0a+q0b+q0c+q0d=1},{q0a})", 0},
+        {"x_{1}+x_{2}=1", "$x_{2}$", "solve({q0xQSUB1ESUB+q0xQSUB2ESUB=1},{q0xQSUB2ESUB})", 0},
+        {"x+y=3", "$w$", nullptr, 5366},
+        {"x+y=3", "$x,w$", nullptr, 5366},
+        {"x+y=3", "$2x$", nullptr, 5315},
+        {"x+y=3", "$x,$", nullptr, 5315},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.equations) + " for " + c.chosen);
+        Answers answers;
+        EngineRequest chosen(143, nullptr);
+        chosen.SetInteger(4, 20070);
+        chosen.SetTextString(6, TextString(c.chosen));
+        ComputeContext context(chosen);
+        TextString command;
+        if (!context.Failed() && context.SetText(TextString(c.equations)))
+            context.WriteCommand(2, command);
+        if (c.sent) {
+            EXPECT_FALSE(context.Failed());
+            EXPECT_NE(std::string(command.c_str()).find(c.sent), std::string::npos) << command.c_str();
+            EXPECT_TRUE(answers.seen.empty());
+        } else {
+            EXPECT_TRUE(context.Failed());
+            EXPECT_EQ(command.GetLength(), 0);
+            EXPECT_EQ(answers.Count(c.alert), 1);
+        }
+    }
+}
+
+// A matrix the engine fills is asked by kind, size and fill, whatever is
+// selected; a kind that takes a fill refuses to go without one.
+TEST_F(EngineManagerTest, AFilledMatrixIsAskedByKindSizeAndFill)
+{
+    struct Case {
+        int kind, rows, columns;
+        const char* fill;
+        const char* sent;  // null: refused
+    };
+    const Case cases[] = {
+        {0, 2, 3, nullptr, "wyrzmat(2,3)"},
+        {1, 3, 3, nullptr, "wyrimat(3,3)"},
+        {2, 2, 4, nullptr, "randmatrix(2,4)"},
+        {3, 2, 2, "$a$", "wyrJBmat(q0a,2,2)"},
+        {4, 2, 2, "$f$", "matrix(2,2,q0f)"},
+        {5, 3, 3, "$1,2,3$", "wyrBand([1,2,3],3,3)"},
+        {3, 2, 2, nullptr, nullptr},
+        {0, 0, 2, nullptr, nullptr},
+        {6, 2, 2, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Answers answers;
+        EngineRequest fill(129, nullptr);
+        fill.SetInteger(4, 20023);
+        fill.SetInteger(5, c.kind);
+        fill.SetInteger(1, c.rows);
+        fill.SetInteger(9, c.columns);
+        if (c.fill)
+            fill.SetTextString(3, TextString(c.fill));
+        ComputeContext context(fill);
+        context.SetText(TextString("x+1"));
+        TextString command;
+        context.WriteCommand(2, command);
+        if (c.sent) {
+            EXPECT_STREQ(command.c_str(), c.sent);
+            EXPECT_TRUE(answers.seen.empty());
+        } else {
+            EXPECT_TRUE(context.Failed());
+            EXPECT_EQ(command.GetLength(), 0);
+            EXPECT_EQ(answers.Count(5317), 1);
+        }
+    }
+}
+
 }  // namespace
+
