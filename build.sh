@@ -78,7 +78,9 @@ case "${1:-}" in
     install_missing
     build -DLW_CI=ON
     status=0
-    (cd build && ctest --output-on-failure -j"$(nproc)") || status=1
+    # The MathML converter servers the tests start end a minute after the
+    # last test instead of five.
+    (cd build && LW_MLBRIDGE_IDLE=60 ctest --output-on-failure -j"$(nproc)") || status=1
     # The quick sanitizer stage: the filters and the metafile library with
     # their tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a
     # small build of their own (build-sanitize), so that a memory error,
