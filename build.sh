@@ -80,7 +80,8 @@ case "${1:-}" in
     status=0
     # The MathML converter servers the tests start end a minute after the
     # last test instead of five.
-    (cd build && LW_MLBRIDGE_IDLE=60 ctest --output-on-failure -j"$(nproc)") || status=1
+    export LW_MLBRIDGE_IDLE=60
+    (cd build && ctest --output-on-failure -j"$(nproc)") || status=1
     # The quick sanitizer stage: the filters and the metafile library with
     # their tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a
     # small build of their own (build-sanitize), so that a memory error,
