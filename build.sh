@@ -78,6 +78,9 @@ case "${1:-}" in
     install_missing
     build -DLW_CI=ON
     status=0
+    # The MathML converter servers the tests start end a minute after the
+    # last test instead of five.
+    export LW_MLBRIDGE_IDLE=60
     (cd build && ctest --output-on-failure -j"$(nproc)") || status=1
     # The quick sanitizer stage: the filters and the metafile library with
     # their tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a

@@ -21,6 +21,7 @@ using ConvertFn = int (*)(const char*, ReplyFn, int);
 using UsePackagesFn = int (*)(const char*);
 using IndexedReplyFn = int (*)(int, int, const char*);
 using ConvertManyFn = int (*)(int, const char* const*, const int*, IndexedReplyFn);
+using ConvertAheadFn = int (*)(int, const char* const*, const int*);
 
 const char* const kOptions[20] = {
     "200",
@@ -55,6 +56,7 @@ ConvertFn g_inline = nullptr;
 ConvertFn g_display = nullptr;
 UsePackagesFn g_usePackages = nullptr;
 ConvertManyFn g_convertMany = nullptr;
+ConvertAheadFn g_convertAhead = nullptr;
 
 // Formulas handed over together: each has its place in the lists (an
 // empty literal text) that its MathML fills when the batch comes back.
@@ -69,6 +71,11 @@ std::vector<PendingFormula> g_pending;
 std::vector<std::string> g_batchReplies;
 std::vector<char> g_batchMessages;
 constexpr size_t kBatchSize = 2000;
+// Formulas waiting are handed to the converter in steps of this many while
+// the engine reads on, so converting overlaps reading instead of following
+// it; the batch at the end then only collects the answers.
+constexpr size_t kAheadStep = 128;
+size_t g_handedAhead = 0;
 // The package list the converter was last given; no text can equal the
 // initial value, so each run tells the converter its own list.
 const char kNotSent[] = "\x01";
@@ -135,6 +142,23 @@ std::string FormulaText(const NodeList& list, int delimiter, int count) {
     for (int i = 0; i < count && delimiter; ++i) w.AppendByte(static_cast<uint8_t>(delimiter));
     w.FlushWriter();
     return text;
+}
+
+// Hands every formula waiting to the converter to be converted meanwhile.
+// The whole list each time: the converter skips those it has answered and
+// stops at the first one that changes its state, so no formula is answered
+// ahead of a definition that comes before it.
+void HandAhead() {
+    std::vector<const char*> texts;
+    std::vector<int> display;
+    texts.reserve(g_pending.size());
+    display.reserve(g_pending.size());
+    for (const PendingFormula& f : g_pending) {
+        texts.push_back(f.utf8.c_str());
+        display.push_back(f.display ? 1 : 0);
+    }
+    g_convertAhead(static_cast<int>(texts.size()), texts.data(), display.data());
+    g_handedAhead = g_pending.size();
 }
 
 std::string Latin1ToUtf8(const std::string& text) {
@@ -240,7 +264,10 @@ void Convert(const std::string& text, bool display, const char* openingTag) {
         AppendText(std::string());
         if (g_lists.current.size() != before) {
             g_pending.push_back({text, utf8, display, openingTag, static_cast<TagNode*>(g_lists.current.back())});
-            if (g_pending.size() >= kBatchSize) FinishFormulas();
+            if (g_pending.size() >= kBatchSize)
+                FinishFormulas();
+            else if (g_convertAhead && g_pending.size() - g_handedAhead >= kAheadStep)
+                HandAhead();
         }
         return;
     }
@@ -301,6 +328,7 @@ void FinishFormulas() {
         }
     }
     g_pending.clear();
+    g_handedAhead = 0;
     g_batchReplies.clear();
     g_batchMessages.clear();
 }
@@ -314,6 +342,7 @@ void ResetFormulas() {
     g_packagesSent = kNotSent;
     // The places of formulas still waiting belong to lists that are gone.
     g_pending.clear();
+    g_handedAhead = 0;
 }
 
 bool LoadMathMLLibrary() {
@@ -332,6 +361,10 @@ bool LoadMathMLLibrary() {
         // Optional too: a converter that takes many formulas at once gets
         // them in batches, without a round trip per formula.
         g_convertMany = reinterpret_cast<ConvertManyFn>(lwp::GetProcByName(g_library, "ConvertMany"));
+        // And one that converts formulas handed over ahead gets them while
+        // the document is still being read.
+        g_convertAhead = g_convertMany ? reinterpret_cast<ConvertAheadFn>(lwp::GetProcByName(g_library, "ConvertAhead"))
+                                       : nullptr;
         // Initialize is tried once: a converter that cannot start would
         // cost a start for every formula.
         g_initialized = init(folder.c_str(), "mml:", kOptions) == 0;

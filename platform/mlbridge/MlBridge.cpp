@@ -4,13 +4,17 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -39,18 +43,21 @@ std::atomic<long> g_requests{0};
 
 struct Converter {
     pid_t pid = -1;
+    // Connected to a converter server instead of a child process of its own.
+    bool connected = false;
     int toChild = -1;
     int fromChild = -1;
     std::string pending;
 
     ~Converter() { Stop(); }
 
-    bool Running() const { return pid > 0; }
+    bool Running() const { return pid > 0 || connected; }
 
     void Stop() {
         if (toChild >= 0) ::close(toChild);
         if (fromChild >= 0) ::close(fromChild);
         toChild = fromChild = -1;
+        connected = false;
         if (pid > 0) {
             int status = 0;
             // Closing its input ends the converter; give it a moment.
@@ -266,6 +273,202 @@ bool Start(const std::string& script, Converter& converter) {
     converter.pid = pid;
     converter.toChild = in[1];
     converter.fromChild = out[0];
+    return true;
+}
+
+// The warm converter servers. A Node process converts about half as fast
+// while it is fresh as once it has converted a few hundred formulas, and
+// loading MathJax takes a good part of a second; so each converter slot is
+// a server on a local socket that outlives the run and serves the next one
+// warm (mlbridge.js --serve), until it has been idle LW_MLBRIDGE_IDLE
+// seconds (300 by default). Each connection is a session of its own: no
+// caller sees another's definitions, labels or options. LW_MLBRIDGE_SERVER=0
+// keeps every converter a child process, as does a folder for the sockets
+// that is not safe; a server that cannot be reached or started leaves its
+// slot to a child process.
+
+bool ServersWanted() {
+    const char* s = std::getenv("LW_MLBRIDGE_SERVER");
+    return !(s && std::strcmp(s, "0") == 0);
+}
+
+int IdleSeconds() {
+    if (const char* s = std::getenv("LW_MLBRIDGE_IDLE"); s && *s) {
+        const long n = std::strtol(s, nullptr, 10);
+        if (n >= 1 && n <= 86400) return static_cast<int>(n);
+    }
+    return 300;
+}
+
+// The user's own folder for the sockets: under XDG_RUNTIME_DIR, else under
+// the temporary folder with the user id in its name. It must be a real
+// folder (no link) that the user owns and nobody else may enter; otherwise
+// another user could stand in for the converter. Empty when there is none.
+std::string SocketFolder() {
+    std::string folder;
+    if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x == '/') {
+        folder = std::string(x) + "/lumenwrite";
+    } else {
+        const char* t = std::getenv("TMPDIR");
+        folder = std::string(t && *t == '/' ? t : "/tmp") + "/lumenwrite-" + std::to_string(::geteuid());
+    }
+    ::mkdir(folder.c_str(), 0700);
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 077) != 0)
+        return {};
+    return folder;
+}
+
+// A server's socket name tells the script apart from any other build of it
+// (its path, size and time), so a changed converter is never served by an
+// old one still running.
+std::string SocketPath(const std::string& folder, const std::string& node, const std::string& script, size_t slot) {
+    struct stat st;
+    if (::stat(script.c_str(), &st) != 0) return {};
+    std::string what = node + '\n' + script + '\n' + std::to_string(st.st_size) + '\n' +
+                       std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : what) h = (h ^ c) * 1099511628211ull;
+    char name[64];
+    std::snprintf(name, sizeof name, "/mlbridge-%016llx-%zu.sock", static_cast<unsigned long long>(h), slot);
+    std::string path = folder + name;
+    if (path.size() >= sizeof(sockaddr_un{}.sun_path)) return {};
+    return path;
+}
+
+bool Connect(const std::string& path, Converter& converter) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return false;
+    }
+    const int second = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (second < 0) {
+        ::close(fd);
+        return false;
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+    converter.connected = true;
+    converter.toChild = fd;
+    converter.fromChild = second;
+    return true;
+}
+
+// The program file of `node` as exec finds it on PATH.
+std::string FindProgram(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (size_t at = 0; at <= dirs.size();) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        std::string candidate = (end > at ? dirs.substr(at, end - at) : std::string(".")) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        at = end + 1;
+    }
+    return {};
+}
+
+// Starts a server for each path, detached from the caller (its own session,
+// no terminal, no descriptor of the caller's but the one it reports on),
+// and waits until each listens or fails. The paths that now serve.
+std::vector<bool> StartServers(const std::string& node, const std::string& script,
+                               const std::vector<std::string>& paths) {
+    std::vector<bool> up(paths.size(), false);
+    const std::string program = FindProgram(node);
+    if (program.empty()) return up;
+    const std::string idle = std::to_string(IdleSeconds());
+    std::vector<int> waits(paths.size(), -1);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) continue;
+        std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(script.c_str()),
+                                   const_cast<char*>("--serve"), const_cast<char*>(paths[i].c_str()),
+                                   const_cast<char*>(idle.c_str()), nullptr};
+        // Only calls that are safe between fork and exec in a process with
+        // threads.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setsid();
+            if (::fork() != 0) ::_exit(0);
+            const int none = ::open("/dev/null", O_RDWR);
+            if (none >= 0) {
+                ::dup2(none, 0);
+                ::dup2(none, 1);
+                ::dup2(none, 2);
+            }
+            if (ready[1] == 3)
+                ::fcntl(3, F_SETFD, 0);
+            else
+                ::dup2(ready[1], 3);
+            ::close_range(4, ~0u, 0);
+            if (::chdir("/") != 0) ::_exit(126);
+            ::execve(program.c_str(), argv.data(), environ);
+            ::_exit(127);
+        }
+        ::close(ready[1]);
+        if (child < 0) {
+            ::close(ready[0]);
+            continue;
+        }
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        waits[i] = ready[0];
+    }
+    // MathJax loads in every server at once.
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (waits[i] < 0) continue;
+        std::string said;
+        for (;;) {
+            pollfd p{waits[i], POLLIN, 0};
+            const int r = ::poll(&p, 1, kReplyTimeoutMs);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
+            char buffer[16];
+            const ssize_t n = ::read(waits[i], buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            said.append(buffer, static_cast<size_t>(n));
+            if (said.find('\n') != std::string::npos) break;
+        }
+        ::close(waits[i]);
+        up[i] = said.rfind("ready", 0) == 0;
+    }
+    return up;
+}
+
+// Gives each of `count` converters a server, started where none serves,
+// or else a child process of its own. False when a converter could not be
+// had at all.
+bool StartAll(const std::string& script, std::vector<std::unique_ptr<Converter>>& workers, size_t count) {
+    for (size_t w = 0; w < count; ++w) workers.push_back(std::make_unique<Converter>());
+    std::vector<std::string> paths(count);
+    if (ServersWanted()) {
+        const char* nodeName = std::getenv("LW_NODE");
+        const std::string node = nodeName && *nodeName ? nodeName : "node";
+        const std::string folder = SocketFolder();
+        std::vector<std::string> missing;
+        std::vector<size_t> slots;
+        for (size_t w = 0; w < count && !folder.empty(); ++w) {
+            paths[w] = SocketPath(folder, node, script, w);
+            if (paths[w].empty() || Connect(paths[w], *workers[w])) continue;
+            missing.push_back(paths[w]);
+            slots.push_back(w);
+        }
+        if (!missing.empty()) {
+            const std::vector<bool> up = StartServers(node, script, missing);
+            for (size_t i = 0; i < missing.size(); ++i)
+                if (up[i]) Connect(missing[i], *workers[slots[i]]);
+        }
+    }
+    for (auto& worker : workers)
+        if (!worker->Running() && !Start(script, *worker)) return false;
     return true;
 }
 
@@ -517,13 +720,9 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
     }
     if (!FileExists(script)) return 2;
     g_requests = 0;
-    const size_t count = ProcessCount();
-    for (size_t w = 0; w < count; ++w) {
-        g_pool.workers.push_back(std::make_unique<Converter>());
-        if (!Start(script, *g_pool.workers.back())) {
-            g_pool.Stop();
-            return 3;
-        }
+    if (!StartAll(script, g_pool.workers, ProcessCount())) {
+        g_pool.Stop();
+        return 3;
     }
     std::string body = prefix ? prefix : "";
     body += '\n';

@@ -45,8 +45,6 @@ for (const name of new Set(Object.values(onRequest))) {
   }
 }
 const visitor = new SerializedMmlVisitor();
-let doc = null;
-let docPackages = null;
 // The editor's own mathematics commands (its native markup keeps them in
 // formulas) as the LaTeX they stand for.
 const editorMacros = {
@@ -354,24 +352,104 @@ function nativeToLatex(text) {
   return out;
 }
 
-function useDocument(extra) {
-  const key = extra.join(',');
-  if (doc && key === docPackages) return;
-  const tex = new TeX({packages: basePackages.concat(extra), macros: editorMacros,
-                       textmacros: {packages: textPackages},
-                       formatError: (jax, err) => jax.formatError(err)});
-  doc = mathjax.document('', {InputJax: tex});
-  docPackages = key;
-}
-useDocument([]);
+// What one caller has set up: its packages and definitions (the MathJax
+// document), the namespace prefix and options, and the bytes of a request
+// not yet complete. A pipe has one caller; a server has one per
+// connection, so callers never see each other's definitions or labels,
+// while the code they run stays compiled and warm.
+class Session {
+  constructor() {
+    this.doc = null;
+    this.docPackages = null;
+    this.prefix = 'mml:';
+    this.options = [];
+    this.pending = Buffer.alloc(0);
+    this.useDocument([]);
+  }
 
-let prefix = 'mml:';
-let options = [];
+  useDocument(extra) {
+    const key = extra.join(',');
+    if (this.doc && key === this.docPackages) return;
+    const tex = new TeX({packages: basePackages.concat(extra), macros: editorMacros,
+                         textmacros: {packages: textPackages},
+                         formatError: (jax, err) => jax.formatError(err)});
+    this.doc = mathjax.document('', {InputJax: tex});
+    this.docPackages = key;
+  }
 
-// Element names get the namespace prefix; text never holds a bare "<".
-function addPrefix(xml) {
-  if (!prefix) return xml;
-  return xml.replace(/<(\/?)([A-Za-z][\w.-]*)/g, (m, slash, name) => '<' + slash + prefix + name);
+  // Element names get the namespace prefix; text never holds a bare "<".
+  addPrefix(xml) {
+    const prefix = this.prefix;
+    if (!prefix) return xml;
+    return xml.replace(/<(\/?)([A-Za-z][\w.-]*)/g, (m, slash, name) => '<' + slash + prefix + name);
+  }
+
+  convert(text, display) {
+    const source = nativeToLatex(stripDelimiters(text, display));
+    const node = this.doc.convert(source, {display: display, end: STATE.CONVERT});
+    const replies = [];
+    let error = null;
+    node.walkTree((n) => {
+      if (!error && n.isKind && n.isKind('merror')) error = n.attributes.get('data-mjx-error') || 'TeX error';
+    });
+    let inner = node.childNodes.map((child) => visitor.visitTree(child)).join('');
+    // One line per formula, without MathJax's own bookkeeping attributes.
+    inner = inner.replace(/>\s*\n\s*</g, '><').replace(/ data-mjx-[\w-]+="[^"]*"/g, '')
+      .replace(/ id="mjx-eqn[^"]*"/g, '');
+    const undefinedName = /<mtext mathcolor="red">(\\[^<]*)<\/mtext>/.exec(inner);
+    if (!error && undefinedName) error = 'Undefined control sequence ' + undefinedName[1];
+    if (error) replies.push([1000, Buffer.from(String(error), 'latin1')]);
+    replies.push([0, toBytes(this.addPrefix(inner))]);
+    return replies;
+  }
+
+  // Takes bytes of requests and answers each complete one through write;
+  // false on a malformed request (the caller is dropped).
+  take(chunk, write) {
+    this.pending = this.pending.length ? Buffer.concat([this.pending, chunk]) : chunk;
+    let ok = true;
+    for (;;) {
+      const nl = this.pending.indexOf(10);
+      if (nl < 0) break;
+      const header = this.pending.subarray(0, nl).toString('latin1');
+      const m = /^([OPID]) (\d+)$/.exec(header);
+      if (!m) {
+        ok = false;
+        break;
+      }
+      const length = Number(m[2]);
+      if (this.pending.length < nl + 1 + length) break;
+      const bytes = this.pending.subarray(nl + 1, nl + 1 + length);
+      const body = bytes.toString(m[1] === 'O' ? 'latin1' : 'utf8');
+      this.pending = this.pending.subarray(nl + 1 + length);
+      if (m[1] === 'P') {
+        const extra = [];
+        for (const name of body.split(',')) {
+          const p = onRequest[name.trim()];
+          if (p && !extra.includes(p)) extra.push(p);
+        }
+        this.useDocument(extra);
+        write(encode([]));
+      } else if (m[1] === 'O') {
+        // The prefix argument wins; without it the option table's entry 3.
+        // A first option "html" asks for MathML as an HTML page holds it:
+        // elements without a namespace prefix.
+        const lines = body.split('\n');
+        this.options = lines.slice(1);
+        this.prefix = this.options[0] === 'html' ? '' : lines[0] || this.options[3] || '';
+        write(encode([]));
+      } else {
+        let replies;
+        try {
+          replies = this.convert(body, m[1] === 'D');
+        } catch (e) {
+          replies = [[1000, Buffer.from(String(e && e.message || e), 'latin1')]];
+        }
+        write(encode(replies));
+      }
+    }
+    return ok;
+  }
 }
 
 // Characters outside Latin-1 become character references, so the reply
@@ -394,86 +472,94 @@ function stripDelimiters(text, display) {
   return t;
 }
 
-function convert(text, display) {
-  const source = nativeToLatex(stripDelimiters(text, display));
-  const node = doc.convert(source, {display: display, end: STATE.CONVERT});
-  const replies = [];
-  let error = null;
-  node.walkTree((n) => {
-    if (!error && n.isKind && n.isKind('merror')) error = n.attributes.get('data-mjx-error') || 'TeX error';
-  });
-  let inner = node.childNodes.map((child) => visitor.visitTree(child)).join('');
-  // One line per formula, without MathJax's own bookkeeping attributes.
-  inner = inner.replace(/>\s*\n\s*</g, '><').replace(/ data-mjx-[\w-]+="[^"]*"/g, '')
-    .replace(/ id="mjx-eqn[^"]*"/g, '');
-  const undefinedName = /<mtext mathcolor="red">(\\[^<]*)<\/mtext>/.exec(inner);
-  if (!error && undefinedName) error = 'Undefined control sequence ' + undefinedName[1];
-  if (error) replies.push([1000, Buffer.from(String(error), 'latin1')]);
-  replies.push([0, toBytes(addPrefix(inner))]);
-  return replies;
-}
-
-function send(replies) {
+function encode(replies) {
   const parts = [];
   for (const [code, bytes] of replies) {
     parts.push(Buffer.from('R ' + code + ' ' + bytes.length + '\n', 'latin1'), bytes);
   }
   parts.push(Buffer.from('E\n', 'latin1'));
-  process.stdout.write(Buffer.concat(parts));
+  return Buffer.concat(parts);
 }
 
-let pending = Buffer.alloc(0);
-function pump() {
-  for (;;) {
-    const nl = pending.indexOf(10);
-    if (nl < 0) return;
-    const header = pending.subarray(0, nl).toString('latin1');
-    const m = /^([OPID]) (\d+)$/.exec(header);
-    if (!m) {
-      process.stderr.write('mlbridge: bad request header\n');
-      process.exit(4);
-    }
-    const length = Number(m[2]);
-    if (pending.length < nl + 1 + length) return;
-    const bytes = pending.subarray(nl + 1, nl + 1 + length);
-    const body = bytes.toString(m[1] === 'O' ? 'latin1' : 'utf8');
-    pending = pending.subarray(nl + 1 + length);
-    if (m[1] === 'P') {
-      const extra = [];
-      for (const name of body.split(',')) {
-        const p = onRequest[name.trim()];
-        if (p && !extra.includes(p)) extra.push(p);
-      }
-      useDocument(extra);
-      send([]);
-    } else if (m[1] === 'O') {
-      // The prefix argument wins; without it the option table's entry 3.
-      // A first option "html" asks for MathML as an HTML page holds it:
-      // elements without a namespace prefix.
-      const lines = body.split('\n');
-      options = lines.slice(1);
-      prefix = options[0] === 'html' ? '' : lines[0] || options[3] || '';
-      send([]);
-    } else {
-      let replies;
-      try {
-        replies = convert(body, m[1] === 'D');
-      } catch (e) {
-        replies = [[1000, Buffer.from(String(e && e.message || e), 'latin1')]];
-      }
-      send(replies);
-    }
+// The warm converter: a server on a local socket, one session per
+// connection, that stays up until it has had no caller for `idleSeconds`.
+// A fresh Node process converts about half as fast as one that has
+// converted a few hundred formulas, so every run that finds the server up
+// converts at the warm speed. The socket lies in a folder only its user
+// can enter (the caller checks that before it connects or starts one).
+// Once it listens the server writes "ready" to file descriptor 3, which
+// its starter waits on.
+function serve(path, idleSeconds) {
+  const net = require('net');
+  const fs = require('fs');
+  let connections = 0;
+  let idle = null;
+  const server = net.createServer((socket) => {
+    ++connections;
+    if (idle) clearTimeout(idle);
+    idle = null;
+    const session = new Session();
+    socket.on('data', (chunk) => {
+      if (!session.take(chunk, (bytes) => socket.write(bytes))) socket.destroy();
+    });
+    socket.on('error', () => {});
+    socket.on('close', () => {
+      if (--connections === 0) armIdle();
+    });
+  });
+  function armIdle() {
+    idle = setTimeout(() => {
+      server.close();
+      process.exit(0);
+    }, idleSeconds * 1000);
   }
+  function ready() {
+    try {
+      fs.writeSync(3, 'ready\n');
+      fs.closeSync(3);
+    } catch (e) {
+      // Started by hand, without a starter waiting.
+    }
+    armIdle();
+  }
+  let tries = 0;
+  server.on('error', (e) => {
+    if (e.code !== 'EADDRINUSE' || ++tries > 1) process.exit(5);
+    // Another server may own the name, or a dead one left its socket.
+    const probe = net.connect(path);
+    probe.on('connect', () => process.exit(0));
+    probe.on('error', () => {
+      try {
+        fs.unlinkSync(path);
+      } catch (err) {
+        // gone meanwhile
+      }
+      server.listen(path, ready);
+    });
+  });
+  server.listen(path, ready);
 }
+
+const defaultSession = new Session();
 
 if (require.main === module) {
-  process.stdin.on('data', (chunk) => {
-    pending = pending.length ? Buffer.concat([pending, chunk]) : chunk;
-    pump();
-  });
-  process.stdin.on('end', () => process.exit(0));
+  const at = process.argv.indexOf('--serve');
+  if (at >= 0) {
+    serve(process.argv[at + 1], Number(process.argv[at + 2]) || 300);
+  } else {
+    process.stdin.on('data', (chunk) => {
+      if (!defaultSession.take(chunk, (bytes) => process.stdout.write(bytes))) {
+        process.stderr.write('mlbridge: bad request header\n');
+        process.exit(4);
+      }
+    });
+    process.stdin.on('end', () => process.exit(0));
+  }
 } else {
   // Required as a module (the benchmark's MathJax-alone baseline): the same
   // conversion, without the pipe.
-  module.exports = {convert, useDocument};
+  module.exports = {
+    convert: (text, display) => defaultSession.convert(text, display),
+    useDocument: (extra) => defaultSession.useDocument(extra),
+  };
 }

@@ -5,6 +5,10 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -65,6 +69,9 @@ protected:
     {
         unsetenv("LW_MLBRIDGE_PROCESSES");
         unsetenv("LW_MLBRIDGE_SCRIPT");
+        if (!savedRuntime_.empty()) setenv("XDG_RUNTIME_DIR", savedRuntime_.c_str(), 1);
+        else if (ownRuntime_) unsetenv("XDG_RUNTIME_DIR");
+        if (ownRuntime_) unsetenv("LW_MLBRIDGE_IDLE");
         if (library_) {
             const char* none[20] = {};
             init_("/nonexistent/", "", none);  // stops the processes
@@ -112,7 +119,24 @@ protected:
         return all;
     }
 
+    // A runtime folder of the test's own, so the converter servers it finds
+    // are the ones it started; they end a few seconds after the test.
+    std::string OwnRuntimeFolder()
+    {
+        if (const char* x = getenv("XDG_RUNTIME_DIR")) savedRuntime_ = x;
+        ownRuntime_ = true;
+        const std::string folder = ::testing::TempDir() + "mlbridge-runtime-" + std::to_string(::getpid());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        ::chmod(folder.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        setenv("LW_MLBRIDGE_IDLE", "5", 1);
+        return folder;
+    }
+
     std::string dir_;
+    std::string savedRuntime_;
+    bool ownRuntime_ = false;
     lwp::LibraryHandle library_ = nullptr;
     InitializeFn init_ = nullptr;
     ConvertFn inline_ = nullptr;
@@ -293,6 +317,68 @@ TEST_F(MlBridge, StackedScriptsAndTextCommandsInFormulasConvert)
         EXPECT_EQ(reply.rfind("0:", 0), 0u) << reply;
         EXPECT_NE(reply.find(mathml), std::string::npos) << reply;
     }
+}
+
+std::vector<std::filesystem::path> Sockets(const std::string& folder)
+{
+    std::vector<std::filesystem::path> found;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.is_socket()) found.push_back(e.path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool Answers(const std::filesystem::path& socketPath)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The converters stay up after a run and serve the next one warm, but each
+// run is a session of its own: a command defined in one run is unknown in
+// the next, and the set-up of the first does not reach the second.
+TEST_F(MlBridge, ServersOutliveTheRunAndKeepRunsApart)
+{
+    const std::string folder = OwnRuntimeFolder() + "/lumenwrite";
+    ASSERT_EQ(Start("2", ""), 0);
+    EXPECT_NE(One("$\\newcommand{\\lwfoo}{y}$").find("0:"), std::string::npos);
+    EXPECT_NE(One("$\\lwfoo$").find("<mml:mi>y</mml:mi>"), std::string::npos) << g_reply;
+    const auto sockets = Sockets(folder);
+    ASSERT_EQ(sockets.size(), 2u);
+    struct stat before;
+    ASSERT_EQ(::stat(sockets[0].c_str(), &before), 0);
+    struct stat own;
+    ASSERT_EQ(::stat(folder.c_str(), &own), 0);
+    EXPECT_EQ(own.st_mode & 077, 0u) << "others may enter the sockets' folder";
+    const char* none[20] = {};
+    init_("/nonexistent/", "", none);
+    EXPECT_TRUE(Answers(sockets[0])) << "the server ended with its caller";
+
+    ASSERT_EQ(Start("2", "html"), 0);
+    struct stat after;
+    ASSERT_EQ(::stat(sockets[0].c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "a second server was started";
+    const std::string again = One("$\\lwfoo$");
+    EXPECT_NE(again.find("1000:"), std::string::npos) << again;
+    EXPECT_EQ(One("$x$").find("mml:"), std::string::npos) << "the first run's prefix reached the second";
+}
+
+// A folder for the sockets that others may enter is not used: the
+// converters are child processes then, and they still answer.
+TEST_F(MlBridge, AnOpenSocketFolderIsNotUsed)
+{
+    const std::string folder = OwnRuntimeFolder() + "/lumenwrite";
+    std::filesystem::create_directories(folder);
+    ::chmod(folder.c_str(), 0777);
+    ASSERT_EQ(Start("1", ""), 0);
+    EXPECT_NE(One("$x$").find("<mml:mi>x</mml:mi>"), std::string::npos) << g_reply;
+    EXPECT_TRUE(Sockets(folder).empty());
 }
 
 // A process that dies fails the conversion and every later one.
