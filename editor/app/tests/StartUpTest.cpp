@@ -483,7 +483,15 @@ TEST(ShellMenus, EachMenuGivesAnAccessKeyToOneItem) {
         };
     std::vector<afx::MenuItemTemplate> bar;
     ASSERT_TRUE(afx::LoadMenuTemplate(module.get(), 9, bar));
+    // The computation menus (one per engine) stand on the bar beside the
+    // typesetting and symbol menus.
     std::vector<afx::MenuItemTemplate> added;
+    for (unsigned menu : {18u, 19u, 21u, 22u}) {
+        std::vector<afx::MenuItemTemplate> items;
+        ASSERT_TRUE(afx::LoadMenuTemplate(module.get(), menu, items)) << menu;
+        check(items, "menu " + std::to_string(menu));
+        if (menu == 18u) added.insert(added.end(), items.begin(), items.end());
+    }
     for (unsigned menu : {23u, 24u}) {
         std::vector<afx::MenuItemTemplate> items;
         ASSERT_TRUE(afx::LoadMenuTemplate(module.get(), menu, items)) << menu;
