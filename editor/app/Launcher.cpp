@@ -2,14 +2,12 @@
 #include "Launcher.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QLabel>
-#include <QVBoxLayout>
 
 #include <filesystem>
 #include <memory>
 
 #include "AlertSink.h"
+#include "LaunchMessageDialog.h"
 #include "FileSpec.h"
 #include "ProfileFile.h"
 #include "TextConvert.h"
@@ -19,12 +17,12 @@ namespace {
 constexpr unsigned kAlertCannotStart = 5151;
 
 // The launch window: two lines, no buttons; it goes when the launch ends.
-std::unique_ptr<QDialog> ShowLaunchMessage(const std::string& line1, const std::string& line2) {
+std::unique_ptr<CLaunchMessageDlg> ShowLaunchMessage(const std::string& line1, const std::string& line2) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
-    auto dialog = std::make_unique<QDialog>(QApplication::activeWindow());
-    dialog->setModal(false);
-    auto* layout = new QVBoxLayout(dialog.get());
-    for (const std::string* line : {&line1, &line2}) layout->addWidget(new QLabel(QString::fromUtf8(line->c_str()), dialog.get()));
+    auto dialog = std::make_unique<CLaunchMessageDlg>(QApplication::activeWindow());
+    if (!dialog->Create()) return nullptr;
+    dialog->SetLine1(line1);
+    dialog->SetLine2(line2);
     dialog->show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return dialog;
@@ -60,7 +58,7 @@ bool LaunchExternalProgram(const std::string& program, const std::vector<std::st
     // name/.. pairs out of the path.
     const std::string path = std::filesystem::path(program).lexically_normal().string();
     std::string line1, line2;
-    std::unique_ptr<QDialog> message;
+    std::unique_ptr<CLaunchMessageDlg> message;
     if (ReadLaunchFile(path, line1, line2)) message = ShowLaunchMessage(line1, line2);
     std::vector<std::string> argv{path};
     argv.insert(argv.end(), arguments.begin(), arguments.end());

@@ -5,6 +5,8 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+
+#include "AuxControls.h"
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -296,6 +298,18 @@ void CMainFrame::OnDropComboBox(unsigned box) {
 }
 
 void CMainFrame::ConnectComboBoxes() {
+    // The fragment box selects its files by their first letter.
+    if (QComboBox* placeholder = BarComboBox(kFragmentBox); placeholder && !dynamic_cast<CFirstLetterCombo*>(placeholder)) {
+        auto* fragments = new CFirstLetterCombo(placeholder->parentWidget());
+        fragments->setGeometry(placeholder->geometry());
+        fragments->setObjectName(placeholder->objectName());
+        fragments->setSizePolicy(placeholder->sizePolicy());
+        fragments->setMinimumSize(placeholder->minimumSize());
+        fragments->setEnabled(placeholder->isEnabled());
+        QWidget::setTabOrder(placeholder, fragments);
+        delete placeholder;
+        fragments->show();
+    }
     for (unsigned box : {kTextTagBox, kParagraphTagBox, kEnvironmentTagBox, kFragmentBox, kItemBox}) {
         QComboBox* combo = BarComboBox(box);
         if (!combo) continue;

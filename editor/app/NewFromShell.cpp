@@ -1,12 +1,14 @@
 #include "NewFromShell.h"
 
 #include <QDialogButtonBox>
-#include <QHBoxLayout>
+#include <QGridLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
 
 #include "AlertSink.h"
 #include "AppAlerts.h"
+#include "DialogHelpers.h"
 #include "FileUtil.h"
 #include "LumenwriteDoc.h"
 #include "TextConvert.h"
@@ -19,7 +21,7 @@ constexpr int kShellSection = 733;
 constexpr int kLastShell = 735;
 constexpr unsigned kAlertNoShellFolder = 5237;
 constexpr unsigned kAlertNoShells = 5204;
-constexpr unsigned kTitle = 6302;
+constexpr unsigned kTemplate = 6302;
 
 QString ShellLabel(const FileSpec& shell) { return QString::fromUtf8(shell.GetFileName(true).GetText().c_str()); }
 
@@ -41,11 +43,20 @@ std::vector<ShellCategory> BuildShellMap(const FileSpec& root) {
 
 NewFromShellDialog::NewFromShellDialog(QWidget* parent, IniDbase& settings, const FileSpec& root)
     : QDialog(parent), settings_(settings), root_(root), categories_(new QListWidget), shells_(new QListWidget) {
-    setWindowTitle(QString::fromUtf8(GetResText(kTitle).c_str()));
+    const DialogTexts texts(kTemplate);
+    setWindowTitle(QString::fromStdString(texts.Caption()));
+    categories_->setObjectName("6064");
+    shells_->setObjectName("6065");
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    auto* lists = new QHBoxLayout;
-    lists->addWidget(categories_);
-    lists->addWidget(shells_);
+    auto* lists = new QGridLayout;
+    const std::pair<unsigned, QListWidget*> columns[] = {{6020, categories_}, {6021, shells_}};
+    for (int column = 0; column < 2; ++column) {
+        auto* label = new QLabel(texts.QText(columns[column].first), this);
+        label->setObjectName(QString::number(columns[column].first));
+        label->setBuddy(columns[column].second);
+        lists->addWidget(label, 0, column);
+        lists->addWidget(columns[column].second, 1, column);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(lists);
     layout->addWidget(buttons);

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
@@ -147,6 +148,17 @@ void CBitmapGrid::paintEvent(QPaintEvent*)
             painter.drawLine(r.right() - 2, r.top() + 1, r.right() - 2, r.bottom() - 2);
             painter.drawLine(r.left() + 2, r.bottom() - 3, r.right() - 3, r.bottom() - 3);
             painter.drawLine(r.right() - 3, r.top() + 2, r.right() - 3, r.bottom() - 3);
+        } else {
+            // White on the light button face alone is hard to tell from the
+            // other cells: the chosen cell is also pressed in and ringed in
+            // the selection colour.
+            painter.setPen(pal.color(QPalette::Dark));
+            painter.drawLine(r.left() + 1, r.top() + 1, r.right() - 1, r.top() + 1);
+            painter.drawLine(r.left() + 1, r.top() + 1, r.left() + 1, r.bottom() - 1);
+            QPen ring(pal.color(QPalette::Highlight));
+            ring.setWidth(2);
+            painter.setPen(ring);
+            painter.drawRect(r.adjusted(2, 2, -2, -2));
         }
         if (!cell.bitmap.isNull()) {
             // Combined with AND: white paper lets the cell's colour through.

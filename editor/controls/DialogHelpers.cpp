@@ -1,9 +1,15 @@
 #include "DialogHelpers.h"
 
+#include "AppAlerts.h"
 #include "AppResources.h"
 
 #include <QComboBox>
+#include <QListWidget>
 #include <QWidget>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -123,6 +129,70 @@ int FindComboStringCase(const QComboBox& combo, const std::string& text, int sta
         if (first < 0) first = i;
     }
     return first;
+}
+
+int FindListStringCase(const QListWidget& list, const std::string& text, int start)
+{
+    const QString wanted = QString::fromStdString(text);
+    int first = -1;
+    for (int i = start + 1; i < list.count(); ++i) {
+        const QString item = list.item(i)->text();
+        if (item.compare(wanted, Qt::CaseInsensitive) != 0) continue;
+        if (item == wanted) return i;
+        if (first < 0) first = i;
+    }
+    return first;
+}
+
+bool CheckComboTextIsNew(QComboBox& combo, const std::string& candidate)
+{
+    const QString text = candidate.empty() ? combo.currentText() : QString::fromStdString(candidate);
+    for (int i = 0; i < combo.count(); ++i) {
+        if (combo.itemText(i) != text) continue;
+        ShowAlert(1, 5170, text.toStdString().c_str());
+        combo.setFocus();
+        return false;
+    }
+    return true;
+}
+
+bool ComboInteger(const QComboBox& combo, int& value)
+{
+    const std::string text = combo.currentText().toStdString();
+    if (text.empty() || text.size() > 11) return false;
+    char* end = nullptr;
+    const long long number = std::strtoll(text.c_str(), &end, 10);
+    if (number < INT_MIN || number > INT_MAX || std::to_string(number) != text) return false;
+    value = static_cast<int>(number);
+    return true;
+}
+
+int RadioIndexOfValue(int value, const int* table, int length)
+{
+    for (int i = 0; i < length; ++i)
+        if (table[i] == value) return i;
+    return 0;
+}
+
+bool ValueOfRadioIndex(int index, const int* table, int length, int& value)
+{
+    if (length <= 0) return false;
+    if (index < 0 || index >= length) {
+        value = table[0];
+        return false;
+    }
+    value = table[index];
+    return true;
+}
+
+QPoint PositionOnScreen(QSize size, QPoint offset, QPoint frameTopLeft, QSize screen)
+{
+    int x = offset.x() + frameTopLeft.x();
+    int y = offset.y() + frameTopLeft.y();
+    if (x < 0 || x + size.width() > screen.width()) x = x < 0 ? 0 : screen.width() - size.width();
+    if (y < 0) y = 0;
+    else if (y + size.height() > screen.height()) y = screen.height() - size.height();
+    return {x, y};
 }
 
 bool IsPlainName(const std::string& text)

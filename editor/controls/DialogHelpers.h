@@ -6,11 +6,14 @@
 
 #include "platform/afx/Afx.h"
 
+#include <QPoint>
 #include <QRect>
+#include <QSize>
 
 #include <string>
 
 class QComboBox;
+class QListWidget;
 class QWidget;
 
 // Control id lists end with 0.
@@ -43,6 +46,27 @@ private:
 // Combo search: an item equal to text with its case is preferred, else the
 // first match ignoring case; -1 when none.
 int FindComboStringCase(const QComboBox& combo, const std::string& text, int start = -1);
+
+int FindListStringCase(const QListWidget& list, const std::string& text, int start = -1);
+
+// The text (the candidate, or the combo's own text when the candidate is
+// empty) is new when no item has it with its case; otherwise warning 5170,
+// the focus on the combo, false.
+bool CheckComboTextIsNew(QComboBox& combo, const std::string& candidate);
+
+// A whole number read from a combo's text: false (value untouched) unless
+// the text is exactly the number written in decimal ("7", "-7"; not "007",
+// "+7", " 7").
+bool ComboInteger(const QComboBox& combo, int& value);
+// A radio group that stands for values of a table: the radio of a value (0
+// when the table lacks it), and the value of a radio (false with table[0]
+// for an index outside the table, also -1 when no radio is checked).
+int RadioIndexOfValue(int value, const int* table, int length);
+bool ValueOfRadioIndex(int index, const int* table, int length, int& value);
+
+// A window of size `size` at (x, y) from the main frame's top-left corner,
+// kept on a screen of `screen` pixels: its new top-left corner.
+QPoint PositionOnScreen(QSize size, QPoint offset, QPoint frameTopLeft, QSize screen);
 
 // Names stored in a document: not empty, printable ASCII, none of # $ % ~ \ { }.
 bool IsPlainName(const std::string& text);

@@ -1,4 +1,5 @@
 #include "DocInfoDialog.h"
+#include "UnitCombos.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -222,9 +223,14 @@ constexpr unsigned kShowChecks[5] = {6104, 6105, 6106, 6108, 6107};
 class PrintOptionsPage : public CLWZPropertyPage {
 public:
     PrintOptionsPage(CDocInfoDlg& sheet) : CLWZPropertyPage(6450, 0), sheet_(sheet) {
-        combo_ = Item<QComboBox>(this, 6136);
-        if (combo_) {
-            for (int percent : {50, 75, 100, 125, 150, 200, 300, 400}) combo_->addItem(PercentText(percent));
+        // The template's combo gives its place to the percentage combo.
+        if (QComboBox* placeholder = Item<QComboBox>(this, 6136)) {
+            combo_ = new CPercentCombo(this, 100, 50, 400);
+            combo_->setGeometry(placeholder->geometry());
+            combo_->setObjectName(placeholder->objectName());
+            QWidget::setTabOrder(placeholder, combo_);
+            delete placeholder;
+            combo_->Fill();
             combo_->lineEdit()->setMaxLength(4);
         }
         for (unsigned id : {6114u, 6115u})
@@ -249,7 +255,7 @@ public:
         std::int32_t percent = 0;
         if (choices.atViewZoom) percent = ViewZoom();
         else if (!SlotValue(sheet_.Copy(), kSlotPrintPercent, percent) || percent == 0) percent = 100;
-        if (combo_) combo_->setCurrentText(PercentText(percent));
+        if (combo_) combo_->SetValue(percent);
         Show(choices);
     }
 
@@ -257,7 +263,7 @@ public:
         const PrintChoices choices = Read();
         const std::uint32_t value = PrintOptionsFromChoices(choices, false);
         SetSlotValue(sheet_.Copy(), kSlotPrintOptions, static_cast<std::int32_t>(value));
-        if (!(value & 0x2000)) SetSlotValue(sheet_.Copy(), kSlotPrintPercent, Percent());
+        if (!(value & 0x2000)) SetSlotValue(sheet_.Copy(), kSlotPrintPercent, combo_ ? combo_->GetValue() : 100);
     }
 
     bool OnKillActive() override {
@@ -271,7 +277,8 @@ public:
     }
 
 private:
-    static QString PercentText(int percent) { return QString::asprintf("%3d%%", percent).trimmed(); }
+    // The typed percentage as it stands (0 when it is no number), so that
+    // leaving the page can refuse one out of range.
     int Percent() const {
         if (!combo_) return 100;
         QString text = combo_->currentText().trimmed();
@@ -330,12 +337,12 @@ private:
         UpdateEnabling();
     }
     void OnViewZoom() {
-        if (Checked(this, 6116) && combo_) combo_->setCurrentText(PercentText(ViewZoom()));
+        if (Checked(this, 6116) && combo_) combo_->SetValue(ViewZoom());
         UpdateEnabling();
     }
 
     CDocInfoDlg& sheet_;
-    QComboBox* combo_ = nullptr;
+    CPercentCombo* combo_ = nullptr;
 };
 
 // ---- Links ------------------------------------------------------------------------

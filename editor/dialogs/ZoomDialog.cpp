@@ -1,61 +1,58 @@
 #include "ZoomDialog.h"
 
+#include "DialogHelpers.h"
+#include "SpinEdit.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-
-#include <string>
-
-#include "AppAlerts.h"
-#include "AppResources.h"
-#include "platform/afx/Afx.h"
+#include <QVBoxLayout>
 
 namespace {
 
-constexpr int kAlertInfo = 2;
-// The numeric fields' alerts: not a number; out of range.
-constexpr unsigned kNotANumber = 5147;
-constexpr unsigned kOutOfRange = 5149;
-constexpr unsigned kFieldLabel = 6178;
+constexpr int kWholeNumbers = 5;  // the spin edit's unit of plain whole numbers
 
 }  // namespace
 
 CZoomDlg::CZoomDlg(QWidget* parent, int percent, bool subDocument)
-    : QDialog(parent), percent_(percent), subDocument_(subDocument) {
-    afx::DialogTemplate layout;
-    if (afx::LoadDialogTemplate(GetAppResourceHandle(), kTemplate, layout)) {
-        setWindowTitle(QString::fromUtf8(layout.caption.c_str()));
-        setFixedSize(afx::BuildDialogControls(layout, this));
-    }
-    field_ = qobject_cast<QLineEdit*>(afx::GetDlgItem(this, kPercentField));
-    if (!field_) field_ = new QLineEdit(this);
-    field_->setText(QString::number(percent));
-    field_->selectAll();
-    field_->setFocus();
-    if (auto* ok = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 1))) connect(ok, &QPushButton::clicked, this, &CZoomDlg::accept);
-    if (auto* cancel = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 2)))
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    : QDialog(parent), percent_(percent), subDocument_(subDocument)
+{
+    const DialogTexts texts(kTemplate);
+    setWindowTitle(QString::fromStdString(texts.Caption()));
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(texts.QText(kFieldLabel), this);
+    label->setObjectName(QString::number(kFieldLabel));
+    row->addWidget(label);
+    field_ = new CSpinEdit(this);
+    field_->CreateSpinButton(kPercentField, this, kArrows);
+    field_->SetRange(Lowest(), Highest(), percent, false, 0, kWholeNumbers);
+    label->setBuddy(field_);
+    row->addWidget(field_->Holder());
+    auto* percentSign = new QLabel(texts.QText(6179), this);
+    percentSign->setObjectName("6179");
+    row->addWidget(percentSign);
+    row->addStretch(1);
+    column->addLayout(row);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("1");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("2");
+    connect(buttons, &QDialogButtonBox::accepted, this, &CZoomDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    column->addWidget(buttons);
+    field_->FocusAndSelect();
 }
 
-void CZoomDlg::accept() {
-    const QString text = field_->text().trimmed();
-    auto* label = qobject_cast<QLabel*>(afx::GetDlgItem(this, kFieldLabel));
-    const std::string name = label ? label->text().remove(QLatin1Char(':')).toStdString() : std::string("Zoom");
-    bool number = !text.isEmpty() && text.size() <= 9;
-    for (QChar c : text) number = number && c.isDigit();
-    if (!number) {
-        ShowAlert(kAlertInfo, kNotANumber, name.c_str());
-        field_->setFocus();
-        field_->selectAll();
+void CZoomDlg::accept()
+{
+    if (!field_->Validate()) {
+        field_->ReportInvalidValue(this, kFieldLabel);
         return;
     }
-    const int percent = text.toInt();
-    if (percent < Lowest() || percent > Highest()) {
-        ShowAlert(kAlertInfo, kOutOfRange, name.c_str(), Lowest(), Highest());
-        field_->setFocus();
-        field_->selectAll();
-        return;
-    }
+    int percent = 0;
+    if (!field_->GetValue(&percent)) return;
     percent_ = percent;
     QDialog::accept();
 }

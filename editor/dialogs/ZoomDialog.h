@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-class QLineEdit;
+class CSpinEdit;
 
 class CZoomDlg : public QDialog {
 public:
@@ -16,12 +16,16 @@ public:
     int Lowest() const { return subDocument_ ? 80 : 50; }
     int Highest() const { return subDocument_ ? 200 : 400; }
 
+    static constexpr unsigned kArrows = 6211;
+    static constexpr unsigned kFieldLabel = 6178;
+    CSpinEdit& Field() { return *field_; }
+
     // OK: a whole number in the range becomes the percent and the dialog
     // closes; anything else is reported at the field and the dialog stays.
     void accept() override;
 
 private:
-    QLineEdit* field_ = nullptr;
+    CSpinEdit* field_ = nullptr;
     int percent_;
     bool subDocument_;
 };

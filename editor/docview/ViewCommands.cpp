@@ -29,6 +29,7 @@
 #include "TextConvert.h"
 #include "TagListDialog.h"
 #include "ViewDialogs.h"
+#include "ChoiceDialogs.h"
 #include "DelimiterDialogs.h"
 #include "ViewFiles.h"
 
@@ -636,6 +637,12 @@ void LumenwriteView::ObjectDialog(unsigned id, EngineRequest* invoking) {
             fields[4].number = dialog.RightCell();
             return 1;
         }
+        if (id == kDecoration) {
+            CBitmapChoiceDlg dialog(this, change, fields[0].number);
+            if (RunViewModal(dialog) != QDialog::Accepted) return 0;
+            fields[0].number = dialog.Chosen();
+            return 1;
+        }
         return AskViewForm(this, templateId, title, fields);
     };
     if (DoModalFromView(ask) != 1) return;
@@ -973,10 +980,10 @@ void LumenwriteView::AccentDialog(EngineRequest& invoking) {
     }
     AccentedChar value = ReadAccentedChar(chars);
     if (!value.base) return;
-    std::vector<DialogField> fields = {Flag("Negated", value.negated), Number("Accent", value.accent, -1, 17)};
-    if (DoModalFromView([&] { return AskViewForm(this, 6264, "Accent", fields); }) != 1) return;
-    value.negated = fields[0].number != 0;
-    value.accent = fields[1].number;
+    CAccentDlg dialog(this, value.negated, value.accent);
+    if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
+    value.negated = dialog.Negated();
+    value.accent = dialog.Accent();
     const std::u16string sent = WriteAccentedChar(value);
     EngineRequest request(14, document_.CommandTarget());
     request.SetPair(0, IdPair(value.base, 0));

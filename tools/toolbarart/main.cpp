@@ -839,6 +839,84 @@ QImage DrawDelimiter(int index) {
     return image;
 }
 
+// The accents of the accent dialog's palettes (bitmaps 10650 + index): a
+// letter with the combining mark, black on white, 14 by 24.
+QImage DrawAccent(int index) {
+    static const char16_t kMarks[18] = {0x0302, 0x030C, 0x0303, 0x0301, 0x0300, 0x0306, 0x0304, 0x030B, 0x030A,
+                                        0x0307, 0x0308, 0x20DB, 0x20DC, 0x20D7, 0x0327, 0x0328, 0x0323, 0x0331};
+    QImage image(14, 24, QImage::Format_RGB32);
+    image.fill(kPaper);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (index == 11 || index == 12) {
+        // The fonts at hand have no three or four dots over a letter: drawn.
+        Text(p, QRectF(2, 10, 10, 11), QStringLiteral("a"), Face(QStringLiteral("Latin Modern Roman")), Qt::black);
+        const int dots = index == 11 ? 3 : 4;
+        const double step = 10.0 / dots;
+        for (int i = 0; i < dots; ++i) p.fillRect(QRectF(2 + step * i + step / 2 - 0.75, 6, 1.5, 1.5), Qt::black);
+        return image;
+    }
+    QString text = QStringLiteral("a");
+    text += QChar(kMarks[index]);
+    Text(p, QRectF(1, 2, 12, 20), text, Face(QStringLiteral("Latin Modern Roman")), Qt::black);
+    return image;
+}
+
+// The decorations of the decoration dialog's palette (bitmaps 10600 +
+// index): a box standing for the formula with its mark over or under it, or
+// framed; black on white, 22 by 24.
+QImage DrawDecoration(int index) {
+    QImage image(22, 24, QImage::Format_RGB32);
+    image.fill(kPaper);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(6, 8.5, 10, 7);
+    QPen dotted(Qt::black, 1, Qt::DotLine);
+    p.setPen(dotted);
+    p.drawRect(box);
+    p.setPen(QPen(Qt::black, 1.2));
+    const bool under = index >= 7 && index <= 11;
+    const double y = under ? 20.5 : 4.5;
+    const int mark = under ? index - 7 : index;
+    const auto arrowHead = [&](double x, double dir) {
+        p.drawLine(QPointF(x, y), QPointF(x - 2.5 * dir, y - 2));
+        p.drawLine(QPointF(x, y), QPointF(x - 2.5 * dir, y + 2));
+    };
+    if (index == 12 || index == 13) {
+        // A frame with a margin, and one close to the formula.
+        p.drawRect(index == 12 ? QRectF(2.5, 4.5, 17, 15) : QRectF(4.5, 6.5, 13, 11));
+        return image;
+    }
+    const int kind = under ? (mark == 4 ? 5 : mark) : mark;  // the under brace draws as the over one
+    switch (kind) {
+    case 0: p.drawLine(QPointF(5, y), QPointF(17, y)); break;
+    case 1: p.drawLine(QPointF(4, y), QPointF(18, y)); arrowHead(18, 1); break;
+    case 2: p.drawLine(QPointF(4, y), QPointF(18, y)); arrowHead(4, -1); break;
+    case 3: p.drawLine(QPointF(4, y), QPointF(18, y)); arrowHead(18, 1); arrowHead(4, -1); break;
+    case 4: {
+        QPainterPath tilde(QPointF(5, y + 1));
+        tilde.cubicTo(QPointF(8, y - 3), QPointF(14, y + 3), QPointF(17, y - 1));
+        p.drawPath(tilde);
+        break;
+    }
+    case 5: {
+        const double s = under ? -1 : 1;  // the brace's point goes away from the formula
+        QPainterPath brace(QPointF(4, y + 2 * s));
+        brace.quadTo(QPointF(4, y), QPointF(7, y));
+        brace.lineTo(QPointF(9.5, y));
+        brace.quadTo(QPointF(11, y), QPointF(11, y - 2 * s));
+        brace.quadTo(QPointF(11, y), QPointF(12.5, y));
+        brace.lineTo(QPointF(15, y));
+        brace.quadTo(QPointF(18, y), QPointF(18, y + 2 * s));
+        p.drawPath(brace);
+        break;
+    }
+    case 6: p.drawPolyline(QPolygonF({QPointF(5, y + 1.5), QPointF(11, y - 2), QPointF(17, y + 1.5)})); break;
+    default: break;
+    }
+    return image;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: toolbarart <output folder>\n");
@@ -863,5 +941,9 @@ int main(int argc, char** argv) {
         if (ListPicture(id)) ok &= DrawListPicture(id).save(QString::fromStdString(folder + "/list" + std::to_string(id) + ".png"));
     for (int i = 0; i < 23; ++i)
         ok &= DrawDelimiter(i).save(QString::fromStdString(folder + "/delim" + std::to_string(10500 + i) + ".png"));
+    for (int i = 0; i < 14; ++i)
+        ok &= DrawDecoration(i).save(QString::fromStdString(folder + "/decor" + std::to_string(10600 + i) + ".png"));
+    for (int i = 0; i < 18; ++i)
+        ok &= DrawAccent(i).save(QString::fromStdString(folder + "/accent" + std::to_string(10650 + i) + ".png"));
     return ok ? 0 : 1;
 }

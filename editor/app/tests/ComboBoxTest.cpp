@@ -16,6 +16,7 @@
 #include "LumenwriteView.h"
 #include "MainFrame.h"
 #include "MainFrameCombos.h"
+#include "AuxControls.h"
 
 namespace {
 
@@ -137,6 +138,29 @@ TEST_F(ComboBoxes, BarTextsGoToTheirBoxesAndPanes) {
     EXPECT_TRUE(Box(6037)->isEnabled());
     frame->SetViewMode(0);
     EXPECT_TRUE(Box(6739)->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The fragment box of the running program selects its files by the first
+// letter typed; it is the box the frame listens to.
+TEST_F(ComboBoxes, TheFragmentBoxSelectsByFirstLetter) {
+    ASSERT_NE(Open("Words.\n\n"), nullptr);
+    QComboBox* box = Box(6731);
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(dynamic_cast<CFirstLetterCombo*>(box), nullptr);
+    EXPECT_EQ(box->property("lwBox").toUInt(), 6731u);
+    const QSignalBlocker quiet(box);
+    box->clear();
+    box->addItems({"apple.frg", "  banana.frg", "avocado.frg"});
+    box->setCurrentIndex(0);
+    box->setEnabled(true);
+    QTest::keyClick(box, Qt::Key_A);
+    EXPECT_EQ(box->currentIndex(), 2);
+    QTest::keyClick(box, Qt::Key_B);
+    EXPECT_EQ(box->currentIndex(), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QLabel>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -52,6 +53,7 @@ protected:
     // The shell dialog, answered once it shows: the category and shell
     // rows chosen (a negative category cancels). The watch goes with the
     // program's frame.
+    std::vector<std::string> shellDialogTexts_;
     void AnswerShellDialog(int category, int shell) {
         // A program of an earlier test that ended asked every event loop to
         // stop; a run of the main loop clears that, else the dialog's own
@@ -59,13 +61,17 @@ protected:
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         QCoreApplication::exec();
         auto* watch = new QTimer(app_->MainFrame());
-        QObject::connect(watch, &QTimer::timeout, [watch, category, shell] {
+        QObject::connect(watch, &QTimer::timeout, [this, watch, category, shell] {
             NewFromShellDialog* dialog = nullptr;
             for (QWidget* widget : QApplication::topLevelWidgets())
                 if (auto* found = dynamic_cast<NewFromShellDialog*>(widget); found && found->isVisible()) dialog = found;
             if (!dialog) return;
             watch->stop();
             watch->deleteLater();
+            // What the user reads: the caption and the two lists' labels.
+            shellDialogTexts_ = {dialog->windowTitle().toStdString()};
+            for (const char* label : {"6020", "6021"})
+                if (auto* found = dialog->findChild<QLabel*>(label)) shellDialogTexts_.push_back(found->text().toStdString());
             if (category < 0) return dialog->reject();
             dialog->Categories()->setCurrentRow(category);
             dialog->Shells()->setCurrentRow(shell);
@@ -155,6 +161,7 @@ TEST_F(NewDocuments, FileNewMakesTheDocumentFromTheChosenShellAndRemembersTheCho
     AnswerShellDialog(-1, 0);
     app_->MainFrame()->OnCommand(kCommandNew);
     EXPECT_EQ(app_->Documents().size(), 1u) << "Cancel makes no document";
+    EXPECT_EQ(shellDialogTexts_, (std::vector<std::string>{"New Document from a Shell", "&Category:", "&Shell:"}));
 
     AnswerShellDialog(0, 0);
     app_->MainFrame()->OnCommand(kCommandNew);

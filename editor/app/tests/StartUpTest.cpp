@@ -9,6 +9,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <functional>
 #include <cstdio>
 #include <filesystem>
@@ -452,6 +454,51 @@ TEST(ShellMenus, TheDocumentMenusLoadWithTheirTitles) {
         }
     }
     SetAppResourceHandle(nullptr);
+}
+
+// Within one menu an access key leads to one item only: a second one would
+// make the key stop at the first and never reach the other.
+TEST(ShellMenus, EachMenuGivesAnAccessKeyToOneItem) {
+    auto module = lwp::LoadResourceModule("lwz550ENU");
+    ASSERT_NE(module, nullptr);
+    const auto key = [](const std::string& text) {
+        for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] != '&') continue;
+            if (text[i + 1] == '&') { ++i; continue; }
+            return static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1])));
+        }
+        return '\0';
+    };
+    std::function<void(const std::vector<afx::MenuItemTemplate>&, const std::string&)> check =
+        [&](const auto& list, const std::string& where) {
+            std::map<char, std::string> seen;
+            for (const afx::MenuItemTemplate& item : list) {
+                const char k = key(item.text.substr(0, item.text.find('\t')));
+                if (k != '\0') {
+                    const auto [at, fresh] = seen.emplace(k, item.text);
+                    EXPECT_TRUE(fresh) << where << ": '" << k << "' in " << at->second << " and " << item.text;
+                }
+                if (item.IsPopup()) check(item.items, item.text);
+            }
+        };
+    std::vector<afx::MenuItemTemplate> bar;
+    ASSERT_TRUE(afx::LoadMenuTemplate(module.get(), 9, bar));
+    // The computation menus (one per engine) stand on the bar beside the
+    // typesetting and symbol menus.
+    std::vector<afx::MenuItemTemplate> added;
+    for (unsigned menu : {18u, 19u, 21u, 22u}) {
+        std::vector<afx::MenuItemTemplate> items;
+        ASSERT_TRUE(afx::LoadMenuTemplate(module.get(), menu, items)) << menu;
+        check(items, "menu " + std::to_string(menu));
+        if (menu == 18u) added.insert(added.end(), items.begin(), items.end());
+    }
+    for (unsigned menu : {23u, 24u}) {
+        std::vector<afx::MenuItemTemplate> items;
+        ASSERT_TRUE(afx::LoadMenuTemplate(module.get(), menu, items)) << menu;
+        added.insert(added.end(), items.begin(), items.end());
+    }
+    bar.insert(bar.end(), added.begin(), added.end());
+    check(bar, "menu bar");
 }
 
 }  // namespace

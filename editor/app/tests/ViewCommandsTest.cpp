@@ -40,6 +40,8 @@
 #include "MupadPlotSession.h"
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
+#include "BitmapGrid.h"
+#include "ChoiceDialogs.h"
 #include "DelimiterDialogs.h"
 #include <QCheckBox>
 #include <QRadioButton>
@@ -79,6 +81,8 @@ protected:
         // The delimiter dialogs take the same answers as the forms: brackets
         // (left, right cell), fractions (rule, size, delimiters, left, right).
         SetViewModalHook([this](QDialog& dialog) -> int {
+            if (auto* accent = dynamic_cast<CAccentDlg*>(&dialog)) return AnswerAccent(*accent);
+            if (auto* choice = dynamic_cast<CBitmapChoiceDlg*>(&dialog)) return AnswerChoice(*choice);
             auto* delimiters = dynamic_cast<DelimiterDialogBase*>(&dialog);
             if (!delimiters) return QDialog::Rejected;
             auto* fraction = dynamic_cast<CGenFractionDlg*>(&dialog);
@@ -108,6 +112,40 @@ protected:
             dialog.accept();
             return dialog.result();
         });
+    }
+    // The accent dialog answers (negated, accent) with a click on the cell
+    // as the user would; -1 clicks the chosen cell off.
+    int AnswerAccent(CAccentDlg& dialog) {
+        forms_.push_back(CAccentDlg::kTemplate);
+        offered_ = {form::Number("", dialog.Negated() ? 1 : 0), form::Number("", dialog.Accent())};
+        if (formAnswers_.empty()) return QDialog::Rejected;
+        const std::vector<std::string> answer = formAnswers_.front();
+        formAnswers_.pop_front();
+        if ((std::stoi(answer.at(0)) != 0) != dialog.Negated()) dialog.NegationBox()->click();
+        const int accent = std::stoi(answer.at(1));
+        const auto click = [](CBitmapGrid& grid, int cell) {
+            QTest::mouseClick(&grid, Qt::LeftButton, {}, grid.CellRect(cell).center());
+        };
+        if (accent < 0 && dialog.Accent() >= 0) {
+            if (dialog.Accent() < CAccentDlg::kUpperCount) click(dialog.Upper(), dialog.Accent());
+            else click(dialog.Lower(), dialog.Accent() - CAccentDlg::kUpperCount);
+        } else if (accent >= CAccentDlg::kUpperCount) {
+            click(dialog.Lower(), accent - CAccentDlg::kUpperCount);
+        } else if (accent >= 0 && accent != dialog.Accent()) {
+            click(dialog.Upper(), accent);
+        }
+        dialog.accept();
+        return dialog.result();
+    }
+    int AnswerChoice(CBitmapChoiceDlg& dialog) {
+        forms_.push_back(CBitmapChoiceDlg::kTemplate);
+        offered_ = {form::Number("", dialog.Chosen())};
+        if (formAnswers_.empty()) return QDialog::Rejected;
+        const int cell = std::stoi(formAnswers_.front().at(0));
+        formAnswers_.pop_front();
+        QTest::mouseClick(&dialog.Palette(), Qt::LeftButton, {}, dialog.Palette().CellRect(cell).center());
+        dialog.accept();
+        return dialog.result();
     }
     void TearDown() override {
         SetViewModalHook(nullptr);
@@ -534,9 +572,27 @@ TEST_F(ViewCommands, RequestsOfAnObjectOpenItsDialogFilledFromThem) {
     accent.SetWideString(1, chars.data(), 3);
     accent.SetInteger(2, 3);
     ASSERT_TRUE(view->ExecuteRequest(accent));
+    ASSERT_EQ(forms_.back(), CAccentDlg::kTemplate);
     ASSERT_EQ(offered_.size(), 2u);
     EXPECT_EQ(offered_[0].number, 1);
     EXPECT_EQ(offered_[1].number, 3);
+}
+
+// Insert > Decoration chooses from the palette; the choice goes into the
+// document and becomes the next default; Cancel changes nothing.
+TEST_F(ViewCommands, TheDecorationPaletteInsertsTheChosenDecoration) {
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const std::string before = Tex(*view);
+    ASSERT_TRUE(Run(0x1993));
+    ASSERT_EQ(forms_.back(), CBitmapChoiceDlg::kTemplate);
+    EXPECT_EQ(Tex(*view), before) << "Cancel";
+    formAnswers_.push_back({"11"});
+    ASSERT_TRUE(Run(0x1993));
+    EXPECT_NE(Tex(*view).find("\\underbrace"), std::string::npos) << Tex(*view);
+    formAnswers_.push_back({"0"});
+    ASSERT_TRUE(Run(0x1993));
+    EXPECT_EQ(offered_[0].number, 11) << "the last choice is offered first";
 }
 
 }  // namespace

@@ -457,8 +457,10 @@ TEST_F(ViewSetup, TheMagnificationDialogAndTheFixedZooms) {
         {"below the range", kZoomOther, "30", {5149}, "150", 150},
         {"above the range", kZoomOther, "401", {5149}, "150", 150},
         {"not a number", kZoomOther, "1O0", {5147}, "150", 150},
-        {"empty", kZoomOther, "", {5147}, "150", 150},
-        {"very long", kZoomOther, longText.c_str(), {5147}, "150", 150},
+        // The spin edit reads the first 15 characters: an empty field and
+        // 10,000 nines are numbers outside the range.
+        {"empty", kZoomOther, "", {5149}, "150", 150},
+        {"very long", kZoomOther, longText.c_str(), {5149}, "150", 150},
         {"200 percent", kZoom200, nullptr, {}, "", 200},
         {"100 percent", kZoom100, nullptr, {}, "", 100},
     };

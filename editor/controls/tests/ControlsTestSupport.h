@@ -33,11 +33,12 @@ public:
     {
         ids.push_back(id);
         texts.push_back(text.str());
-        return 1;
+        return answer;
     }
     void PostAlertString(int, unsigned id, const TextString&) override { ids.push_back(id); }
     std::vector<unsigned> ids;
     std::vector<std::string> texts;
+    int answer = 1;  // the button the user presses
 
 private:
     AppAlertSink* previous_;

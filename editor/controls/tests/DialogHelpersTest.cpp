@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QListWidget>
 
 namespace {
 
@@ -58,6 +59,60 @@ TEST(DialogHelpers, ComboSearchPrefersTheExactCase) {
     EXPECT_EQ(FindComboStringCase(combo, "BETA"), 1) << "without its case, the first match";
     EXPECT_EQ(FindComboStringCase(combo, "delta"), -1);
     EXPECT_EQ(FindComboStringCase(combo, "Beta", 1), 2) << "searching on after an index";
+}
+
+TEST(DialogHelpers, ListSearchAndNewNames) {
+    controls_test::Qt();
+    QListWidget list;
+    list.addItems({"alpha", "Beta", "beta"});
+    EXPECT_EQ(FindListStringCase(list, "beta"), 2);
+    EXPECT_EQ(FindListStringCase(list, "BETA"), 1);
+    EXPECT_EQ(FindListStringCase(list, "delta"), -1);
+
+    QComboBox combo;
+    combo.setEditable(true);
+    combo.addItems({"eq1", "Eq2"});
+    controls_test::AlertRecorder alerts;
+    struct Case { const char* candidate; const char* typed; bool fresh; };
+    for (const Case& c : {Case{"eq2", "", true} /* another case is another name */, Case{"eq1", "", false},
+                          Case{"", "Eq2", false}, Case{"", "eq3", true}}) {
+        alerts.ids.clear();
+        combo.setCurrentText(c.typed);
+        EXPECT_EQ(CheckComboTextIsNew(combo, c.candidate), c.fresh) << c.candidate << c.typed;
+        EXPECT_EQ(alerts.ids, c.fresh ? std::vector<unsigned>{} : std::vector<unsigned>{5170});
+    }
+}
+
+TEST(DialogHelpers, ExchangedNumbersAndRadioTables) {
+    controls_test::Qt();
+    QComboBox combo;
+    combo.setEditable(true);
+    struct Case { const char* text; bool read; int value; };
+    for (const Case& c : {Case{"7", true, 7}, Case{"-7", true, -7}, Case{"007", false, 0}, Case{"+7", false, 0},
+                          Case{" 7", false, 0}, Case{"7a", false, 0}, Case{"", false, 0},
+                          Case{"99999999999", false, 0}}) {
+        combo.setCurrentText(c.text);
+        int value = 0;
+        EXPECT_EQ(ComboInteger(combo, value), c.read) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+    const int table[] = {10, 20, 40};
+    EXPECT_EQ(RadioIndexOfValue(40, table, 3), 2);
+    EXPECT_EQ(RadioIndexOfValue(30, table, 3), 0) << "a value missing from the table loads radio 0";
+    int value = 0;
+    EXPECT_TRUE(ValueOfRadioIndex(1, table, 3, value));
+    EXPECT_EQ(value, 20);
+    EXPECT_FALSE(ValueOfRadioIndex(-1, table, 3, value)) << "no radio checked";
+    EXPECT_EQ(value, 10);
+}
+
+TEST(DialogHelpers, WindowsAreKeptOnTheScreen) {
+    const QSize screen(1024, 768);
+    struct Case { QPoint offset, frame, expected; };
+    for (const Case& c : {Case{{10, 20}, {100, 50}, {110, 70}}, Case{{-200, 0}, {100, 50}, {0, 50}},
+                          Case{{900, 0}, {100, 0}, {824, 0}}, Case{{0, 700}, {0, 0}, {0, 668}},
+                          Case{{0, -80}, {0, 50}, {0, 0}}})
+        EXPECT_EQ(PositionOnScreen(QSize(200, 100), c.offset, c.frame, screen), c.expected) << c.offset.x();
 }
 
 TEST(DialogHelpers, PlacingAWindowOverItsOwner) {

@@ -18,6 +18,7 @@
 #include "AppResources.h"
 #include "DialogsTestSupport.h"
 #include "DocInfoDialog.h"
+#include "UnitCombos.h"
 #include "DocumentLink.h"
 #include "DocumentProperties.h"
 #include "platform/afx/Afx.h"
@@ -145,6 +146,40 @@ TEST_F(DocInfo, CancelAndRefusedInputChangeNothing) {
     EXPECT_EQ(Text(properties_, 76), "Old title");
     EXPECT_EQ(Text(properties_, 9), "What it is about");
     EXPECT_TRUE(titles_.empty());
+}
+
+// The print magnification is a percentage combo: it shows the stored
+// value, refuses one outside 50 to 400 at the field, and OK stores it.
+TEST_F(DocInfo, ThePrintMagnificationIsAPercentageFrom50To400) {
+    const auto stored = [this] {
+        const void* data = nullptr;
+        int value = 0;
+        int kind = 0;
+        return properties_.GetSlot(35, data, value, kind) && kind == DocumentProperties::kKindValue ? value : -1;
+    };
+    properties_.SetSlot(35, nullptr, 150, DocumentProperties::kKindValue, false);
+    const struct {
+        const char* typed;
+        bool refused;
+    } cases[] = {{"30", true}, {"401", true}, {"abc", true}, {"", true}, {"250", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CDocInfoDlg sheet(nullptr, context_);
+        sheet.ChooseStartPage();
+        ASSERT_TRUE(sheet.SetActivePage(kPrint));
+        auto* combo = dynamic_cast<CPercentCombo*>(Item<QComboBox>(sheet, kPrint, 6136));
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->currentText().trimmed().toStdString(), "150%");
+        combo->setCurrentText(QString::fromUtf8(c.typed));
+        alerts_.ids.clear();
+        sheet.setResult(-1);
+        sheet.OnOK();
+        EXPECT_EQ(alerts_.ids, c.refused ? std::vector<unsigned>{5150} : std::vector<unsigned>{});
+        EXPECT_EQ(stored(), c.refused ? 150 : 250);
+        if (c.refused) {
+            EXPECT_EQ(sheet.result(), -1) << "the sheet stays open";
+        }
+    }
 }
 
 TEST_F(DocInfo, AnUntitledDocumentShowsNoFileAndKeepsItsTitleEditShut) {

@@ -842,6 +842,69 @@ def scenario_dialogs(desktop):
     check(desktop.program.poll() is None, "the program is running")
 
 
+def click_in(desktop, window, x, y):
+    """A left click at these coordinates of a window."""
+    desktop.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y), "click", "1"])
+
+
+def scenario_small_dialogs(desktop):
+    """The palette and number dialogs from their menu items, with the mouse
+    and the keys: Insert > Decoration (a cell clicked, OK inserts it; Escape
+    changes nothing), the zoom field on its spin edit (401 refused at the
+    field, the arrow keys step), and the page of the document's properties
+    that holds the print magnification."""
+    path = write_document("small.tex", "Words before the formula.\n")
+    frame = open_document(desktop, path)
+
+    # Escape first: nothing changes.
+    decoration = open_dialog(desktop, "alt+i", "d", "the decoration palette")
+    keep_window(desktop, decoration, "decoration")
+    desktop.key("Escape")
+    closes(desktop, decoration, "the decoration palette")
+    check(not changed_beyond_caret(frame, desktop.settled()), "Escape leaves the page as it was")
+
+    # The fifth cell of the second row (the brace under the formula),
+    # clicked: the cells start below the label, 32 pixels apart across and
+    # 38 down.
+    decoration = open_dialog(desktop, "alt+i", "d", "the decoration palette")
+    box = desktop.geometry(decoration)
+    click_in(desktop, decoration, 15 + 4 * 32 + 14, 42 + 38 + 15)
+    time.sleep(0.5)
+    keep_window(desktop, decoration, "decoration-chosen")
+    desktop.key("Return")
+    closes(desktop, decoration, "the decoration palette")
+    check(changed_beyond_caret(frame, desktop.settled()), "OK puts the decoration into the page")
+    check(box[2] >= 200 and box[3] >= 100, "the palette shows its cells (%dx%d)" % box[2:])
+
+    zoom = open_dialog(desktop, "alt+v", "z", "the zoom dialog")
+    keep_window(desktop, zoom, "zoom-spin")
+    desktop.type("401")
+    before = desktop.other_windows()
+    desktop.key("Return")
+    alert = desktop.new_window(before, what="the out-of-range alert")
+    keep_window(desktop, alert, "zoom-401-refused")
+    desktop.key("Return")
+    closes(desktop, alert, "the alert")
+    check(zoom in desktop.windows(), "the zoom dialog stays open after 401")
+    desktop.key("ctrl+a")
+    desktop.type("150")
+    desktop.key("Up")
+    time.sleep(0.3)
+    keep_window(desktop, zoom, "zoom-stepped")
+    desktop.key("Return")
+    closes(desktop, zoom, "the zoom dialog")
+    check(desktop.program.poll() is None, "the program is running")
+
+    # The print magnification on the third page of the document's properties.
+    sheet = open_dialog(desktop, "alt+d", "Up Return", "the document properties")
+    desktop.key("ctrl+Tab", "ctrl+Tab")
+    time.sleep(0.5)
+    keep_window(desktop, sheet, "print-magnification")
+    check(desktop.program.poll() is None, "the program is running")
+    desktop.key("Escape")
+    closes(desktop, sheet, "the document properties")
+
+
 SCENARIOS = {
     "open": scenario_open,
     "typing": scenario_typing,
@@ -853,6 +916,7 @@ SCENARIOS = {
     "huge": scenario_huge,
     "empty": scenario_empty,
     "dialogs": scenario_dialogs,
+    "small_dialogs": scenario_small_dialogs,
 }
 
 

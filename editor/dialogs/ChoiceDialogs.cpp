@@ -1,0 +1,126 @@
+#include "ChoiceDialogs.h"
+
+#include "BitmapGrid.h"
+#include "DialogHelpers.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr unsigned kFirstAccentBitmap = 10650;
+constexpr unsigned kFirstDecorationBitmap = 10600;
+
+// A palette of `columns` by `rows` cells of cell pixels, with gaps of 4
+// across and 8 down (the grid's cell size follows from its size).
+QSize PaletteSize(int columns, int rows, QSize cell)
+{
+    return {columns * (cell.width() + 4) + 4, rows * (cell.height() + 8) + 8};
+}
+
+QDialogButtonBox* AddButtons(QDialog* dialog, QVBoxLayout* column)
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("1");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("2");
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    return buttons;
+}
+
+QLabel* Label(const DialogTexts& texts, unsigned id, QWidget* parent, QWidget* buddy)
+{
+    auto* label = new QLabel(texts.QText(id), parent);
+    label->setObjectName(QString::number(id));
+    label->setBuddy(buddy);
+    return label;
+}
+
+}  // namespace
+
+// ---- Accents ---------------------------------------------------------------------------
+
+CAccentDlg::CAccentDlg(QWidget* parent, bool negated, int accent)
+    : QDialog(parent), negated_(negated), accent_(accent >= 0 && accent < kUpperCount + kLowerCount ? accent : -1)
+{
+    const DialogTexts texts(kTemplate);
+    setWindowTitle(QString::fromStdString(texts.Caption()));
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    upper_ = new CBitmapGrid(this, kUpper, PaletteSize(7, 2, QSize(20, 30)));
+    lower_ = new CBitmapGrid(this, kLower, PaletteSize(4, 1, QSize(20, 30)));
+    upper_->Setup(kUpperCount, 2, true);
+    lower_->Setup(kLowerCount, 1, true);
+    for (CBitmapGrid* grid : {upper_, lower_}) {
+        grid->SetParam(CBitmapGrid::kModeParam, CBitmapGrid::kToggle);
+        grid->SetParam(CBitmapGrid::kGapX, 4);
+        grid->SetNotify([this](unsigned id, int) { OnPalette(id); });
+    }
+    for (int i = 0; i < kUpperCount; ++i) upper_->SetCell(i, kFirstAccentBitmap + static_cast<unsigned>(i));
+    for (int i = 0; i < kLowerCount; ++i)
+        lower_->SetCell(i, kFirstAccentBitmap + static_cast<unsigned>(kUpperCount + i));
+    column->addWidget(Label(texts, 6020, this, upper_));
+    column->addWidget(upper_);
+    column->addWidget(Label(texts, 6021, this, lower_));
+    column->addWidget(lower_);
+    negation_ = new QCheckBox(texts.QText(kNegation), this);
+    negation_->setObjectName(QString::number(kNegation));
+    negation_->setChecked(negated_);
+    connect(negation_, &QCheckBox::clicked, this, [this] { negated_ = !negated_; });
+    column->addWidget(negation_);
+    AddButtons(this, column);
+    if (accent_ >= 0 && accent_ < kUpperCount) {
+        upper_->Select(accent_, false);
+        upper_->setFocus();
+    } else if (accent_ >= kUpperCount) {
+        lower_->Select(accent_ - kUpperCount, false);
+        lower_->setFocus();
+    } else {
+        upper_->setFocus();
+    }
+}
+
+void CAccentDlg::OnPalette(unsigned id)
+{
+    int cell = -1;
+    if (id == kUpper && upper_->FirstSelected(&cell)) {
+        accent_ = cell;
+        lower_->Select(-1, false);
+    } else if (id == kLower && lower_->FirstSelected(&cell)) {
+        accent_ = kUpperCount + cell;
+        upper_->Select(-1, false);
+    } else {
+        accent_ = -1;  // the chosen cell was clicked off
+    }
+}
+
+// ---- A choice from a palette of bitmaps ------------------------------------------------
+
+CBitmapChoiceDlg::CBitmapChoiceDlg(QWidget* parent, bool edit, int chosen)
+    : QDialog(parent), chosen_(chosen >= 0 && chosen < kCount ? chosen : 0)
+{
+    const DialogTexts texts(kTemplate);
+    setWindowTitle(QString::fromStdString(texts.Caption(edit ? 1 : 0, 30)));
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    grid_ = new CBitmapGrid(this, kPalette, PaletteSize(7, 2, QSize(28, 30)));
+    grid_->Setup(kCount, 2, false);
+    grid_->SetParam(CBitmapGrid::kModeParam, CBitmapGrid::kSingle);
+    for (int i = 0; i < kCount; ++i) grid_->SetCell(i, kFirstDecorationBitmap + static_cast<unsigned>(i));
+    column->addWidget(Label(texts, 6020, this, grid_));
+    column->addWidget(grid_);
+    AddButtons(this, column);
+    grid_->Select(chosen_, false);
+    grid_->setFocus();
+}
+
+void CBitmapChoiceDlg::accept()
+{
+    int cell = 0;
+    if (grid_->FirstSelected(&cell)) chosen_ = cell;
+    QDialog::accept();
+}
