@@ -546,8 +546,8 @@ CHeadFootDimPg::CHeadFootDimPg(QWidget* parent) : QWidget(parent)
         grid->addWidget(labels[i], i + 1, 0);
         grid->addWidget(&edits[i], i + 1, 1);
         grid->addWidget(autoChoice[i], i + 1, 2);
-        edits[i].SetValueChanged([this] { OnValueChanged(); });
-        QObject::connect(&edits[i], &QLineEdit::textEdited, this, [this] { OnValueChanged(); });
+        edits[i].SetValueChanged([this, i] { OnValueChanged(i); });
+        QObject::connect(&edits[i], &QLineEdit::textEdited, this, [this, i] { OnValueChanged(i); });
         QObject::connect(autoChoice[i], &QRadioButton::clicked, this, [this, i] { ChooseAuto(i); });
     }
     column->addLayout(grid);
@@ -580,14 +580,14 @@ static CDimensionParam* HeadFootParam(CPageSetup& page, int index)
     return params[index];
 }
 
-void CHeadFootDimPg::ShowValues()
+void CHeadFootDimPg::ShowValues(int skip)
 {
     const bool wasBusy = busy_;
     busy_ = true;
     for (int i = 0; i < 5; ++i) {
         // The field being typed in keeps its text: reformatting it would
         // move the caret under the user's fingers.
-        if (edits[i].hasFocus() && initialized_) continue;
+        if (i == skip) continue;
         edits[i].SetValueText(Text(*HeadFootParam(*item_, i)));
         edits[i].ShowValue();
     }
@@ -610,7 +610,7 @@ void CHeadFootDimPg::ChooseAuto(int index)
     UpdateAutoFields();
 }
 
-bool CHeadFootDimPg::Recalculate(bool reportErrors)
+bool CHeadFootDimPg::Recalculate(bool reportErrors, int typing)
 {
     {
         const WarningsFor warnings(reportErrors);
@@ -625,18 +625,18 @@ bool CHeadFootDimPg::Recalculate(bool reportErrors)
         }
     }
     if (global_) item_->SetTrimSize(Text(global_->TrimHeight), Text(global_->TrimWidth));
-    ShowValues();
+    ShowValues(typing);
     return true;
 }
 
-void CHeadFootDimPg::OnValueChanged()
+void CHeadFootDimPg::OnValueChanged(int typing)
 {
     if (!initialized_ || busy_) return;
     for (const DimEdit& edit : edits) {
         if (!edit.IsValid()) return;
     }
     busy_ = true;
-    Recalculate(false);
+    Recalculate(false, typing);
     busy_ = false;
 }
 

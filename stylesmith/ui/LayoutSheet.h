@@ -153,8 +153,9 @@ public:
     void OnInitDialog();
     bool IsInitialized() const { return initialized_; }
     bool SaveItem();
-    bool Recalculate(bool reportErrors);
-    void ShowValues();
+    // typing: the field the user is typing in, left as typed (-1: none).
+    bool Recalculate(bool reportErrors, int typing = -1);
+    void ShowValues(int skip = -1);
     void UpdateAutoFields();
     void ChooseAuto(int index);
 
@@ -169,7 +170,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void OnValueChanged();
+    void OnValueChanged(int typing);
     CPageSetup* item_ = nullptr;
     CGlobalParams* global_ = nullptr;
     bool initialized_ = false;
