@@ -12,6 +12,7 @@
 #include "ItemParamsView.h"
 #include "FontDialogs.h"
 #include "LayoutSheet.h"
+#include "PaperTrim.h"
 #include "ParaSheet.h"
 #include "PreviewRunner.h"
 #include "StyleFile.h"
@@ -148,6 +149,11 @@ CStylesmithFrame::CStylesmithFrame(CStylesmithDoc& doc, afx::CRecentFileList* re
         SetCommandHandler(id, [this, id] { OnItemCommand(id); });
     }
     QMenu* base = menuBar()->addMenu("&Base");
+    QAction* paper = CommandAction(kCommandPaperTrim);
+    paper->setText("&Paper Size and Trim Size...");
+    paper->setStatusTip("Edits the paper size and the trim size of the whole style");
+    base->addAction(paper);
+    SetCommandHandler(kCommandPaperTrim, [this] { OnPaperTrim(); });
     QAction* margins = CommandAction(kCommandMargins);
     margins->setText("&Margins...");
     margins->setStatusTip("Edits the margins and type area of the base page layout");
@@ -158,6 +164,25 @@ CStylesmithFrame::CStylesmithFrame(CStylesmithDoc& doc, afx::CRecentFileList* re
     columns->setStatusTip("Edits the columns and the margin column of the base page layout");
     base->addAction(columns);
     SetCommandHandler(kCommandColumns, [this] { OnBaseMargins(1); });
+    const struct {
+        unsigned id;
+        const char* text;
+        const char* prompt;
+        int page;
+    } layoutPages[] = {
+        {kCommandHeadFootContent, "&Head/Foot Content...", "Edits what the running heads and feet print", 2},
+        {kCommandHeadFootDimensions, "Head/Foot &Dimensions...", "Edits the heights of the running heads and feet", 3},
+        {kCommandFootnotes, "&Footnotes...", "Edits the footnotes of the base page layout", 4},
+        {kCommandMarginNotes, "Margin &Notes...", "Edits the margin notes of the base page layout", 5},
+    };
+    for (const auto& entry : layoutPages) {
+        QAction* action = CommandAction(entry.id);
+        action->setText(entry.text);
+        action->setStatusTip(entry.prompt);
+        base->addAction(action);
+        const int page = entry.page;
+        SetCommandHandler(entry.id, [this, page] { OnBaseMargins(page); });
+    }
     QAction* body = CommandAction(kCommandBodyParagraph);
     body->setText("Body Text &Paragraph Format...");
     body->setStatusTip("Edits the paragraph format of the body text");
@@ -318,6 +343,20 @@ bool CStylesmithFrame::OnItemCommand(unsigned id)
     view_->SendMessage(WM_ITEM_LOAD, command->load, ItemParam(itemChooser_->GetCurrentItem()));
     client_->setCurrentIndex(1);
     view_->show();
+    return true;
+}
+
+bool CStylesmithFrame::OnPaperTrim()
+{
+    if (SaveCurrentItem() == 0) return false;
+    HideItemPane();
+    CPaperTrim dialog(this);
+    dialog.m_pGlobals = dynamic_cast<CGlobalParams*>(GetGlobalParameters());
+    if (!dialog.m_pGlobals) {
+        ReportWarning("The style has no global parameters.");
+        return true;
+    }
+    dialog.DoModal();
     return true;
 }
 

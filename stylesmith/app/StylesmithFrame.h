@@ -26,6 +26,11 @@ inline constexpr unsigned kCommandPreviewUserDocument = 32839;
 // Commands of the Base menu.
 inline constexpr unsigned kCommandMargins = 32808;
 inline constexpr unsigned kCommandColumns = 32815;
+inline constexpr unsigned kCommandPaperTrim = 32800;
+inline constexpr unsigned kCommandHeadFootContent = 32809;
+inline constexpr unsigned kCommandHeadFootDimensions = 32816;
+inline constexpr unsigned kCommandFootnotes = 32813;
+inline constexpr unsigned kCommandMarginNotes = 32814;
 inline constexpr unsigned kCommandBodyParagraph = 32810;
 inline constexpr unsigned kCommandBodyFont = 32811;
 inline constexpr unsigned kCommandRecentWarnings = 32849;
@@ -75,6 +80,7 @@ public:
     // The Base menu's sheets: the base page setup's layout and the
     // body-text paragraph format; false when the view refused to be left.
     bool OnBaseMargins(int firstPage = 0);
+    bool OnPaperTrim();
     bool OnBodyTextParagraph();
     bool OnBodyTextFont();
     bool OnFontSchemeEditor();

@@ -7,13 +7,18 @@
 
 #include <QWidget>
 
+#include "ItemControls.h"
 #include "PropertySheet.h"
 #include "ValueEdits.h"
 
+class CCompListParam;
 class CGlobalParams;
+class CInline;
 class CPageSetup;
 class CStyleItem;
 class QCheckBox;
+class QComboBox;
+class QGroupBox;
 class QLabel;
 class QRadioButton;
 
@@ -95,6 +100,132 @@ private:
     QLabel* sepLabel_ = nullptr;
 };
 
+// What is printed at the twelve places of the running heads and feet. A
+// place names an inline element, whose components, font and colour the
+// page edits in place; a place that names no inline element of the style
+// has its own components edited instead (font and colour then disabled).
+class CHeaders : public QWidget {
+public:
+    explicit CHeaders(QWidget* parent = nullptr);
+    void SetItem(CPageSetup* workCopy) { item_ = workCopy; }
+    void OnInitDialog();
+    bool IsInitialized() const { return initialized_; }
+    // Throws LogicError (reported) when the components do not read.
+    bool SaveItem();
+    void SelectElement(const std::string& name);
+    void StoreElement();
+    // A place button (0..11 in the order of PlaceParameter) and a built-in
+    // choice (0..5: Title, Author, Page No., Empty, Pri. Div., Sec. Div.).
+    void OnPlace(int place);
+    void OnBuiltIn(int choice);
+    CCompListParam* PlaceParameter(int place);
+
+    QPushButton* placeButtons[12] = {};
+    QPushButton* builtInButtons[6] = {};
+    CCompEdit components;
+    CFontControl font;
+    QLabel* fontText = nullptr;
+    CColorControl colour;
+    QWidget* swatch = nullptr;
+    QGroupBox* details = nullptr;
+    const std::string& PlaceName() const { return placeName_; }
+    CInline* Element() const { return element_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    CPageSetup* item_ = nullptr;
+    bool initialized_ = false;
+    int place_ = 0;
+    std::string placeName_;
+    std::string elementName_;
+    CInline* element_ = nullptr;
+};
+
+// The five vertical dimensions of the type area; one of them is
+// calculated so that they add up to the type area height.
+class CHeadFootDimPg : public QWidget {
+public:
+    explicit CHeadFootDimPg(QWidget* parent = nullptr);
+    void SetItem(CPageSetup* workCopy) { item_ = workCopy; }
+    void SetGlobalParameters(CGlobalParams* global) { global_ = global; }
+    void OnInitDialog();
+    bool IsInitialized() const { return initialized_; }
+    bool SaveItem();
+    // typing: the field the user is typing in, left as typed (-1: none).
+    bool Recalculate(bool reportErrors, int typing = -1);
+    void ShowValues(int skip = -1);
+    void UpdateAutoFields();
+    void ChooseAuto(int index);
+
+    // In the order of AutoHead: head height, space after head, text
+    // height, foot height, space after foot.
+    DimEdit edits[5];
+    QLabel* labels[5] = {};
+    QRadioButton* autoChoice[5] = {};
+    QLabel* typeHeight = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void OnValueChanged(int typing);
+    CPageSetup* item_ = nullptr;
+    CGlobalParams* global_ = nullptr;
+    bool initialized_ = false;
+    bool busy_ = false;
+    int autoIndex_ = -1;
+};
+
+class CFNotePage : public QWidget {
+public:
+    explicit CFNotePage(QWidget* parent = nullptr);
+    void SetItem(CPageSetup* workCopy) { item_ = workCopy; }
+    void OnInitDialog();
+    bool IsInitialized() const { return initialized_; }
+    // False (after the warning) when a text does not read.
+    bool SaveItem();
+
+    CParControl paragraph;
+    CFontControl font;
+    DimEdit separation;
+    DimEdit markSkip;
+    DimEdit ruleLength;
+    DimEdit ruleWidth;
+    QComboBox* symbol = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    CPageSetup* item_ = nullptr;
+    bool initialized_ = false;
+};
+
+class CMarNotePage : public QWidget {
+public:
+    explicit CMarNotePage(QWidget* parent = nullptr);
+    void SetItem(CPageSetup* workCopy) { item_ = workCopy; }
+    void OnInitDialog();
+    bool IsInitialized() const { return initialized_; }
+    // Throws LogicError (reported) when the spacing does not read.
+    bool SaveItem();
+
+    CParControl paragraph;
+    QLabel* paragraphText = nullptr;
+    CFontControl font;
+    QLabel* fontText = nullptr;
+    DimEdit push;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    CPageSetup* item_ = nullptr;
+    bool initialized_ = false;
+};
+
 class CLayoutSheet : public CPropertySheet {
 public:
     CLayoutSheet(const std::string& caption, CPageSetup* item, CStyleItem* global, QWidget* parent, int firstPage,
@@ -108,6 +239,10 @@ public:
 
     CMarginPage margins;
     CColumnPage columns;
+    CHeaders headers;
+    CHeadFootDimPg headFoot;
+    CFNotePage footnotes;
+    CMarNotePage marginNotes;
 
 private:
     CPageSetup* item_;

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTabWidget>
@@ -56,7 +58,7 @@ protected:
     {
         SheetsApp();
         StyleTest::SetUp();
-        ASSERT_TRUE(Read(TestFile("article.sty")));
+        ASSERT_TRUE(Read(StyleText()));
         original = WriteStyleText(style);
         body = dynamic_cast<CParagraph*>(style.FindItem("BodyText"));
         page = dynamic_cast<CPageSetup*>(style.FindItem("DefaultPageSetup"));
@@ -69,6 +71,7 @@ protected:
         SetSheetHelp(nullptr);
         StyleTest::TearDown();
     }
+    virtual std::string StyleText() { return TestFile("article.sty"); }
     // The lines of the written style that differ from the file read, after
     // the collection of unreachable items that precedes every save.
     std::vector<std::string> ChangedLines()
@@ -206,9 +209,11 @@ TEST_F(SheetsTest, HelpShowsTheTopicOfTheSheet)
     para.HelpButton()->click();
     CLayoutSheet layout("Base Page Layout", page, style.FindItem("GlobalParameters"), nullptr, 0, 0);
     layout.HelpButton()->click();
-    layout.SetActivePage(1);
-    layout.HelpButton()->click();
-    EXPECT_EQ(topics, (std::vector<int>{4, 229, 139}));
+    for (int page = 1; page < 6; ++page) {
+        layout.SetActivePage(page);
+        layout.HelpButton()->click();
+    }
+    EXPECT_EQ(topics, (std::vector<int>{4, 229, 139, 91, 252, 131, 148}));
 }
 
 TEST_F(SheetsTest, TheColumnsPageAloneStoresItsValuesDisabledOrNot)
@@ -235,6 +240,169 @@ TEST_F(SheetsTest, TheColumnsPageAloneStoresItsValuesDisabledOrNot)
     EXPECT_FALSE(page->MarginColumn.Value());
     EXPECT_EQ(Dim(page->TopMargin), "1in");
     EXPECT_EQ(Dim(page->TypeHeight), "9in");
+}
+
+// The head/foot places of the base page: two name an inline element, the
+// odd footer's middle holds its own components.
+class HeadFootTest : public SheetsTest {
+protected:
+    std::string StyleText() override
+    {
+        std::string text = TestFile("article.sty");
+        const auto replace = [&](const std::string& from, const std::string& to) {
+            const std::size_t at = text.find(from);
+            EXPECT_NE(at, std::string::npos) << from;
+            if (at != std::string::npos) text.replace(at, from.size(), to);
+        };
+        replace("\\PageSetup{", "\\InlineElement{\n   \\Name{runningTitle}\n   \\Mode{0}\n   \\Font{BodyTextFont}\n"
+                                "   \\Components{\\title }\n   \\FixedWidth{false}\n   \\Width{0 pt}\n"
+                                "   \\RightJustified{false}\n   \\PrintColor{R:0 G:0 B:0}\n}\n\\PageSetup{");
+        replace("\\EvenHeaderLeft{}", "\\EvenHeaderLeft{\\runningTitle }");
+        replace("\\OddHeaderRight{}", "\\OddHeaderRight{\\runningTitle }");
+        return text;
+    }
+    CInline* Element() { return dynamic_cast<CInline*>(style.FindItem("runningTitle")); }
+    std::string Components(const CCompListParam& p)
+    {
+        std::string t;
+        p.GetText(t);
+        return t;
+    }
+};
+
+TEST_F(HeadFootTest, APlaceNamingAnElementEditsThatElementForEveryPlaceUsingIt)
+{
+    ASSERT_NE(Element(), nullptr);
+    CLayoutSheet sheet("Base Page Layout", page, style.FindItem("GlobalParameters"), nullptr, 2, 0);
+    EXPECT_EQ(Run(sheet, [&] {
+        CHeaders& h = sheet.headers;
+        EXPECT_EQ(h.details->title().toStdString(), "Details for Even Page Left Head");
+        EXPECT_EQ(h.components.text().toStdString(), "title");
+        EXPECT_TRUE(h.font.isEnabled());
+        h.components.setText("title \" - \" PageNum");
+        // The odd head's right place names the same element: it shows the
+        // change.
+        h.placeButtons[5]->click();
+        EXPECT_EQ(h.details->title().toStdString(), "Details for Odd Page Right Head");
+        EXPECT_EQ(h.components.text().toStdString(), "title \" - \" PageNum");
+        // The odd foot's middle names no element: its own components,
+        // without font or colour.
+        h.placeButtons[10]->click();
+        EXPECT_EQ(h.Element(), nullptr);
+        EXPECT_EQ(h.components.text().toStdString(), "PageNum");
+        EXPECT_FALSE(h.font.isEnabled());
+        EXPECT_FALSE(h.colour.isEnabled());
+        h.builtInButtons[3]->click();   // Empty
+        EXPECT_EQ(h.components.text().toStdString(), "");
+    }, true), 1);
+    EXPECT_EQ(Components(Element()->Components), "title \" - \" PageNum ");
+    EXPECT_EQ(Components(page->OddFooterMiddle), "");
+    EXPECT_EQ(Components(page->EvenHeaderLeft), "runningTitle ");
+}
+
+TEST_F(HeadFootTest, CancelKeepsAPlacesOwnComponentsButNotTheSharedElement)
+{
+    CLayoutSheet sheet("Base Page Layout", page, style.FindItem("GlobalParameters"), nullptr, 2, 0);
+    EXPECT_EQ(Run(sheet, [&] {
+        CHeaders& h = sheet.headers;
+        h.builtInButtons[2]->click();   // Page No.
+        h.placeButtons[10]->click();
+        h.builtInButtons[0]->click();   // Title
+        h.placeButtons[0]->click();
+    }, false), 2);
+    // The element is changed in place, as every item using it sees it; the
+    // place's own list belonged to the work copy.
+    EXPECT_EQ(Components(Element()->Components), "PageNum ");
+    EXPECT_EQ(Components(page->OddFooterMiddle), "PageNum ");
+}
+
+TEST_F(HeadFootTest, AComponentTextThatDoesNotReadKeepsThePageOnItsPlace)
+{
+    CLayoutSheet sheet("Base Page Layout", page, style.FindItem("GlobalParameters"), nullptr, 2, 0);
+    Run(sheet, [&] {
+        CHeaders& h = sheet.headers;
+        h.components.setText("\"unclosed");
+        h.placeButtons[10]->click();
+        EXPECT_EQ(h.details->title().toStdString(), "Details for Even Page Left Head");
+        EXPECT_FALSE(warnings.empty());
+    }, false);
+}
+
+TEST_F(SheetsTest, HeadFootDimensionsRecalculateTheAutomaticOneWhileTyping)
+{
+    CLayoutSheet sheet("Base Page Layout", page, style.FindItem("GlobalParameters"), nullptr, 3, 0);
+    EXPECT_EQ(Run(sheet, [&] {
+        CHeadFootDimPg& d = sheet.headFoot;
+        EXPECT_EQ(d.typeHeight->text().toStdString(), "9in");
+        // Text height (index 2) is the automatic one.
+        EXPECT_FALSE(d.edits[2].isEnabled());
+        EXPECT_TRUE(d.autoChoice[2]->isChecked());
+        // 9in (650.43pt) less 24pt and 18pt.
+        Retype(d.edits[0], "24pt");
+        EXPECT_EQ(d.edits[2].text().toStdString(), "8.41885in");
+        EXPECT_EQ(d.edits[0].text().toStdString(), "24pt");
+        // An invalid field suspends the recalculation.
+        Retype(d.edits[1], "x");
+        Retype(d.edits[3], "36pt");
+        EXPECT_EQ(d.edits[2].text().toStdString(), "8.41885in");
+        Retype(d.edits[1], "6pt");
+        EXPECT_EQ(d.edits[2].text().toStdString(), "8.08676in");
+        // Another automatic choice moves the disabled field.
+        d.autoChoice[4]->click();
+        EXPECT_TRUE(d.edits[2].isEnabled());
+        EXPECT_FALSE(d.edits[4].isEnabled());
+        EXPECT_EQ(d.typeHeight->text().toStdString(), "9in");
+    }, true), 1);
+    EXPECT_EQ(Dim(page->HeadHeight), "24pt");
+    EXPECT_EQ(Dim(page->FootSkip), "36pt");
+    EXPECT_EQ(page->AutoHead.Int(), 4);
+    EXPECT_EQ(Dim(page->TypeHeight), "9in");
+}
+
+TEST_F(SheetsTest, FootnotesPageStoresOnlyItsOwnSettings)
+{
+    CLayoutSheet sheet("Base Page Layout", page, style.FindItem("GlobalParameters"), nullptr, 4, 0);
+    EXPECT_EQ(Run(sheet, [&] {
+        CFNotePage& f = sheet.footnotes;
+        EXPECT_EQ(sheet.GetActiveIndex(), 4);
+        EXPECT_EQ(f.symbol->currentText().toStdString(), "arabic");
+        Retype(f.separation, "6pt");
+        Retype(f.ruleLength, "2in");
+        Retype(f.ruleWidth, "0.4pt");
+        f.symbol->setEditText("roman");
+    }, true), 1);
+    EXPECT_FALSE(sheet.margins.IsInitialized());
+    EXPECT_FALSE(sheet.headers.IsInitialized());
+    EXPECT_FALSE(sheet.headFoot.IsInitialized());
+    EXPECT_EQ(Dim(page->FootnoteSeparation), "6pt");
+    EXPECT_EQ(Dim(page->FootnoteRuleLength), "2in");
+    EXPECT_EQ(Dim(page->FootnoteRuleWidth), "0.4pt");
+    EXPECT_EQ(page->FootnoteSymbol.Value(), "roman");
+    EXPECT_EQ(page->FootnotePar.ItemName()[0], '@');
+    EXPECT_EQ(page->FootnoteBodyFont.ItemName()[0], '@');
+    EXPECT_EQ(Dim(page->TopMargin), "1in");
+    EXPECT_EQ(Dim(page->HeadHeight), "12pt");
+}
+
+TEST_F(SheetsTest, AnEmptyFootnoteSymbolIsStoredAsNoname)
+{
+    CLayoutSheet sheet("Base Page Layout", page, style.FindItem("GlobalParameters"), nullptr, 4, 0);
+    Run(sheet, [&] { sheet.footnotes.symbol->setEditText(""); }, true);
+    EXPECT_EQ(page->FootnoteSymbol.Value(), "NONAME");
+    EXPECT_EQ(warnings, std::vector<std::string>{"Found an invalid name.  Assuming 'NONAME'."});
+}
+
+TEST_F(SheetsTest, MarginNotesPageStoresTheSpacingAndShowsTheFormats)
+{
+    CLayoutSheet sheet("Base Page Layout", page, style.FindItem("GlobalParameters"), nullptr, 5, 0);
+    EXPECT_EQ(Run(sheet, [&] {
+        CMarNotePage& m = sheet.marginNotes;
+        EXPECT_FALSE(m.paragraphText->text().isEmpty());
+        EXPECT_FALSE(m.fontText->text().isEmpty());
+        Retype(m.push, "5pt");
+    }, true), 1);
+    EXPECT_EQ(Dim(page->MarginParPush), "5pt");
+    EXPECT_EQ(page->MarginParPar.ItemName()[0], '@');
 }
 
 }  // namespace
