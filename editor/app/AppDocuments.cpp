@@ -28,6 +28,7 @@
 #include "Automation.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteSubDoc.h"
+#include "DlgView.h"
 #include "LumenwriteView.h"
 #include "MainFrame.h"
 #include "RecentFileList.h"
@@ -285,7 +286,9 @@ void LumenwriteApp::DocumentClosing(LumenwriteDoc* document) {
     if (automation_) automation_->DocumentClosing(document);
     if (activeDocument_ == document) SetRequestTargets(nullptr, nullptr);
     if (document) NoteDocumentClosing(*document);
-    // The documents of dialogs working on its file go before it.
+    // Its dialogs close first, then the documents of dialogs working on
+    // its file.
+    CDlgView::DocumentClosing(document);
     if (templates_[1]) {
         std::vector<LumenwriteDoc*> bound;
         for (const auto& sub : templates_[1]->Documents())

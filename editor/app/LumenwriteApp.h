@@ -328,6 +328,8 @@ public:
     JumpHistory* LinkHistory() const { return linkHistory_.get(); }
     ResIdTable* NameTable(unsigned id) const;
     AutoSubstitutions* Substitutions() const { return autoSubstitutions_.get(); }
+    // The program's copy of the substitution switch (true: off).
+    void SetSubstitutionOff(bool off) { editingOptions_[12] = off ? 1 : 0; }
     FontTables* Fonts() const { return fontTables_.get(); }
     GraphicsService* Graphics() const { return graphics_.get(); }
     // The palette the program's pictures are realised with; made at
