@@ -305,6 +305,7 @@ public:
     bool AskSaveAsPath(LumenwriteDoc& document, const TextString& proposed, FileTypeList& types, int& typeIndex,
                        TextString& chosen, bool& readOnly) override;
     LumenwriteView* ActiveView() override;
+    void EditViewActivated(LumenwriteView* view) override;
     void SetFrameViewState(bool readOnly, int maximumZoom, int minimumZoom) override;
     bool SetPaintIdle(bool idle) override;
     bool PaintInProgress() override;

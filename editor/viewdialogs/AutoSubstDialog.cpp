@@ -60,22 +60,33 @@ CAutoSubstDlg::CAutoSubstDlg(LumenwriteView* ownerView, AutoSubstitutions& dicti
 {
 }
 
-std::string CAutoSubstDlg::ParagraphsOf(const std::string& replacement)
+std::string CAutoSubstDlg::ParagraphsOf(const std::string& header, const std::string& replacement)
 {
-    return ParagraphGroupOpening() + replacement + "}";
+    return ParagraphGroupOpening() + header + replacement + "}";
 }
 
-std::string CAutoSubstDlg::ReplacementOf(const std::string& paragraphs)
+std::string CAutoSubstDlg::ReplacementOf(const std::string& paragraphs, std::string* header)
 {
-    // The paragraph groups' contents, one after the other.
+    // Each paragraph group: its header (three digits giving the header's
+    // length, digits included, then the rest of it), then its content.
     const std::string opening = ParagraphGroupOpening();
     std::string text;
     std::size_t at = 0;
+    bool first = true;
     while ((at = paragraphs.find(opening, at)) != std::string::npos) {
         std::size_t i = at + opening.size();
+        std::size_t digits = 0;
+        while (digits < 3 && i + digits < paragraphs.size() && std::isdigit(static_cast<unsigned char>(paragraphs[i + digits])))
+            ++digits;
+        std::size_t start = i;
+        if (digits == 3) {
+            const std::size_t length = static_cast<std::size_t>(std::stoi(paragraphs.substr(i, 3)));
+            start = std::min(paragraphs.size(), i + std::max<std::size_t>(length, 3));
+        }
+        if (first && header) *header = paragraphs.substr(i, start - i);
+        first = false;
         int depth = 1;
-        const std::size_t start = i;
-        for (; i < paragraphs.size() && depth > 0; ++i) {
+        for (i = start; i < paragraphs.size() && depth > 0; ++i) {
             if (paragraphs[i] == '\\' && i + 1 < paragraphs.size()) {
                 ++i;
                 continue;
@@ -94,7 +105,7 @@ std::string CAutoSubstDlg::ViewText()
 {
     ByteBuffer content;
     if (!ReadEmbeddedContent(0, content)) return std::string();
-    std::string text = ReplacementOf(std::string(content.GetData() ? content.GetData() : "", content.GetLength()));
+    std::string text = ReplacementOf(std::string(content.GetData() ? content.GetData() : "", content.GetLength()), nullptr);
     // A closing "$" after a space is taken without the space.
     if (text.size() >= 2 && text.compare(text.size() - 2, 2, " $") == 0) text.erase(text.size() - 2, 1);
     return text;
@@ -105,9 +116,11 @@ void CAutoSubstDlg::BuildControls()
     const DialogTexts texts(kTemplate);
     setWindowTitle(QString::fromStdString(texts.Caption()));
     auto* grid = new QGridLayout(this);
-    grid->addWidget(Label(texts, kListLabel, this), 0, 0);
+    auto* listLabel = Label(texts, kListLabel, this);
+    grid->addWidget(listLabel, 0, 0);
     list_ = new QListWidget(this);
     list_->setObjectName(QString::number(kList));
+    listLabel->setBuddy(list_);
     grid->addWidget(list_, 1, 0, 5, 1);
 
     auto* nameLabel = Label(texts, kNameLabel, this);
@@ -116,8 +129,8 @@ void CAutoSubstDlg::BuildControls()
     name_->setObjectName(QString::number(kName));
     nameLabel->setBuddy(name_);
     grid->addWidget(name_, 1, 1);
-    auto* viewLabel = Label(texts, kViewLabel, this);
-    grid->addWidget(viewLabel, 2, 1);
+    viewLabel_ = Label(texts, kViewLabel, this);
+    grid->addWidget(viewLabel_, 2, 1);
     // The editing view takes this placeholder's place.
     placeholder_ = new QWidget(this);
     placeholder_->setObjectName(QString::number(kFirstViewControl));
@@ -166,6 +179,13 @@ QWidget* CAutoSubstDlg::ViewPlaceholder(unsigned index) { return index == 0 ? pl
 bool CAutoSubstDlg::OnInitDialog()
 {
     if (!CDlgView::OnInitDialog()) return false;
+    // Its label's key goes to the view.
+    viewLabel_->setBuddy(GetEmbeddedView(0));
+    // The paragraph the view's document starts with: stored mathematics is
+    // put into one like it.
+    ByteBuffer empty;
+    if (ReadEmbeddedContent(0, empty))
+        ReplacementOf(std::string(empty.GetData() ? empty.GetData() : "", empty.GetLength()), &header_);
     ByteBuffer names;
     dictionary_.ListNames(names);
     std::vector<std::string> sorted;
@@ -198,7 +218,7 @@ void CAutoSubstDlg::ShowEntry(int index)
     const std::string name = ItemText(list_->item(index));
     const char* replacement = dictionary_.Find(name.c_str(), static_cast<std::uint32_t>(name.size()));
     if (replacement) {
-        const std::string paragraphs = ParagraphsOf(replacement);
+        const std::string paragraphs = ParagraphsOf(header_, replacement);
         SetEmbeddedContent(0, paragraphs.data(), static_cast<std::uint32_t>(paragraphs.size()));
     } else {
         ClearEmbeddedView(0);

@@ -12,6 +12,7 @@
 class AutoSubstitutions;
 class IniDbase;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -44,10 +45,11 @@ public:
     // The view's content as the dictionary keeps it ("$...$"), empty when
     // the view is empty.
     std::string ViewText();
-    // The dictionary's form of a replacement in the view's paragraphs and
-    // back.
-    static std::string ParagraphsOf(const std::string& replacement);
-    static std::string ReplacementOf(const std::string& paragraphs);
+    // A replacement as a paragraph of the view's document (with the
+    // header of its first paragraph), and the content of the view's
+    // paragraphs (the first one's header in header when asked).
+    static std::string ParagraphsOf(const std::string& header, const std::string& replacement);
+    static std::string ReplacementOf(const std::string& paragraphs, std::string* header);
 
     void OnAdd();
     void OnRemove();
@@ -74,9 +76,11 @@ private:
     bool switchChanged_ = false;
     bool fillingFromList_ = false;
     bool refreshing_ = false;
+    std::string header_;
     QListWidget* list_ = nullptr;
     QLineEdit* name_ = nullptr;
     QWidget* placeholder_ = nullptr;
+    QLabel* viewLabel_ = nullptr;
     QPushButton* add_ = nullptr;
     QPushButton* remove_ = nullptr;
     QPushButton* ok_ = nullptr;

@@ -175,6 +175,8 @@ bool CDlgView::SetEmbeddedContent(unsigned index, const char* text, std::uint32_
     old->setObjectName(QString());
     if (oldDocument) oldDocument->OnCloseDocument();
     old->deleteLater();
+    // The old view may be the target of the typing: the new one takes over.
+    if (DocumentHost* host = GetDocumentHost()) host->EditViewActivated(slot.view);
     if (hadFocus) slot.view->setFocus();
     OnEmbeddedChange(index);
     return true;
@@ -311,7 +313,10 @@ bool CDlgView::RunInFrame(bool show, bool titleGiven)
         frame->show();
         frame->raise();
         frame->activateWindow();
-        if (QWidget* view = ActiveView()) view->setFocus();
+        if (auto* view = dynamic_cast<LumenwriteView*>(ActiveView())) {
+            view->setFocus();
+            if (DocumentHost* host = GetDocumentHost()) host->EditViewActivated(view);
+        }
     }
     return true;
 }
@@ -341,6 +346,8 @@ void CDlgView::CloseDialogFrame(bool destroy)
 {
     if (closing_) return;
     if (frame_) frame_->EndHosting();
+    // Typing goes back to the owner view (or the active document window).
+    if (DocumentHost* host = GetDocumentHost()) host->EditViewActivated(Owner());
     frameblock::EnableOwnerFrame(ownerFrame_, true);
     if (owner_) {
         owner_->setFocus();
@@ -396,6 +403,8 @@ bool CDlgView::eventFilter(QObject* watched, QEvent* event)
     for (int i = 0; i < slotCount_; ++i)
         if (slots_[i] && slots_[i]->view == watched) index = i;
     if (index < 0) return CLWZCustomDlg::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn)
+        if (DocumentHost* host = GetDocumentHost()) host->EditViewActivated(slots_[index]->view);
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const std::uint16_t keys = keys_[index];

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 
+#include "AutoSubstDialog.h"
 #include "DlgView.h"
+#include "DocumentFileObject.h"
 
 namespace {
 
@@ -57,6 +59,32 @@ TEST(DlgView, AnOwnedContentGoesWithItsSlot)
         EXPECT_TRUE(dialog.DefineEmbeddedView(1, 0x3FF, &kept, false));
     }
     EXPECT_EQ(std::string(kept.GetData(), kept.GetLength()), "kept");
+}
+
+TEST(AutoSubstDialog, ParagraphFormOfAReplacementBothWays)
+{
+    const std::string opening = ParagraphGroupOpening();
+    // The length (three digits) counts the whole header.
+    const std::string header = "041<p type=\"texpara\" tag=\"Display Math\" >";
+    ASSERT_EQ(header.size(), 41u);
+    struct Case {
+        std::string paragraphs;
+        std::string text;
+    } cases[] = {
+        {opening + header + "}", ""},
+        {opening + header + "$x^{2}$}", "$x^{2}$"},
+        // Braces and escaped braces inside, and trailing white space.
+        {opening + header + "$\\frac{a}{b}\\}$ \n}", "$\\frac{a}{b}\\}$"},
+        // Two paragraphs run together.
+        {opening + header + "$a$}" + opening + header + "$b$}", "$a$$b$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paragraphs);
+        std::string found;
+        EXPECT_EQ(CAutoSubstDlg::ReplacementOf(c.paragraphs, &found), c.text);
+        EXPECT_EQ(found, header);
+    }
+    EXPECT_EQ(CAutoSubstDlg::ReplacementOf(CAutoSubstDlg::ParagraphsOf(header, "$y$"), nullptr), "$y$");
 }
 
 }  // namespace

@@ -850,7 +850,7 @@ def scenario_substitution(desktop):
     closes it. The stored entry is in the program's settings afterwards."""
     path = write_document("subst.tex", "Words of the document.\n")
     frame = open_document(desktop, path)
-    dialog = open_dialog(desktop, "alt+t", "s", "the substitution dialog")
+    dialog = open_dialog(desktop, "alt+t", "a", "the substitution dialog")
     box = keep_window(desktop, dialog, "substitution")
     check(box[2] >= 300 and box[3] >= 200, "the substitution dialog shows its controls (%dx%d)" % box[2:])
     # The view has the focus: mathematics, then the name in its field.
@@ -859,8 +859,8 @@ def scenario_substitution(desktop):
     time.sleep(0.5)
     x, y, width, height = box
     shot = desktop.screenshot()
-    # The name field: right of the list, on the second line of the dialog.
-    desktop.run(["xdotool", "mousemove", "--window", str(dialog), str(width * 2 // 3), "52", "click", "1"])
+    # The name field by its label's key.
+    desktop.key("alt+a")
     desktop.type("xsq")
     time.sleep(0.5)
     keep_window(desktop, dialog, "substitution-filled")
@@ -873,11 +873,12 @@ def scenario_substitution(desktop):
     time.sleep(0.7)
     check(dialog in desktop.windows(), "the dialog stays open after a click into the document")
     check(not changed_beyond_caret(before, desktop.frame_shot()), "the click into the document is refused")
-    # Return in the view presses OK, which only a storable entry enables.
-    desktop.run(["xdotool", "mousemove", "--window", str(dialog), str(width * 3 // 4), str(height // 2), "click", "1"])
+    # Back in the view (a click), Return presses OK, which only a storable
+    # entry enables.
+    desktop.run(["xdotool", "mousemove", "--window", str(dialog), str(width * 3 // 4), str(height * 2 // 5), "click", "1"])
     desktop.key("Return")
     closes(desktop, dialog, "the substitution dialog")
-    dialog = open_dialog(desktop, "alt+t", "s", "the substitution dialog")
+    dialog = open_dialog(desktop, "alt+t", "a", "the substitution dialog")
     keep_window(desktop, dialog, "substitution-reopened")
     desktop.key("Escape")
     closes(desktop, dialog, "the substitution dialog")
