@@ -28,6 +28,7 @@
 #include "Automation.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteSubDoc.h"
+#include "DlgView.h"
 #include "LumenwriteView.h"
 #include "MainFrame.h"
 #include "RecentFileList.h"
@@ -265,6 +266,14 @@ LumenwriteView* LumenwriteApp::ActiveView() {
     return frame ? dynamic_cast<LumenwriteView*>(frame->widget()) : nullptr;
 }
 
+void LumenwriteApp::EditViewActivated(LumenwriteView* view) {
+    // Only the targets of requests change: the menus stay those of the
+    // active document window.
+    if (!view) view = ActiveView();
+    activeView_ = view;
+    activeDocument_ = view ? &view->GetDocument() : ActiveDocument();
+}
+
 void LumenwriteApp::SetFrameViewState(bool readOnly, int maximumZoom, int minimumZoom) {
     if (frame_) frame_->SetViewState(readOnly, maximumZoom, minimumZoom);
 }
@@ -282,6 +291,9 @@ FileTypeList* LumenwriteApp::PictureTypes() { return graphics_ ? graphics_->Impo
 bool LumenwriteApp::ComputationAvailable() { return CanCompute(); }
 
 void LumenwriteApp::DocumentClosing(LumenwriteDoc* document) {
+    // Its dialogs close first (they hand the typing back to its view, which
+    // stops being a target just below).
+    CDlgView::DocumentClosing(document);
     if (automation_) automation_->DocumentClosing(document);
     if (activeDocument_ == document) SetRequestTargets(nullptr, nullptr);
     if (document) NoteDocumentClosing(*document);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AboutDialog.h"
+#include "AutoSubstDialog.h"
 #include "AlertSink.h"
 #include "DocInfoDialog.h"
 #include "AppAlerts.h"
@@ -96,6 +97,19 @@ void ConnectDocumentCommands(LumenwriteApp& app) {
             return request.command == kCommandProperties ? RunDocumentInfo(app, document, request) : 0;
         },
         {kCommandProperties});
+    // The dialogs that hold editing views: their documents are made on the
+    // owner's file, and they open from the view's commands.
+    CDlgView::SetDocumentFactory([&app](LumenwriteDoc& owner, std::int32_t kind, const ByteBuffer* content) {
+        return app.CreateSubDocument(&owner, kind, content ? content->GetData() : nullptr,
+                                     content ? content->GetLength() : 0);
+    });
+    SetViewDialogOpener([&app](LumenwriteView& view, unsigned command) {
+        ViewDialogServices services;
+        services.substitutions = app.Substitutions();
+        services.settings = app.Settings();
+        services.setSubstitutionSwitch = [&app](bool off) { app.SetSubstitutionOff(off); };
+        return OpenViewDialog(view, command, services);
+    });
     app.MainFrame()->SetCommandHandler(kCommandAbout, [&app] {
         CAppAboutDlg about(app.MainFrame(), CAppAboutDlg::kTemplate, app.GetProgramVersionText());
         RunViewModal(about);
@@ -122,6 +136,8 @@ void DisconnectDocumentCommands() {
     LumenwriteDoc::SetMailSender(nullptr);
     LumenwriteDoc::SetDialogRunner(nullptr);
     CLWZPropertySheet::SetSettings(nullptr);
+    SetViewDialogOpener(nullptr);
+    CDlgView::SetDocumentFactory(nullptr);
 }
 
 int LumenwriteApp::FindRelatedOpenDocument(const std::string& path, std::string& documentPath,

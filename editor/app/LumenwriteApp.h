@@ -305,6 +305,7 @@ public:
     bool AskSaveAsPath(LumenwriteDoc& document, const TextString& proposed, FileTypeList& types, int& typeIndex,
                        TextString& chosen, bool& readOnly) override;
     LumenwriteView* ActiveView() override;
+    void EditViewActivated(LumenwriteView* view) override;
     void SetFrameViewState(bool readOnly, int maximumZoom, int minimumZoom) override;
     bool SetPaintIdle(bool idle) override;
     bool PaintInProgress() override;
@@ -328,6 +329,8 @@ public:
     JumpHistory* LinkHistory() const { return linkHistory_.get(); }
     ResIdTable* NameTable(unsigned id) const;
     AutoSubstitutions* Substitutions() const { return autoSubstitutions_.get(); }
+    // The program's copy of the substitution switch (true: off).
+    void SetSubstitutionOff(bool off) { editingOptions_[12] = off ? 1 : 0; }
     FontTables* Fonts() const { return fontTables_.get(); }
     GraphicsService* Graphics() const { return graphics_.get(); }
     // The palette the program's pictures are realised with; made at

@@ -63,6 +63,10 @@ public:
     virtual void FollowLink(LumenwriteView* from, const TextString& link, int mode) = 0;
     // The active editing view (null when none).
     virtual LumenwriteView* ActiveView() = 0;
+    // A view outside the document windows (in a dialog) took the keyboard
+    // focus: the typing and the requests go to it until another view takes
+    // it; null hands them back to the active document window's view.
+    virtual void EditViewActivated(LumenwriteView* view) { (void)view; }
     // An activated view's state for the main frame: its document is
     // read-only, and the bounds of its zoom (percent).
     virtual void SetFrameViewState(bool readOnly, int maximumZoom, int minimumZoom) {

@@ -268,6 +268,7 @@ CommandState LumenwriteView::CommandStateOf(unsigned id) {
         state.enabled = guarded;
         if (id == 0x1995) state.enabled = !readOnly && (document_.GetKind() & 0x40) == 0;
         if (id == 0x1996) state.enabled = guarded && ComputationAvailable();
+        if (id == kAutoSubstitution) state.enabled = guarded && HasViewDialogOpener();
     } else if (InRange(id, 0x1A73, 0x1B26)) {
         state.enabled = guarded && ComputationAvailable();
     } else if (id == kInsertFile) {
@@ -533,6 +534,7 @@ bool LumenwriteView::OnViewCommand(unsigned id) {
         case kFirstContextItem:
         case kFirstContextItem + 1: InsertLinesDialog(id == kFirstContextItem); return true;
         case kApplyTag: ApplyTagDialog(); return true;
+        case kAutoSubstitution: OpenViewDialogFor(*this, id); return true;
         case kFunctionName:
         case kTexButton:
         case kButtonKind:

@@ -46,6 +46,8 @@ constexpr unsigned kNavigateForward = 0x19AD;
 constexpr unsigned kGoToMarker = 0x19AE;
 constexpr unsigned kGoToNumber = 0x19AF;
 constexpr unsigned kApplyTag = 0x19B5;
+// The automatic substitution dialog.
+constexpr unsigned kAutoSubstitution = 0x19BF;
 constexpr unsigned kWholeObject = 0x19B6;
 constexpr unsigned kSpellCheck = 0x19B7;
 constexpr unsigned kFirstUserTool = 0x19C2;

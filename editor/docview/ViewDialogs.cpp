@@ -34,6 +34,19 @@ void RunViewFrameDialog(QDialog* dialog) {
     dialog->show();
 }
 
+namespace {
+ViewDialogOpener& Opener() {
+    static ViewDialogOpener opener;
+    return opener;
+}
+}  // namespace
+
+void SetViewDialogOpener(ViewDialogOpener opener) { Opener() = std::move(opener); }
+
+bool HasViewDialogOpener() { return static_cast<bool>(Opener()); }
+
+bool OpenViewDialogFor(LumenwriteView& view, unsigned command) { return Opener() && Opener()(view, command); }
+
 void SetViewDialogHooks(ViewFileDialogHook files, ViewFormHook forms) {
     gFiles = std::move(files);
     gForms = std::move(forms);

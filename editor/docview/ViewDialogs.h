@@ -55,6 +55,15 @@ int RunViewModal(QDialog& dialog);
 // user (it is not shown) and it is deleted after.
 void RunViewFrameDialog(QDialog* dialog);
 
+// The dialogs that hold editing views of their own are made above this
+// library: the application installs the opener, which answers whether it
+// opened a dialog for the command. Without one the commands are disabled.
+class LumenwriteView;
+using ViewDialogOpener = std::function<bool(LumenwriteView& view, unsigned command)>;
+void SetViewDialogOpener(ViewDialogOpener opener);
+bool HasViewDialogOpener();
+bool OpenViewDialogFor(LumenwriteView& view, unsigned command);
+
 // Answers the print dialog: the hook leaves the printer as the user would
 // (a printer chosen, or the PDF output format with a file name); false
 // cancels. Null shows the dialog.

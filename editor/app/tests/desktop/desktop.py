@@ -905,6 +905,58 @@ def scenario_small_dialogs(desktop):
     closes(desktop, sheet, "the document properties")
 
 
+def scenario_substitution(desktop):
+    """The automatic substitution dialog from Tools: its editing view takes
+    mathematics typed with the keyboard, the document's window refuses a
+    click while it is open, Return stores the entry (OK is enabled only for
+    a storable one) and closes it; reopened, it lists the name and Escape
+    closes it. The stored entry is in the program's settings afterwards."""
+    path = write_document("subst.tex", "Words of the document.\n")
+    frame = open_document(desktop, path)
+    dialog = open_dialog(desktop, "alt+t", "a", "the substitution dialog")
+    box = keep_window(desktop, dialog, "substitution")
+    check(box[2] >= 300 and box[3] >= 200, "the substitution dialog shows its controls (%dx%d)" % box[2:])
+    # The view has the focus: mathematics, then the name in its field.
+    desktop.key("ctrl+m")
+    desktop.type("x^2")
+    time.sleep(0.5)
+    x, y, width, height = box
+    shot = desktop.screenshot()
+    # The name field by its label's key.
+    desktop.key("alt+a")
+    desktop.type("xsq")
+    time.sleep(0.5)
+    keep_window(desktop, dialog, "substitution-filled")
+    check(changed_beyond_caret(desktop.cut(shot, (x, y, x + width, y + height)),
+                               desktop.cut(desktop.screenshot(), (x, y, x + width, y + height))),
+          "the typed mathematics and name show in the dialog")
+    # A click into the document is refused: its page stays as it was.
+    before = desktop.frame_shot()
+    desktop.click(300, 300)
+    time.sleep(0.7)
+    check(dialog in desktop.windows(), "the dialog stays open after a click into the document")
+    check(not changed_beyond_caret(before, desktop.frame_shot()), "the click into the document is refused")
+    # Back in the view (a click), Return presses OK, which only a storable
+    # entry enables.
+    desktop.run(["xdotool", "mousemove", "--window", str(dialog), str(width * 3 // 4), str(height * 2 // 5), "click", "1"])
+    desktop.key("Return")
+    closes(desktop, dialog, "the substitution dialog")
+    dialog = open_dialog(desktop, "alt+t", "a", "the substitution dialog")
+    keep_window(desktop, dialog, "substitution-reopened")
+    desktop.key("Escape")
+    closes(desktop, dialog, "the substitution dialog")
+    check(desktop.program.poll() is None, "the program is running")
+    desktop.close()
+    stored = False
+    for folder, _, names in os.walk(os.path.join(WORK, "cfg")):
+        for name in names:
+            with open(os.path.join(folder, name), "rb") as handle:
+                if b"xsq" in handle.read():
+                    stored = True
+    check(stored, "the entry is stored in the settings")
+    del frame
+
+
 SCENARIOS = {
     "open": scenario_open,
     "typing": scenario_typing,
@@ -917,6 +969,7 @@ SCENARIOS = {
     "empty": scenario_empty,
     "dialogs": scenario_dialogs,
     "small_dialogs": scenario_small_dialogs,
+    "substitution": scenario_substitution,
 }
 
 

@@ -1,0 +1,473 @@
+#include "DlgView.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "AppAlerts.h"
+#include "DialogHelpers.h"
+#include "DocumentHost.h"
+#include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
+#include "settings/IniDbase.h"
+#include "settings/RegistryStore.h"
+
+namespace {
+
+CDlgView::DocumentFactory& Factory()
+{
+    static CDlgView::DocumentFactory factory;
+    return factory;
+}
+
+std::vector<CDlgView*>& Alive()
+{
+    static std::vector<CDlgView*> dialogs;
+    return dialogs;
+}
+
+// The frame position keys of a settings section.
+constexpr int kKeyLeft = 686, kKeyTop = 687;
+// Style bits of the placeholders: the view keeps the scroll bars and the
+// tab stop of its placeholder and is always a visible bordered child.
+constexpr std::uint32_t kViewStyleAnd = 0x00310000;
+constexpr std::uint32_t kViewStyleOr = 0x50800000;
+
+// The largest size a window can take (the whole virtual desktop).
+QSize MaximumTrackSize()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->virtualGeometry().size() : QSize(1024, 768);
+    return QSize(std::max(1, size.width()), std::max(1, size.height()));
+}
+
+}  // namespace
+
+EmbeddedViewSlot::~EmbeddedViewSlot()
+{
+    if (ownsContent) delete content;
+}
+
+void CDlgView::SetDocumentFactory(DocumentFactory factory) { Factory() = std::move(factory); }
+
+std::vector<CDlgView*> CDlgView::Dialogs() { return Alive(); }
+
+void CDlgView::DocumentClosing(LumenwriteDoc* document)
+{
+    if (!document) return;
+    const std::vector<CDlgView*> dialogs = Alive();
+    for (CDlgView* dialog : dialogs) {
+        if (dialog->closing_ || std::find(Alive().begin(), Alive().end(), dialog) == Alive().end()) continue;
+        bool involved = dialog->ownerDocument_ == document;
+        for (int i = 0; i < dialog->slotCount_ && !involved; ++i)
+            involved = dialog->slots_[i] && dialog->slots_[i]->document == document;
+        if (involved) dialog->CloseDialogFrame(true);
+    }
+}
+
+CDlgView::CDlgView(unsigned templateId, LumenwriteView* ownerView, int slotCount)
+    : CLWZCustomDlg(templateId, nullptr),
+      owner_(ownerView),
+      ownerView_(ownerView),
+      ownerDocument_(ownerView ? &ownerView->GetDocument() : nullptr),
+      slotCount_(std::clamp(slotCount, 0, kMaxSlots))
+{
+    // The placeholders become windows of the editing view's class.
+    SetAttributeObject(DialogPainter::kViewClass, "LumenwriteView", 0);
+    SetAttribute(DialogPainter::kViewStyleAnd, kViewStyleAnd, 0);
+    SetAttribute(DialogPainter::kViewStyleOr, kViewStyleOr, 0);
+    Alive().push_back(this);
+    // A view closed without its document takes its dialogs with it.
+    if (ownerView) QObject::connect(ownerView, &QObject::destroyed, this, [this] { CloseDialogFrame(true); });
+}
+
+CDlgView::~CDlgView()
+{
+    auto& alive = Alive();
+    alive.erase(std::remove(alive.begin(), alive.end(), this), alive.end());
+    closing_ = true;
+    ReleaseSlots();
+    if (frame_ && frame_->IsHosting()) frame_->EndHosting();
+    if (frame_) frame_->SetDialog(nullptr);
+    owner_ = nullptr;
+    ownerView_ = nullptr;
+    for (auto& slot : slots_) slot.reset();
+    slotCount_ = 0;
+}
+
+bool CDlgView::DefineEmbeddedView(unsigned index, std::int32_t kind, ByteBuffer* content, bool ownsContent)
+{
+    index &= 0xFFFF;
+    if (index >= static_cast<unsigned>(slotCount_)) return false;
+    slots_[index] = std::make_unique<EmbeddedViewSlot>(kind, content, ownsContent);
+    return true;
+}
+
+LumenwriteView* CDlgView::GetEmbeddedView(unsigned index) const
+{
+    index &= 0xFFFF;
+    if (index >= kMaxSlots || !slots_[index]) return nullptr;
+    return slots_[index]->view;
+}
+
+LumenwriteView* CDlgView::Owner() const { return owner_ ? ownerView_ : nullptr; }
+
+QWidget* CDlgView::OwnerView() const { return owner_.data(); }
+
+QWidget* CDlgView::ActiveView() const
+{
+    LumenwriteView* first = nullptr;
+    for (int i = 0; i < slotCount_; ++i) {
+        LumenwriteView* view = GetEmbeddedView(static_cast<unsigned>(i));
+        if (!view) continue;
+        if (view->hasFocus()) return view;
+        if (!first) first = view;
+    }
+    return first;
+}
+
+bool CDlgView::IsEmbeddedViewModified(unsigned index) const
+{
+    LumenwriteView* view = GetEmbeddedView(index);
+    return view && view->GetDocument().IsModified();
+}
+
+bool CDlgView::MarkEmbeddedViewSaved(unsigned index)
+{
+    if (LumenwriteView* view = GetEmbeddedView(index)) {
+        LumenwriteDoc& document = view->GetDocument();
+        document.StorePart(0);
+        document.SetModifiedFlag(false);
+    }
+    return true;
+}
+
+bool CDlgView::ClearEmbeddedView(unsigned index)
+{
+    SetEmbeddedContent(index, nullptr, 0);
+    return true;
+}
+
+bool CDlgView::SetEmbeddedContent(unsigned index, const char* text, std::uint32_t length)
+{
+    index &= 0xFFFF;
+    if (index >= static_cast<unsigned>(slotCount_) || !slots_[index] || !slots_[index]->view || !ownerDocument_)
+        return false;
+    EmbeddedViewSlot& slot = *slots_[index];
+    // A fresh document with the text and a fresh view in the old one's
+    // place: the view never works on content changed under it.
+    ByteBuffer content;
+    if (text) content.Append(text, length);
+    LumenwriteDoc* document = Factory() ? Factory()(*ownerDocument_, slot.kind, text ? &content : nullptr) : nullptr;
+    if (!document) return false;
+    LumenwriteView* old = slot.view;
+    LumenwriteDoc* oldDocument = slot.document;
+    const bool hadFocus = old->hasFocus();
+    slot.document = document;
+    slot.view = CreateEmbeddedView(index, *document);
+    old->removeEventFilter(this);
+    old->hide();
+    old->setObjectName(QString());
+    if (oldDocument) oldDocument->OnCloseDocument();
+    old->deleteLater();
+    // The old view may be the target of the typing: the new one takes over.
+    if (DocumentHost* host = GetDocumentHost()) host->EditViewActivated(slot.view);
+    if (hadFocus) slot.view->setFocus();
+    OnEmbeddedChange(index);
+    return true;
+}
+
+bool CDlgView::ReadEmbeddedContent(unsigned index, ByteBuffer& buffer)
+{
+    LumenwriteView* view = GetEmbeddedView(index);
+    if (!view) return false;
+    view->GetDocument().StorePart(0);
+    return view->GetDocument().ReadPartAsTeX(buffer);
+}
+
+bool CDlgView::ConvertEmbeddedContent(unsigned index, ByteBuffer& buffer)
+{
+    LumenwriteView* view = GetEmbeddedView(index);
+    if (!view) return false;
+    view->GetDocument().StorePart(0);
+    return view->GetDocument().ReadPartText(buffer);
+}
+
+bool CDlgView::CommitEmbeddedView(unsigned index)
+{
+    LumenwriteView* view = GetEmbeddedView(index);
+    if (!view) return false;
+    view->GetDocument().StorePart(0);
+    return true;
+}
+
+void CDlgView::SetEmbeddedViewOption(unsigned index, std::uint16_t keys)
+{
+    index &= 0xFFFF;
+    if (index < kMaxSlots) keys_[index] = keys;
+}
+
+QWidget* CDlgView::ViewPlaceholder(unsigned index) { return afx::GetDlgItem(this, kFirstViewControl + index); }
+
+LumenwriteView* CDlgView::CreateEmbeddedView(unsigned index, LumenwriteDoc& document)
+{
+    QWidget* placeholder = ViewPlaceholder(index);
+    QWidget* parent = placeholder && placeholder->parentWidget() ? placeholder->parentWidget() : this;
+    auto* view = new LumenwriteView(document, nullptr);
+    view->setParent(parent);
+    view->setObjectName(QString::number(kFirstViewControl + index));
+    if (placeholder) {
+        // The view takes the placeholder's place (in its layout, or at its
+        // rectangle) and its place in the tab order.
+        view->setMinimumSize(placeholder->minimumSize());
+        view->setSizePolicy(placeholder->sizePolicy());
+        if (QLayout* layout = parent->layout(); layout && layout->indexOf(placeholder) >= 0) {
+            delete layout->replaceWidget(placeholder, view);
+        } else if (parent->layout()) {
+            for (QLayout* inner : parent->findChildren<QLayout*>()) {
+                if (inner->indexOf(placeholder) < 0) continue;
+                delete inner->replaceWidget(placeholder, view);
+                break;
+            }
+        }
+        if (!view->geometry().isValid() || view->geometry().isEmpty()) view->setGeometry(placeholder->geometry());
+        QWidget::setTabOrder(placeholder, view);
+        placeholder->setObjectName(QString());
+        placeholder->hide();
+        placeholder->setEnabled(false);
+    }
+    view->installEventFilter(this);
+    view->show();
+    view->OnInitialUpdate();
+    return view;
+}
+
+bool CDlgView::OnInitDialog()
+{
+    for (int i = 0; i < slotCount_; ++i) {
+        EmbeddedViewSlot* slot = slots_[i].get();
+        if (!slot) continue;
+        LumenwriteDoc* document =
+            Factory() && ownerDocument_ ? Factory()(*ownerDocument_, slot->kind, slot->content) : nullptr;
+        if (!document) {
+            ShowAlert(1, kAlertNoView);
+            return false;
+        }
+        slot->document = document;
+        slot->view = CreateEmbeddedView(static_cast<unsigned>(i), *document);
+    }
+    return true;
+}
+
+bool CDlgView::RunInFrameWith(bool show, bool titleGiven, bool resizable)
+{
+    resizable_ = resizable;
+    return RunInFrame(show, titleGiven);
+}
+
+bool CDlgView::RunInFrame(bool show, bool titleGiven)
+{
+    QPointer<CDlgFrameWnd> old = frame_;
+    auto* frame = new CDlgFrameWnd;
+    frame_ = frame;
+    ownerFrame_ = owner_ ? frameblock::HostFrame(owner_) : nullptr;
+    frame->SetHosting(true);
+    frame->CreateFrame(owner_, titleGiven, resizable_);
+    frame->SetDialog(this);
+    frameblock::EnableOwnerFrame(ownerFrame_, false);
+    bool made = true;
+    if (parentWidget() != frame) {
+        // The first run makes the window; a kept dialog moves to the new frame.
+        made = CreateModeless(frame);
+    }
+    if (!made) {
+        // Nothing stays blocked or disabled for a dialog that never opened.
+        frame->SetHosting(false);
+        frame->SetDialog(nullptr);
+        frameblock::EnableOwnerFrame(ownerFrame_, true);
+        frame_ = old;
+        ReleaseSlots();
+        frame->DestroyWindow();
+        setParent(nullptr);
+        frame->deleteLater();
+        return false;
+    }
+    frame->setCentralWidget(this);
+    QDialog::show();
+    if (old) {
+        // A kept dialog opens in a new frame each time.
+        old->SetDialog(nullptr);
+        old->DestroyWindow();
+        old->deleteLater();
+    }
+    if (!titleGiven) frame->setWindowTitle(QString::fromStdString(DialogTexts(TemplateId()).Text(kTitleControl)));
+    if (frame->windowTitle().isEmpty()) frame->setWindowTitle(windowTitle());
+    FitFrameToDialog();
+    frame->NotifyOwnerFrames(true);
+    if (show) {
+        frame->show();
+        frame->raise();
+        frame->activateWindow();
+        if (auto* view = dynamic_cast<LumenwriteView*>(ActiveView())) {
+            view->setFocus();
+            if (DocumentHost* host = GetDocumentHost()) host->EditViewActivated(view);
+        }
+    }
+    return true;
+}
+
+void CDlgView::FitFrameToDialog()
+{
+    if (!frame_) return;
+    adjustSize();
+    const QSize dialog = sizeHint().expandedTo(minimumSizeHint()).expandedTo(size());
+    frame_->adjustSize();
+    QRect box(QPoint(0, 0),
+              frame_->sizeHint().expandedTo(QSize(dialog.width(), dialog.height() + frame_->StatusBarHeight())));
+    QWidget* over = owner_ ? owner_->window() : nullptr;
+    const QRect ownerRect = over ? over->frameGeometry() : QRect(QPoint(0, 0), MaximumTrackSize());
+    QScreen* screen = QGuiApplication::primaryScreen();
+    PlaceRectOverWindow(box, ownerRect, screen ? screen->availableGeometry() : ownerRect);
+    frame_->setGeometry(box);
+    if (!resizable_) frame_->setFixedSize(box.size());
+    frame_->UpdateClientRect();
+}
+
+void CDlgView::OnOkCancel() { CloseDialogFrame(!keepOnClose_); }
+
+void CDlgView::CloseView() { CloseDialogFrame(!keepOnClose_); }
+
+void CDlgView::CloseDialogFrame(bool destroy)
+{
+    if (closing_) return;
+    if (frame_) frame_->EndHosting();
+    // Typing goes back to the owner view (or the active document window).
+    if (DocumentHost* host = GetDocumentHost()) host->EditViewActivated(Owner());
+    frameblock::EnableOwnerFrame(ownerFrame_, true);
+    if (owner_) {
+        owner_->setFocus();
+        if (QWidget* top = owner_->window()) top->activateWindow();
+    }
+    if (!destroy) {
+        if (frame_) frame_->hide();
+        return;
+    }
+    closing_ = true;
+    // Gone from the list at once: the object itself goes with its frame
+    // once the program's loop runs again.
+    auto& alive = Alive();
+    alive.erase(std::remove(alive.begin(), alive.end(), this), alive.end());
+    ReleaseSlots();
+    DestroyFrame();
+}
+
+void CDlgView::ReleaseSlots()
+{
+    // The views' documents close now (their views let go of them); the
+    // views themselves go with the window.
+    for (int i = 0; i < slotCount_; ++i) {
+        EmbeddedViewSlot* slot = slots_[i].get();
+        if (!slot) continue;
+        LumenwriteDoc* document = slot->document;
+        slot->document = nullptr;
+        if (slot->view) {
+            slot->view->removeEventFilter(this);
+            slot->view->hide();
+        }
+        if (document) document->OnCloseDocument();
+    }
+}
+
+void CDlgView::DestroyFrame()
+{
+    CDlgFrameWnd* frame = frame_;
+    frame_ = nullptr;
+    const bool inFrame = frame && parentWidget() == frame;
+    if (frame) {
+        frame->SetDialog(nullptr);
+        frame->DestroyWindow();
+        frame->deleteLater();
+    }
+    // A dialog in its frame goes with it.
+    if (!inFrame) deleteLater();
+}
+
+bool CDlgView::eventFilter(QObject* watched, QEvent* event)
+{
+    int index = -1;
+    for (int i = 0; i < slotCount_; ++i)
+        if (slots_[i] && slots_[i]->view == watched) index = i;
+    if (index < 0) return CLWZCustomDlg::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn)
+        if (DocumentHost* host = GetDocumentHost()) host->EditViewActivated(slots_[index]->view);
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const std::uint16_t keys = keys_[index];
+        const bool plain = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;
+        if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && !(keys & kViewTab)) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+        if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(keys & kViewEnter)) {
+            for (QPushButton* button : findChildren<QPushButton*>())
+                if (button->isDefault() && button->isEnabled() && button->isVisible()) {
+                    button->click();
+                    return true;
+                }
+            return true;
+        }
+        if (plain && key->key() == Qt::Key_Escape && !(keys & kViewEscape)) {
+            reject();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod ||
+        event->type() == QEvent::MouseButtonRelease) {
+        // Tell the dialog once the view has handled the event.
+        QPointer<CDlgView> self(this);
+        const unsigned slot = static_cast<unsigned>(index);
+        QTimer::singleShot(0, this, [self, slot] {
+            if (self && !self->closing_) self->OnEmbeddedChange(slot);
+        });
+    }
+    return CLWZCustomDlg::eventFilter(watched, event);
+}
+
+void CDlgView::SaveFramePosition(int section)
+{
+    DocumentHost* host = GetDocumentHost();
+    IniDbase* settings = host ? host->Settings() : nullptr;
+    QWidget* main = owner_ ? owner_->window() : nullptr;
+    if (!settings || !frame_ || !main) return;
+    const QSize track = MaximumTrackSize();
+    const QRect m = main->frameGeometry();
+    const QRect f = frame_->frameGeometry();
+    const auto scale = [](int offset, int extent) { return (offset * 10000 + (extent > 1 ? 1 : 0)) / extent; };
+    settings->WriteInt(section, kKeyLeft, scale(f.left() - m.left(), track.width()), RegistryStore::kHiveUser);
+    settings->WriteInt(section, kKeyTop, scale(f.top() - m.top(), track.height()), RegistryStore::kHiveUser);
+}
+
+void CDlgView::RestoreFramePosition(int section)
+{
+    DocumentHost* host = GetDocumentHost();
+    IniDbase* settings = host ? host->Settings() : nullptr;
+    QWidget* main = owner_ ? owner_->window() : nullptr;
+    int left = 0, top = 0;
+    if (frame_ && settings && main && settings->GetInt(section, kKeyLeft, left, RegistryStore::kHiveUserThenMachine) &&
+        settings->GetInt(section, kKeyTop, top, RegistryStore::kHiveUserThenMachine)) {
+        const QSize track = MaximumTrackSize();
+        const QRect m = main->frameGeometry();
+        int x = m.left() + (left * track.width() + 5000) / 10000;
+        int y = m.top() + (top * track.height() + 5000) / 10000;
+        const QSize size = frame_->frameGeometry().size();
+        if (x + size.width() > track.width()) x = track.width() - size.width();
+        if (y + size.height() > track.height()) y = track.height() - size.height();
+        frame_->move(std::max(0, x), std::max(0, y));
+    }
+    if (frame_) frame_->show();
+}
