@@ -154,20 +154,6 @@ bool Save(LumenwriteDoc& document, const fs::path& target) {
     return document.SaveDocumentTo(FileSpec(TextString(target.string().c_str())), false, LumenwriteDoc::kSaveNewName);
 }
 
-// A piece of a document meant to be input by another: no line begins the
-// document body and none names a parent document. The filter opens no such
-// file (the program says so and leaves it alone).
-bool IsFragment(const std::string& text) {
-    if (text.find("%WYRDATA{LaTeXparent=") != std::string::npos || text.find("\\LaTeXparent") != std::string::npos)
-        return false;
-    for (std::size_t at = text.find("\\begin"); at != std::string::npos; at = text.find("\\begin", at + 6)) {
-        std::size_t p = at + 6;
-        while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
-        if (text.compare(p, 10, "{document}") == 0) return false;
-    }
-    return true;
-}
-
 roundtrip::Outcome Run(DocumentTemplate& documents, RoundTripHost& host, const fs::path& source, const fs::path& folder,
                        bool edited) {
     roundtrip::Outcome outcome;
@@ -181,7 +167,7 @@ roundtrip::Outcome Run(DocumentTemplate& documents, RoundTripHost& host, const f
         if (!document) {
             // A fragment holds when it is refused as the program refuses
             // it: with its message, nothing written, the file unchanged.
-            if (IsFragment(original) && roundtrip::ReadAll(source) == original && !fs::exists(saved)) {
+            if (roundtrip::IsFragment(original) && roundtrip::ReadAll(source) == original && !fs::exists(saved)) {
                 outcome.read = outcome.wordsKept = outcome.sameParagraphs = outcome.stable = true;
                 outcome.detail = "a fragment (no \\begin{document}): refused, the file unchanged";
                 return outcome;
