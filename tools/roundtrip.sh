@@ -6,7 +6,9 @@
 # paragraphs, the same bytes on the second write) and, when pdflatex and
 # pdftotext are installed, whether the saved file typesets to the same text
 # as the original (typeset=yes|no|skip); the exit status is not zero when
-# any document fails.
+# any document fails. A fragment (no \begin{document} and no parent named:
+# a piece another document inputs) holds when the program refuses it as it
+# refuses it for the user, with its message, and leaves the file unchanged.
 #
 #   tools/roundtrip.sh FOLDER|FILE.tex [--edited] [--keep OUTFOLDER]
 #
@@ -137,6 +139,15 @@ fi
 # driver's line of each document with the typesetting check after it.
 lw_typeset_all "$self" "$list" "$keep" saved.tex "$work" "$build" \
     "${LW_TYPESET_JOBS:-$(nproc 2>/dev/null || echo 2)}" "not saved"
+# A fragment (a piece of a document input by another) is refused as the
+# program refuses it: there is no saved file to typeset.
+n=0
+grep -E '^(OK|FAIL)' "$work/driver.out" | while IFS= read -r line; do
+    n=$((n + 1))
+    case $line in
+        OK*" - a fragment (no "*) echo "skip: a fragment, refused: nothing saved" > "$work/$n.result" ;;
+    esac
+done
 lw_report "$list" "$work/driver.out" "$work"
 echo "$((total - failures)) of $total documents held all four"
 [ $failures -eq 0 ] && exit 0

@@ -162,8 +162,16 @@ roundtrip::Outcome Run(DocumentTemplate& documents, RoundTripHost& host, const f
     const fs::path again = folder / (stem + ".again.tex");
     std::vector<std::string> first;
     {
+        const std::string original = roundtrip::ReadAll(source);
         LumenwriteDoc* document = OpenDocument(documents, host, source);
         if (!document) {
+            // A fragment holds when it is refused as the program refuses
+            // it: with its message, nothing written, the file unchanged.
+            if (roundtrip::IsFragment(original) && roundtrip::ReadAll(source) == original && !fs::exists(saved)) {
+                outcome.read = outcome.wordsKept = outcome.sameParagraphs = outcome.stable = true;
+                outcome.detail = "a fragment (no \\begin{document}): refused, the file unchanged";
+                return outcome;
+            }
             outcome.detail = "does not open";
             return outcome;
         }

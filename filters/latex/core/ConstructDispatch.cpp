@@ -221,8 +221,45 @@ int ActionHeading(ConstructStep& step) {
     return SpanResult::kParagraphEnds;
 }
 
+// A verbatim environment begins right inside a group of font declarations
+// ("{\small" before "\begin{verbatim}"): its paragraph takes no text tags,
+// so the declarations would be lost with the paragraph before it when that
+// holds nothing else. The group is kept as written instead, its braces as
+// commands of their own (the closing one where it stands) and each
+// declaration as its command, as a declaration after "\bgroup" reads.
+void KeepFontGroupAroundVerbatim(ConstructStep& step) {
+    ReaderScopes& scopes = *step.reader.scopes;
+    ReaderScope* top = scopes.Top();
+    if (top == nullptr || top->kind != DispatchScope::kFontGroup || !top->ownTextTags || scopes.nesting != 0 ||
+        !step.HeaderWritten())
+        return;
+    const std::vector<TextString>& tags = scopes.TextTagsInForce();
+    if (tags.empty()) return;
+    // The declarations' tags, opened in this paragraph one after the other.
+    std::string opening;
+    for (const TextString& tag : tags) opening += "\\QTR{" + std::string(tag.view()) + "}{";
+    ByteBuffer& token = step.Token();
+    const std::string_view written(token.GetData(), static_cast<std::size_t>(step.TokenLength()));
+    const std::size_t at = written.rfind(opening);
+    if (at == std::string_view::npos || at < static_cast<std::size_t>(std::max(top->value, 0)) ||
+        written.find("\\QTR{", at + opening.size()) != std::string_view::npos)
+        return;
+    std::string kept(kKeptGroupBegin);
+    for (const TextString& tag : tags) {
+        kept += "\\" + std::string(tag.view()) + " ";
+    }
+    if (!token.Splice(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(opening.size()), kept.data(),
+                      static_cast<std::uint32_t>(kept.size())))
+        return;
+    step.TokenLength() += static_cast<int>(kept.size()) - static_cast<int>(opening.size());
+    scopes.ForgetTextTagsInForce();
+    top->kind = ScopeKind::kClosedTextTag;
+    top->extra = kGroupKeptOpenMark;
+}
+
 // 5: \begin of a verbatim environment.
 int ActionBeginVerbatim(ConstructStep& step) {
+    if (!step.call.ArgumentMode()) KeepFontGroupAroundVerbatim(step);
     int result = 0;
     if (!step.call.ArgumentMode() && !step.AtParagraphStart(result)) return result;
     const std::string_view name = step.environmentName ? std::string_view(step.environmentName)

@@ -154,6 +154,9 @@ public:
     // Records a text tag (\QTR name) as in force in the current text-tag scope.
     bool AddTextTag(std::string_view name);
     const std::vector<TextString>& TextTagsInForce() const { return textTagLevels_.back(); }
+    // The text tags of the current level are no longer tags (their commands
+    // were kept as written): nothing closes or reopens them.
+    void ForgetTextTagsInForce() { textTagLevels_.back().clear(); }
     // The last header was a verbatim paragraph's, which takes no text tags:
     // its text is the environment's, and none were opened to close.
     bool TextTagsSkipped() const { return textTagsSkipped_; }

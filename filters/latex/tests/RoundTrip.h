@@ -262,6 +262,20 @@ inline std::string ParagraphWords(const std::string& token)
     return words;
 }
 
+// A piece of a document meant to be input by another: no line begins the
+// document body and none names a parent document. The filter opens no such
+// file (the program says so and leaves it alone).
+inline bool IsFragment(const std::string& text) {
+    if (text.find("%WYRDATA{LaTeXparent=") != std::string::npos || text.find("\\LaTeXparent") != std::string::npos)
+        return false;
+    for (std::size_t at = text.find("\\begin"); at != std::string::npos; at = text.find("\\begin", at + 6)) {
+        std::size_t p = at + 6;
+        while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
+        if (text.compare(p, 10, "{document}") == 0) return false;
+    }
+    return true;
+}
+
 struct Outcome {
     bool read = false;
     bool wordsKept = false;

@@ -126,8 +126,8 @@ TEST_F(WriterTest, RoundTripOfTheTestDocuments)
     for (const fs::path& document : documents) {
         SCOPED_TRACE(document.filename().string());
         const roundtrip::Outcome o = roundtrip::Run(kLibraryPath, document, Settings(), dir_);
-        if (document.filename() == "unterminated.tex") {
-            EXPECT_FALSE(o.read);   // the reader stops inside it: nothing to write
+        if (roundtrip::IsFragment(roundtrip::ReadAll(document))) {
+            EXPECT_FALSE(o.read);   // refused: nothing to write
             continue;
         }
         ASSERT_TRUE(o.read) << o.detail;

@@ -45,8 +45,8 @@ TEST_F(DocumentSaveTest, RoundTripOfTheTestDocuments)
     for (const fs::path& document : documents) {
         SCOPED_TRACE(document.filename().string());
         const docroundtrip::Outcome o = docroundtrip::Run(pages, settings, kLatexLibrary, document, dir);
-        if (document.filename() == "unterminated.tex") {
-            EXPECT_FALSE(o.AllHeld());   // the reader stops inside it
+        if (roundtrip::IsFragment(roundtrip::ReadAll(document))) {
+            EXPECT_FALSE(o.AllHeld());   // refused: nothing to write
             continue;
         }
         ASSERT_TRUE(o.read) << o.detail;
