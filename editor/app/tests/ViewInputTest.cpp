@@ -815,6 +815,8 @@ TEST_F(ViewInput, TheUndoItemNamesTheEditTheUserMadeLast) {
         Q_EMIT edit->aboutToShow();
         const std::string name = GetResText(c.name).c_str();
         EXPECT_EQ(undo->text().toStdString(), FormatText(GetResText(kUndoFormat).c_str(), name.c_str()).c_str());
+        // What was copied stays with this case.
+        QApplication::clipboard()->clear();
     }
 }
 
