@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,11 +87,35 @@ Pixels Grab(Display* display, Window window, int x, int y, int width, int height
     pixels.width = width;
     pixels.height = height;
     pixels.values.resize(static_cast<std::size_t>(width) * height);
-    for (int row = 0; row < height; ++row)
-        for (int column = 0; column < width; ++column)
-            pixels.values[static_cast<std::size_t>(row) * width + column] = XGetPixel(image, column, row);
+    // A poll must take far less than the frame it measures: the usual
+    // 32-bit layout is read row by row, others pixel by pixel.
+    if (image->bits_per_pixel == 32) {
+        for (int row = 0; row < height; ++row) {
+            const auto* line = reinterpret_cast<const std::uint32_t*>(image->data + row * image->bytes_per_line);
+            std::copy(line, line + width, pixels.values.begin() + static_cast<std::ptrdiff_t>(row) * width);
+        }
+    } else {
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column)
+                pixels.values[static_cast<std::size_t>(row) * width + column] = XGetPixel(image, column, row);
+    }
     XDestroyImage(image);
     return pixels;
+}
+
+// The first and last rows where two grabs differ; false when they agree.
+bool ChangedRows(const Pixels& a, const Pixels& b, int& first, int& last) {
+    first = last = -1;
+    if (a.values.size() != b.values.size()) return false;
+    for (int row = 0; row < a.height; ++row)
+        for (int column = 0; column < a.width; ++column) {
+            const std::size_t i = static_cast<std::size_t>(row) * a.width + column;
+            if (a.values[i] == b.values[i]) continue;
+            if (first < 0) first = row;
+            last = row;
+            break;
+        }
+    return first >= 0;
 }
 
 // The columns where two grabs differ span more than a caret's width (a
@@ -171,12 +196,9 @@ public:
         if (!frame_) return;
         XWindowAttributes attributes;
         XGetWindowAttributes(display_, frame_, &attributes);
-        // The top of the page: below the menus and bars, where the first
-        // lines of the document are.
-        width_ = attributes.width * 3 / 4;
-        top_ = attributes.height / 8;
-        height_ = attributes.height / 3;
-        // Settled: two grabs a moment apart agree.
+        width_ = attributes.width;
+        // Settled: two grabs a moment apart agree (the layout of the long
+        // document may still run).
         Pixels last = Grab(display_, frame_, 0, 0, attributes.width, attributes.height);
         for (int i = 0; i < 240; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -186,6 +208,23 @@ public:
         }
         XSetInputFocus(display_, frame_, RevertToParent, CurrentTime);
         Key(XK_Home, XK_Control_L);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The caret's line: where a first typed letter paints, found on the
+        // whole window once; the strokes then watch that band only.
+        const Pixels before = Grab(display_, frame_, 0, 0, attributes.width, attributes.height);
+        Key(XK_m);
+        const auto limit = Clock::now() + std::chrono::seconds(30);
+        int first = -1, lastRow = -1;
+        while (Clock::now() < limit) {
+            const Pixels now = Grab(display_, frame_, 0, 0, attributes.width, attributes.height);
+            if (ChangedBeyondCaret(now, before) && ChangedRows(now, before, first, lastRow)) break;
+            first = -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (first < 0) return;
+        Key(XK_BackSpace);
+        top_ = std::max(0, first - 4);
+        height_ = std::min(attributes.height - top_, lastRow - first + 9);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         ready_ = true;
     }

@@ -155,6 +155,10 @@ void CMainFrame::OnInitMenuPopup(QMenu* popup, int index, bool systemMenu) {
             LumenwriteDoc* document = app->ActiveDocument();
             if (document && !document->IsReadOnly()) {
                 if (QAction* undo = FindCommandAction(kUndoCommand)) {
+                    // The caret's context is not described again after
+                    // every edit (a change made over a selection leaves it
+                    // as it was): the view tells the last change as it is.
+                    if (LumenwriteView* view = app->ActiveView()) slots.SetValue(1, std::max(view->LastChangeKind(), 0));
                     const unsigned name = viewcmd::UndoKindName(slots.Value(1));
                     const TextString what = name ? GetResText(name) : TextString();
                     const TextString format = GetResText(6670);

@@ -627,10 +627,9 @@ bool LumenwriteDoc::SaveOverReadOnly(const FileSpec& target, int saveType, bool 
             properties->SetFlags(properties->Flags() & ~kFlagSavedReadOnly);
     }
     const bool saved = SaveDocumentTo(target, BackupPreference(), saveType);
-    if (saved && keepReadOnly) {
-        SetFileWritable(target, 0);
-        documentFile_->SetReadOnly(true);
-    }
+    if (saved && keepReadOnly) SetFileWritable(target, 0);
+    // The document is read-only exactly when its file stays so.
+    if (saved) documentFile_->SetReadOnly(keepReadOnly);
     if (!saved) {
         readOnlyMode_ = before;
         SetFileWritable(target, 0);
@@ -748,7 +747,9 @@ bool LumenwriteDoc::DoSave(const TextString* path) {
 }
 
 bool LumenwriteDoc::SaveModified() {
-    if ((GetDocumentFlags() & kFlagNeverSaved) || (kind_ & kKindNoPrompt) || !documentFile_ || IsReadOnly()) return true;
+    // A read-only document is asked about too once it was changed: closing
+    // it must not drop the edits without a word.
+    if ((GetDocumentFlags() & kFlagNeverSaved) || (kind_ & kKindNoPrompt) || !documentFile_) return true;
     const bool latexOnRequest = (GetDocumentFlags() & kFlagLatexOnRequest) != 0 && !documentFile_->InSync();
     const bool modified = IsModified();
     if (!modified && !latexOnRequest) return true;
@@ -857,7 +858,9 @@ bool LumenwriteDoc::ExportWithFilter() {
 }
 
 void LumenwriteDoc::SaveIfPossible() {
-    if (isUntitled_ || pathName_.IsEmpty() || !CanSave()) return;
+    // The timer never writes a read-only document: only the user decides
+    // what becomes of its file.
+    if (isUntitled_ || pathName_.IsEmpty() || IsReadOnly() || !CanSave()) return;
     const FileSpec file(pathName_);
     if (!FileExists(file) || TestFileAttributes(file, 2)) SaveDocumentTo(file, BackupPreference(), kSaveQuiet);
 }
@@ -1053,8 +1056,12 @@ void LumenwriteDoc::FocusView(int n) {
 // ---- Commands ----------------------------------------------------------------------------------
 
 bool LumenwriteDoc::CanSave() {
-    if (!documentFile_ || (GetDocumentFlags() & kFlagNeverSaved) || IsReadOnly() || format_.saveFilter.IsEmpty())
-        return false;
+    // A document whose file is read-only still takes edits: once changed,
+    // Save is offered and asks what to do with the read-only file (or,
+    // when its folder cannot be written, points to Save As), so that no
+    // edit is left that cannot be saved.
+    if (!documentFile_ || (GetDocumentFlags() & kFlagNeverSaved) || format_.saveFilter.IsEmpty()) return false;
+    if (IsReadOnly()) return IsModified();
     return IsModified() || isUntitled_;
 }
 

@@ -316,6 +316,9 @@ public:
     // asks the scope and runs the check over the document with the word
     // window for each questioned word.
     void SpellCheckCommand();
+    // The kind of the record that Undo takes back (its name in the Edit
+    // menu); -1 when there is none or the document may not change.
+    int LastChangeKind();
 
 private:
     bool AllowsWhileReadOnly() const;

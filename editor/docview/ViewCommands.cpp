@@ -226,11 +226,16 @@ bool LumenwriteView::AllowsWhileReadOnly() const {
 
 bool LumenwriteView::MayChange() { return !document_.IsReadOnly() || AllowsWhileReadOnly(); }
 
-int LumenwriteView::UndoKind() {
-    if (!controller_ || !MayChange()) return 0;
+int LumenwriteView::LastChangeKind() {
+    if (!controller_ || !MayChange()) return -1;
     PartCursor* cursor = controller_->Caret().Cursor();
     auto* record = dynamic_cast<EditUndoStep*>(cursor ? cursor->UndoStepRecord() : nullptr);
-    return record ? std::max(record->kind, 1) : 0;
+    return record ? record->kind : -1;
+}
+
+int LumenwriteView::UndoKind() {
+    const int kind = LastChangeKind();
+    return kind < 0 ? 0 : std::max(kind, 1);
 }
 
 int LumenwriteView::PasteState() {

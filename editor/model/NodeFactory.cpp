@@ -703,6 +703,10 @@ std::unique_ptr<Element> CreateNodeFromRequest(EngineRequest& request, std::uint
             }
             seed.values[2] = seed.charCount;
             seed.values[3] = integer(3, 0);
+            // Integer 3 is the character's class: the node is made with it,
+            // as the reader makes the character's node with the class it
+            // reads, so a typed operator is spaced as a read one.
+            seed.values[1] = seed.values[3];
             if (math && seed.chars[0] == u'\'') return prime();
             break;
         }

@@ -135,7 +135,10 @@ TEST_F(DocumentWindows, AFileReadOnlyInPartIsNeverSavedOverIt) {
     EXPECT_FALSE(document->IsReadInPart());
 }
 
-TEST_F(DocumentWindows, AReadOnlyFileIsNeitherSavedNorAskedForAndSaveAsOverItOffersTheChoice) {
+// A read-only file takes what is typed; the edits are never dropped
+// without a word: Save is offered, Save As onto the file asks, and closing
+// the changed document asks whether to save it.
+TEST_F(DocumentWindows, AReadOnlyFileIsNeverWrittenUnaskedAndItsEditsAreNeverDroppedWithoutAWord) {
     const std::string path = Copy("latex/golden/structure.tex");
     chmod(path.c_str(), 0444);
     const std::string before = app_test::ReadFile(path);
@@ -143,8 +146,9 @@ TEST_F(DocumentWindows, AReadOnlyFileIsNeitherSavedNorAskedForAndSaveAsOverItOff
     ASSERT_EQ(app_->Documents().size(), 1u);
     LumenwriteDoc* document = app_->Documents().front();
     EXPECT_TRUE(document->IsReadOnly());
+    EXPECT_FALSE(document->IsCommandEnabled(57603)) << "Save, with nothing typed";
     Type(*app_->ActiveView(), u"Ibex");
-    EXPECT_FALSE(document->IsCommandEnabled(57603)) << "Save";
+    EXPECT_TRUE(document->IsCommandEnabled(57603)) << "Save, once typed in";
     // Save As onto the read-only file asks; Cancel writes nothing.
     shown_.clear();
     dialogAnswers_ = {path};
@@ -153,11 +157,12 @@ TEST_F(DocumentWindows, AReadOnlyFileIsNeitherSavedNorAskedForAndSaveAsOverItOff
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_NE(shown_.front().find("is read-only"), std::string::npos) << shown_.front();
     EXPECT_EQ(app_test::ReadFile(path), before);
-    // Closing asks nothing for a read-only document.
+    // Closing asks whether to save the changes; No writes nothing.
     shown_.clear();
+    answers_ = {afx::IDNO};
     app_->MainFrame()->MDIClient()->activeSubWindow()->close();
     app_test::Qt().processEvents();
-    EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(shown_.size(), 1u) << "the question before closing";
     EXPECT_TRUE(app_->Documents().empty());
     EXPECT_EQ(app_test::ReadFile(path), before);
     EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"structure.tex"}));

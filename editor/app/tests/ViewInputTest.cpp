@@ -10,6 +10,8 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QRegion>
@@ -19,13 +21,18 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <set>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "AlertSink.h"
+#include "TextConvert.h"
 #include "AttrChain.h"
 #include "ChildFrame.h"
 #include "DocumentWindowFixture.h"
@@ -712,5 +719,160 @@ TEST_F(ViewInput, AScriptTypedInMathematicsTakesWhatIsTypedNext) {
         const std::string saved = app_test::ReadFile(path);
         EXPECT_TRUE(std::regex_search(saved, std::regex(c.saved))) << saved;
         EXPECT_EQ(saved.find("{}"), std::string::npos) << saved;
+    }
+}
+
+// A formula typed key by key in the window is painted as the same formula
+// is once saved and opened again: an operator typed after a script gets the
+// spacing of its class at once (a typed "+" was once drawn tight against
+// its neighbours until the file was read again).
+TEST_F(ViewInput, AFormulaTypedByKeysIsPaintedAsItsSavedTextOpensAgain) {
+    const std::vector<std::vector<const char*>> formulas = {
+        {"x^2", "", "+a_1", ""},  // "" presses Right
+        {"x_1", "", "=y"},
+        {"a^2", "", "-b"},
+    };
+    for (const auto& keys : formulas) {
+        SCOPED_TRACE(keys.front());
+        app_.reset();
+        const std::string path = WriteDocument("typed.tex", "Start\n");
+        LumenwriteView* view = Open(path);
+        ASSERT_NE(view, nullptr);
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
+        for (const char* typed : keys) {
+            if (*typed) QTest::keyClicks(view, typed);
+            else QTest::keyClick(view, Qt::Key_Right);
+        }
+        QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_FALSE(view->GetDocument().IsModified()) << "saved";
+        // The caret away from the formula, the screen image without it.
+        const auto shown = [](LumenwriteView& v) {
+            QTest::keyClick(&v, Qt::Key_Home, Qt::ControlModifier);
+            QApplication::processEvents();
+            const QImage page = PageArea(v);
+            return v.ScreenDevice()->Image()->copy(page.rect());
+        };
+        const QImage typed = shown(*view);
+        const std::string saved = app_test::ReadFile(path);
+        app_.reset();
+        LumenwriteView* again = Open(path);
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(shown(*again) == typed) << "the typed formula is painted as the saved one: " << saved;
+    }
+}
+
+// The Edit menu's Undo item names what the user did last: typing, a
+// deletion, a paste, a change into mathematics (a typed letter was once
+// offered back as "Undo Deletion").
+TEST_F(ViewInput, TheUndoItemNamesTheEditTheUserMadeLast) {
+    constexpr unsigned kUndo = 57643, kUndoFormat = 6670;
+    const struct {
+        const char* what;
+        std::function<void(LumenwriteView*)> edit;
+        unsigned name;  // string id of the step's name
+    } cases[] = {
+        {"a typed letter", [](LumenwriteView* v) { QTest::keyClicks(v, "q"); }, 4135},
+        {"Backspace", [](LumenwriteView* v) { QTest::keyClick(v, Qt::Key_Backspace); }, 4134},
+        {"Delete", [](LumenwriteView* v) { QTest::keyClick(v, Qt::Key_Home); QTest::keyClick(v, Qt::Key_Delete); }, 4134},
+        {"typing over a selection",
+         [](LumenwriteView* v) {
+             QTest::keyClick(v, Qt::Key_Left, Qt::ShiftModifier);
+             QTest::keyClicks(v, "w");
+         },
+         4135},
+        {"a paste",
+         [](LumenwriteView* v) {
+             QTest::keyClick(v, Qt::Key_Left, Qt::ShiftModifier);
+             QTest::keyClick(v, Qt::Key_C, Qt::ControlModifier);
+             QTest::keyClick(v, Qt::Key_End);
+             QTest::keyClick(v, Qt::Key_V, Qt::ControlModifier);
+         },
+         4138},
+        {"a selection made mathematics",
+         [](LumenwriteView* v) {
+             QTest::keyClick(v, Qt::Key_Left, Qt::ShiftModifier);
+             QTest::keyClick(v, Qt::Key_M, Qt::ControlModifier);
+         },
+         4136},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        app_.reset();
+        LumenwriteView* view = Open(WriteDocument("undo.tex", "Start of the text\n"));
+        ASSERT_NE(view, nullptr);
+        QTest::keyClick(view, Qt::Key_End);
+        const std::string before = Text(*view);
+        c.edit(view);
+        ASSERT_NE(Text(*view), before) << "the edit was made";
+        QApplication::processEvents();
+        QAction* undo = app_->MainFrame()->FindCommandAction(kUndo);
+        ASSERT_NE(undo, nullptr);
+        QMenu* edit = nullptr;
+        for (QAction* item : app_->MainFrame()->menuBar()->actions())
+            if (item->menu() && item->menu()->actions().contains(undo)) edit = item->menu();
+        ASSERT_NE(edit, nullptr);
+        Q_EMIT edit->aboutToShow();
+        const std::string name = GetResText(c.name).c_str();
+        EXPECT_EQ(undo->text().toStdString(), FormatText(GetResText(kUndoFormat).c_str(), name.c_str()).c_str());
+        // What was copied stays with this case.
+        QApplication::clipboard()->clear();
+    }
+}
+
+// A read-only file in a writable folder opens read-only and still takes
+// what is typed: Save is then offered, asks whether to save over the
+// read-only file and saves it in the mode chosen; closing asks first; the
+// working files beside it go with the program (typing there was once
+// shown, Save grey and Ctrl+S silent, the edits lost at closing).
+TEST_F(ViewInput, TypingInAReadOnlyFileIsSavedInTheModeTheUserChooses) {
+    const struct {
+        const char* what;
+        std::deque<int> answers;  // to "read-only, save all the same?", then to keep it read-only
+        bool saved;
+        bool stillReadOnly;
+    } cases[] = {
+        {"kept read-only", {afx::IDOK, afx::IDYES}, true, true},
+        {"made writable", {afx::IDOK, afx::IDNO}, true, false},
+        {"not saved", {afx::IDCANCEL}, false, true},
+        {"cancelled at the choice", {afx::IDOK, afx::IDCANCEL}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        app_.reset();
+        std::filesystem::remove_all(documents_);
+        std::filesystem::create_directories(documents_);
+        const std::string path = WriteDocument("r.tex", "Start\n");
+        ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        LumenwriteView* view = Open(path);
+        ASSERT_NE(view, nullptr);
+        LumenwriteDoc& document = view->GetDocument();
+        ASSERT_TRUE(document.IsReadOnly());
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(view, " Zebra");
+        ASSERT_TRUE(Has(*view, "Zebra"));
+        EXPECT_TRUE(document.CanSave()) << "Save is offered for the typed text";
+        shown_.clear();
+        answers_ = c.answers;
+        QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(shown_.size(), c.answers.size()) << "Ctrl+S asks";
+        const bool written = app_test::ReadFile(path).find("Start Zebra") != std::string::npos;
+        EXPECT_EQ(written, c.saved);
+        struct stat status {};
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        EXPECT_EQ((status.st_mode & 0222) == 0, c.stillReadOnly) << "the file's mode";
+        EXPECT_EQ(document.IsReadOnly(), c.stillReadOnly);
+        EXPECT_EQ(document.IsModified(), !c.saved);
+        // Closing a changed document asks; No closes it without saving.
+        shown_.clear();
+        answers_ = {afx::IDNO};
+        EXPECT_TRUE(document.SaveModified());
+        EXPECT_EQ(shown_.size(), c.saved ? 0u : 1u) << "the question before closing";
+        app_.reset();
+        chmod(path.c_str(), 0644);
+        for (const auto& entry : std::filesystem::directory_iterator(documents_)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "r.tex" || name == "r.bak") << name << " is left beside the file";
+        }
     }
 }

@@ -528,8 +528,10 @@ void DocumentFileObject::FillNavigationSlots(int handle, OptionSlots& slots, Tag
     ElementRef* ref = Element(handle);
     if (isExportCopy_ || !ref || IsPartClosed(handle))
         return;
-    const PendingChange* change = PendingOf(ref->Container());
-    slots.SetValue(1, change && change->owner ? 1 : 0);
+    // The kind of the record that Undo takes back names the Undo item
+    // ("Undo Typing"), wherever the caret is now.
+    const UndoStep* record = UndoStepRecord();
+    slots.SetValue(1, record ? record->kind : 0);
     if (outline_ && outline_->Count() > 0 && InOwnStore(ref->Container())) {
         outline_->NavigationState(slots, *ref, OutlineDepth(tags));
     } else {

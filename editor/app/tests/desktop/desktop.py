@@ -732,6 +732,38 @@ def scenario_empty(desktop):
     check("Started from nothing." in open(path, encoding="utf-8", errors="replace").read(), "the text is saved")
 
 
+def scenario_readonly(desktop):
+    """A read-only file in a writable folder: typing is shown, Ctrl+S asks
+    whether to save over the read-only file, then whether it stays
+    read-only; the file is saved and stays read-only; File > Exit leaves
+    nothing beside it."""
+    path = write_document("r.tex", "Lumen first line of text.\n")
+    os.chmod(path, 0o444)
+    frame = open_document(desktop, path)
+    region = view_region(frame)
+    before = desktop.cut(frame, region)
+    desktop.key("ctrl+End")
+    desktop.type(" Typed over a lock.")
+    desktop.wait_shot(region, lambda s: changed_beyond_caret(s, before), 10, "the typing to be painted")
+    others = desktop.other_windows()
+    desktop.key("ctrl+s")
+    question = desktop.new_window(others, what="the question whether to save over the read-only file")
+    desktop.keep(desktop.screenshot(), "readonly-question")
+    desktop.key("Return")
+    wait_for(lambda: question not in desktop.windows(), 10, "the question to close")
+    choice = desktop.new_window(others, what="the choice to keep the file read-only")
+    desktop.keep(desktop.screenshot(), "readonly-choice")
+    desktop.key("alt+y")
+    wait_for(lambda: choice not in desktop.windows(), 10, "the choice to close")
+    wait_for(lambda: "Typed over a lock." in open(path, encoding="utf-8", errors="replace").read(), 15,
+             "the file to be saved")
+    check(not os.access(path, os.W_OK) or (os.stat(path).st_mode & 0o222) == 0, "the file stays read-only")
+    desktop.menu_command("alt+f", "x")
+    check(desktop.ended(20), "File > Exit ends the program with the saved document")
+    left = sorted(n for n in os.listdir(os.path.dirname(path)) if n not in ("r.tex", "r.bak"))
+    check(not left, "nothing is left beside the file: %s" % left)
+
+
 def open_dialog(desktop, menu_key, item_keys, what):
     """A dialog opened from its menu item, reached by the item's letter or
     by keys that move to it and choose it; its window once painted."""
@@ -967,6 +999,7 @@ SCENARIOS = {
     "binary": scenario_binary,
     "huge": scenario_huge,
     "empty": scenario_empty,
+    "readonly": scenario_readonly,
     "dialogs": scenario_dialogs,
     "small_dialogs": scenario_small_dialogs,
     "substitution": scenario_substitution,
