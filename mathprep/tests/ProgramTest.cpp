@@ -325,6 +325,7 @@ const FaultDocument kFaultDocuments[] = {
     {"script-macro.tex", 4, {"Alpha", "bravo", "charlie", "delta", "echo"}},
     {"argument-blanks.tex", 3, {"Alpha", "bravo", "charlie", "delta"}},
     {"box-dollar.tex", 4, {"Alpha", "bravo", "charlie", "delta", "echo"}},
+    {"standard-redefined.tex", 3, {"Alpha", "bravo", "charlie", "delta"}},
 };
 
 // The TeX a formula is sent as must mean what the author's TeX means: an
@@ -398,6 +399,35 @@ TEST(FaultDocumentsTeX, BoxedFormulaMacroConvertsAsWrittenOut) {
         EXPECT_EQ(formulas(withMacro), formulas(written)) << c.use;
         EXPECT_EQ(written.find("mathcolor=\"red\""), std::string::npos) << written;
         EXPECT_NE(RemoveMathML(withMacro).find("bravo"), std::string::npos) << withMacro;
+    }
+}
+
+// A standard command redefined to one the converter lacks keeps its
+// standard meaning; redefined to one the converter has or to the
+// document's own, the author's meaning wins.
+TEST(FaultDocumentsTeX, RedefinedStandardCommandsConvertAsTheConverterCan) {
+    if (!ConverterAvailable()) GTEST_SKIP() << "the MathML converter is not available";
+    const struct {
+        const char* definition;
+        const char* written;
+    } cases[] = {
+        {"\\renewcommand{\\vec}[1]{\\vv{#1}}", "\\vec{x}"},
+        {"\\newcommand{\\mybold}[1]{\\mathbf{#1}}\n\\renewcommand{\\vec}[1]{\\mybold{#1}}", "\\mathbf{x}"},
+        {"\\renewcommand{\\vec}[1]{\\overline{#1}}", "\\overline{x}"},
+    };
+    const std::string open = "<mml:math", close = "</mml:math>";
+    auto last = [&](const std::string& out) {
+        size_t at = out.rfind(open);
+        return at == std::string::npos ? std::string() : out.substr(at, out.find(close, at) + close.size() - at);
+    };
+    for (const auto& c : cases) {
+        std::string redefined = RunOnTexts(FormatWithRoute("kqv"), std::string(c.definition) +
+                                                                      "\n\\begin{document}\nAlpha $\\vec{x}$ bravo.\n\\end{document}\n");
+        std::string written = RunOnTexts(FormatWithRoute("kqv"), std::string("\\begin{document}\nAlpha $") + c.written +
+                                                                   "$ bravo.\n\\end{document}\n");
+        ASSERT_FALSE(last(written).empty()) << written;
+        EXPECT_EQ(last(redefined), last(written)) << c.definition;
+        EXPECT_EQ(redefined.find("mathcolor=\"red\""), std::string::npos) << redefined;
     }
 }
 
