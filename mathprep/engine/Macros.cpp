@@ -272,13 +272,16 @@ bool KeepConverterCommand(const Token& name, const TokenList& body) {
     if (!g_run.readingDocument || !g_params.inlineProc || TokenListText(*g_params.inlineProc) != "kqv") return false;
     const std::string own = LetterName(name);
     if (own.empty()) return false;
+    auto documentMacro = [](const Token& t) {
+        const SymbolData* m = MeaningOf(t);
+        return m && m->kind == MeaningKind::Macro && static_cast<const MacroDef*>(m)->fromDocument;
+    };
+    // The converter is asked about the body only for a standard command: one
+    // the document has not defined already and the converter has.
+    if (documentMacro(name) || ConverterLacksCommand(own)) return false;
     for (const Token& t : body.tokens) {
         const std::string used = LetterName(t);
-        if (used.empty() || used == own) continue;
-        const SymbolData* m = MeaningOf(t);
-        if (m && m->kind == MeaningKind::Macro && static_cast<const MacroDef*>(m)->fromDocument) continue;
-        if (!ConverterLacksCommand(used)) continue;
-        if (ConverterLacksCommand(own)) return false;
+        if (used.empty() || used == own || documentMacro(t) || !ConverterLacksCommand(used)) continue;
         Message("\n-- \\" + own + " keeps its standard meaning in formulas: the converter lacks \\" + used + Location());
         return true;
     }
