@@ -1,6 +1,7 @@
 // Macro definitions, macro calls and the expandable primitives other than
 // the conditionals; the printed forms of tokens.
 #include "mathprep/engine/Engine.h"
+#include "mathprep/mathml/Formulas.h"
 #include "mathprep/nodes/Nodes.h"
 
 #include <deque>
@@ -247,6 +248,46 @@ void WriteDefinition(const TokenList& list) {
 
 namespace {
 
+// The name of a control sequence made of letters only (empty otherwise):
+// only such names are asked of the converter.
+std::string LetterName(const Token& t) {
+    if (t.kind != ControlSequence) return std::string();
+    StrNumber s = g_cstable.Text(t.cs);
+    int n = s == kNoString ? 0 : g_pool.StringLength(s);
+    std::string name;
+    for (int i = 0; i < n; ++i) {
+        uint32_t c = g_pool.StringChar(s, i);
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return std::string();
+        name += static_cast<char>(c);
+    }
+    return name;
+}
+
+// A document's redefinition of a command the converter knows (\vec), whose
+// body names a command the converter lacks and the document does not define
+// (\vv): expanded, it would turn formulas the converter shows into errors,
+// so the command keeps its standard meaning there. Only where formulas go
+// to the converter.
+bool KeepConverterCommand(const Token& name, const TokenList& body) {
+    if (!g_run.readingDocument || !g_params.inlineProc || TokenListText(*g_params.inlineProc) != "kqv") return false;
+    const std::string own = LetterName(name);
+    if (own.empty()) return false;
+    auto documentMacro = [](const Token& t) {
+        const SymbolData* m = MeaningOf(t);
+        return m && m->kind == MeaningKind::Macro && static_cast<const MacroDef*>(m)->fromDocument;
+    };
+    // The converter is asked about the body only for a standard command: one
+    // the document has not defined already and the converter has.
+    if (documentMacro(name) || ConverterLacksCommand(own)) return false;
+    for (const Token& t : body.tokens) {
+        const std::string used = LetterName(t);
+        if (used.empty() || used == own || documentMacro(t) || !ConverterLacksCommand(used)) continue;
+        Message("\n-- \\" + own + " keeps its standard meaning in formulas: the converter lacks \\" + used + Location());
+        return true;
+    }
+    return false;
+}
+
 void ScanDefinition(int bits, bool expand) {
     Token definer = g_curTok;
     TokenListRef recorded;
@@ -365,6 +406,7 @@ void ScanDefinition(int bits, bool expand) {
     if (g_endOfInput && depth > 0) Runaway("definition of", name.cs);
     stopRecording(true);
     if (braceAtEnd) list->Append(Token{BeginGroup, '{', 0});
+    if (KeepConverterCommand(name, *list)) return;
     auto* macro = NewMeaning<MacroDef>(list);
     macro->fromDocument = g_run.readingDocument;
     AssignMeaning(MeaningSlotOf(name), macro, (bits & 4) != 0);

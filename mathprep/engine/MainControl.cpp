@@ -128,7 +128,13 @@ void DoMathShift() {
         StartParagraph();
         return;
     }
-    if (g_lists.mode == MathMode && g_lists.inner) {
+    // A $ inside a braced group of an inline formula opens a formula of its
+    // own: the group is the text argument of a box the engine does not know
+    // (\colorbox{..}{$x$} from an author's macro, inside \mathchoice too),
+    // and the nested formula stays part of the outer one. Ending the outer
+    // formula there would swap text and formulas for the rest of the
+    // paragraph.
+    if (g_lists.mode == MathMode && g_lists.inner && !CurrentGroupIs(MathBraceGroup)) {
         CloseGroupOfKind(MathShiftGroup);
         return;
     }
@@ -137,7 +143,8 @@ void DoMathShift() {
     bool display = g_curCmd == kMathShift && !g_endOfInput;
     if (!display) BackCurrent();
     if (g_lists.mode == MathMode && display) {
-        CloseGroupOfKind(DisplayMathGroup);
+        // $$ in a box's text is an empty formula, as in TeX.
+        if (!g_lists.inner) CloseGroupOfKind(DisplayMathGroup);
         return;
     }
     // A single $ inside a display (in the argument of a command the engine

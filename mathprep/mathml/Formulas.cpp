@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,7 @@ std::string g_packagesSent = kNotSent;
 std::string g_folder;
 std::string g_reply;
 bool g_replyHadMessage = false;
+std::map<std::string, bool> g_commandsLacked;
 
 int CollectIndexed(int index, int code, const char* text) {
     if (index < 0 || static_cast<size_t>(index) >= g_batchReplies.size()) return 1;
@@ -335,6 +337,30 @@ void FinishFormulas() {
 
 void SetMathMLLibraryFolder(const std::string& folder) { g_folder = folder; }
 
+// The converter is asked with the command alone as a formula: one it lacks
+// comes back as an undefined command (its name shown in red text, or an
+// error saying so); one it has comes back as its symbol or as a complaint
+// about a missing argument. Asking it keeps the answer true for the
+// converter actually installed, whatever its version.
+bool ConverterLacksCommand(const std::string& name) {
+    auto it = g_commandsLacked.find(name);
+    if (it != g_commandsLacked.end()) return it->second;
+    bool lacks = false;
+    if (LoadMathMLLibrary() && g_inline) {
+        const std::string probe = "\\" + name;
+        g_reply.clear();
+        g_replyHadMessage = false;
+        if (g_inline(probe.c_str(), &CollectMathML, 2) == 0)
+            lacks = g_reply.find("Undefined control sequence") != std::string::npos ||
+                    (g_reply.find("mathcolor=\"red\"") != std::string::npos &&
+                     g_reply.find(">" + probe + "</") != std::string::npos);
+        g_reply.clear();
+        g_replyHadMessage = false;
+    }
+    g_commandsLacked.emplace(name, lacks);
+    return lacks;
+}
+
 void ResetFormulas() {
     g_formulaStats = FormulaStats();
     g_reply.clear();
@@ -343,6 +369,7 @@ void ResetFormulas() {
     // The places of formulas still waiting belong to lists that are gone.
     g_pending.clear();
     g_handedAhead = 0;
+    g_commandsLacked.clear();
 }
 
 bool LoadMathMLLibrary() {

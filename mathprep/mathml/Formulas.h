@@ -32,5 +32,9 @@ struct FormulaStats {
 };
 extern FormulaStats g_formulaStats;
 void ResetFormulas();
+// Whether the converter lacks the command \name (it shows it as an unknown
+// command): asked of the converter itself once per name and run. False when
+// no converter is loaded.
+bool ConverterLacksCommand(const std::string& name);
 
 }  // namespace mathprep

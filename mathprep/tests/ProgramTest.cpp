@@ -324,6 +324,8 @@ const FaultDocument kFaultDocuments[] = {
     {"unread-package.tex", 6, {"bravo", "delta", "echo", "foxtrot", "hotel", "india", "kilo"}},
     {"script-macro.tex", 4, {"Alpha", "bravo", "charlie", "delta", "echo"}},
     {"argument-blanks.tex", 3, {"Alpha", "bravo", "charlie", "delta"}},
+    {"box-dollar.tex", 4, {"Alpha", "bravo", "charlie", "delta", "echo"}},
+    {"standard-redefined.tex", 3, {"Alpha", "bravo", "charlie", "delta"}},
 };
 
 // The TeX a formula is sent as must mean what the author's TeX means: an
@@ -364,6 +366,69 @@ TEST(FaultDocumentsTeX, ScriptMacroConvertsAsItsBracedExpansion) {
     };
     ASSERT_FALSE(last(written).empty()) << written;
     EXPECT_EQ(last(withMacro), last(written));
+}
+
+// An author's macro that boxes a formula gives, used inside a formula, the
+// MathML of the same formula with the box written out (the box's $ ... $
+// nested in the formula).
+TEST(FaultDocumentsTeX, BoxedFormulaMacroConvertsAsWrittenOut) {
+    if (!ConverterAvailable()) GTEST_SKIP() << "the MathML converter is not available";
+    const struct {
+        const char* definition;
+        const char* use;
+        const char* written;
+    } cases[] = {
+        {"\\newcommand{\\hl}[1]{\\colorbox{yellow}{$#1$}}", "$a+\\hl{b}=c$ and $d$", "$a+\\colorbox{yellow}{$b$}=c$ and $d$"},
+        {"\\newcommand{\\bx}[1]{\\mbox{$#1$}}", "$\\bx{x}\\le y$ and $d$", "$\\mbox{$x$}\\le y$ and $d$"},
+        {"\\newcommand{\\ch}[1]{\\mathchoice{\\fbox{$#1$}}{\\fbox{$#1$}}{#1}{#1}}", "$\\ch{y}^2$ and $d$",
+         "$\\mathchoice{\\fbox{$y$}}{\\fbox{$y$}}{y}{y}^2$ and $d$"},
+    };
+    const std::string open = "<mml:math", close = "</mml:math>";
+    auto formulas = [&](const std::string& out) {
+        std::vector<std::string> all;
+        for (size_t at = out.find(open); at != std::string::npos; at = out.find(open, at + 1))
+            all.push_back(out.substr(at, out.find(close, at) + close.size() - at));
+        return all;
+    };
+    for (const auto& c : cases) {
+        std::string withMacro = RunOnTexts(FormatWithRoute("kqv"), std::string(c.definition) +
+                                                                     "\n\\begin{document}\nAlpha " + c.use + " bravo.\n\\end{document}\n");
+        std::string written = RunOnTexts(FormatWithRoute("kqv"), std::string("\\begin{document}\nAlpha ") + c.written +
+                                                                   " bravo.\n\\end{document}\n");
+        EXPECT_EQ(formulas(written).size(), 2u) << written;
+        EXPECT_EQ(formulas(withMacro), formulas(written)) << c.use;
+        EXPECT_EQ(written.find("mathcolor=\"red\""), std::string::npos) << written;
+        EXPECT_NE(RemoveMathML(withMacro).find("bravo"), std::string::npos) << withMacro;
+    }
+}
+
+// A standard command redefined to one the converter lacks keeps its
+// standard meaning; redefined to one the converter has or to the
+// document's own, the author's meaning wins.
+TEST(FaultDocumentsTeX, RedefinedStandardCommandsConvertAsTheConverterCan) {
+    if (!ConverterAvailable()) GTEST_SKIP() << "the MathML converter is not available";
+    const struct {
+        const char* definition;
+        const char* written;
+    } cases[] = {
+        {"\\renewcommand{\\vec}[1]{\\vv{#1}}", "\\vec{x}"},
+        {"\\newcommand{\\mybold}[1]{\\mathbf{#1}}\n\\renewcommand{\\vec}[1]{\\mybold{#1}}", "\\mathbf{x}"},
+        {"\\renewcommand{\\vec}[1]{\\overline{#1}}", "\\overline{x}"},
+    };
+    const std::string open = "<mml:math", close = "</mml:math>";
+    auto last = [&](const std::string& out) {
+        size_t at = out.rfind(open);
+        return at == std::string::npos ? std::string() : out.substr(at, out.find(close, at) + close.size() - at);
+    };
+    for (const auto& c : cases) {
+        std::string redefined = RunOnTexts(FormatWithRoute("kqv"), std::string(c.definition) +
+                                                                      "\n\\begin{document}\nAlpha $\\vec{x}$ bravo.\n\\end{document}\n");
+        std::string written = RunOnTexts(FormatWithRoute("kqv"), std::string("\\begin{document}\nAlpha $") + c.written +
+                                                                   "$ bravo.\n\\end{document}\n");
+        ASSERT_FALSE(last(written).empty()) << written;
+        EXPECT_EQ(last(redefined), last(written)) << c.definition;
+        EXPECT_EQ(redefined.find("mathcolor=\"red\""), std::string::npos) << redefined;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Mathprep, FaultDocuments, ::testing::ValuesIn(kFaultDocuments), [](const auto& info) {
