@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <typeinfo>
 
 #include "FontDialogs.h"
 #include "LayoutSheet.h"
@@ -270,6 +271,39 @@ CStyleItem* MakeReferencePrivate(CRefParam& param)
     return *cell;
 }
 
+bool SameParameters(CStyleItem& a, CStyleItem& b)
+{
+    if (typeid(a) != typeid(b)) return false;
+    StyleOutput first, second;
+    for (CParameter* p : a.Parameters()) p->Write(first);
+    for (CParameter* p : b.Parameters()) p->Write(second);
+    return first.Text() == second.Text();
+}
+
+namespace {
+
+void ShareUnchanged(CStyleItem& copy, CStyleItem& original, int depth)
+{
+    // Copies nest (a page's paragraphs, their fonts) but never deeply.
+    if (depth > 4) return;
+    const auto& mine = copy.Parameters();
+    const auto& theirs = original.Parameters();
+    for (size_t i = 0; i < mine.size() && i < theirs.size(); ++i) {
+        auto* ref = dynamic_cast<CRefParam*>(mine[i]);
+        auto* shared = dynamic_cast<CRefParam*>(theirs[i]);
+        if (!ref || !shared || ref->GetRef() == shared->GetRef()) continue;
+        CStyleItem* item = ref->Item();
+        CStyleItem* base = shared->Item();
+        if (!item || !base || item->Name().empty() || item->Name()[0] != '@') continue;
+        ShareUnchanged(*item, *base, depth + 1);
+        if (SameParameters(*item, *base)) ref->SetRef(shared->GetRef());
+    }
+}
+
+}  // namespace
+
+void ShareUnchangedReferences(CStyleItem& copy, CStyleItem& original) { ShareUnchanged(copy, original, 0); }
+
 CFontControl::CFontControl(QWidget* parent) : QPushButton("Select...", parent)
 {
     QObject::connect(this, &QPushButton::clicked, this, [this] { OnPress(); });
@@ -362,6 +396,7 @@ void CPageControl::SetParam(CPageParam* param)
 void CPageControl::OnPress()
 {
     if (!param_) return;
+    const ItemCell shared = param_->GetRef();
     auto* page = dynamic_cast<CPageSetup*>(MakeReferencePrivate(*param_));
     if (!page) {
         ReportWarning("Internal Style Editor Error.");
@@ -369,6 +404,12 @@ void CPageControl::OnPress()
     }
     CLayoutSheet sheet("Division Subsequent Page Layout", page, GetGlobalParameters(), this, 0, 2);
     sheet.DoModal();
+    // A private copy that the sheet left as it was goes: the division keeps
+    // sharing the page setup it named.
+    if (shared && *shared && param_->GetRef() != shared) {
+        ShareUnchangedReferences(*page, **shared);
+        if (SameParameters(*page, **shared)) param_->SetRef(shared);
+    }
 }
 
 // ---- Colour --------------------------------------------------------------------------

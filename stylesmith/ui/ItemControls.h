@@ -112,6 +112,15 @@ private:
 // names.
 CStyleItem* MakeReferencePrivate(CRefParam& param);
 
+// After an edit of `copy`, a copy of `original`: every reference of `copy`
+// that was made private (an anonymous item in place of the original's) but
+// still holds the original's values goes back to the original's item. A
+// copy nobody changed must not reach the saved style, nor cut the reference
+// off from later changes of the shared item.
+void ShareUnchangedReferences(CStyleItem& copy, CStyleItem& original);
+// Whether two items of one class would be written with the same parameters.
+bool SameParameters(CStyleItem& a, CStyleItem& b);
+
 class CFontControl : public QPushButton {
 public:
     explicit CFontControl(QWidget* parent = nullptr);

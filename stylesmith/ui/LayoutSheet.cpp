@@ -782,7 +782,11 @@ CLayoutSheet::CLayoutSheet(const std::string& caption, CPageSetup* item, CStyleI
                            int firstPage, int)
     : CPropertySheet(caption, parent), item_(item)
 {
-    work_ = static_cast<CPageSetup*>(item->Clone(kWorkCopyName));
+    // The work copy shares the item's paragraphs: a clone would give it
+    // anonymous copies of them, which OK would hand on to the item even when
+    // nobody touched them.
+    work_ = new CPageSetup(kWorkCopyName);
+    work_->Assign(*item);
     if (StyleItemSet* style = GetCurrentStyle()) {
         // A leftover copy of an earlier sheet gives way to this one.
         if (CStyleItem* old = style->FindItem(kWorkCopyName)) style->RemoveItem(old);
@@ -820,6 +824,9 @@ bool CLayoutSheet::SaveAll()
     if (!columns.SaveItem()) return false;
     if (!headFoot.SaveItem()) return false;
     if (!marginNotes.SaveItem()) return false;
+    // Opening the footnotes or margin notes page makes their paragraph and
+    // font private; those the user left unchanged stay shared.
+    ShareUnchangedReferences(*work_, *item_);
     item_->Assign(*work_);
     if (StyleItemSet* style = GetCurrentStyle()) {
         if (CStyleItem* copy = style->FindItem(kWorkCopyName)) style->RemoveItem(copy);

@@ -17,6 +17,8 @@
 
 #include "ItemChooser.h"
 #include "ItemParamsView.h"
+#include "LayoutSheet.h"
+#include "PropertySheet.h"
 #include "StatusMessages.h"
 #include "StyleItems.h"
 #include "StyleSettings.h"
@@ -265,6 +267,49 @@ TEST_F(MainWindowTest, ItemCommandsListEditAddAndDeleteItems)
     ASSERT_NE(at, std::string::npos);
     expected.replace(at, from.size(), "\\Name{subsection}\n   \\Mode{0}\n   \\Level{3}");
     EXPECT_EQ(Contents(doc.GetPathName()), expected);
+}
+
+TEST_F(MainWindowTest, ThePageLayoutSheetSavesOnlyWhatItsPagesChanged)
+{
+    const std::string article = Style("article.sty");
+    const std::string original = Contents(article);
+    CStylesmithDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(article));
+    CStylesmithFrame frame(doc, nullptr, nullptr);
+    // First the footnotes and margin notes pages are opened and left as
+    // they are, then the margins page gets a new left margin; OK each time.
+    const char* leftMargin = nullptr;
+    SetSheetRunner([&](CPropertySheet& sheet) {
+        sheet.show();
+        if (auto* layout = dynamic_cast<CLayoutSheet*>(&sheet); layout && leftMargin) {
+            StylesmithEdit& edit = *layout->margins.Edit(kLeftMargin);
+            edit.setText(leftMargin);
+            Q_EMIT edit.textEdited(edit.text());
+        }
+        sheet.OkButton()->click();
+        return sheet.result() == QDialog::Accepted ? 1 : 2;
+    });
+    EXPECT_TRUE(frame.OnCommand(kCommandFootnotes));
+    EXPECT_TRUE(frame.OnCommand(kCommandMarginNotes));
+    leftMargin = "2in";
+    EXPECT_TRUE(frame.OnCommand(kCommandMargins));
+    SetSheetRunner(nullptr);
+    ASSERT_TRUE(frame.OnCommand(kCommandSave));
+
+    // The left margin and the type width it leaves (the automatic one);
+    // the paragraphs of footnotes and margin notes still name BodyText.
+    // The margins page recalculates every automatic dimension: the text
+    // height is the type area's 9in less the head's 30pt.
+    std::string expected = original;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\\OddLeftMargin{1.25 in}", "\\OddLeftMargin{2 in}"},
+                                   {"\\TypeWidth{6 in}", "\\TypeWidth{5.25 in}"},
+                                   {"\\TextHeight{8.5 in}", "\\TextHeight{8.58489 in}"}}) {
+        const std::size_t at = expected.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        expected.replace(at, from.size(), to);
+    }
+    EXPECT_EQ(Contents(article), expected);
+    EXPECT_TRUE(warnings.empty());
 }
 
 }  // namespace

@@ -273,26 +273,13 @@ TEST_F(PreviewTest, SheetChangesAreSavedExactlyAndTypesetInThePreview)
     const std::string saved = Contents(style);
 
     // The base page setup holds the two margins and the type area they
-    // leave. Besides, the text height follows the type area, and the
-    // sheet's work copy gave the footnote and margin-note paragraphs
-    // private copies of their paragraph, which the page setup now holds.
+    // leave. Besides, the text height follows the type area.
     std::vector<std::string> page = Changed(Block(original, "DefaultPageSetup"), Block(saved, "DefaultPageSetup"));
-    std::vector<std::string> privateCopies;
     std::erase_if(page, [&](const std::string& line) {
-        for (const char* name : {"   \\FootnotePar{@", "   \\MarginParPar{@"}) {
-            if (line.rfind(name, 0) == 0) {
-                privateCopies.push_back(line.substr(line.find('{') + 1, line.size() - line.find('{') - 2));
-                return true;
-            }
-        }
         return line.rfind("   \\TextHeight{", 0) == 0 && line != "   \\TextHeight{8.5 in}";
     });
     EXPECT_EQ(page, (std::vector<std::string>{"   \\OddLeftMargin{2 in}", "   \\TopMargin{3 in}",
                                               "   \\TypeHeight{7 in}", "   \\TypeWidth{5.25 in}"}));
-    ASSERT_EQ(privateCopies.size(), 2u);
-    for (const std::string& name : privateCopies)
-        EXPECT_EQ(Changed(Block(original, "BodyText"), Block(saved, name)),
-                  (std::vector<std::string>{"   \\Name{" + name + "}"}));
     // The named body paragraph is untouched; the body text has its own
     // copy, which differs from it in exactly the two values.
     EXPECT_EQ(Block(original, "BodyText"), Block(saved, "BodyText"));

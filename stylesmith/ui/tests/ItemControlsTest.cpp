@@ -195,14 +195,37 @@ TEST_F(ItemControlsTest, PageControlOpensTheDivisionSheetOnAPrivateCopy)
     CPageControl control("Whatever caption", 0, 0);
     control.SetParam(&param);
     EXPECT_TRUE(warnings.empty());
-    std::vector<std::string> captions;
+    // The sheet edits a private copy; cancelled, the copy goes and the
+    // division keeps the page setup it named; changed, the copy stays.
+    std::vector<std::string> captions, edited;
+    bool change = false;
     SetSheetRunner([&](CPropertySheet& sheet) {
         captions.push_back(sheet.windowTitle().toStdString());
-        return 2;
+        edited.push_back(param.ItemName());
+        auto* layout = dynamic_cast<CLayoutSheet*>(&sheet);
+        if (!layout || !change) return 2;
+        sheet.show();
+        StylesmithEdit& edit = *layout->margins.Edit(kLeftMargin);
+        edit.setText("2in");
+        Q_EMIT edit.textEdited(edit.text());
+        sheet.OkButton()->click();
+        return sheet.result() == QDialog::Accepted ? 1 : 2;
     });
     control.click();
     EXPECT_EQ(captions, std::vector<std::string>{"Division Subsequent Page Layout"});
-    EXPECT_EQ(param.ItemName()[0], '@');
+    ASSERT_EQ(edited.size(), 1u);
+    EXPECT_EQ(edited[0][0], '@');
+    EXPECT_EQ(param.ItemName(), "DefaultPageSetup");
+    change = true;
+    control.click();
+    ASSERT_EQ(param.ItemName()[0], '@');
+    auto* copy = dynamic_cast<CPageSetup*>(param.Item());
+    ASSERT_NE(copy, nullptr);
+    std::string left;
+    copy->OddLeftMargin.GetText(left);
+    EXPECT_EQ(left, "2in");
+    static_cast<CPageSetup*>(global->GenericPageSetup.Item())->OddLeftMargin.GetText(left);
+    EXPECT_EQ(left, "1.25in");
     EXPECT_EQ(global->GenericPageSetup.ItemName(), "DefaultPageSetup");
 
     CPageParam empty("PageSetup");

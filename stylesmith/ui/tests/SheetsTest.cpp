@@ -378,8 +378,9 @@ TEST_F(SheetsTest, FootnotesPageStoresOnlyItsOwnSettings)
     EXPECT_EQ(Dim(page->FootnoteRuleLength), "2in");
     EXPECT_EQ(Dim(page->FootnoteRuleWidth), "0.4pt");
     EXPECT_EQ(page->FootnoteSymbol.Value(), "roman");
-    EXPECT_EQ(page->FootnotePar.ItemName()[0], '@');
-    EXPECT_EQ(page->FootnoteBodyFont.ItemName()[0], '@');
+    // The paragraph and font the page left alone stay shared.
+    EXPECT_EQ(page->FootnotePar.ItemName(), "BodyText");
+    EXPECT_EQ(page->FootnoteBodyFont.ItemName(), "BodyTextFont");
     EXPECT_EQ(Dim(page->TopMargin), "1in");
     EXPECT_EQ(Dim(page->HeadHeight), "12pt");
 }
@@ -402,7 +403,8 @@ TEST_F(SheetsTest, MarginNotesPageStoresTheSpacingAndShowsTheFormats)
         Retype(m.push, "5pt");
     }, true), 1);
     EXPECT_EQ(Dim(page->MarginParPush), "5pt");
-    EXPECT_EQ(page->MarginParPar.ItemName()[0], '@');
+    EXPECT_EQ(page->MarginParPar.ItemName(), "BodyText");
+    EXPECT_EQ(ChangedLines(), std::vector<std::string>{"   \\MarginParPush{5 pt}"});
 }
 
 }  // namespace
