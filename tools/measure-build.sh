@@ -4,6 +4,7 @@
 # goes (configure, build, tests, the quick sanitizer stage; the slowest
 # compile units, links and tests).
 #   tools/measure-build.sh [warm|cold|steps] [COMMIT] [WORKDIR]
+#   tools/measure-build.sh report WORKDIR   (the breakdown of a run again)
 # warm (the default): CI's command as CI meets it, ccache on with whatever
 #   the machine's cache holds (CI runs on the machine of the session that
 #   submitted, so the cache is that machine's); the hits and misses of the
@@ -20,13 +21,19 @@
 set -euo pipefail
 mode=warm
 case "${1:-}" in
-  warm | cold | steps) mode=$1; shift ;;
+  warm | cold | steps | report) mode=$1; shift ;;
 esac
+if [ "$mode" = report ]; then
+  work=$(cd "${1:?usage: $0 report WORKDIR}" && pwd)
+  mode=$(cat "$work/mode")
+else
 repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
 commit=$(git -C "$repo" rev-parse "${1:-HEAD}")
 work=${2:-$(mktemp -d /tmp/lw-measure.XXXXXX)}
 cpus=${LW_CPUS:-0,1}
 
+mkdir -p "$work"
+echo "$mode" >"$work/mode"
 git clone -q --no-hardlinks "$repo" "$work/src"
 git -C "$work/src" checkout -q --detach "$commit"
 cd "$work/src"
@@ -68,6 +75,11 @@ set +e
 } | stamp >"$work/log.txt"
 set -e
 end=$EPOCHREALTIME
+echo "$start $end" >"$work/times.txt"
+fi
+
+cd "$work/src"
+read -r start end <"$work/times.txt"
 status=$(sed -n 's/^[0-9.]* exit status //p' "$work/log.txt")
 # The report below cuts long lists with head: sort, killed by the closed
 # pipe, must not end the script there.
