@@ -17,8 +17,9 @@ struct Library {
     MapleQuitFn quit = reinterpret_cast<MapleQuitFn>(lwp::GetProcByName(handle, "MapleQuit"));
 
     long Start() {
-        char maple[] = "maple", b[] = "-b", folder[] = LW_MAPLE_DIR;
-        char* argv[] = {maple, b, folder, nullptr};
+        char maple[] = "maple", b[] = "-b";
+        std::string folder = LW_MAPLE_DIR;
+        char* argv[] = {maple, b, folder.data(), nullptr};
         char error[256];
         return init ? init(3, argv, error) : 0;
     }

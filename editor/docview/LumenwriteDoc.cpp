@@ -58,18 +58,15 @@ constexpr unsigned kFolderNotWritable = 5248;
 constexpr unsigned kReadInPartTarget = 5042;
 constexpr unsigned kReadOnlyQuestion = 5078;
 constexpr unsigned kReadOnlyTarget = 5251;
-constexpr unsigned kMoveGraphicsQuestion = 5212;
 constexpr unsigned kBadCodePage = 4720;
 
 // Strings.
 constexpr unsigned kCompanionAExtension = 4226;
 constexpr unsigned kCompanionBExtension = 4255;
 constexpr unsigned kDefaultNativeFilter = 4156;
-constexpr unsigned kDocumentsSubfolder = 4362;
 constexpr unsigned kLoadingStatus = 4214;
 
 // Property slots.
-constexpr int kSlotCreated = 10;
 constexpr int kSlotLastRevised = 11;
 constexpr int kSlotViewSettings = 30;
 constexpr int kSlotViewPercent = 41;
@@ -83,7 +80,6 @@ constexpr char kProgramVersion[] = "5.50.0.2953";
 
 // Filter capability bits.
 constexpr std::uint32_t kFilterWritesOwnFormat = 0x2;
-constexpr std::uint32_t kFilterReadsOwnFormat = 0x1;
 constexpr std::uint32_t kFilterKeepsCompanion = 0x2000;
 
 // Document commands.

@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint32_t kNoWord = 0xFFFF;
 constexpr std::uint16_t kItemEnd = 0xFFFF;
 constexpr std::uint32_t kEndMark = 0xFFFFFFFFu;
 

@@ -52,7 +52,7 @@ struct ProcessResult {
 // Runs the program in the folder with the arguments (none holds a quote).
 ProcessResult RunProgram(const fs::path& dir, const std::string& args) {
     fs::path outFile = dir / "stdout.txt";
-    std::string command = "cd '" + dir.string() + "' && '" LW_MATHPREP_EXE "' " + args + " > '" +
+    std::string command = "cd '" + dir.string() + "' && '" + LW_MATHPREP_EXE + "' " + args + " > '" +
                           outFile.string() + "' 2>&1";
     int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(outFile)};
@@ -514,7 +514,7 @@ TEST(MathDelimiters, BadDelimiterInsideAFormulaStaysInIt) {
 TEST(MathprepCheck, ReportsEveryFaultDocumentOk) {
     fs::path script = fs::path(LW_TESTDATA_DIR).parent_path() / "tools" / "mathprep-check.sh";
     TempDir dir;
-    std::string command = "MATHPREP='" LW_MATHPREP_EXE "' '" + script.string() + "' '" +
+    std::string command = std::string("MATHPREP='") + LW_MATHPREP_EXE + "' '" + script.string() + "' '" +
                           (fs::path(LW_TESTDATA_DIR) / "mathprep" / "faults").string() + "' > '" +
                           (dir.path() / "out.txt").string() + "' 2>&1";
     int status = std::system(command.c_str());

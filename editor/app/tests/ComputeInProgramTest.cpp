@@ -191,7 +191,6 @@ constexpr std::int32_t kEvaluate = 20001, kNumeric = 20002, kSimplify = 20003, k
                        kSolve = 20070, kOde = 20073, kDefine = 20082;
 
 const char* const kPm = "\\begin{pmatrix}1&2\\\\3&4\\end{pmatrix}";
-const char* const kPmMaple = "matrix([[1,2],[3,4]])";
 
 const std::vector<Case>& Table() {
     static const std::vector<Case> cases = {

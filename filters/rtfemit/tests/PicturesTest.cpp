@@ -56,7 +56,7 @@ Storage ReadStorage(const Bytes& file)
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                 static_cast<std::streamsize>(file.size()));
     Storage storage;
-    const std::string command = LW_SYSTEM_PYTHON " " LW_READ_STORAGE_SCRIPT " " + path.string() + " 2>&1";
+    const std::string command = std::string(LW_SYSTEM_PYTHON " ") + LW_READ_STORAGE_SCRIPT + " " + path.string() + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string output;
     char buffer[4096];

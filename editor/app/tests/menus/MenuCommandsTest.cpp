@@ -159,7 +159,7 @@ TEST_F(MenuCommands, EveryEnabledCommandDoesSomethingTheUserSees) {
         if (command == kExit) continue;
         SCOPED_TRACE(name);
         ASSERT_NE(Prepare(path), nullptr);
-        const auto text = [this](LumenwriteView& view) { return MarkupText(view); };
+        const auto text = [](LumenwriteView& view) { return MarkupText(view); };
         const Seen before = Look(*app_, text);
         const std::size_t alerts = shown_.size();
         const int dialogs = fileDialogs;

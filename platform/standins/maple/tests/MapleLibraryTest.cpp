@@ -355,7 +355,7 @@ protected:
     static void SetUpTestSuite() {
         folder_ = ::testing::TempDir() + "lwmaple-limits-" + std::to_string(::getpid());
         std::filesystem::create_directories(folder_);
-        std::ofstream(folder_ + "/maple.lib") << "#MVR5\ntimelimit=1\nhost=" LW_MAPLE_DIR "/lwenginehost\n";
+        std::ofstream(folder_ + "/maple.lib") << "#MVR5\ntimelimit=1\nhost=" << LW_MAPLE_DIR << "/lwenginehost\n";
         Start(folder_);
     }
     static void TearDownTestSuite() {
