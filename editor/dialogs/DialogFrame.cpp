@@ -204,6 +204,16 @@ void EnableOwnerFrame(QWidget* frame, bool enable)
         if (mdi->MDIClient()) mdi->MDIClient()->setEnabled(enable);
 }
 
+void HandBackToOwner(BlockingFrame* frame, QWidget* ownerFrame, QWidget* owner)
+{
+    if (frame) frame->EndHosting();
+    EnableOwnerFrame(ownerFrame, true);
+    if (owner) {
+        owner->setFocus();
+        if (QWidget* top = owner->window()) top->activateWindow();
+    }
+}
+
 }  // namespace frameblock
 
 // ---- BlockingFrame ----

@@ -109,5 +109,9 @@ bool CanActivateOnClick(QWidget* blocker, QWidget* clicked);
 // enabled or disabled, every document window with it; a dialog frame is
 // only ever enabled.
 void EnableOwnerFrame(QWidget* frame, bool enable);
+// A framed dialog or sheet closing: its frame stops hosting (its owners
+// released), the owner's frame is enabled again and the owner view takes
+// the focus back, in its window.
+void HandBackToOwner(BlockingFrame* frame, QWidget* ownerFrame, QWidget* owner);
 
 }  // namespace frameblock

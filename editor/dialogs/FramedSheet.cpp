@@ -109,12 +109,7 @@ void CPSheetFramed::OnCancelAll()
 void CPSheetFramed::CloseFrame(bool destroy)
 {
     if (closing_) return;
-    if (frame_) frame_->EndHosting();
-    frameblock::EnableOwnerFrame(ownerFrame_, true);
-    if (owner_) {
-        owner_->setFocus();
-        if (QWidget* top = owner_->window()) top->activateWindow();
-    }
+    frameblock::HandBackToOwner(frame_, ownerFrame_, owner_);
     if (!destroy) {
         if (frame_) frame_->hide();
         return;

@@ -345,14 +345,9 @@ void CDlgView::CloseView() { CloseDialogFrame(!keepOnClose_); }
 void CDlgView::CloseDialogFrame(bool destroy)
 {
     if (closing_) return;
-    if (frame_) frame_->EndHosting();
+    frameblock::HandBackToOwner(frame_, ownerFrame_, owner_);
     // Typing goes back to the owner view (or the active document window).
     if (DocumentHost* host = GetDocumentHost()) host->EditViewActivated(Owner());
-    frameblock::EnableOwnerFrame(ownerFrame_, true);
-    if (owner_) {
-        owner_->setFocus();
-        if (QWidget* top = owner_->window()) top->activateWindow();
-    }
     if (!destroy) {
         if (frame_) frame_->hide();
         return;

@@ -14,17 +14,7 @@
 
 namespace {
 
-class FakeStore : public ColourNameStore {
-public:
-    std::map<std::uint32_t, std::string> names;
-    int saves = 0;
-    std::map<std::uint32_t, std::string> Names() override { return names; }
-    void Replace(const std::map<std::uint32_t, std::string>& replacement) override
-    {
-        names = replacement;
-        ++saves;
-    }
-};
+using controls_test::FakeStore;
 
 // A combo owned by its holder, as a dialog's layout would own it.
 struct Combo {

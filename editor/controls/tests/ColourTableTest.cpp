@@ -6,17 +6,7 @@
 
 namespace {
 
-class FakeStore : public ColourNameStore {
-public:
-    std::map<std::uint32_t, std::string> names;
-    int saves = 0;
-    std::map<std::uint32_t, std::string> Names() override { return names; }
-    void Replace(const std::map<std::uint32_t, std::string>& replacement) override
-    {
-        names = replacement;
-        ++saves;
-    }
-};
+using controls_test::FakeStore;
 
 class ColourTableTest : public ::testing::Test {
 protected:

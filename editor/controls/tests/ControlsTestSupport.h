@@ -1,13 +1,16 @@
-// The one Qt application of the controls' tests, their resources and a
-// recorder of the alerts raised.
+// The one Qt application of the controls' tests, their resources, a
+// recorder of the alerts raised and a colour-name store in memory.
 #pragma once
 
 #include "AppAlerts.h"
 #include "AppResources.h"
+#include "ColourTable.h"
 #include "TextString.h"
 
 #include <QApplication>
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,19 @@ public:
 
 private:
     AppAlertSink* previous_;
+};
+
+// The program's colour names, held in memory; counts the saves.
+class FakeStore : public ColourNameStore {
+public:
+    std::map<std::uint32_t, std::string> names;
+    int saves = 0;
+    std::map<std::uint32_t, std::string> Names() override { return names; }
+    void Replace(const std::map<std::uint32_t, std::string>& replacement) override
+    {
+        names = replacement;
+        ++saves;
+    }
 };
 
 }  // namespace controls_test

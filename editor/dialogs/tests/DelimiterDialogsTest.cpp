@@ -11,13 +11,7 @@
 
 namespace {
 
-void Click(CBitmapGrid& grid, int cell, bool twice = false)
-{
-    const QPoint at = grid.CellRect(cell).center();
-    QMouseEvent press(twice ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, at, grid.mapToGlobal(at),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&grid, &press);
-}
+using dialogs_test::Click;
 
 TEST(DelimiterDialogs, EveryDelimiterHasItsPicture) {
     dialogs_test::Qt();
