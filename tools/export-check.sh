@@ -247,6 +247,7 @@ for program in $programs; do
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+folder=$(lw_private_documents "$folder" "$work")
 list=$work/list
 lw_list_documents "$folder" "$list" "wyrlatex.tex ${LW_EXPORT_EXCLUDE:-}"
 if [ ! -s "$list" ]; then

@@ -107,14 +107,7 @@ self=$here/tools/$(basename "$0")
 lw_find_driver "$here"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# The documents are opened from a copy of their folder: the program keeps a
-# working store beside each document it opens, and two runs over one folder
-# side by side (the edited and the unedited check) would otherwise open the
-# same file at the same moment and take the same store's name.
-if [ -d "$folder" ]; then
-    cp -R "$folder" "$work/documents"
-    folder=$work/documents
-fi
+folder=$(lw_private_documents "$folder" "$work")
 list=$work/list
 # Documents left out by name (a file made to be refused, whose refusal the
 # C++ tests check).

@@ -23,6 +23,20 @@ lw_private_styles() {
     cp -R "$build/bin/styles" "$1/styles"
 }
 
+# The folder a check reads its documents from: a copy of FOLDER in WORK
+# (FOLDER itself when it is one file). The program keeps a working store
+# beside each document it opens, and the checks that run side by side over
+# one folder (the round trips, the exports) would otherwise open the same
+# file at the same moment and take the same store's name.
+lw_private_documents() {
+    if [ -d "$1" ]; then
+        cp -R "$1" "$2/documents"
+        echo "$2/documents"
+    else
+        echo "$1"
+    fi
+}
+
 # Writes the .tex documents of FOLDER (sorted) to LIST, leaving out those
 # whose file names EXCLUDE names (blank-separated).
 lw_list_documents() {
