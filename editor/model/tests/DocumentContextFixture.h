@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -187,6 +188,15 @@ inline std::string Content(DocumentContext& context) {
     std::uint32_t length = 0;
     context.WriteContent(handled, buffer, 0, length);
     return std::string(buffer.GetData() ? buffer.GetData() : "", length);
+}
+
+// A paragraph context of document holding the stored paragraph text.
+inline std::unique_ptr<DocumentContext> LoadParagraph(ContextDocument* document, const std::string& text) {
+    auto context = std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, document);
+    ByteBuffer buffer;
+    buffer.Append(text.data(), static_cast<std::uint32_t>(text.size()));
+    context->LoadContent(0, &buffer, 0, static_cast<std::uint32_t>(text.size()), nullptr);
+    return context;
 }
 
 }  // namespace doccontext_test

@@ -23,13 +23,7 @@ namespace {
 
 class PasteIntoMath : public ::testing::Test {
 protected:
-    std::unique_ptr<DocumentContext> Load(const std::string& text) {
-        auto context = std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, &document);
-        ByteBuffer buffer;
-        buffer.Append(text.data(), static_cast<std::uint32_t>(text.size()));
-        context->LoadContent(0, &buffer, 0, static_cast<std::uint32_t>(text.size()), nullptr);
-        return context;
-    }
+    std::unique_ptr<DocumentContext> Load(const std::string& text) { return LoadParagraph(&document, text); }
 
     text_test::TextNames names;
     object_test::ObjectNames objectNames;

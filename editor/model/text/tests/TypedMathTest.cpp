@@ -37,13 +37,7 @@ std::string Shape(Element& node) {
 
 class TypedMath : public ::testing::Test {
 protected:
-    std::unique_ptr<DocumentContext> Load(const std::string& text) {
-        auto context = std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, &document);
-        ByteBuffer buffer;
-        buffer.Append(text.data(), static_cast<std::uint32_t>(text.size()));
-        context->LoadContent(0, &buffer, 0, static_cast<std::uint32_t>(text.size()), nullptr);
-        return context;
-    }
+    std::unique_ptr<DocumentContext> Load(const std::string& text) { return LoadParagraph(&document, text); }
 
     std::int32_t Width(DocumentContext& context) {
         ExtentRecord placed;
