@@ -1,6 +1,9 @@
 #include "ParaSheet.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPainter>
+#include <QTabWidget>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -293,13 +296,239 @@ void CGeneralPar::SaveItem()
     p.ParIndent.SetText(Read(parIndent));
 }
 
-CParaSheet::CParaSheet(const std::string& caption, CParagraph* paragraph, QWidget* parent, int firstPage, int,
-                       CStyleItem*, int, int*)
-    : CPropertySheet(caption, parent)
+// ---- Label page ------------------------------------------------------------------------
+
+CParaLabel::CParaLabel(QWidget* parent) : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    auto* counterRow = new QHBoxLayout;
+    counterRow->addWidget(new QLabel("Counter:"));
+    counterName = new QLabel;
+    counterName->setObjectName("counterName");
+    counterRow->addWidget(counterName, 1);
+    column->addLayout(counterRow);
+
+    auto* componentsLabel = new QLabel("Label &components:");
+    componentsLabel->setBuddy(&components);
+    column->addWidget(componentsLabel);
+    auto* componentsRow = new QHBoxLayout;
+    components.setObjectName("LabelComponents");
+    componentsRow->addWidget(&components, 1);
+    wizard = new QPushButton("&W");
+    wizard->setObjectName("wizard");
+    wizard->setToolTip("List Label Wizard");
+    componentsRow->addWidget(wizard);
+    column->addLayout(componentsRow);
+    QObject::connect(wizard, &QPushButton::clicked, this, [this] { OnWizard(); });
+
+    auto* fontBox = new QGroupBox("Label &font");
+    auto* fontRow = new QHBoxLayout(fontBox);
+    font.setText("Select...");
+    fontRow->addWidget(&font);
+    fontDescription = new QLabel;
+    fontDescription->setObjectName("fontDescription");
+    fontRow->addWidget(fontDescription, 1);
+    column->addWidget(fontBox);
+
+    auto* widthBox = new QGroupBox("Label width");
+    auto* widthColumn = new QVBoxLayout(widthBox);
+    fixedWidth = new QCheckBox("&Fixed width");
+    fixedWidth->setObjectName("FixedWidth");
+    widthColumn->addWidget(fixedWidth);
+    auto* widthRow = new QHBoxLayout;
+    widthLabel = new QLabel("&Width:");
+    widthLabel->setBuddy(&labelWidth);
+    labelWidth.setObjectName("LabelWidth");
+    widthRow->addWidget(widthLabel);
+    widthRow->addWidget(&labelWidth, 1);
+    widthColumn->addLayout(widthRow);
+    rightJust = new QCheckBox("&Right justified");
+    rightJust->setObjectName("RightJust");
+    widthColumn->addWidget(rightJust);
+    column->addWidget(widthBox);
+    QObject::connect(fixedWidth, &QCheckBox::clicked, this, [this] { OnFixedWidth(); });
+
+    auto* form = new QFormLayout;
+    labelParIndent.setObjectName("LabelParIndent");
+    labelSep.setObjectName("LabelSep");
+    auto* indentLabel = new QLabel("Labeled paragraph's first line &indent:");
+    indentLabel->setBuddy(&labelParIndent);
+    form->addRow(indentLabel, &labelParIndent);
+    auto* sepLabel = new QLabel("&Separation between label and text:");
+    sepLabel->setBuddy(&labelSep);
+    form->addRow(sepLabel, &labelSep);
+    column->addLayout(form);
+    column->addStretch(1);
+}
+
+void CParaLabel::SetItems(CParagraph* paragraph, CStyleItem* counter)
+{
+    paragraph_ = paragraph;
+    counter_ = counter;
+}
+
+void CParaLabel::OnInitDialog()
+{
+    if (initialized_ || !paragraph_) return;
+    initialized_ = true;
+    CParagraph& p = *paragraph_;
+    counterName->setText(counter_ ? QString::fromLatin1(counter_->GetName()) : QString());
+    font.Attach(fontDescription);
+    font.SetTitle("Label Font");
+    components.Attach(63);
+    font.SetParam(&p.LabelFont);
+    std::string text;
+    p.LabelComponents.GetText(text);
+    components.setText(QString::fromLatin1(text.c_str()));
+    fixedWidth->setChecked(p.FixedWidth.Value());
+    rightJust->setChecked(p.RightJust.Value());
+    Load(labelSep, Text(p.LabelSep));
+    Load(labelWidth, Text(p.LabelWidth));
+    Load(labelParIndent, Text(p.LabelParIndent));
+    EnableWidth();
+    wizard->setEnabled(wizardDisabled_ == 0);
+}
+
+void CParaLabel::EnableWidth()
+{
+    const bool fixed = fixedWidth->isChecked();
+    widthLabel->setEnabled(fixed);
+    labelWidth.setEnabled(fixed);
+    rightJust->setEnabled(fixed);
+}
+
+void CParaLabel::OnFixedWidth() { EnableWidth(); }
+
+void CParaLabel::OnWizard()
+{
+    CListWizardDlg dialog(this);
+    const auto* counter = dynamic_cast<const CCounter*>(counter_);
+    const std::string appearance = counter ? counter->Appearance.Value() : std::string();
+    const char* styles[5] = {"arabic", "Alph", "alph", "Roman", "roman"};
+    dialog.style = -1;
+    for (int i = 0; i < 5; ++i) {
+        if (appearance == styles[i]) {
+            dialog.style = i;
+            break;
+        }
+    }
+    if (counter_) dialog.counterName = counter_->GetName();
+    if (dialog.DoModal() != 1) return;
+    components.setText(QString::fromLatin1(dialog.resultText.c_str()));
+}
+
+void CParaLabel::SaveItem()
+{
+    if (!initialized_) return;
+    CParagraph& p = *paragraph_;
+    font.Store();
+    p.LabelComponents.SetText(components.text().toLatin1().toStdString());
+    p.HasLabel.SetValue(true);
+    p.FixedWidth.SetValue(fixedWidth->isChecked());
+    p.RightJust.SetValue(rightJust->isChecked());
+    p.LabelSep.SetText(Read(labelSep));
+    p.LabelWidth.SetText(Read(labelWidth));
+    p.LabelParIndent.SetText(Read(labelParIndent));
+}
+
+// ---- List label wizard ------------------------------------------------------------------
+
+QPixmap LabelFormPicture(int style, int form)
+{
+    // Three labels of a list, one above the other, in the cell's 20 by 50.
+    static const char* const numbers[5][3] = {
+        {"1", "2", "3"}, {"A", "B", "C"}, {"a", "b", "c"}, {"I", "II", "III"}, {"i", "ii", "iii"}};
+    QPixmap picture(20, 50);
+    picture.fill(Qt::white);
+    if (style < 0 || style > 4 || form < 0 || form > 3) return picture;
+    QPainter painter(&picture);
+    painter.setPen(Qt::black);
+    QFont small = painter.font();
+    small.setPixelSize(9);
+    painter.setFont(small);
+    for (int line = 0; line < 3; ++line) {
+        QString label = QString::fromLatin1(numbers[style][line]);
+        if (form == 1) label += '.';
+        if (form == 2) label += ')';
+        if (form == 3) label = '(' + label + ')';
+        painter.drawText(QRect(0, 2 + line * 16, 20, 14), Qt::AlignCenter, label);
+    }
+    return picture;
+}
+
+CListWizardDlg::CListWizardDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle("List Label Wizard");
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(new QLabel("Choose the form of the label:"));
+    pictures.setObjectName("pictures");
+    column->addWidget(&pictures);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    column->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void CListWizardDlg::OnInitDialog()
+{
+    pictures.Init(4, 1, false);
+    pictures.SetMetric(2, 1);
+    pictures.SetMetric(3, 4);
+    pictures.SetMetric(4, 4);
+    pictures.SetCellSize(20, 50);
+    if (style >= 0 && style <= 4) {
+        for (int i = 0; i < 4; ++i) pictures.SetItem(i, LabelFormPicture(style, i));
+    }
+}
+
+int CListWizardDlg::DoModal()
+{
+    OnInitDialog();
+    return RunModal(*this);
+}
+
+void CListWizardDlg::OnOK()
+{
+    int item = pictures.GetSelection();
+    if (item < 0 || item > 3) item = 0;
+    const std::string& n = counterName;
+    switch (item) {
+    case 1:
+        resultText = n + "\".\"";
+        break;
+    case 2:
+        resultText = n + "\")\"";
+        break;
+    case 3:
+        resultText = "\"(\"" + n + "\")\"";
+        break;
+    default:
+        resultText = n;
+        break;
+    }
+    accept();
+}
+
+// ---- The sheet ------------------------------------------------------------------------
+
+CParaSheet::CParaSheet(const std::string& caption, CParagraph* paragraph, QWidget* parent, int firstPage, int kind,
+                       CStyleItem* counter, int, int* wizardDisabled)
+    : CPropertySheet(caption, parent), kind_(kind)
 {
     general.SetItem(paragraph);
+    label.SetItems(paragraph, counter);
     AddPage(&general, "General");
     general.OnInitDialog();
+    if (kind_ == 1) {
+        AddPage(&label, "Label");
+        label.SetWizardDisabled(wizardDisabled ? *wizardDisabled : 0);
+        // The label page loads when the user first turns to it.
+        QObject::connect(Tabs(), &QTabWidget::currentChanged, this, [this](int index) {
+            if (Tabs()->widget(index) == &label) label.OnInitDialog();
+        });
+    } else {
+        label.hide();
+    }
     SetActivePage(firstPage);
 }
 
@@ -307,6 +536,7 @@ bool CParaSheet::OnOK()
 {
     try {
         general.SaveItem();
+        if (kind_ == 1) label.SaveItem();
     } catch (const LogicError&) {
         // The failing value has shown its message; the sheet stays open.
         return false;

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QImage>
+#include <QMouseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -68,6 +71,7 @@ protected:
     void TearDown() override
     {
         SetSheetRunner(nullptr);
+        SetDialogRunner(nullptr);
         SetSheetHelp(nullptr);
         StyleTest::TearDown();
     }
@@ -408,3 +412,134 @@ TEST_F(SheetsTest, MarginNotesPageStoresTheSpacingAndShowsTheFormats)
 }
 
 }  // namespace
+
+// The label page of a paragraph sheet of kind 1, on the body text paragraph
+// with the section counter.
+class LabelPageTest : public SheetsTest {
+protected:
+    CCounter* Counter(const std::string& name) { return dynamic_cast<CCounter*>(style.FindItem(name)); }
+    // Runs the list label wizard from the page: clicks picture `item` (none:
+    // -1), then OK (true) or Cancel. Whether the first cell showed a picture.
+    bool RunWizard(CParaLabel& page, int item, bool ok)
+    {
+        bool pictured = false;
+        SetDialogRunner([&](QDialog& d) {
+            auto& wizard = dynamic_cast<CListWizardDlg&>(d);
+            wizard.show();
+            const QImage cell = wizard.pictures.grab(wizard.pictures.GetItemRect(0)).toImage();
+            for (int y = 0; y < cell.height() && !pictured; ++y)
+                for (int x = 0; x < cell.width() && !pictured; ++x) pictured = qGray(cell.pixel(x, y)) < 64;
+            if (item >= 0) {
+                QMouseEvent click(QEvent::MouseButtonPress, QPointF(wizard.pictures.GetItemRect(item).center()),
+                                  QPointF(wizard.pictures.mapToGlobal(wizard.pictures.GetItemRect(item).center())),
+                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(&wizard.pictures, &click);
+            }
+            if (ok) {
+                wizard.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            } else {
+                wizard.reject();
+            }
+            return wizard.result() == QDialog::Accepted ? 1 : 2;
+        });
+        page.wizard->click();
+        SetDialogRunner(nullptr);
+        return pictured;
+    }
+};
+
+TEST_F(LabelPageTest, TheShownPageStoresTheLabelAndAlwaysSetsHasLabel)
+{
+    CParaSheet sheet("Head paragraph format", body, nullptr, 0, 1, Counter("sectionCount"), 0, nullptr);
+    ASSERT_EQ(sheet.Tabs()->count(), 2);
+    const int result = Run(sheet, [&] {
+        sheet.SetActivePage(1);
+        CParaLabel& l = sheet.label;
+        EXPECT_EQ(l.counterName->text().toStdString(), "sectionCount");
+        // The width, its label and right justification follow "Fixed width".
+        EXPECT_FALSE(l.fixedWidth->isChecked());
+        EXPECT_FALSE(l.labelWidth.isEnabled());
+        EXPECT_FALSE(l.rightJust->isEnabled());
+        l.fixedWidth->click();
+        EXPECT_TRUE(l.labelWidth.isEnabled());
+        EXPECT_TRUE(l.rightJust->isEnabled());
+        l.rightJust->click();
+        l.components.setText("sectionCount\".\"");
+        Retype(l.labelWidth, "2em");
+        Retype(l.labelSep, "6pt");
+        Retype(l.labelParIndent, "-2em");
+    }, true);
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(body->HasLabel.Value());
+    EXPECT_TRUE(body->FixedWidth.Value());
+    EXPECT_TRUE(body->RightJust.Value());
+    std::string components;
+    body->LabelComponents.GetText(components);
+    EXPECT_EQ(components, "sectionCount \".\"");
+    EXPECT_EQ(Dim(body->LabelWidth), "2em");
+    EXPECT_EQ(Dim(body->LabelSep), "6pt");
+    EXPECT_EQ(Dim(body->LabelParIndent), "-2em");
+}
+
+TEST_F(LabelPageTest, APageNeverShownLeavesEveryLabelParameter)
+{
+    CParaSheet sheet("Head paragraph format", body, nullptr, 0, 1, Counter("sectionCount"), 0, nullptr);
+    EXPECT_EQ(Run(sheet, [] {}, true), 1);
+    EXPECT_FALSE(body->HasLabel.Value());
+    for (const std::string& line : ChangedLines()) ADD_FAILURE() << line;
+}
+
+TEST_F(LabelPageTest, AnUnclosedQuoteKeepsTheSheetOpen)
+{
+    CParaSheet sheet("Head paragraph format", body, nullptr, 0, 1, Counter("sectionCount"), 0, nullptr);
+    const int result = Run(sheet, [&] {
+        sheet.SetActivePage(1);
+        sheet.label.components.setText("sectionCount \")");
+    }, true);
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(warnings, (std::vector<std::string>{"Missing quote"}));
+}
+
+TEST_F(LabelPageTest, TheWizardBuildsTheComponentsOfThePictureChosen)
+{
+    struct Case {
+        const char* appearance;
+        int item;  // -1: no picture clicked
+        bool ok;
+        const char* components;
+        bool pictures;
+    };
+    const Case cases[] = {
+        {"arabic", 0, true, "sectionCount", true},
+        {"Alph", 1, true, "sectionCount\".\"", true},
+        {"alph", 2, true, "sectionCount\")\"", true},
+        {"Roman", 3, true, "\"(\"sectionCount\")\"", true},
+        {"roman", -1, true, "sectionCount", true},
+        {"ROMAN", -1, true, "sectionCount", false},
+        {"roman", 3, false, "keep", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.appearance) + " " + std::to_string(c.item));
+        Counter("sectionCount")->Appearance.SetValue(c.appearance);
+        CParaSheet sheet("Head paragraph format", body, nullptr, 0, 1, Counter("sectionCount"), 0, nullptr);
+        sheet.SetActivePage(1);
+        sheet.label.components.setText("keep");
+        EXPECT_EQ(RunWizard(sheet.label, c.item, c.ok), c.pictures);
+        EXPECT_EQ(sheet.label.components.text().toStdString(), c.components);
+        // The paragraph changes only when the sheet is saved.
+        std::string stored;
+        body->LabelComponents.GetText(stored);
+        EXPECT_EQ(stored, "");
+    }
+}
+
+TEST_F(LabelPageTest, TheWizardButtonFollowsTheDisabledFlag)
+{
+    int disabled = 1;
+    CParaSheet sheet("Head paragraph format", body, nullptr, 0, 1, Counter("sectionCount"), 0, &disabled);
+    sheet.SetActivePage(1);
+    EXPECT_FALSE(sheet.label.wizard->isEnabled());
+    CParaSheet enabled("Head paragraph format", body, nullptr, 0, 1, Counter("sectionCount"), 0, nullptr);
+    enabled.SetActivePage(1);
+    EXPECT_TRUE(enabled.label.wizard->isEnabled());
+}
