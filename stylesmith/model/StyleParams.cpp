@@ -544,8 +544,9 @@ void ParseComponentList(ComponentList& list, const std::string& text) { list.Par
 
 void ComponentList::Parse(const std::string& text)
 {
-    MarkStyleModified();
-    items_.clear();
+    // Read into a new list: a text that does not read leaves the old
+    // components as they were.
+    std::vector<std::unique_ptr<Component>> parsed;
     size_t pos = 0;
     const size_t n = text.size();
     while (true) {
@@ -561,19 +562,19 @@ void ComponentList::Parse(const std::string& text)
                     break;
                 }
                 if (IsSpecialCharacter(static_cast<unsigned char>(text[pos]))) {
-                    items_.push_back(std::make_unique<SpecialCharComponent>(text[pos]));
+                    parsed.push_back(std::make_unique<SpecialCharComponent>(text[pos]));
                     ++pos;
                     continue;
                 }
                 size_t end = pos;
                 while (end < n && text[end] != '"' && !IsSpecialCharacter(static_cast<unsigned char>(text[end]))) ++end;
-                items_.push_back(std::make_unique<TextComponent>(text.substr(pos, end - pos)));
+                parsed.push_back(std::make_unique<TextComponent>(text.substr(pos, end - pos)));
                 pos = end;
             }
         } else if (c == '\r' || c == '\n') {
             ++pos;
             if (c == '\r' && pos < n && text[pos] == '\n') ++pos;
-            items_.push_back(std::make_unique<LinebreakComponent>());
+            parsed.push_back(std::make_unique<LinebreakComponent>());
         } else if (IsStyleLetter(static_cast<unsigned char>(c))) {
             size_t end = pos;
             while (end < n && IsStyleLetter(static_cast<unsigned char>(text[end]))) ++end;
@@ -588,14 +589,16 @@ void ComponentList::Parse(const std::string& text)
                     argument = text.substr(pos + 1, (close == std::string::npos ? n : close) - pos - 1);
                     pos = close == std::string::npos ? n : close + 1;
                 }
-                items_.push_back(std::make_unique<MacroUseComponent>(name, argument));
+                parsed.push_back(std::make_unique<MacroUseComponent>(name, argument));
             } else {
-                items_.push_back(std::make_unique<ReferenceComponent>(CellOf(name)));
+                parsed.push_back(std::make_unique<ReferenceComponent>(CellOf(name)));
             }
         } else {
             ThrowLogicError(std::string("'") + c + "' is not allowed in this context");
         }
     }
+    items_ = std::move(parsed);
+    MarkStyleModified();
 }
 
 void ComponentList::ReadSty(StyleTokenizer& tokenizer)

@@ -100,6 +100,17 @@ TEST_F(ParamsTest, ComponentListsInTheirTwoForms)
     }
     EXPECT_EQ(style.FindItem("chapterCount")->GetKind(), kKindUnknown);
     CCompListParam p("Label");
+    p.SetText("\"kept\"");
+    const int modifiedBefore = modified;
+    // A text that does not read leaves the components and the style as
+    // they were, whatever it read before the fault.
+    for (const char* bad : {"\"open", "\"a\" 7", "\"a\" \"b"}) {
+        EXPECT_THROW(p.SetText(bad), LogicError) << bad;
+        std::string display;
+        p.GetText(display);
+        EXPECT_EQ(display, "\"kept\"") << bad;
+    }
+    EXPECT_EQ(modified, modifiedBefore);
     EXPECT_THROW(p.SetText("\"open"), LogicError);
     EXPECT_EQ(warnings.back(), "Missing quote");
     EXPECT_THROW(p.SetText("7"), LogicError);
