@@ -1,5 +1,7 @@
 #include "FontDialogs.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -7,6 +9,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "ExpertDialogs.h"
@@ -23,6 +28,10 @@ constexpr const char* kInherit = "Inherit";
 constexpr int kHelpFontSelect = 69;
 constexpr int kHelpSchemeSheet = 151;
 constexpr int kHelpSchemeEditor = 186;
+constexpr int kHelpCreateFamily = 226;
+constexpr int kHelpEditFamily = 114;
+constexpr int kHelpAddFont = 122;
+constexpr int kHelpEditFont = 189;
 
 void Fill(QComboBox* combo, const std::vector<std::string>& values)
 {
@@ -474,10 +483,345 @@ void CFSEdPg::OnDelete()
     Refill(false);
 }
 
+// ---- The family editor -----------------------------------------------------------------
+
+CFamEdPg::CFamEdPg(QWidget* parent) : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    auto* prompt = new QLabel("Font Families in System:", this);
+    column->addWidget(prompt);
+    families = new QListWidget(this);
+    families->setObjectName("families");
+    prompt->setBuddy(families);
+    column->addWidget(families);
+    struct Button {
+        const char* text;
+        void (CFamEdPg::*handler)();
+    };
+    for (const Button& b : {Button{"&Create a font family...", &CFamEdPg::OnCreate},
+                            Button{"&Modify selected font family...", &CFamEdPg::OnModify},
+                            Button{"&Delete selected font family", &CFamEdPg::OnDelete}}) {
+        auto* button = new QPushButton(b.text, this);
+        const auto handler = b.handler;
+        QObject::connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+        column->addWidget(button);
+    }
+    QObject::connect(families, &QListWidget::itemDoubleClicked, this, [this] { OnModify(); });
+}
+
+void CFamEdPg::OnInitDialog() { Refresh(); }
+
+void CFamEdPg::Refresh()
+{
+    families->clear();
+    for (const std::string& text : FamilyListTexts()) families->addItem(QString::fromLatin1(text.c_str()));
+    if (families->count() > 0) families->setCurrentRow(0);
+}
+
+void CFamEdPg::OnCreate()
+{
+    CCreateFamilyDlg dialog(this);
+    if (dialog.DoModal() != 1) return;
+    CreateFamilyFile(dialog.nameText, dialog.descriptorText, dialog.encodingText);
+    Refresh();
+}
+
+void CFamEdPg::OnModify()
+{
+    QListWidgetItem* item = families->currentItem();
+    if (families->count() == 0 || !item) return;
+    CEditFamily dialog(item->text().toLatin1().toStdString(), this);
+    dialog.DoModal();
+}
+
+void CFamEdPg::OnDelete()
+{
+    const int row = families->currentRow();
+    if (row < 0) return;
+    if (afx::AfxMessageBox("This will delete the selected font family\nfrom your hard drive.  Proceed?",
+                           afx::MB_YESNO) != afx::IDYES)
+        return;
+    DeleteFamilyFile(row);
+    Refresh();
+}
+
+CCreateFamilyDlg::CCreateFamilyDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle("Create Font Family");
+    auto* column = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    descriptor = new QLineEdit(this);
+    descriptor->setObjectName("descriptor");
+    name = new QLineEdit(this);
+    name->setObjectName("name");
+    // The family's file name: at most five characters.
+    name->setMaxLength(5);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(name);
+    nameRow->addWidget(new QLabel("(5 character max.)", this));
+    encodings = new QListWidget(this);
+    encodings->setObjectName("encodings");
+    encodings->setSortingEnabled(true);
+    auto* descriptorLabel = new QLabel("&Descriptor:", this);
+    descriptorLabel->setBuddy(descriptor);
+    auto* nameLabel = new QLabel("&Name:", this);
+    nameLabel->setBuddy(name);
+    auto* encodingLabel = new QLabel("&Encoding:", this);
+    encodingLabel->setBuddy(encodings);
+    form->addRow(descriptorLabel, descriptor);
+    form->addRow(nameLabel, nameRow);
+    form->addRow(encodingLabel, encodings);
+    column->addLayout(form);
+    QDialogButtonBox* buttons = Buttons(this, true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, this, [] { ShowSheetHelp(kHelpCreateFamily); });
+    column->addWidget(buttons);
+}
+
+void CCreateFamilyDlg::OnInitDialog()
+{
+    encodings->clear();
+    for (int key = 1;; ++key) {
+        const std::string value = ReadSetting("Encoding", std::to_string(key).c_str(), "");
+        if (value.empty()) break;
+        encodings->addItem(QString::fromLatin1(value.c_str()));
+    }
+    encodingText = "T1";
+    name->setText(QString::fromLatin1(nameText.c_str()));
+    descriptor->setText(QString::fromLatin1(descriptorText.c_str()));
+    const QList<QListWidgetItem*> found = encodings->findItems("T1", Qt::MatchExactly);
+    if (!found.isEmpty()) encodings->setCurrentItem(found.front());
+}
+
+int CCreateFamilyDlg::DoModal()
+{
+    OnInitDialog();
+    return RunModal(*this);
+}
+
+void CCreateFamilyDlg::OnOK()
+{
+    nameText = name->text().toLatin1().toStdString();
+    descriptorText = descriptor->text().toLatin1().toStdString();
+    QListWidgetItem* item = encodings->currentItem();
+    encodingText = item ? item->text().toLatin1().toStdString() : std::string();
+    accept();
+}
+
+CEditFamily::CEditFamily(const std::string& listText, QWidget* parent) : QDialog(parent), listText_(listText)
+{
+    setWindowTitle("Modify Font Family");
+    const std::size_t open = listText.find('(');
+    const std::size_t close = listText.find(')');
+    if (open != std::string::npos && close != std::string::npos && close > open)
+        family_ = FindFamilyByFile(listText.substr(open + 1, close - open - 1));
+    if (!family_) ReportWarning("Internal Error. Can't find font family");
+
+    auto* column = new QVBoxLayout(this);
+    auto* familyRow = new QHBoxLayout;
+    familyRow->addWidget(new QLabel("Family: ", this));
+    familyText = new QLabel(this);
+    familyText->setObjectName("family");
+    familyRow->addWidget(familyText, 1);
+    column->addLayout(familyRow);
+    fonts = new QTreeWidget(this);
+    fonts->setObjectName("fonts");
+    fonts->setRootIsDecorated(false);
+    fonts->setHeaderLabels({"Shape", "Weight", "Size", "TFM", "Scale size", "Leading"});
+    column->addWidget(fonts);
+    auto* buttonRow = new QHBoxLayout;
+    addButton = new QPushButton("&Add font...", this);
+    editButton = new QPushButton("&Edit font...", this);
+    deleteButton = new QPushButton("&Delete font", this);
+    for (QPushButton* b : {addButton, editButton, deleteButton}) {
+        b->setAutoDefault(false);
+        buttonRow->addWidget(b);
+    }
+    column->addLayout(buttonRow);
+    QObject::connect(addButton, &QPushButton::clicked, this, [this] { OnAddFont(); });
+    QObject::connect(editButton, &QPushButton::clicked, this, [this] { OnEditFont(); });
+    QObject::connect(deleteButton, &QPushButton::clicked, this, [this] { OnDeleteFont(); });
+    QDialogButtonBox* buttons = Buttons(this, true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, this, [] { ShowSheetHelp(kHelpEditFamily); });
+    column->addWidget(buttons);
+    // Without a family the font commands have nothing to act on.
+    for (QPushButton* b : {addButton, editButton, deleteButton}) b->setEnabled(family_ != nullptr);
+    resize(560, 320);
+}
+
+int CEditFamily::DoModal()
+{
+    familyText->setText(QString::fromLatin1(listText_.c_str()));
+    Refill();
+    SelectLine(0);
+    return RunModal(*this);
+}
+
+// One line per font, in the family's order (identical fonts too, so that a
+// line's position is always its font's), then a blank line.
+void CEditFamily::Refill()
+{
+    fonts->clear();
+    for (int i = 0; family_ && i < family_->EntryCount(); ++i) {
+        const FontFamilyEntry e = family_->GetEntry(i);
+        QStringList cells;
+        for (const std::string* field : {&e.shape, &e.weight, &e.logicalSize, &e.fontFile, &e.scaledSize, &e.leading})
+            cells << QString::fromLatin1(field->c_str());
+        fonts->addTopLevelItem(new QTreeWidgetItem(cells));
+    }
+    fonts->addTopLevelItem(new QTreeWidgetItem(QStringList{}));
+}
+
+int CEditFamily::SelectedLine() const
+{
+    QTreeWidgetItem* item = fonts->currentItem();
+    return item ? fonts->indexOfTopLevelItem(item) : -1;
+}
+
+void CEditFamily::SelectLine(int line)
+{
+    if (QTreeWidgetItem* item = fonts->topLevelItem(line)) fonts->setCurrentItem(item);
+}
+
+void CEditFamily::OnAddFont()
+{
+    if (!family_) return;
+    const int line = SelectedLine();
+    CFontEntry entry("Add Font", family_, true, line, this);
+    if (entry.DoModal() != 1) return;
+    Refill();
+    SelectLine(line);
+}
+
+void CEditFamily::OnEditFont()
+{
+    const int line = SelectedLine();
+    if (!family_ || line < 0 || line >= fonts->topLevelItemCount() - 1) return;
+    CFontEntry entry("Edit Font", family_, false, line, this);
+    if (entry.DoModal() != 1) return;
+    Refill();
+    SelectLine(line);
+}
+
+void CEditFamily::OnDeleteFont()
+{
+    const int line = SelectedLine();
+    if (!family_ || line < 0 || line >= fonts->topLevelItemCount() - 1) return;
+    family_->RemoveEntry(line);
+    Refill();
+    SelectLine(0);
+}
+
+void CEditFamily::OnOK()
+{
+    CVerifyDlg question("Do you want to save changes to the font family?", this);
+    if (question.DoModal() == 1 && family_) WriteFontFamily(*family_);
+    accept();
+}
+
+CFontEntry::CFontEntry(const std::string& title, FontFamily* family, bool adding, int index, QWidget* parent)
+    : QDialog(parent), title_(title), family_(family), adding_(adding), index_(index)
+{
+    auto* column = new QVBoxLayout(this);
+    auto* familyRow = new QHBoxLayout;
+    familyRow->addWidget(new QLabel("Family: ", this));
+    auto* descriptor = new QLabel(QString::fromLatin1(family ? family->GetDescriptor().c_str() : ""), this);
+    descriptor->setObjectName("family");
+    familyRow->addWidget(descriptor, 1);
+    column->addLayout(familyRow);
+    auto* form = new QFormLayout;
+    auto addRow = [this, form](const char* text, QWidget* field, const char* objectName) {
+        field->setObjectName(objectName);
+        auto* label = new QLabel(text, this);
+        label->setBuddy(field);
+        form->addRow(label, field);
+    };
+    shape = new QComboBox(this);
+    weight = new QComboBox(this);
+    logicalSize = new QComboBox(this);
+    for (QComboBox* combo : {shape, weight, logicalSize}) {
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+    }
+    fontFile = new QLineEdit(this);
+    scaledSize = new QLineEdit(this);
+    leading = new QLineEdit(this);
+    addRow("&Shape:", shape, "shape");
+    addRow("&Weight:", weight, "weight");
+    addRow("&Logical size:", logicalSize, "logicalSize");
+    addRow("&TFM/VFM filename:", fontFile, "fontFile");
+    addRow("&Scaled size:", scaledSize, "scaledSize");
+    addRow("Default &leading:", leading, "leading");
+    column->addLayout(form);
+    QDialogButtonBox* buttons = Buttons(this, true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, this,
+                     [this] { ShowSheetHelp(adding_ ? kHelpAddFont : kHelpEditFont); });
+    column->addWidget(buttons);
+}
+
+void CFontEntry::OnInitDialog()
+{
+    setWindowTitle(QString::fromLatin1(title_.c_str()));
+    const FontScheme& scheme = GetCurrentFontScheme();
+    auto fill = [](QComboBox* combo, std::vector<std::string> values, bool sorted) {
+        if (sorted) std::sort(values.begin(), values.end());
+        combo->clear();
+        for (const std::string& v : values) combo->addItem(QString::fromLatin1(v.c_str()));
+        combo->setCurrentIndex(-1);
+        combo->setEditText(QString());
+    };
+    fill(shape, SchemeShapes(scheme), true);
+    fill(weight, SchemeWeights(scheme), true);
+    fill(logicalSize, SchemeSizes(scheme), false);
+    if (!adding_ && family_ && index_ >= 0 && index_ < family_->EntryCount()) {
+        const FontFamilyEntry e = family_->GetEntry(index_);
+        shape->setEditText(QString::fromLatin1(e.shape.c_str()));
+        weight->setEditText(QString::fromLatin1(e.weight.c_str()));
+        logicalSize->setEditText(QString::fromLatin1(e.logicalSize.c_str()));
+        fontFile->setText(QString::fromLatin1(e.fontFile.c_str()));
+        scaledSize->setText(QString::fromLatin1(e.scaledSize.c_str()));
+        leading->setText(QString::fromLatin1(e.leading.c_str()));
+        // A font's shape, weight and size name it: to change them the
+        // font is deleted and added again.
+        for (QComboBox* combo : {shape, weight, logicalSize}) combo->setEnabled(false);
+    }
+}
+
+int CFontEntry::DoModal()
+{
+    OnInitDialog();
+    return RunModal(*this);
+}
+
+void CFontEntry::OnOK()
+{
+    auto text = [](const QString& t) { return t.toLatin1().toStdString(); };
+    const std::string s = text(shape->currentText()), w = text(weight->currentText()),
+                      z = text(logicalSize->currentText()), f = text(fontFile->text()),
+                      c = text(scaledSize->text()), l = text(leading->text());
+    for (const std::string* field : {&s, &w, &z, &f, &c, &l}) {
+        if (field->empty()) {
+            ReportWarning("Don't leave anything blank");
+            return;
+        }
+    }
+    if (!family_) return;
+    if (adding_) {
+        family_->AddEntry(index_, s, w, z, f, c, l);
+    } else {
+        family_->SetEntryFiles(index_, f, c, l);
+    }
+    accept();
+}
+
 CFSSheet::CFSSheet(const std::string& caption, QWidget* parent, int firstPage) : CPropertySheet(caption, parent)
 {
     AddPage(&schemes, "Edit Font Schemes");
+    AddPage(&families, "Edit Font Families");
     schemes.OnInitDialog();
+    families.OnInitDialog();
     SetActivePage(firstPage);
 }
 

@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QTreeWidget;
 class StyleItemSet;
 
 class CFontSelect : public QDialog {
@@ -116,9 +117,81 @@ private:
     void Refill(bool selectStyleScheme);
 };
 
+// The families of the font-scheme folder: create, modify, delete.
+class CFamEdPg : public QWidget {
+public:
+    explicit CFamEdPg(QWidget* parent = nullptr);
+    void OnInitDialog();
+    void Refresh();
+    void OnCreate();
+    void OnModify();
+    void OnDelete();
+    QListWidget* families = nullptr;
+};
+
+class CCreateFamilyDlg : public QDialog {
+public:
+    explicit CCreateFamilyDlg(QWidget* parent = nullptr);
+    int DoModal();
+    QLineEdit* name = nullptr;
+    QLineEdit* descriptor = nullptr;
+    QListWidget* encodings = nullptr;
+    std::string nameText, descriptorText, encodingText;
+
+private:
+    void OnInitDialog();
+    void OnOK();
+};
+
+class CEditFamily : public QDialog {
+public:
+    // listText: the family list's line, descriptor " (" file name ")".
+    CEditFamily(const std::string& listText, QWidget* parent = nullptr);
+    int DoModal();
+    FontFamily* Family() const { return family_; }
+    void OnAddFont();
+    void OnEditFont();
+    void OnDeleteFont();
+    // The font list's line, the blank last line included.
+    int SelectedLine() const;
+    void SelectLine(int line);
+    QTreeWidget* fonts = nullptr;
+    QLabel* familyText = nullptr;
+    QPushButton* addButton = nullptr;
+    QPushButton* editButton = nullptr;
+    QPushButton* deleteButton = nullptr;
+
+private:
+    void Refill();
+    void OnOK();
+    std::string listText_;
+    FontFamily* family_ = nullptr;
+};
+
+class CFontEntry : public QDialog {
+public:
+    CFontEntry(const std::string& title, FontFamily* family, bool adding, int index, QWidget* parent = nullptr);
+    int DoModal();
+    QComboBox* shape = nullptr;
+    QComboBox* weight = nullptr;
+    QComboBox* logicalSize = nullptr;
+    QLineEdit* fontFile = nullptr;
+    QLineEdit* scaledSize = nullptr;
+    QLineEdit* leading = nullptr;
+
+private:
+    void OnInitDialog();
+    void OnOK();
+    std::string title_;
+    FontFamily* family_;
+    bool adding_;
+    int index_;
+};
+
 class CFSSheet : public CPropertySheet {
 public:
     CFSSheet(const std::string& caption, QWidget* parent, int firstPage);
     void OnHelp() override;
     CFSEdPg schemes;
+    CFamEdPg families;
 };

@@ -9,6 +9,13 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <functional>
 
 #include <filesystem>
 #include <unistd.h>
@@ -288,6 +295,201 @@ TEST_F(FontSchemesTest, MakingASchemeCurrentSubstitutesTheFontsItLacks)
     EXPECT_EQ(heading->Series.Value(), "Bold");
     EXPECT_EQ(style.FindItem("@@@"), nullptr);
     EXPECT_NE(WriteStyleText(style).find("\\FontScheme{PLAIN}"), std::string::npos);
+}
+
+
+// Dialogs answered in turn: each step works the dialog it is given and
+// returns its result.
+class DialogQueue {
+public:
+    explicit DialogQueue(std::vector<std::function<int(QDialog&)>> steps) : steps_(std::move(steps))
+    {
+        SetDialogRunner([this](QDialog& d) {
+            if (next_ >= steps_.size()) {
+                ADD_FAILURE() << "unexpected dialog " << d.windowTitle().toStdString();
+                return 2;
+            }
+            d.show();
+            return steps_[next_++](d);
+        });
+    }
+    ~DialogQueue() { SetDialogRunner(nullptr); }
+    bool Done() const { return next_ == steps_.size(); }
+
+private:
+    std::vector<std::function<int(QDialog&)>> steps_;
+    std::size_t next_ = 0;
+};
+
+int PressOk(QDialog& d)
+{
+    d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    return d.result() == QDialog::Accepted ? 1 : 2;
+}
+
+std::vector<std::string> Lines(CEditFamily& dialog)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < dialog.fonts->topLevelItemCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c < 6; ++c) cells << dialog.fonts->topLevelItem(i)->text(c);
+        lines.push_back(cells.join(",").toStdString());
+    }
+    return lines;
+}
+
+TEST_F(FontSchemesTest, TheFamilyPageCreatesAFamilyWithTheChosenEncodingAndNoFonts)
+{
+    WriteSetting("Encoding", "1", "OT1");
+    WriteSetting("Encoding", "2", "T1");
+    WriteSetting("Encoding", "4", "LY1");  // after the gap: not offered
+    CFSSheet sheet("Font Scheme", nullptr, 1);
+    CFamEdPg& page = sheet.families;
+    ASSERT_EQ(sheet.Tabs()->count(), 2);
+    ASSERT_EQ(page.families->count(), 2);
+    EXPECT_EQ(page.families->currentRow(), 0);
+    DialogQueue queue({[](QDialog& d) {
+        auto& create = dynamic_cast<CCreateFamilyDlg&>(d);
+        EXPECT_EQ(create.windowTitle().toStdString(), "Create Font Family");
+        EXPECT_EQ(create.encodings->count(), 2);
+        EXPECT_EQ(create.encodings->currentItem()->text().toStdString(), "T1");
+        create.descriptor->setText("Typewriter");
+        create.name->setFocus();
+        for (char c : std::string("cmttlong")) {
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(c)));
+            QApplication::sendEvent(create.name, &key);
+        }
+        create.encodings->setCurrentRow(0);
+        return PressOk(d);
+    }});
+    page.OnCreate();
+    EXPECT_TRUE(queue.Done());
+    // Five characters at most; no fonts and no definitions until first saved.
+    EXPECT_EQ(Bytes(fonts + "/cmttl.fam"), std::string(kFamilyHeader) + "\nTypewriter\nOT1\n");
+    EXPECT_FALSE(fs::exists(macros + "/cmttl.tex"));
+    ASSERT_EQ(page.families->count(), 3);
+    std::vector<std::string> texts;
+    for (int i = 0; i < page.families->count(); ++i) texts.push_back(page.families->item(i)->text().toStdString());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Typewriter (cmttl.fam)"), texts.end());
+}
+
+TEST_F(FontSchemesTest, EditingAFamilyAddsChangesAndDeletesFontsAndSavesOnYes)
+{
+    ASSERT_TRUE(LoadSchemeByName("standard"));
+    CFSSheet sheet("Font Scheme", nullptr, 1);
+    CFamEdPg& page = sheet.families;
+    const std::string sans = "SansSerif (sans.fam)";
+    page.families->setCurrentItem(page.families->findItems(sans.c_str(), Qt::MatchExactly).front());
+    std::vector<std::string> shapesOffered;
+    std::vector<std::string> questions;
+    DialogQueue queue({[&](QDialog& d) {
+        auto& edit = dynamic_cast<CEditFamily&>(d);
+        EXPECT_EQ(edit.familyText->text().toStdString(), sans);
+        EXPECT_EQ(Lines(edit), (std::vector<std::string>{"Upright,Bold,Large,phvb8t,14pt,18pt", ",,,,,"}));
+        // The blank last line: Edit and Delete do nothing.
+        edit.SelectLine(1);
+        edit.deleteButton->click();
+        edit.editButton->click();
+        EXPECT_EQ(Lines(edit).size(), 2u);
+        // Add with line 0 selected: appended, the selection back on line 0.
+        edit.SelectLine(0);
+        edit.addButton->click();
+        EXPECT_EQ(Lines(edit)[1], "Italic,Medium,normalsize,phvro8t,10pt,12pt");
+        EXPECT_EQ(edit.SelectedLine(), 0);
+        edit.editButton->click();
+        EXPECT_EQ(Lines(edit)[0], "Upright,Bold,Large,phvb8t,14.4pt,18pt");
+        edit.SelectLine(0);
+        edit.deleteButton->click();
+        EXPECT_EQ(Lines(edit), (std::vector<std::string>{"Italic,Medium,normalsize,phvro8t,10pt,12pt", ",,,,,"}));
+        return PressOk(d);
+    },
+                       [&](QDialog& d) {
+                           auto& add = dynamic_cast<CFontEntry&>(d);
+                           EXPECT_EQ(add.windowTitle().toStdString(), "Add Font");
+                           for (int i = 0; i < add.shape->count(); ++i)
+                               shapesOffered.push_back(add.shape->itemText(i).toStdString());
+                           EXPECT_TRUE(add.shape->isEnabled());
+                           add.shape->setEditText("Italic");
+                           add.weight->setEditText("Medium");
+                           add.logicalSize->setEditText("normalsize");
+                           add.fontFile->setText("phvro8t");
+                           add.scaledSize->setText("10pt");
+                           // One field left blank: the warning, the dialog stays.
+                           EXPECT_EQ(PressOk(d), 2);
+                           EXPECT_EQ(warnings.back(), "Don't leave anything blank");
+                           add.leading->setText("12pt");
+                           return PressOk(d);
+                       },
+                       [&](QDialog& d) {
+                           auto& change = dynamic_cast<CFontEntry&>(d);
+                           EXPECT_EQ(change.windowTitle().toStdString(), "Edit Font");
+                           EXPECT_EQ(change.fontFile->text().toStdString(), "phvb8t");
+                           EXPECT_FALSE(change.shape->isEnabled());
+                           EXPECT_FALSE(change.logicalSize->isEnabled());
+                           change.scaledSize->setText("14.4pt");
+                           return PressOk(d);
+                       },
+                       [&](QDialog& d) {
+                           questions.push_back(d.findChild<QLabel*>()->text().toStdString());
+                           return 1;
+                       }});
+    page.OnModify();
+    EXPECT_TRUE(queue.Done());
+    EXPECT_EQ(shapesOffered, (std::vector<std::string>{"Italic", "Upright"}));
+    EXPECT_EQ(questions, std::vector<std::string>{"Do you want to save changes to the font family?"});
+    EXPECT_EQ(Bytes(fonts + "/sans.fam"),
+              std::string(kFamilyHeader) + "\nSansSerif\nT1\nItalic,Medium,normalsize,10pt,12pt,phvro8t\n");
+    FontFamily saved;
+    ASSERT_TRUE(ReadFontFamily(saved, "sans.fam"));
+    EXPECT_EQ(Bytes(macros + "/sans.tex"), FontDefinitionText(saved));
+}
+
+TEST_F(FontSchemesTest, AnsweringNoKeepsTheFamilyFileAndAnUnknownFamilyDisablesTheCommands)
+{
+    CFSSheet sheet("Font Scheme", nullptr, 1);
+    CFamEdPg& page = sheet.families;
+    page.families->setCurrentRow(page.families->row(page.families->findItems("Serif (serif.fam)", Qt::MatchExactly).front()));
+    DialogQueue queue({[&](QDialog& d) {
+                           auto& edit = dynamic_cast<CEditFamily&>(d);
+                           edit.SelectLine(0);
+                           edit.deleteButton->click();
+                           return PressOk(d);
+                       },
+                       [](QDialog&) { return 2; }});
+    page.OnModify();
+    EXPECT_TRUE(queue.Done());
+    EXPECT_EQ(Bytes(fonts + "/serif.fam"), kSerif);
+    EXPECT_FALSE(fs::exists(macros + "/serif.tex"));
+
+    CEditFamily lost("Gone (gone.fam)");
+    EXPECT_EQ(warnings.back(), "Internal Error. Can't find font family");
+    EXPECT_EQ(lost.Family(), nullptr);
+    EXPECT_FALSE(lost.addButton->isEnabled());
+    EXPECT_FALSE(lost.editButton->isEnabled());
+}
+
+TEST_F(FontSchemesTest, DeletingAFamilyAsksFirst)
+{
+    CFSSheet sheet("Font Scheme", nullptr, 1);
+    CFamEdPg& page = sheet.families;
+    const int row = page.families->row(page.families->findItems("Serif (serif.fam)", Qt::MatchExactly).front());
+    page.families->setCurrentRow(row);
+    afx::SetMessageBoxHook([this](const std::string& text, const std::string&, unsigned) {
+        boxes.push_back(text);
+        return afx::IDNO;
+    });
+    page.OnDelete();
+    EXPECT_TRUE(fs::exists(fonts + "/serif.fam"));
+    afx::SetMessageBoxHook([this](const std::string& text, const std::string&, unsigned) {
+        boxes.push_back(text);
+        return afx::IDYES;
+    });
+    page.families->setCurrentRow(row);
+    page.OnDelete();
+    EXPECT_FALSE(fs::exists(fonts + "/serif.fam"));
+    EXPECT_TRUE(fs::exists(fonts + "/sans.fam"));
+    EXPECT_EQ(page.families->count(), 1);
+    EXPECT_EQ(boxes, std::vector<std::string>(2, "This will delete the selected font family\nfrom your hard drive.  Proceed?"));
 }
 
 }  // namespace
