@@ -1,25 +1,27 @@
 // The style editor's program: start-up with its settings file and folders,
 // the first open, and the main window's file commands.
 #include <QApplication>
-#include <QFileDialog>
 #include <cstdio>
 #include <cstdlib>
 
 #include "PreviewRunner.h"
 #include "StatusMessages.h"
+#include "StyleFileDialogs.h"
 #include "StyleDocument.h"
 #include "StyleSettings.h"
 #include "StylesmithFrame.h"
 
 namespace {
 
-std::string ChooseStyleFile(QWidget* parent)
+// Styles are chosen by type and description; none: cancelled.
+std::string ChooseStyle(QWidget* parent, bool atStartup)
 {
-    const QString path = QFileDialog::getOpenFileName(parent, "Open Style", GetMacrosFolder().c_str(),
-                                                      "Style Editor Files (*.sty)", nullptr,
-                                                      QFileDialog::DontUseNativeDialog);
-    return path.toStdString();
+    OpenStyleDlg dialog(atStartup, parent);
+    if (dialog.DoModal() != 1) return std::string();
+    return dialog.GetStylePath();
 }
+
+std::string ChooseStyleFile(QWidget* parent) { return ChooseStyle(parent, false); }
 
 class CStylesmithApp : public afx::CWinApp {
 public:
@@ -36,21 +38,27 @@ public:
         SetStatusWarningSink([](const std::string& text) { ShowStatusWarning(text); });
         if (!LoadIniPaths()) return false;
         doc_ = std::make_unique<CStylesmithDoc>();
-        doc_->SetSaveAsDialog([](SaveAsChoice& choice) {
-            const QString path = QFileDialog::getSaveFileName(nullptr, "Save Style As", choice.fileName.c_str(),
-                                                              "Style Editor Files (*.sty)", nullptr,
-                                                              QFileDialog::DontUseNativeDialog);
-            if (path.isEmpty()) return false;
-            choice.fileName = path.toStdString();
-            choice.shellFile = JoinPath(GetShellsFolder(), FileNameOf(choice.fileName, true) + ".shl");
+        doc_->SetSaveAsDialog([this](SaveAsChoice& choice) {
+            CSavAsDlg dialog(frame_);
+            dialog.fileName = choice.fileName;
+            dialog.saveAs = true;
+            dialog.type = choice.type;
+            dialog.description = choice.description;
+            if (dialog.DoModal() != 1) return false;
+            choice.browseOk = dialog.browseOk;
+            choice.type = dialog.type;
+            choice.description = dialog.description;
+            choice.fileName = dialog.fileName;
+            choice.shellFile = dialog.shellFile;
             return true;
         });
         doc_->SetSavedHook([this](const std::string& path) { AddToRecentFileList(path); });
         // The first open: cancelling it ends the program; a failed open
         // shows the dialog again.
         while (true) {
-            const std::string path = ChooseStyleFile(nullptr);
+            const std::string path = ChooseStyle(nullptr, true);
             if (path.empty()) return false;
+            const std::unique_ptr<QWidget> wait = ShowWaitNotice();
             if (doc_->OnOpenDocument(path)) break;
         }
         AddToRecentFileList(doc_->GetPathName());

@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 
 #include "ItemChooser.h"
+#include "StyleFileDialogs.h"
 #include "ItemNameDialogs.h"
 #include "ItemParamsView.h"
 #include "FontDialogs.h"
@@ -117,7 +118,9 @@ CStylesmithFrame::CStylesmithFrame(CStylesmithDoc& doc, afx::CRecentFileList* re
     };
     add(kCommandOpen, "&Open...", "Opens a style", [this] {
         const std::string path = chooser_ ? chooser_(this) : std::string();
-        if (!path.empty()) OpenStyle(path);
+        if (path.empty()) return;
+        const std::unique_ptr<QWidget> wait = ShowWaitNotice();
+        OpenStyle(path);
     });
     add(kCommandSave, "&Save", "Saves the style", [this] {
         SaveCurrentItem();
