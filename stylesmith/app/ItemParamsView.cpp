@@ -1,6 +1,8 @@
 #include "ItemParamsView.h"
 
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -9,6 +11,10 @@
 #include "StyleBase.h"
 #include "StyleItem.h"
 #include "StyleParams.h"
+#include "CounterDialogs.h"
+#include "ItemControls.h"
+#include "ParaSheet.h"
+#include "StyleItems.h"
 
 CItemParamsView::CItemParamsView(int kind, std::string fixedName, QWidget* parent)
     : CWYRFormView(100 + kind, parent), kind_(kind), fixedName_(std::move(fixedName))
@@ -22,6 +28,8 @@ CItemParamsView::CItemParamsView(int kind, std::string fixedName, QWidget* paren
     bold.setBold(true);
     caption_->setFont(bold);
     outer->addWidget(caption_);
+    buttons_ = new QHBoxLayout;
+    outer->addLayout(buttons_);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     auto* inner = new QWidget(scroll);
@@ -52,6 +60,15 @@ std::string CItemParamsView::ValueText(CParameter& parameter)
 void CItemParamsView::Fill(CStyleItem* item)
 {
     while (form_->rowCount() > 0) form_->removeRow(0);
+    // A button may be the one whose click refills the view: it goes once
+    // its click is over.
+    while (QLayoutItem* old = buttons_->takeAt(0)) {
+        if (QWidget* widget = old->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete old;
+    }
     rows_.clear();
     shown_ = item;
     if (!item) {
@@ -59,6 +76,7 @@ void CItemParamsView::Fill(CStyleItem* item)
         return;
     }
     caption_->setText(QString::fromLocal8Bit(item->Name().c_str()));
+    AddDialogButtons(item);
     for (CParameter* parameter : item->Parameters()) {
         const std::string text = ValueText(*parameter);
         auto* edit = new QLineEdit(QString::fromLocal8Bit(text.c_str()));
@@ -151,4 +169,89 @@ QLineEdit* CItemParamsView::Field(const std::string& parameter) const
         if (parameter == row.parameter->Name()) return row.edit;
     }
     return nullptr;
+}
+
+void CItemParamsView::AddDialogButton(const char* text, std::function<bool()> run)
+{
+    auto* button = new QPushButton(text, this);
+    buttons_->addWidget(button);
+    button->show();
+    QObject::connect(button, &QPushButton::clicked, this, [this, run] {
+        // What was typed in the fields goes first; the fields then show
+        // what the dialog left.
+        if (!SaveItem(0, 0)) return;
+        if (run()) {
+            MarkStyleModified();
+            Fill(shown_);
+        }
+    });
+}
+
+void CItemParamsView::AddDialogButtons(CStyleItem* item)
+{
+    if (auto* division = dynamic_cast<CDivision*>(item)) {
+        AddDialogButton("Head &Paragraph...", [this, division] { return OnHeadParagraph(*division); });
+        struct Override {
+            const char* button;
+            const char* title;
+            const char* counter;
+            CBoolParam CDivision::*reset;
+            CWordParam CDivision::*appearance;
+            CCompListParam CDivision::*label;
+            CCompListParam CDivision::*xref;
+        };
+        static const Override overrides[] = {
+            {"&Equation Counter...", "Equation Counter and Label Overrides", "equationCount", &CDivision::ResetEqnCnt,
+             &CDivision::EqnAppearance, &CDivision::EqnLabelComponents, &CDivision::EqnXRefComponents},
+            {"&Figure Counter...", "Figure Counter and Label Overrides", "figureCount", &CDivision::ResetFigCnt,
+             &CDivision::FigAppearance, &CDivision::FigLabelComponents, &CDivision::FigXRefComponents},
+            {"&Table Counter...", "Table Counter and Label Overrides", "tableCount", &CDivision::ResetTabCnt,
+             &CDivision::TabAppearance, &CDivision::TabLabelComponents, &CDivision::TabXRefComponents},
+        };
+        for (const Override& o : overrides) {
+            AddDialogButton(o.button, [this, division, &o] {
+                CCountOverride dialog(o.title, o.counter, division->UseCounter.Value(), &(division->*o.reset),
+                                      &(division->*o.appearance), &(division->*o.label), &(division->*o.xref), this);
+                return dialog.DoModal() == 1;
+            });
+        }
+        AddDialogButton("Cross &References...", [this, division] {
+            StyleItemSet* style = GetCurrentStyle();
+            auto* counter = style ? dynamic_cast<CCounter*>(style->FindItem(division->UseCounter.Value())) : nullptr;
+            if (!counter) {
+                ReportWarning("This division has no counter.");
+                return false;
+            }
+            const ItemCell shared = counter->RefFont.GetRef();
+            CXRefdlg dialog(counter, this);
+            const bool ok = dialog.DoModal() == 1;
+            // The dialog gave the counter its own copy of the font; a copy
+            // nobody changed goes, and the counter shares the font again.
+            if (shared && *shared && counter->RefFont.GetRef() != shared && counter->RefFont.Item() &&
+                SameParameters(*counter->RefFont.Item(), **shared))
+                counter->RefFont.SetRef(shared);
+            return ok;
+        });
+    }
+    buttons_->addStretch(1);
+}
+
+bool CItemParamsView::OnHeadParagraph(CDivision& division)
+{
+    const ItemCell shared = division.HeadParagraph.GetRef();
+    auto* paragraph = dynamic_cast<CParagraph*>(MakeReferencePrivate(division.HeadParagraph));
+    if (!paragraph) {
+        ReportWarning("Internal Style Editor Error.");
+        return false;
+    }
+    StyleItemSet* style = GetCurrentStyle();
+    CStyleItem* counter = style ? style->FindItem(division.UseCounter.Value()) : nullptr;
+    CParaSheet sheet(division.Name() + " Head Paragraph Format", paragraph, this, 0, 1, counter, 0, nullptr);
+    const bool ok = sheet.DoModal() == 1;
+    // A private copy the sheet left as it was goes again.
+    if (shared && *shared && division.HeadParagraph.GetRef() != shared) {
+        ShareUnchangedReferences(*paragraph, **shared);
+        if (SameParameters(*paragraph, **shared)) division.HeadParagraph.SetRef(shared);
+    }
+    return ok;
 }

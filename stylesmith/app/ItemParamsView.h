@@ -4,6 +4,7 @@
 // does not read is refused and the item keeps all its values.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ class QFormLayout;
 class QLabel;
 class QLineEdit;
 class CParameter;
+class CDivision;
+class QHBoxLayout;
 
 class CItemParamsView : public CWYRFormView {
 public:
@@ -38,11 +41,18 @@ private:
         std::string loaded;
     };
     void Fill(CStyleItem* item);
+    // The dialogs that edit parts of the shown item as a whole: a
+    // division's head paragraph and its counter overrides, a counter's
+    // cross-references.
+    void AddDialogButtons(CStyleItem* item);
+    void AddDialogButton(const char* text, std::function<bool()> run);
+    bool OnHeadParagraph(CDivision& division);
 
     int kind_;
     std::string fixedName_;
     CStyleItem* shown_ = nullptr;
     QLabel* caption_ = nullptr;
     QFormLayout* form_ = nullptr;
+    QHBoxLayout* buttons_ = nullptr;
     std::vector<Row> rows_;
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QTabWidget>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,7 +17,9 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "CounterDialogs.h"
 #include "ItemChooser.h"
+#include "ParaSheet.h"
 #include "ItemParamsView.h"
 #include "LayoutSheet.h"
 #include "PropertySheet.h"
@@ -309,6 +313,90 @@ TEST_F(MainWindowTest, ThePageLayoutSheetSavesOnlyWhatItsPagesChanged)
         expected.replace(at, from.size(), to);
     }
     EXPECT_EQ(Contents(article), expected);
+    EXPECT_TRUE(warnings.empty());
+}
+
+}  // namespace
+
+namespace {
+
+QPushButton* Button(QWidget& window, const char* text)
+{
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->text() == text && !b->isHidden()) return b;
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, ADivisionsHeadLabelAndCounterOverridesAreEditedThroughTheirDialogs)
+{
+    const std::string article = Style("article.sty");
+    CStylesmithDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(article));
+    CStylesmithFrame frame(doc, nullptr, nullptr);
+    frame.show();
+    ASSERT_TRUE(frame.OnCommand(32777));   // Items > Division
+    auto* view = dynamic_cast<CItemParamsView*>(frame.ItemView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->ShownItem(), nullptr);
+    const std::string division = view->ShownItem()->Name();
+    auto* shown = dynamic_cast<CDivision*>(view->ShownItem());
+    ASSERT_NE(shown, nullptr);
+    const std::string counter = shown->UseCounter.Value();
+
+    // Head paragraph: the Label page, its wizard's "number." picture, OK.
+    SetSheetRunner([&](CPropertySheet& sheet) {
+        auto& para = dynamic_cast<CParaSheet&>(sheet);
+        sheet.show();
+        EXPECT_EQ(sheet.Tabs()->count(), 2);
+        sheet.SetActivePage(1);
+        EXPECT_EQ(para.label.counterName->text().toStdString(), counter);
+        SetDialogRunner([](QDialog& d) {
+            auto& wizard = dynamic_cast<CListWizardDlg&>(d);
+            wizard.pictures.Select(1, false);
+            wizard.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            return 1;
+        });
+        para.label.wizard->click();
+        SetDialogRunner(nullptr);
+        sheet.OkButton()->click();
+        return sheet.result() == QDialog::Accepted ? 1 : 2;
+    });
+    QPushButton* head = Button(frame, "Head &Paragraph...");
+    ASSERT_NE(head, nullptr);
+    head->click();
+    SetSheetRunner(nullptr);
+    auto* paragraph = dynamic_cast<CParagraph*>(shown->HeadParagraph.Item());
+    ASSERT_NE(paragraph, nullptr);
+    EXPECT_EQ(paragraph->Name()[0], '@');
+    EXPECT_TRUE(paragraph->HasLabel.Value());
+    // The body text the division shared is left as it was.
+    EXPECT_FALSE(dynamic_cast<CParagraph*>(doc.Style()->FindItem("BodyText"))->HasLabel.Value());
+
+    // Figure counter overrides: Roman numerals.
+    SetDialogRunner([](QDialog& d) {
+        auto& overrides = dynamic_cast<CCountOverride&>(d);
+        overrides.appearanceCombo.setCurrentIndex(overrides.appearanceCombo.findText("I, II, III"));
+        overrides.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        return 1;
+    });
+    ASSERT_NE(Button(frame, "&Figure Counter..."), nullptr);
+    Button(frame, "&Figure Counter...")->click();
+    // Cross references opened and cancelled: the counter keeps sharing its font.
+    SetDialogRunner([](QDialog&) { return 2; });
+    ASSERT_NE(Button(frame, "Cross &References..."), nullptr);
+    Button(frame, "Cross &References...")->click();
+    SetDialogRunner(nullptr);
+    EXPECT_EQ(view->Field("FigAppearance")->text().toStdString(), "Roman");
+    ASSERT_TRUE(frame.OnCommand(kCommandSave));
+
+    const std::string saved = Contents(article);
+    const std::size_t at = saved.find("\\Name{" + division + "}");
+    ASSERT_NE(at, std::string::npos);
+    const std::string item = saved.substr(at, saved.find("\n}", at) - at);
+    EXPECT_NE(item.find("\\FigAppearance{Roman}"), std::string::npos);
+    EXPECT_NE(item.find("\\HeadParagraph{" + paragraph->Name() + "}"), std::string::npos);
+    EXPECT_NE(saved.find("\\LabelComponents{\\" + counter + " .}"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("\\RefFont{@"), std::string::npos);
     EXPECT_TRUE(warnings.empty());
 }
 
