@@ -348,7 +348,9 @@ void CSavAsDlg::OnInitDialog()
     origFileName_ = fileName;
     shellsFolder->setText(Latin1(GetShellsFolder()));
     ShowMembers();
-    okButton->setEnabled(!shellEdit->text().isEmpty() || !shellEdit->isEnabled());
+    // Only a change of the shell name governs OK: an empty name at the
+    // start stands for the style's own.
+    okButton->setEnabled(true);
 }
 
 int CSavAsDlg::DoModal()

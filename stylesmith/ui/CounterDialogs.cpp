@@ -59,6 +59,8 @@ CCountOverride::CCountOverride(const std::string& title, const std::string& coun
         label->setBuddy(field);
         form->addRow(label, field);
     };
+    labelComponents.setMinimumWidth(240);
+    xrefComponents.setMinimumWidth(240);
     addRow("&Appearance", &appearanceCombo, "appearance");
     addRow("&Label components", &labelComponents, "labelComponents");
     addRow("&Cross reference components", &xrefComponents, "xrefComponents");
@@ -116,6 +118,7 @@ CXRefdlg::CXRefdlg(CCounter* counter, QWidget* parent) : QDialog(parent), counte
     label->setBuddy(&components);
     components.setObjectName("components");
     column->addWidget(label);
+    components.setMinimumWidth(280);
     column->addWidget(&components);
     auto* fontBox = new QGroupBox("Font");
     auto* fontRow = new QHBoxLayout(fontBox);

@@ -628,6 +628,7 @@ CEditFamily::CEditFamily(const std::string& listText, QWidget* parent) : QDialog
     fonts->setObjectName("fonts");
     fonts->setRootIsDecorated(false);
     fonts->setHeaderLabels({"Shape", "Weight", "Size", "TFM", "Scale size", "Leading"});
+    for (int column = 0; column < 6; ++column) fonts->setColumnWidth(column, column == 4 ? 80 : 86);
     column->addWidget(fonts);
     auto* buttonRow = new QHBoxLayout;
     addButton = new QPushButton("&Add font...", this);

@@ -216,10 +216,9 @@ TEST_F(SaveAsTest, OkChecksTheFolderAndTheDescriptionAndNamesTheShellDocument)
             EXPECT_EQ(dialog.shellsFolder->text().toStdString(), folder + "/shells");
             dialog.fileNameEdit->setText(QString::fromStdString(c.fileName));
             dialog.descriptionEdit->setText(QString::fromStdString(c.description));
-            dialog.writeShellBox->setChecked(true);
-            dialog.shellEdit->setEnabled(true);
+            // An empty shell name at the start leaves OK enabled.
+            EXPECT_TRUE(dialog.okButton->isEnabled());
             dialog.shellEdit->setText(QString::fromStdString(c.shell));
-            dialog.okButton->setEnabled(true);
             dialog.okButton->click();
         });
         EXPECT_EQ(result == 1, c.closes);
@@ -249,6 +248,8 @@ TEST_F(SaveAsTest, TheSwitchesAreStoredAtEveryOkAndACancelledBrowseIsReported)
         EXPECT_TRUE(dialog.writeShellBox->isChecked());
         EXPECT_TRUE(dialog.shellEdit->isEnabled());
         // The shell name field governs OK; the shell box governs the field.
+        EXPECT_TRUE(dialog.okButton->isEnabled());
+        dialog.shellEdit->setText("r");
         dialog.shellEdit->setText("");
         EXPECT_FALSE(dialog.okButton->isEnabled());
         dialog.shellEdit->setText("report");
