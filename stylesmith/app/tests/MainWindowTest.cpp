@@ -43,6 +43,10 @@ protected:
         App();
         char pattern[] = "/tmp/stylesmith-ui-XXXXXX";
         folder = mkdtemp(pattern);
+        // A save writes the screen tags and the shell document beside the
+        // style, never in the folder the tests run in.
+        SetCstFolder(folder);
+        SetShellsFolder(folder);
         lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), (folder + "/user.reg").c_str());
         SetWarningSink([this](const std::string& t) { warnings.push_back(t); });
         afx::SetMessageBoxHook([this](const std::string& text, const std::string&, unsigned) {
