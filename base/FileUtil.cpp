@@ -417,6 +417,36 @@ bool CopyFileTo(const FileSpec& source, const FileSpec& target)
     return StreamCopy(source, target);
 }
 
+bool ReserveNewFile(const FileSpec& spec, bool* exists)
+{
+    if (exists)
+        *exists = false;
+    if (spec.IsUrl() || spec.IsEmpty())
+        return false;
+    lwp::FileHandle file =
+        lwp::CreateFile(PathText(spec), lwp::GENERIC_WRITE, lwp::FILE_SHARE_READ, lwp::CREATE_NEW);
+    if (file != nullptr) {
+        lwp::CloseHandle(file);
+        return true;
+    }
+    const lwp::ErrorCode error = lwp::GetLastError();
+    if (exists)
+        *exists = error == lwp::ERROR_FILE_EXISTS || error == lwp::ERROR_ALREADY_EXISTS;
+    return false;
+}
+
+bool EmptyExistingFile(const FileSpec& spec)
+{
+    if (spec.IsUrl() || spec.IsEmpty())
+        return false;
+    lwp::FileHandle file = lwp::CreateFile(PathText(spec), lwp::GENERIC_WRITE, lwp::FILE_SHARE_READ,
+                                           lwp::TRUNCATE_EXISTING);
+    if (file == nullptr)
+        return false;
+    lwp::CloseHandle(file);
+    return true;
+}
+
 bool MoveFileTo(const FileSpec& source, const FileSpec& target)
 {
     if (source.IsUrl() || target.IsUrl())
@@ -615,6 +645,27 @@ bool FindFreeFileName(FileSpec& out, const FileSpec& folder, const TextString& p
     }
     out.Clear();
     return false;
+}
+
+bool ReserveFreeFileName(FileSpec& out, const FileSpec& folder, const TextString& prefix,
+                         const TextString& extension)
+{
+    struct Held {
+        bool refused = false;
+    } held;
+    // The filter runs on a name seen free; making the file there is the
+    // step that decides, and a folder that refuses ends the search.
+    const FreeNameFilter reserve = [](const FileSpec& candidate, void* data) {
+        Held& state = *static_cast<Held*>(data);
+        if (state.refused)
+            return false;
+        bool exists = false;
+        if (ReserveNewFile(candidate, &exists))
+            return true;
+        state.refused = !exists;
+        return false;
+    };
+    return FindFreeFileName(out, folder, prefix, extension, reserve, &held) && !held.refused;
 }
 
 bool NoFileWithBaseName(const FileSpec& candidate)

@@ -90,6 +90,13 @@ bool DeletePath(const FileSpec& spec);
 // Deletes the files named like the path with any extension.
 bool DeleteFileFamily(const FileSpec& spec);
 bool CopyFileTo(const FileSpec& source, const FileSpec& target);
+// Makes an empty file of that name in one step, only when none exists:
+// true when this call made it, so a name found free is also held (another
+// process looking at the same moment cannot take it too). exists tells,
+// on false, whether the name was taken (else the folder refused).
+bool ReserveNewFile(const FileSpec& spec, bool* exists = nullptr);
+// Cuts an existing file to no bytes, keeping the file (and so its name).
+bool EmptyExistingFile(const FileSpec& spec);
 bool MoveFileTo(const FileSpec& source, const FileSpec& target);
 // flags with kAccessWrite: clear the read-only attribute; else set it.
 bool SetFileWritable(const FileSpec& spec, int flags);
@@ -121,6 +128,11 @@ using FreeNameFilter = bool (*)(const FileSpec& candidate, void* userData);
 // result false) when all are taken.
 bool FindFreeFileName(FileSpec& out, const FileSpec& folder, const TextString& prefix,
                       const TextString& extension, FreeNameFilter accept, void* userData);
+// FindFreeFileName whose name is made as an empty file in the same step
+// (ReserveNewFile): for working files that two programs may look for at
+// once.
+bool ReserveFreeFileName(FileSpec& out, const FileSpec& folder, const TextString& prefix,
+                         const TextString& extension);
 // FindFreeFileName with at most 4 characters of the prefix; with
 // wholeFamily a name is refused when a file of that name with any
 // extension exists.

@@ -570,6 +570,22 @@ TEST_F(FileUtilTest, FreeAndTemporaryNames)
     ASSERT_TRUE(MakeTempFileSpec(out, Spec(""), TextString("ab"), TextString(".t"), false));
     EXPECT_EQ(out.GetText(), Spec("ab0000.t").GetText());
 
+    // A reserved name is made in the same step: two searches never agree.
+    FileSpec held, next;
+    ASSERT_TRUE(ReserveFreeFileName(held, Spec(""), TextString("wk"), TextString(".aaa")));
+    ASSERT_TRUE(ReserveFreeFileName(next, Spec(""), TextString("wk"), TextString(".aaa")));
+    EXPECT_EQ(held.GetText(), Spec("wk0000.aaa").GetText());
+    EXPECT_EQ(next.GetText(), Spec("wk0001.aaa").GetText());
+    EXPECT_TRUE(FileExists(held));
+    bool exists = false;
+    EXPECT_FALSE(ReserveNewFile(held, &exists));
+    EXPECT_TRUE(exists);
+    Write("wk0000.aaa", "data");
+    EXPECT_TRUE(EmptyExistingFile(held));
+    EXPECT_EQ(GetFileSizeOf(held), 0);
+    EXPECT_FALSE(EmptyExistingFile(Spec("missing.aaa")));
+    EXPECT_FALSE(FileExists(Spec("missing.aaa")));
+
     EXPECT_FALSE(NoFileWithBaseName(Spec("docu0000.tex")));
     EXPECT_TRUE(NoFileWithBaseName(Spec("docu0001.tex")));
 

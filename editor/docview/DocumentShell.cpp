@@ -73,8 +73,9 @@ bool LumenwriteDoc::OnNewDocument(const FileSpec& shell) {
     shellCopyPath_ = CopyShellToTemp(shell, temp);
     FileSpec working;
     if (shellCopyPath_.IsEmpty() ||
-        !FindFreeFileName(working, temp, TextString("lwzt"), TextString(".aaa"), nullptr, nullptr) ||
+        !ReserveFreeFileName(working, temp, TextString("lwzt"), TextString(".aaa")) ||
         !LoadContent(shellCopyPath_, working, filter)) {
+        if (!working.IsEmpty()) DeletePath(working);
         DeleteContents();
         return false;
     }

@@ -223,14 +223,18 @@ FileSpec LumenwriteDoc::MakeWorkingName(const FileSpec& file, const FileSpec& te
     if (IsOnFixedDrive(file) && IsFolderWritable(file, false)) {
         FileSpec name = file;
         TextString extension;
+        // The name is held by making its file: two programs opening one
+        // document at once must not share (and delete) one working store.
         while (NextWorkingExtension(extension)) {
             name.SetExtension(extension.c_str());
-            if (!FileExists(name)) return name;
+            bool exists = false;
+            if (ReserveNewFile(name, &exists)) return name;
+            if (!exists) return FileSpec();
         }
         return FileSpec();
     }
     FileSpec name;
-    if (!FindFreeFileName(name, tempFolder, TextString("lwzt"), TextString(".aaa"), nullptr, nullptr)) return FileSpec();
+    if (!ReserveFreeFileName(name, tempFolder, TextString("lwzt"), TextString(".aaa"))) return FileSpec();
     return name;
 }
 
@@ -272,7 +276,12 @@ bool LumenwriteDoc::OnOpenDocument(const TextString& requested) {
         companionB_ = source;
         companionB_.SetExtensionText(GetResText(kCompanionBExtension));
     }
-    if (!loaded) return false;
+    if (!loaded) {
+        // The name held for the working store goes with the refused open.
+        DeletePath(working);
+        workingPath_.Clear();
+        return false;
+    }
     ChooseSaveFilter(filter);
     if (IsReadOnly()) Host().CloseLeastRecentDocuments();
     isUntitled_ = false;
@@ -308,7 +317,10 @@ bool LumenwriteDoc::LoadContent(const FileSpec& source, const FileSpec& working,
     Host().SetStatusText(GetResText(kLoadingStatus));
     if (IniDbase* settings = Settings()) tagSettings_ = std::make_unique<DocumentTagSettings>(*settings);
     tagStore_ = std::make_unique<TagPropertyStore>(TagStoreServices{tagSettings_.get(), Host().FunctionKeys()});
-    DeletePath(working);
+    // The working store's name is held by its (empty) file until the store
+    // is made in it; a store left there by an earlier run holds nothing of
+    // this document.
+    if (!EmptyExistingFile(working)) ReserveNewFile(working);
     if (source.IsUrl()) {
         companionA_.Clear();
         companionB_.Clear();

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -169,6 +170,27 @@ TEST_F(DocumentWindows, TypingThroughTheViewAndSaveWriteAFileThatReopensWithTheC
     EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"structure.tex", "structure.bak", "structure.aaa"}));
     app_.reset();
     EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"structure.tex", "structure.bak"}));
+}
+
+TEST_F(DocumentWindows, AWorkingStoreNameIsHeldTheMomentItIsChosen) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    const std::string stem = path.substr(0, path.size() - 4);
+    // Another program opening the same file at this moment chose ".aaa":
+    // the name is held by its file before that program's store exists.
+    const FileSpec other = LumenwriteDoc::MakeWorkingName(FileSpec(TextString(path.c_str())), FileSpec(TextString(documents_.c_str())));
+    EXPECT_EQ(std::string(NativePath(other).c_str()), stem + ".aaa");
+    ASSERT_TRUE(fs::exists(stem + ".aaa")) << "a name seen free is taken in the same step";
+    {
+        std::ofstream store(stem + ".aaa", std::ios::binary);
+        store << "another program's store";
+    }
+    ASSERT_TRUE(Start({path}));
+    ASSERT_EQ(app_->Documents().size(), 1u);
+    EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"structure.tex", "structure.aaa", "structure.aab"}));
+    app_.reset();
+    // Opening and closing here left the other program's store alone.
+    EXPECT_EQ(app_test::ReadFile(stem + ".aaa"), "another program's store");
+    EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"structure.tex", "structure.aaa"}));
 }
 
 TEST_F(DocumentWindows, ClosingAModifiedDocumentAsksAndEachAnswerDoesWhatItSays) {

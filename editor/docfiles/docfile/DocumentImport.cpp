@@ -169,7 +169,10 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
     if (!documentPath.IsUrl() && (!TestFileAttributes(documentPath, 2) || !IsFolderWritable(documentPath, true)))
         SetReadOnly(true);
     // A working file left by an earlier run holds nothing of this document.
-    DeletePath(storePath);
+    // It is emptied, not deleted: its name stays held against another
+    // program choosing it in the meantime.
+    if (!EmptyExistingFile(storePath))
+        DeletePath(storePath);
     store_ = std::make_unique<KeyedTableStore>(pages_);
     if (!store_->Open(storePath.GetText(), 1, 2, true)) {
         store_.reset();

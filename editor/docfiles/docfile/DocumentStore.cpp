@@ -532,7 +532,7 @@ int DocumentFileObject::OpenFromCompanion(const FileSpec& documentPath, const Fi
     if (!readOnly && !noDocument && (bits & 0x2) == 0)
         return kNotOpened;   // older than the document: the document is read instead
     // Worked on as a copy; a read-only companion gives a read-only copy.
-    DeletePath(storePath);
+    // Copied over the working file in place: its name stays held.
     if (!CopyFileTo(firstCompanion, storePath))
         return readOnly ? kStoreReadOnlyFailed : kNotOpened;
     if (readOnly)
@@ -541,7 +541,8 @@ int DocumentFileObject::OpenFromCompanion(const FileSpec& documentPath, const Fi
                                      tags == nullptr);
     if (answer == kNotOpened) {
         SetFileWritable(storePath, kAccessWrite);
-        DeletePath(storePath);
+        if (!EmptyExistingFile(storePath))
+            DeletePath(storePath);
         return readOnly ? kStoreReadOnlyFailed : kNotOpened;
     }
     return answer;

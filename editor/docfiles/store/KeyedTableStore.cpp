@@ -122,7 +122,8 @@ bool KeyedTableStore::Open(const TextString& path, int argument, int mode, bool 
     if (mode == 2) {
         path_ = spec;
         pathText_ = path;
-        if (!FileExists(spec) && !CreateFile(reserve)) {
+        // An empty file is a name held for a new store, not a store.
+        if ((!FileExists(spec) || GetFileSizeOf(spec) == 0) && !CreateFile(reserve)) {
             Fail();
             return false;
         }
