@@ -5,9 +5,11 @@
 # holds \begin{document}) and compares, per document, the formulas of the
 # source with what came out: MathML elements plus formulas kept as TeX.
 # Formulas are counted outside comments, verbatim text (\verb, the
-# verbatim environments and the document's own environments defined
-# around \verbatim) and definition bodies (\def, \newcommand ...):
-# $...$, $$...$$, \(...\), \[...\] and the display environments.
+# verbatim environments and the environments defined around \verbatim by
+# the document or by its packages beside it) and definition bodies (\def,
+# \newcommand ...): $...$, $$...$$, \(...\), \[...\], the display
+# environments, \ensuremath in text and the formulas of the document's own
+# commands where they are used in text.
 #
 # One line per document: "ok" or "DIFF", the source count, the output
 # counts and the file. Exit status 1 when any document differs, 2 on a
@@ -27,7 +29,10 @@ if [ ! -x "$mathprep" ]; then
   echo "$0: mathprep not found at $mathprep (build it, or set MATHPREP)" >&2
   exit 2
 fi
+# mathprep runs in a folder of its own: a path relative to where the script
+# was started is made absolute first.
 bindir="$(cd "$(dirname "$mathprep")" && pwd)"
+mathprep="$bindir/$(basename "$mathprep")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -36,7 +41,7 @@ trap 'rm -rf "$work"' EXIT
 # them.
 cat >"$work/count.pl" <<'PERL'
 use strict; use warnings;
-my ($mode, $file) = @ARGV;
+my ($mode, $file, $folder) = @ARGV;
 open(my $fh, '<:raw', $file) or die "$file: $!";
 local $/; my $t = <$fh>; close $fh;
 my $mathml = 0;
@@ -47,9 +52,23 @@ my $br; $br = qr/\{(?:[^{}\\]++|\\.|(??{$br}))*\}/s;
 my @ownverb;
 # A % ends a line of the definition as often as a blank does.
 my $gap = qr/(?:\s|%[^\n]*\n)*/;
-while ($t =~ /\\(?:re)?newenvironment\*?$gap\{([^}]*)\}$gap(?:\[\d\])?$gap(?:\[[^\]]*\])?$gap($br)/gs) {
-  my ($name, $begin) = ($1, $2);
-  push @ownverb, quotemeta($name) if $begin =~ /\\[vV]erbatim(?![A-Za-z@])/;
+# So are those of the document's own packages, the .sty files beside it
+# (mathprep finds them there as LaTeX does).
+my @defs = ($t);
+if (defined $folder) {
+  while ($t =~ /\\(?:usepackage|RequirePackage)\s*(?:\[[^\]]*\])?\s*\{([^}]*)\}/g) {
+    for my $p (split /\s*,\s*/, $1) {
+      $p =~ s/^\s+|\s+$//g;
+      next if $p eq '' || $p =~ m{/} || !open(my $ph, '<:raw', "$folder/$p.sty");
+      local $/; push @defs, scalar <$ph>; close $ph;
+    }
+  }
+}
+for my $d (@defs) {
+  while ($d =~ /\\(?:re)?newenvironment\*?$gap\{([^}]*)\}$gap(?:\[\d\])?$gap(?:\[[^\]]*\])?$gap($br)/gs) {
+    my ($name, $begin) = ($1, $2);
+    push @ownverb, quotemeta($name) if $begin =~ /\\[vV]erbatim(?![A-Za-z@])/;
+  }
 }
 my $verb = join '|', 'verbatim\*?', 'Verbatim', 'lstlisting', 'comment', @ownverb;
 $verb = qr/$verb/;
@@ -60,20 +79,48 @@ my $short = $mode eq 'source' && $t =~ /\\documentclass\s*(?:\[[^\]]*\])?\s*\{(?
 $t =~ s/(\\begin\s*\{($verb)\}.*?\\end\{\2\})|(\\verb\*? ?([^a-zA-Z\s*]).*?\4)|(\\[\\%\$])|(%[^\n]*)|$short/defined $5 ? '  ' : ''/gse;
 # Text TeX never reads.
 $t =~ s/\\iffalse\b.*?\\fi\b//gs;
-# Definition bodies are not formulas of the document.
-$t =~ s/\\(?:re|provide|new)command\*?\s*(?:\{\s*\\[A-Za-z@]+\s*\}|\\[A-Za-z@]+)\s*(?:\[\d\])?\s*(?:\[[^\]]*\])?\s*$br//gs;
-$t =~ s/\\(?:re)?newenvironment\*?\s*\{[^}]*\}\s*(?:\[\d\])?\s*(?:\[[^\]]*\])?\s*$br\s*$br//gs;
-$t =~ s/\\[gex]?def\s*\\[A-Za-z@]+[^{]*$br//gs;
+# Definition bodies are not formulas of the document; but a command of the
+# document's own whose body holds formulas shows them wherever it is used
+# in text (\newcommand{\spx}[1]{$#1$}, \ensuremath in a body): each use
+# there is as many formulas as its body holds. A use inside a formula is
+# part of that formula. The output has the uses written out, so both
+# sides count what the reader sees.
 my $env = qr/equation\*?|align\*?|gather\*?|multline\*?|flalign\*?|alignat\*?|eqnarray\*?|displaymath|math/;
-my $n = 0;
-while ($t =~ /\G.*?(\\begin\s*\{($env)\}|\$\$|\$|\\\[|\\\()/gs) {
-  $n++;
-  my ($open, $name) = ($1, $2);
-  # An inline formula ends at the first $ outside braces ($ inside
-  # \mbox{...} belongs to a formula inside it).
-  my $close = defined $name ? qr/.*?\\end\s*\{\Q$name\E\}/s : $open eq '$$' ? qr/.*?\$\$/s
-    : $open eq '$' ? qr/(?:[^\$\{\\]++|\\.|$br)*?\$/s : $open eq '\\[' ? qr/.*?\\\]/s : qr/.*?\\\)/s;
-  last unless $t =~ /\G$close/g;
+# formulas(TEXT): the number of formulas in TEXT and TEXT without them.
+sub formulas {
+  my ($s) = @_;
+  my ($n, $rest, $from) = (0, '', 0);
+  while ($s =~ /\G.*?(\\begin\s*\{($env)\}|\$\$|\$|\\\[|\\\()/gs) {
+    $n++;
+    my ($open, $name, $at) = ($1, $2, $-[1]);
+    $rest .= substr($s, $from, $at - $from) . ' ';
+    # An inline formula ends at the first $ outside braces ($ inside
+    # \mbox{...} belongs to a formula inside it).
+    my $close = defined $name ? qr/.*?\\end\s*\{\Q$name\E\}/s : $open eq '$$' ? qr/.*?\$\$/s
+      : $open eq '$' ? qr/(?:[^\$\{\\]++|\\.|$br)*?\$/s : $open eq '\\[' ? qr/.*?\\\]/s : qr/.*?\\\)/s;
+    unless ($s =~ /\G$close/g) { $from = length $s; last; }
+    $from = pos($s);
+  }
+  $rest .= substr($s, $from) if $from < length $s;
+  # \ensuremath in text is a formula too.
+  $n += () = $rest =~ /\\ensuremath(?![A-Za-z@])/g;
+  return ($n, $rest);
+}
+my %shows;
+my $defname = qr/(?:\{\s*(\\[A-Za-z@]+)\s*\}|(\\[A-Za-z@]+))/;
+$t =~ s!\\(?:re|provide|new)command\*?\s*$defname\s*(?:\[\d\])?\s*(?:\[[^\]]*\])?\s*($br)!
+  my ($name, $body) = ($1 // $2, $3); ($shows{$name}) = formulas(substr($body, 1, -1)); ''!gse;
+$t =~ s/\\(?:re)?newenvironment\*?\s*\{[^}]*\}\s*(?:\[\d\])?\s*(?:\[[^\]]*\])?\s*$br\s*$br//gs;
+$t =~ s!\\[gex]?def\s*(\\[A-Za-z@]+)([^{]*)($br)!
+  my ($name, $params, $body) = ($1, $2, $3); ($shows{$name}) = formulas(substr($body, 1, -1)) unless $params =~ /\{/; ''!gse;
+# \NewDocumentCommand and its kin with mandatory arguments only are written
+# out by mathprep; others stay as written, formulas and all.
+$t =~ s!\\(?:New|Renew|Provide|Declare)DocumentCommand\s*$defname\s*\{\s*((?:m\s*)*)\}\s*($br)!
+  my ($name, $body) = ($1 // $2, $4); ($shows{$name}) = formulas(substr($body, 1, -1)); ''!gse;
+my ($n, $text) = formulas($t);
+for my $name (grep { $shows{$_} } keys %shows) {
+  my $uses = () = $text =~ /\Q$name\E(?![A-Za-z@])/g;
+  $n += $uses * $shows{$name};
 }
 print $mode eq 'output' ? "$mathml $n\n" : "$n\n";
 PERL
@@ -83,10 +130,14 @@ while IFS= read -r -d '' src; do
   grep -q '\\begin[[:space:]]*{document}' "$src" || continue
   dir="$work/run"; rm -rf "$dir"; mkdir -p "$dir"
   cp "$src" "$dir/doc.tex"
+  # The document's own packages go with it (files it \input's do not: the
+  # source's count is of the one file).
+  srcdir="$(dirname "$src")"
+  find "$srcdir" -maxdepth 1 -name '*.sty' -exec cp {} "$dir/" \;
   enc=-clatin1
   if LC_ALL=C grep -q '[^ -~[:space:]]' "$src" && iconv -f UTF-8 -t UTF-8 "$src" >/dev/null 2>&1; then enc=-cutf8; fi
   (cd "$dir" && "$mathprep" "-i$bindir/" "$enc" doc.tex doc.out >/dev/null 2>&1)
-  source=$(perl "$work/count.pl" source "$src")
+  source=$(perl "$work/count.pl" source "$src" "$srcdir")
   if [ ! -f "$dir/doc.out" ]; then
     printf 'DIFF  source %5d  no output  %s\n' "$source" "$src"
     status=1
