@@ -111,6 +111,8 @@ my $defname = qr/(?:\{\s*(\\[A-Za-z@]+)\s*\}|(\\[A-Za-z@]+))/;
 $t =~ s!\\(?:re|provide|new)command\*?\s*$defname\s*(?:\[\d\])?\s*(?:\[[^\]]*\])?\s*($br)!
   my ($name, $body) = ($1 // $2, $3); ($shows{$name}) = formulas(substr($body, 1, -1)); ''!gse;
 $t =~ s/\\(?:re)?newenvironment\*?\s*\{[^}]*\}\s*(?:\[\d\])?\s*(?:\[[^\]]*\])?\s*$br\s*$br//gs;
+# A column type's $ (>{$}c<{$}) only opens and closes its cells' formulas.
+$t =~ s/\\newcolumntype\s*$br\s*(?:\[\d\])?\s*$br//gs;
 $t =~ s!\\[gex]?def\s*(\\[A-Za-z@]+)([^{]*)($br)!
   my ($name, $params, $body) = ($1, $2, $3); ($shows{$name}) = formulas(substr($body, 1, -1)) unless $params =~ /\{/; ''!gse;
 # \NewDocumentCommand and its kin with mandatory arguments only are written
