@@ -47,28 +47,40 @@ local $/; my $t = <$fh>; close $fh;
 my $mathml = 0;
 if ($mode eq 'output') { $mathml = () = $t =~ /<mml:math[\s>]/g; $t =~ s/<mml:math[\s>].*?<\/mml:math>//gs; }
 my $br; $br = qr/\{(?:[^{}\\]++|\\.|(??{$br}))*\}/s;
-# Environments of the document's own whose begin code is LaTeX's \verbatim
-# (or \Verbatim) are verbatim too: their text runs to their own \end.
-my @ownverb;
+# Environments whose begin code is LaTeX's \verbatim (or \Verbatim) are
+# verbatim too: their text runs to their own \end. So are those of the
+# document's own packages, the .sty files beside it (mathprep finds them
+# there as LaTeX does). The \verbatim must be the begin code's own, not in
+# a group of it (an environment that redefines another one).
 # A % ends a line of the definition as often as a blank does.
 my $gap = qr/(?:\s|%[^\n]*\n)*/;
-# So are those of the document's own packages, the .sty files beside it
-# (mathprep finds them there as LaTeX does).
-my @defs = ($t);
+sub verbenvs {
+  my ($d) = @_;
+  my @names;
+  while ($d =~ /\\(?:re)?newenvironment\*?$gap\{([^}]*)\}$gap(?:\[\d\])?$gap(?:\[[^\]]*\])?$gap($br)/gs) {
+    my ($name, $begin) = ($1, substr($2, 1, -1));
+    $begin =~ s/%[^\n]*//g;
+    $begin =~ s/$br//g;
+    push @names, quotemeta($name) if $begin =~ /\\[vV]erbatim(?![A-Za-z@])/;
+  }
+  return @names;
+}
+my @ownverb;
 if (defined $folder) {
   while ($t =~ /\\(?:usepackage|RequirePackage)\s*(?:\[[^\]]*\])?\s*\{([^}]*)\}/g) {
     for my $p (split /\s*,\s*/, $1) {
       $p =~ s/^\s+|\s+$//g;
       next if $p eq '' || $p =~ m{/} || !open(my $ph, '<:raw', "$folder/$p.sty");
-      local $/; push @defs, scalar <$ph>; close $ph;
+      local $/; push @ownverb, verbenvs(scalar <$ph>); close $ph;
     }
   }
 }
-for my $d (@defs) {
-  while ($d =~ /\\(?:re)?newenvironment\*?$gap\{([^}]*)\}$gap(?:\[\d\])?$gap(?:\[[^\]]*\])?$gap($br)/gs) {
-    my ($name, $begin) = ($1, $2);
-    push @ownverb, quotemeta($name) if $begin =~ /\\[vV]erbatim(?![A-Za-z@])/;
-  }
+# The document's own definitions count where they are not themselves shown
+# as verbatim text (a manual's example of such a definition defines nothing).
+{
+  my $pre = join '|', 'verbatim\*?', 'Verbatim', 'lstlisting', 'comment', @ownverb;
+  (my $read = $t) =~ s/\\begin\s*\{($pre)\}.*?\\end\{\1\}//gs;
+  push @ownverb, verbenvs($read);
 }
 my $verb = join '|', 'verbatim\*?', 'Verbatim', 'lstlisting', 'comment', @ownverb;
 $verb = qr/$verb/;
@@ -106,23 +118,30 @@ sub formulas {
   $n += () = $rest =~ /\\ensuremath(?![A-Za-z@])/g;
   return ($n, $rest);
 }
-my %shows;
-my $defname = qr/(?:\{\s*(\\[A-Za-z@]+)\s*\}|(\\[A-Za-z@]+))/;
-$t =~ s!\\(?:re|provide|new)command\*?\s*$defname\s*(?:\[\d\])?\s*(?:\[[^\]]*\])?\s*($br)!
-  my ($name, $body) = ($1 // $2, $3); ($shows{$name}) = formulas(substr($body, 1, -1)); ''!gse;
+# One pass in document order: each definition leaves a mark, so that a use
+# counts with the definition in force where it stands (a later
+# \renewcommand changes what the uses after it show). A body counts the
+# formulas of the commands it uses too. \NewDocumentCommand and its kin
+# count with mandatory arguments only: mathprep leaves the others as
+# written, formulas and all.
+my (%shows, @marks);
+sub shown {
+  my ($body) = @_;
+  my ($n, $rest) = formulas($body);
+  while ($rest =~ /(\\[A-Za-z@]+)/g) { $n += $shows{$1} // 0; }
+  return $n;
+}
+sub mark { my ($name, $body) = @_; $shows{$name} = shown(substr($body, 1, -1)); push @marks, [$name, $shows{$name}]; "\x01$#marks\x01" }
+$t =~ s/(?|\\(?:renew|provide|new)command\*?\s*\{?\s*(\\[A-Za-z@]+)\s*\}?\s*()(?:\[\d\])?\s*(?:\[[^\]]*\])?\s*($br)
+         |\\[gex]?def\s*(\\[A-Za-z@]+)([^{]*)($br)
+         |\\(?:New|Renew|Provide|Declare)DocumentCommand\s*\{?\s*(\\[A-Za-z@]+)\s*\}?\s*\{\s*()(?:m\s*)*\}\s*($br))/mark($1, $3)/gsex;
 $t =~ s/\\(?:re)?newenvironment\*?\s*\{[^}]*\}\s*(?:\[\d\])?\s*(?:\[[^\]]*\])?\s*$br\s*$br//gs;
 # A column type's $ (>{$}c<{$}) only opens and closes its cells' formulas.
 $t =~ s/\\newcolumntype\s*$br\s*(?:\[\d\])?\s*$br//gs;
-$t =~ s!\\[gex]?def\s*(\\[A-Za-z@]+)([^{]*)($br)!
-  my ($name, $params, $body) = ($1, $2, $3); ($shows{$name}) = formulas(substr($body, 1, -1)) unless $params =~ /\{/; ''!gse;
-# \NewDocumentCommand and its kin with mandatory arguments only are written
-# out by mathprep; others stay as written, formulas and all.
-$t =~ s!\\(?:New|Renew|Provide|Declare)DocumentCommand\s*$defname\s*\{\s*((?:m\s*)*)\}\s*($br)!
-  my ($name, $body) = ($1 // $2, $4); ($shows{$name}) = formulas(substr($body, 1, -1)); ''!gse;
 my ($n, $text) = formulas($t);
-for my $name (grep { $shows{$_} } keys %shows) {
-  my $uses = () = $text =~ /\Q$name\E(?![A-Za-z@])/g;
-  $n += $uses * $shows{$name};
+my %live;
+while ($text =~ /\x01(\d+)\x01|(\\[A-Za-z@]+)/g) {
+  if (defined $1) { $live{$marks[$1][0]} = $marks[$1][1]; } else { $n += $live{$2} // 0; }
 }
 print $mode eq 'output' ? "$mathml $n\n" : "$n\n";
 PERL

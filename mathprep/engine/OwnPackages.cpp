@@ -66,7 +66,23 @@ bool ReadGroup(const std::string& t, size_t& i, std::string& out) {
     return false;
 }
 
-bool NamesVerbatim(const std::string& code) {
+// True when the begin code itself ends in verbatim reading: \verbatim at
+// the code's own level, not in a group (where it belongs to a definition
+// the code makes, as an environment that redefines another one).
+bool NamesVerbatim(const std::string& body) {
+    std::string code;
+    int depth = 0;
+    for (size_t i = 0; i < body.size(); ++i) {
+        char c = body[i];
+        if (c == '\\' && i + 1 < body.size()) {
+            if (depth == 0) code += body.substr(i, 2);
+            ++i;
+            continue;
+        }
+        if (c == '{') ++depth;
+        else if (c == '}') --depth;
+        else if (depth == 0) code += c;
+    }
     for (const char* cs : {"\\verbatim", "\\Verbatim"}) {
         size_t len = std::char_traits<char>::length(cs);
         for (size_t at = code.find(cs); at != std::string::npos; at = code.find(cs, at + 1)) {
