@@ -89,6 +89,9 @@ $verb = qr/$verb/;
 # make |...| verbatim too (the output has it as \verb|...|).
 my $short = $mode eq 'source' && $t =~ /\\documentclass\s*(?:\[[^\]]*\])?\s*\{(?:ltxguide|ltxdoc|amsldoc)\}/ ? qr/\|[^|\n]*\|/ : qr/(?!)/;
 $t =~ s/(\\begin\s*\{($verb)\}.*?\\end\{\2\})|(\\verb\*? ?([^a-zA-Z\s*]).*?\4)|(\\[\\%\$])|(%[^\n]*)|$short/defined $5 ? '  ' : ''/gse;
+# A formula's delimiter alone in braces is a name shown ("\cmd{\[}"), no
+# formula.
+$t =~ s/\{\s*\\[\[\]()]\s*\}/  /g;
 # Text TeX never reads.
 $t =~ s/\\iffalse\b.*?\\fi\b//gs;
 # Definition bodies are not formulas of the document; but a command of the
