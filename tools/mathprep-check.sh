@@ -134,17 +134,28 @@ sub shown {
   while ($rest =~ /(\\[A-Za-z@]+)/g) { $n += $shows{$1} // 0; }
   return $n;
 }
-sub mark { my ($name, $body) = @_; $shows{$name} = shown(substr($body, 1, -1)); push @marks, [$name, $shows{$name}]; "\x01$#marks\x01" }
-$t =~ s/(?|\\(?:renew|provide|new)command\*?\s*\{?\s*(\\[A-Za-z@]+)\s*\}?\s*()(?:\[\d\])?\s*(?:\[[^\]]*\])?\s*($br)
+# A command that takes arguments shows nothing where it has none (a
+# manual's "\cmd{\mymacro}" names it).
+sub mark {
+  my ($name, $params, $body) = @_;
+  $shows{$name} = shown(substr($body, 1, -1));
+  push @marks, [$name, $shows{$name}, $params =~ /[1-9#m]/ ? 1 : 0];
+  "\x01$#marks\x01"
+}
+$t =~ s/(?|\\(?:renew|provide|new)command\*?\s*\{?\s*(\\[A-Za-z@]+)\s*\}?\s*((?:\[\d\])?)\s*(?:\[[^\]]*\])?\s*($br)
          |\\[gex]?def\s*(\\[A-Za-z@]+)([^{]*)($br)
-         |\\(?:New|Renew|Provide|Declare)DocumentCommand\s*\{?\s*(\\[A-Za-z@]+)\s*\}?\s*\{\s*()(?:m\s*)*\}\s*($br))/mark($1, $3)/gsex;
+         |\\(?:New|Renew|Provide|Declare)DocumentCommand\s*\{?\s*(\\[A-Za-z@]+)\s*\}?\s*\{\s*((?:m\s*)*)\}\s*($br))/mark($1, $2, $3)/gsex;
 $t =~ s/\\(?:re)?newenvironment\*?\s*\{[^}]*\}\s*(?:\[\d\])?\s*(?:\[[^\]]*\])?\s*$br\s*$br//gs;
 # A column type's $ (>{$}c<{$}) only opens and closes its cells' formulas.
 $t =~ s/\\newcolumntype\s*$br\s*(?:\[\d\])?\s*$br//gs;
 my ($n, $text) = formulas($t);
 my %live;
-while ($text =~ /\x01(\d+)\x01|(\\[A-Za-z@]+)/g) {
-  if (defined $1) { $live{$marks[$1][0]} = $marks[$1][1]; } else { $n += $live{$2} // 0; }
+my %takes;
+# \let\a\b names two commands and runs neither.
+$text =~ s/\\let\s*\\[A-Za-z@]+\s*=?\s*\\[A-Za-z@]+//g;
+while ($text =~ /\x01(\d+)\x01|(\\[A-Za-z@]+)(\s*\})?/g) {
+  if (defined $1) { $live{$marks[$1][0]} = $marks[$1][1]; $takes{$marks[$1][0]} = $marks[$1][2]; }
+  elsif (!(defined $3 && $takes{$2})) { $n += $live{$2} // 0; }
 }
 print $mode eq 'output' ? "$mathml $n\n" : "$n\n";
 PERL
