@@ -9,6 +9,7 @@
 #include "mathprep/engine/Engine.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -143,12 +144,12 @@ bool ExpandOwnVerbatimEnvironments(Expandable*, Token&, SymbolData*&) {
         if (t.chr == ',') packages.emplace_back();
         else if (t.kind != Spacer && t.chr < 128) packages.back() += static_cast<char>(t.chr);
     }
-    std::string folder = FileName(g_run.inputName).Area();
+    std::filesystem::path folder = std::filesystem::path(g_run.inputName).parent_path();
     int handler = g_cstable.LookupName("zks@ownverbenv", true);
     auto* list = new TokenList;
     for (const std::string& package : packages) {
         if (package.empty() || package.find('/') != std::string::npos) continue;
-        std::ifstream in(folder + package + ".sty", std::ios::binary);
+        std::ifstream in(folder / (package + ".sty"), std::ios::binary);
         if (!in) continue;
         std::ostringstream text;
         text << in.rdbuf();
