@@ -332,7 +332,7 @@ const FaultDocument kFaultDocuments[] = {
     {"own-package.tex", 4, {"\\def\\@fnsymbol#1", "$10 % not a comment", "charlie", "echo", "foxtrot", "golf"}},
     {"body-endinput.tex", 2, {"Alpha", "bravo", "\\endinput", "charlie", "delta"}},
     {"column-type.tex", 2, {"Alpha", "bravo", "charlie", "delta"}},
-    {"plain-code.tex", 3, {"charlie 3", "delta", "\\cmd {\\csname }", "\\cmd {\\[} rows \\cmd {\\]}", "foxtrot", "golf"}},
+    {"plain-code.tex", 3, {"charlie", "delta", "\\cmd {\\csname }", "\\cmd {\\[} rows \\cmd {\\]}", "foxtrot", "golf"}},
     {"macro-formulas.tex", 9, {"Alpha", "bravo", "\\textit {name}", "charlie", "Foxtrot", "golf", "hotel"}},
 };
 
