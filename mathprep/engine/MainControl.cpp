@@ -485,8 +485,11 @@ void MainControl() {
             // code shown in prose (an environment of a package not read,
             // taken for verbatim by LaTeX). It stays text, so the rest of
             // the document is not lost; a file read by \input still ends.
-            if (static_cast<Primitive*>(g_curMeaning)->num == 2 && g_input.TokenizerCount() <= 1) {
-                AppendText("\\endinput ");
+            // After \end{document} (\zks@lateendinput) it stands where LaTeX
+            // no longer reads (after the document, or after an \end{document}
+            // shown in such code): it is dropped and the reading goes on.
+            if (static_cast<Primitive*>(g_curMeaning)->num >= 2 && g_input.TokenizerCount() <= 1) {
+                if (static_cast<Primitive*>(g_curMeaning)->num == 2) AppendText("\\endinput ");
                 break;
             }
             g_input.CurrentTokenizer();

@@ -62,6 +62,7 @@ void InitPrimitives() {
     DefineSimplePrimitive("zksclosetag", 35);
     DefinePrimitive("endinput", 36, 0, 1);
     DefinePrimitive("zks@bodyendinput", 36, 0, 2);
+    DefinePrimitive("zks@lateendinput", 36, 0, 3);
     DefineSimplePrimitive("par", 37);
     DefineSimplePrimitive("show", 40);
     DefineSimplePrimitive("raise", 44);
