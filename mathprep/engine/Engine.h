@@ -207,6 +207,9 @@ void InitPrimitives();
 void InitCodeTables();
 // The file-name reader of \input, \openin, \openout and \zksextproc.
 void ScanFileName(class FileName& name);
+// The environments that a package's text defines with \verbatim or
+// \Verbatim in their begin code.
+std::vector<std::string> VerbatimEnvironmentsOf(const std::string& packageText);
 void WriteDefinition(const TokenList& list);
 // Set by the program: the input file name from the command line, the
 // definitions file, its reference name.

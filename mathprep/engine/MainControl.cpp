@@ -479,7 +479,21 @@ void MainControl() {
         case 33: g_lists.mode = VerticalMode; break;
         case 34: OpenTag(); break;
         case 35: CloseTag(); break;
-        case 36: g_input.CurrentTokenizer(); break;
+        case 36:
+            // In the body of the main file (\zks@bodyendinput) LaTeX would
+            // stop without reaching \end{document}: there it can only be
+            // code shown in prose (an environment of a package not read,
+            // taken for verbatim by LaTeX). It stays text, so the rest of
+            // the document is not lost; a file read by \input still ends.
+            // After \end{document} (\zks@lateendinput) it stands where LaTeX
+            // no longer reads (after the document, or after an \end{document}
+            // shown in such code): it is dropped and the reading goes on.
+            if (static_cast<Primitive*>(g_curMeaning)->num >= 2 && g_input.TokenizerCount() <= 1) {
+                if (static_cast<Primitive*>(g_curMeaning)->num == 2) AppendText("\\endinput ");
+                break;
+            }
+            g_input.CurrentTokenizer();
+            break;
         case 37:
             // A paragraph end cannot be part of a formula: formulas still
             // open are ended here (TeX's "Missing $ inserted"), so that one

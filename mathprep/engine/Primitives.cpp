@@ -9,6 +9,7 @@ bool ExpandInput(Expandable*, Token&, SymbolData*&);
 bool ExpandNumber(Expandable*, Token&, SymbolData*&);
 bool ExpandMeaning(Expandable*, Token&, SymbolData*&);
 bool ExpandJobname(Expandable*, Token&, SymbolData*&);
+bool ExpandOwnVerbatimEnvironments(Expandable*, Token&, SymbolData*&);
 bool ExpandThe(Expandable*, Token&, SymbolData*&);
 bool ExpandNoexpand(Expandable*, Token&, SymbolData*&);
 bool ExpandCase(Expandable*, Token&, SymbolData*&);
@@ -60,6 +61,8 @@ void InitPrimitives() {
     DefineSimplePrimitive("zksopentag", 34);
     DefineSimplePrimitive("zksclosetag", 35);
     DefinePrimitive("endinput", 36, 0, 1);
+    DefinePrimitive("zks@bodyendinput", 36, 0, 2);
+    DefinePrimitive("zks@lateendinput", 36, 0, 3);
     DefineSimplePrimitive("par", 37);
     DefineSimplePrimitive("show", 40);
     DefineSimplePrimitive("raise", 44);
@@ -186,6 +189,7 @@ void InitPrimitives() {
     DefineExpandable("number", &ExpandNumber, 0);
     DefineExpandable("meaning", &ExpandMeaning, 0);
     DefineExpandable("jobname", &ExpandJobname, 0);
+    DefineExpandable("zks@ownverbenvs", &ExpandOwnVerbatimEnvironments, 0);
     DefineExpandable("the", &ExpandThe, 0);
     DefineExpandable("noexpand", &ExpandNoexpand, 0);
     DefineExpandable("uppercase", &ExpandCase, 0);

@@ -285,11 +285,14 @@ class FaultDocuments : public ::testing::TestWithParam<FaultDocument> {};
 
 TEST_P(FaultDocuments, EveryFormulaComesOutOnceAndTheTextStaysText) {
     const FaultDocument& c = GetParam();
-    std::string doc = ReadFile(fs::path(LW_TESTDATA_DIR) / "mathprep" / "faults" / c.file);
+    // Read as the file it is, so that the document's own packages beside it
+    // are found.
+    fs::path file = fs::path(LW_TESTDATA_DIR) / "mathprep" / "faults" / c.file;
+    std::string doc = ReadFile(file);
     std::string messages;
     SetMessageCapture(&messages);
     bool converter = ConverterAvailable();
-    std::string out = RunOnTexts(FormatWithRoute(converter ? "kqv" : "pass"), doc);
+    std::string out = RunOnTexts(FormatWithRoute(converter ? "kqv" : "pass"), doc, nullptr, file.string());
     FormulaStats stats = g_formulaStats;
     SetMessageCapture(nullptr);
 
@@ -326,6 +329,11 @@ const FaultDocument kFaultDocuments[] = {
     {"argument-blanks.tex", 3, {"Alpha", "bravo", "charlie", "delta"}},
     {"box-dollar.tex", 4, {"Alpha", "bravo", "charlie", "delta", "echo"}},
     {"standard-redefined.tex", 3, {"Alpha", "bravo", "charlie", "delta"}},
+    {"own-package.tex", 4, {"\\def\\@fnsymbol#1", "$10 % not a comment", "charlie", "echo", "foxtrot", "golf"}},
+    {"body-endinput.tex", 2, {"Alpha", "bravo", "\\endinput", "charlie", "delta"}},
+    {"column-type.tex", 2, {"Alpha", "bravo", "charlie", "delta"}},
+    {"plain-code.tex", 3, {"charlie", "delta", "\\cmd {\\csname }", "\\cmd {\\[} rows \\cmd {\\]}", "foxtrot", "golf"}},
+    {"macro-formulas.tex", 9, {"Alpha", "bravo", "\\textit {name}", "charlie", "Foxtrot", "golf", "hotel"}},
 };
 
 // The TeX a formula is sent as must mean what the author's TeX means: an
@@ -510,21 +518,62 @@ TEST(MathDelimiters, BadDelimiterInsideAFormulaStaysInIt) {
     }
 }
 
-// The check script agrees with the table: every document of it is "ok".
-TEST(MathprepCheck, ReportsEveryFaultDocumentOk) {
-    fs::path script = fs::path(LW_TESTDATA_DIR).parent_path() / "tools" / "mathprep-check.sh";
+fs::path CheckScript() { return fs::path(LW_TESTDATA_DIR).parent_path() / "tools" / "mathprep-check.sh"; }
+
+// Runs the check over the folder from the folder "from", with MATHPREP set
+// to the given program; returns the exit status and the report.
+std::pair<int, std::string> RunCheck(const fs::path& from, const std::string& program, const fs::path& folder) {
     TempDir dir;
-    std::string command = std::string("MATHPREP='") + LW_MATHPREP_EXE + "' '" + script.string() + "' '" +
-                          (fs::path(LW_TESTDATA_DIR) / "mathprep" / "faults").string() + "' > '" +
-                          (dir.path() / "out.txt").string() + "' 2>&1";
+    std::string command = "cd '" + from.string() + "' && MATHPREP='" + program + "' '" + CheckScript().string() +
+                          "' '" + folder.string() + "' > '" + (dir.path() / "out.txt").string() + "' 2>&1";
     int status = std::system(command.c_str());
-    std::string out = ReadFile(dir.path() / "out.txt");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-    EXPECT_EQ(out.find("DIFF"), std::string::npos) << out;
-    // One "ok" line for every document of the table.
-    size_t oks = 0;
-    for (size_t at = out.find("ok "); at != std::string::npos; at = out.find("\nok ", at + 1)) ++oks;
-    EXPECT_EQ(oks, std::size(kFaultDocuments)) << out;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir.path() / "out.txt")};
+}
+
+// The check script agrees with the table: every document of it is "ok",
+// with mathprep named by its full path or relative to where the check is
+// started (the check runs mathprep from a folder of its own).
+TEST(MathprepCheck, ReportsEveryFaultDocumentOk) {
+    fs::path exe = LW_MATHPREP_EXE;
+    fs::path from = exe.parent_path().parent_path();
+    const std::string programs[] = {exe.string(), (fs::path(exe.parent_path().filename()) / exe.filename()).string()};
+    for (const std::string& program : programs) {
+        auto [status, out] = RunCheck(from, program, fs::path(LW_TESTDATA_DIR) / "mathprep" / "faults");
+        EXPECT_EQ(status, 0) << program << "\n" << out;
+        EXPECT_EQ(out.find("DIFF"), std::string::npos) << program << "\n" << out;
+        // One "ok" line for every document of the table.
+        size_t oks = 0;
+        for (size_t at = out.find("ok "); at != std::string::npos; at = out.find("\nok ", at + 1)) ++oks;
+        EXPECT_EQ(oks, std::size(kFaultDocuments)) << program << "\n" << out;
+    }
+}
+
+// The formulas a document's own commands show in text count on both sides:
+// a program that passes the document through unchanged agrees with it, one
+// that drops one formula of it does not.
+TEST(MathprepCheck, CountsCommandFormulasAndSeesOneCut) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "doc");
+    std::ofstream(dir.path() / "doc" / "doc.tex") <<
+              "\\documentclass{article}\n\\newcommand{\\spx}[1]{$#1$ and \\ensuremath{#1}}\n"
+              "\\begin{document}\nAlpha \\spx{a} bravo $b$ charlie \\ensuremath{c} \\cmd{\\spx}.\n"
+              "\\end{document}\n";
+    const struct {
+        const char* program;
+        int status;
+        const char* line;
+    } cases[] = {
+        {"cat \"$3\" > \"$4\"", 0, "ok    source     4  mathml     0  kept    4"},
+        {"sed 's/[$]b[$]//' \"$3\" > \"$4\"", 1, "DIFF  source     4  mathml     0  kept    3"},
+    };
+    for (const auto& c : cases) {
+        fs::path program = dir.path() / "program.sh";
+        std::ofstream(program) << "#!/bin/sh\n" << c.program << "\n";
+        fs::permissions(program, fs::perms::owner_all);
+        auto [status, out] = RunCheck(dir.path(), program.string(), dir.path() / "doc");
+        EXPECT_EQ(status, c.status) << out;
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+    }
 }
 
 }  // namespace
