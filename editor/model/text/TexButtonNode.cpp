@@ -344,6 +344,8 @@ void TexButtonNode::SetBody(const TextString& text) {
     body_ = text;
 }
 
+bool TexButtonNode::ShowsPrintedText() const { return IsLogo() || code_ == kCountedSecond || code_ == kCountedThird; }
+
 bool TexButtonNode::UsesPlainStyle(TextDrawState*) const {
     if (IsRefOrCitation(code_)) return tag_ == nullptr;
     return true;
@@ -806,8 +808,9 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record) {
     measured.depth = text.depth;
     measured.width = text.width;
     // A button's label sits inside a frame, a little away from its sides,
-    // so that it is never read as words of the text around it.
-    const std::int32_t inset = IsLogo() ? 0 : std::max<std::int32_t>(1, text.height / 6);
+    // so that it is never read as words of the text around it. Logos and
+    // verbatim text show what TeX prints: no frame.
+    const std::int32_t inset = ShowsPrintedText() ? 0 : std::max<std::int32_t>(1, text.height / 6);
     measured.width += 2 * inset;
     record.SetValue2(inset);
     record.SetExtent(measured, 1);
@@ -830,7 +833,7 @@ void TexButtonNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
         if (IsLogo() && state->HasOverlay()) {
             state->Facade()->DrawChars(state->Key(), state->Font(), origin, wide.data(),
                                        static_cast<int>(wide.size()));
-        } else if (IsLogo()) {
+        } else if (ShowsPrintedText()) {
             state->Facade()->DrawTextAt(state->Key(), state->Font(), origin, wide.data(),
                                         static_cast<int>(wide.size()), &box);
         } else {

@@ -127,6 +127,16 @@ TEST_F(ObjectLayoutTest, ButtonsShowTheirLabelInAFrame) {
             EXPECT_EQ(after->point.x, c.frameX + width);
         }
     }
+    // Verbatim text and logos are what TeX prints: no frame, no inset.
+    for (const char* text : {"ab \\QTv{00003}{a}b}", "ab \\TeX{}"}) {
+        SCOPED_TRACE(text);
+        std::unique_ptr<ListNode> root = Read(text);
+        Break(*root, nullptr, 10000);
+        const Drawn drawn = DrawFrom(*root, nullptr);
+        ASSERT_EQ(drawn.xs.size(), 2u);
+        EXPECT_EQ(drawn.xs[1], 30);
+        for (const RecordedDraw& call : device.facade.calls) EXPECT_NE(call.kind, RecordedDraw::kBox);
+    }
 }
 
 // A point over a laid-out link (relative to the caret's position in it)
