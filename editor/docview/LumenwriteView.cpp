@@ -169,8 +169,12 @@ bool LumenwriteView::ExecuteRequest(EngineRequest& request) {
             // by a paint of the view, which draws it all from the document
             // again: the executor's own invalidation misses lines that moved
             // (a line grown by a formula, an undo, an edit made by another
-            // program through automation).
-            if (!painting_ && (request.Code() == 120 || (device_ && device_->DrawCount() != drawn))) update();
+            // program through automation). Only the document's area: the
+            // scroll bars over the view's edges keep their own paints (each
+            // repaints itself when its position or range changes), or every
+            // keystroke would draw both of them again.
+            if (!painting_ && (request.Code() == 120 || (device_ && device_->DrawCount() != drawn)))
+                update(ClientRect());
             break;
         }
     }

@@ -213,7 +213,7 @@ bool LumenwriteView::DrawStretchyGlyph(DeviceKey key, int font, char16_t code, D
 
 // ---- Invalidation ------------------------------------------------------------------------
 
-void LumenwriteView::Redraw() { update(); }
+void LumenwriteView::Redraw() { update(ClientRect()); }
 
 void LumenwriteView::InvalidateRect(const DrawRect& rect) {
     if (!device_) return;

@@ -105,7 +105,7 @@ std::int32_t SpaceTypeOfCommand(int code) {
 }
 
 bool SpaceTypeReadsArgument(std::int32_t type) {
-    return type == 21 || type == 28 || type == 34 || type == 38 || type == 35 || type == 39;
+    return type == 21 || type == 28 || type == 34 || type == 38 || type == 35 || type == 37 || type == 39;
 }
 
 // The two form values of the fraction commands 63000-63020.

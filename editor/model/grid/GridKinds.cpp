@@ -1141,6 +1141,19 @@ std::unique_ptr<KeyedRecord> DisplayNode::NewRecord(DeviceKey key) const {
 
 std::u16string DisplayNode::RowNumberText(int row) const {
     if (environment_ > 5 || row < 0 || row >= static_cast<int>(rowInfos_.size())) return std::u16string();
+    if (environment_ == 5) {
+        // multline is one equation over several lines: one number, beside
+        // its last line; a \tag on any line is that number, a \nonumber on
+        // any line takes it away.
+        if (row + 1 != static_cast<int>(rowInfos_.size())) return std::u16string();
+        bool unnumbered = false;
+        for (const DisplayRow& info : rowInfos_) {
+            const int state = Numbering(info);
+            if (state == 2 || state == 3) return u"(" + gridtext::Widen(info.tag) + u")";
+            unnumbered = unnumbered || state == 0;
+        }
+        return unnumbered ? std::u16string() : std::u16string(u"(1)");
+    }
     const int state = Numbering(rowInfos_[static_cast<std::size_t>(row)]);
     if (state == 1) {
         int n = 0;

@@ -156,6 +156,22 @@ bool LooksLikeDimension(const TextString& text) {
     return (c >= '0' && c <= '9') || c == '.' || c == ',' || c == '-' || c == '+';
 }
 
+// A length as TeX takes it after a line break: a dimension ("2pt",
+// "1.5\baselineskip") or one length command ("\medskipamount"); blank is
+// none.
+bool IsLengthText(const TextString& text) {
+    if (!HoldsNonBlank(text)) return false;
+    if (LooksLikeDimension(text)) return true;
+    int i = 0;
+    while (i < text.GetLength() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+    if (i >= text.GetLength() || text[i] != '\\') return false;
+    ++i;
+    const int wordStart = i;
+    while (i < text.GetLength() && ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'))) ++i;
+    if (i == wordStart) return false;
+    return !HoldsNonBlank(TextString(text.c_str() + i, text.GetLength() - i));
+}
+
 // The stretch factor of the fill-factor word: a decimal number kept
 // within 0.001 and 100.0.
 std::int32_t ReadFillFactor(const TextString& text, bool& ok) {
@@ -188,7 +204,8 @@ SpaceNode::SpaceNode(std::int32_t type, std::uint16_t argument, const SpaceSpec*
         SetDefaults();
 }
 
-SpaceNode::SpaceNode(const SpaceNode& other) : Element(other), type_(other.type_), kind_(other.kind_->Clone()) {}
+SpaceNode::SpaceNode(const SpaceNode& other)
+    : Element(other), type_(other.type_), kind_(other.kind_->Clone()), lineSpace_(other.lineSpace_) {}
 
 SpaceNode::~SpaceNode() = default;
 
@@ -586,7 +603,18 @@ int SpaceNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChai
         break;
     }
     case 35: priority(0xF68B); break;
-    case 37: priority(0xF689); break;
+    case 37:
+        if (lineSpace_.IsEmpty()) {
+            priority(0xF689);
+        } else {
+            // The group ends the word: no blank between them.
+            AppendCharAsTeX(buffer, 0xF689, false);
+            separator = 0;
+            buffer.AppendByte('{');
+            AppendText(buffer, lineSpace_);
+            buffer.AppendByte('}');
+        }
+        break;
     case 38: priority(0xF68A); break;
     case 39: {
         AppendCharAsTeX(buffer, 0xF688, false);
@@ -629,7 +657,23 @@ std::uint16_t SpaceNode::ReadContent(DocumentContext*, std::uint16_t, TextRun* s
         ++at;
     }
 
-    if (type_ == 35 || type_ == 37 || type_ == 38) {
+    if (type_ == 37) {
+        // A line break's extra space follows it at once as a group; taken
+        // as text it would be shown as words ("2pt"). A group after the
+        // word's blank is the paragraph's own.
+        SetDefaults();
+        int end = at;
+        TextString space;
+        const bool adjacent = at > 0 && text[at - 1] != ' ';
+        if (adjacent && at < length && text[at] == '{' && ReadArgumentGroup(text, length, end, space) == GroupRead::kFound &&
+            IsLengthText(space)) {
+            lineSpace_ = space;
+            at = end;
+        }
+        return finish(kReadOk);
+    }
+
+    if (type_ == 35 || type_ == 38) {
         if (at >= length || text[at] != '[') {
             SetDefaults();
             return finish(kReadOk);

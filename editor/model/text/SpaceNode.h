@@ -95,6 +95,9 @@ protected:
 private:
     std::int32_t type_;
     std::unique_ptr<SpaceKind> kind_;
+    // The space a forced line break adds below its line ("\\[2pt]", held
+    // as "{2pt}" after the break's word), as read: written back the same.
+    TextString lineSpace_;
 };
 
 // Appends "\" and the character.

@@ -1,5 +1,6 @@
 #include "text/TexButtonNode.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -38,6 +39,8 @@ constexpr std::int32_t kReqGoToTarget = 53;
 constexpr std::int32_t kReqClick = 121;
 constexpr std::int32_t kObjectStructure = 12;
 constexpr int kLabelTable = 60;
+// The frame of a button's label: mid grey.
+constexpr std::int32_t kButtonFrameColour = 0x808080;
 constexpr std::int32_t kLabelNameClass = 4;
 
 // The appearance a request carries in its argument 9: owned copies of the
@@ -340,6 +343,8 @@ void TexButtonNode::SetBody(const TextString& text) {
     ClearBody();
     body_ = text;
 }
+
+bool TexButtonNode::ShowsPrintedText() const { return IsLogo() || code_ == kCountedSecond || code_ == kCountedThird; }
 
 bool TexButtonNode::UsesPlainStyle(TextDrawState*) const {
     if (IsRefOrCitation(code_)) return tag_ == nullptr;
@@ -802,6 +807,12 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record) {
     measured.height = text.height;
     measured.depth = text.depth;
     measured.width = text.width;
+    // A button's label sits inside a frame, a little away from its sides,
+    // so that it is never read as words of the text around it. Logos and
+    // verbatim text show what TeX prints: no frame.
+    const std::int32_t inset = ShowsPrintedText() ? 0 : std::max<std::int32_t>(1, text.height / 6);
+    measured.width += 2 * inset;
+    record.SetValue2(inset);
     record.SetExtent(measured, 1);
 }
 
@@ -822,9 +833,16 @@ void TexButtonNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
         if (IsLogo() && state->HasOverlay()) {
             state->Facade()->DrawChars(state->Key(), state->Font(), origin, wide.data(),
                                        static_cast<int>(wide.size()));
-        } else {
+        } else if (ShowsPrintedText()) {
             state->Facade()->DrawTextAt(state->Key(), state->Font(), origin, wide.data(),
                                         static_cast<int>(wide.size()), &box);
+        } else {
+            // A button: its label in a grey frame.
+            const std::int32_t inset = record->Value2();
+            state->Facade()->DrawBox(state->Key(), origin, box, kButtonFrameColour, 0);
+            const DrawExtent label{box.height, box.depth, width - 2 * inset};
+            state->Facade()->DrawTextAt(state->Key(), state->Font(), DrawPoint{origin.x + inset, origin.y},
+                                        wide.data(), static_cast<int>(wide.size()), &label);
         }
     } else if (state && record && width > 0 && font_) {
         // The picture, inside the inset on both sides unless it has a box.

@@ -110,6 +110,9 @@ public:
     bool IsReferenceFamily() const { return code_ == texobj::kReference; }
     bool IsNote() const { return code_ >= texobj::kFootnote && code_ <= texobj::kCustomNote; }
     bool IsLogo() const { return code_ >= texobj::kLogoFirst && code_ <= texobj::kLogoLast; }
+    // A logo or verbatim text: drawn as the text TeX prints, not as a
+    // framed label.
+    bool ShowsPrintedText() const;
     bool IsCounted() const { return code_ >= texobj::kCountedFirst && code_ <= texobj::kCountedThird; }
     // The body trimmed for a label, else empty.
     TextString LabelKey() const;

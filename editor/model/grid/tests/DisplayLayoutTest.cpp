@@ -153,3 +153,44 @@ TEST_F(DisplayLayoutTest, MultlineFillsTheLine) {
 }
 
 }  // namespace
+
+// Which rows carry a number, as TeX prints them: each numbered row of
+// align and gather counts on, \nonumber rows none; multline is one
+// equation, numbered once beside its last line, taken away by a \nonumber
+// on any line and named by a \tag on any line.
+TEST_F(DisplayLayoutTest, NumbersGoOnTheRowsTeXNumbers) {
+    auto display = [](std::int32_t environment, const std::vector<const char*>& numbering,
+                      const std::vector<const char*>& tags = {}) {
+        std::string text = "\\EQN{" + std::to_string(environment) + "}{1}{}{}{";
+        for (std::size_t r = 0; r < numbering.size(); ++r)
+            text += std::string("\\RD{\\CELL{x}}{") + numbering[r] + "}{" + (r < tags.size() ? tags[r] : "") + "}{}{}";
+        return text + "}";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::u16string> numbers;
+    };
+    const Case cases[] = {
+        {"multline", display(5, {"1", "1", "1"}), {u"", u"", u"(1)"}},
+        {"multline, \\nonumber on the first line", display(5, {"0", "1", "1"}), {u"", u"", u""}},
+        {"multline, \\tag on the first line", display(5, {"2", "1"}, {"T"}), {u"", u"(T)"}},
+        {"multline*", display(11, {"0", "0"}), {u"", u""}},
+        {"align, \\nonumber in the middle", display(1, {"1", "0", "1"}), {u"(1)", u"", u"(2)"}},
+        {"gather, \\notag first", display(4, {"0", "1", "1"}), {u"", u"(1)", u"(2)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplayNode* node = Lay(c.text, 200);
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(node->RowCount(), static_cast<int>(c.numbers.size()));
+        std::vector<std::u16string> shown;
+        for (int row = 0; row < node->RowCount(); ++row) shown.push_back(node->RowNumberText(row));
+        EXPECT_EQ(shown, c.numbers);
+        // What is laid out is what is drawn.
+        const auto* record = static_cast<const DisplayLayoutRecord*>(node->LayoutRecord(device.Key()));
+        ASSERT_NE(record, nullptr);
+        for (int row = 0; row < node->RowCount(); ++row)
+            EXPECT_EQ(record->numbers[static_cast<std::size_t>(row)].text, c.numbers[static_cast<std::size_t>(row)]);
+    }
+}

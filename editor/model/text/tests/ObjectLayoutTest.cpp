@@ -67,13 +67,14 @@ TEST_F(ObjectLayoutTest, ObjectsAreDrawnAsLabelsBetweenWords) {
         std::vector<std::int32_t> xs;
     };
     const Case cases[] = {
-        // "ab", blank, the reference's label and key, blank, the link's text.
-        {"ab \\QTSN{ref}{x} \\HREF{u}{n}{cd}", {u"ab", u"ref: x", u"cd"}, {0, 30, 100}},
+        // "ab", blank, the reference's label and key (set in by 1 inside its
+        // frame, 62 wide), blank, the link's text.
+        {"ab \\QTSN{ref}{x} \\HREF{u}{n}{cd}", {u"ab", u"ref: x", u"cd"}, {0, 31, 102}},
         // The index label, the gap of one blank, then the entry itself.
         {"\\index{k}z", {u"index: ", u"k", u"z"}, {0, 80, 90}},
         // A target without text shows its description; one with text its text.
         {"\\HYPERTARGET{t}{} \\HYPERTARGET{u}{ab}", {u"Target: t", u"ab"}, {0, 100}},
-        {"\\QCITE{cite}{}{k}\\QTO{today}{\\today}", {u"cite: k", u"today"}, {0, 70}},
+        {"\\QCITE{cite}{}{k}\\QTO{today}{\\today}", {u"cite: k", u"today"}, {1, 73}},
     };
     for (const Case& c : cases) {
         std::unique_ptr<ListNode> root = Read(c.text);
@@ -81,6 +82,60 @@ TEST_F(ObjectLayoutTest, ObjectsAreDrawnAsLabelsBetweenWords) {
         const Drawn drawn = DrawFrom(*root, nullptr);
         EXPECT_EQ(drawn.texts, c.texts) << c.text;
         EXPECT_EQ(drawn.xs, c.xs) << c.text;
+    }
+}
+
+// A TeX field and the other buttons show their label inside a frame, set
+// in from its sides (a sixth of the text's height, at least a unit), so
+// that a command the view cannot show never reads as words of the text:
+// "and \\upto z." shows a framed "upto" between "and" and ".".
+TEST_F(ObjectLayoutTest, ButtonsShowTheirLabelInAFrame) {
+    struct Case {
+        const char* text;
+        std::u16string label;
+        std::int32_t frameX;
+    };
+    const Case cases[] = {
+        {"and \\QTO{upto}{\\upto z}.", u"upto", 40},
+        {"\\QTO{TeX}{\\foo}", u"TeX", 0},
+        {"ab \\QTSN{ref}{x}", u"ref: x", 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::unique_ptr<ListNode> root = Read(c.text);
+        Break(*root, nullptr, 10000);
+        device.facade.calls.clear();
+        DrawPoint origin{0, 20};
+        std::int32_t skip = 0, room = 100000;
+        root->Draw(&device.state, origin, nullptr, skip, room);
+        const RecordedDraw* frame = nullptr;
+        const RecordedDraw* label = nullptr;
+        const RecordedDraw* after = nullptr;
+        for (const RecordedDraw& call : device.facade.calls) {
+            if (call.kind == RecordedDraw::kBox) frame = &call;
+            else if (call.text == c.label) label = &call;
+            else if (label && !call.text.empty()) after = &call;
+        }
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(label, nullptr);
+        const std::int32_t inset = 1;  // characters 8 high
+        const std::int32_t width = static_cast<std::int32_t>(c.label.size()) * 10 + 2 * inset;
+        EXPECT_EQ(frame->point.x, c.frameX);
+        EXPECT_EQ(frame->extent.width, width);
+        EXPECT_EQ(label->point.x, c.frameX + inset);
+        if (after) {
+            EXPECT_EQ(after->point.x, c.frameX + width);
+        }
+    }
+    // Verbatim text and logos are what TeX prints: no frame, no inset.
+    for (const char* text : {"ab \\QTv{00003}{a}b}", "ab \\TeX{}"}) {
+        SCOPED_TRACE(text);
+        std::unique_ptr<ListNode> root = Read(text);
+        Break(*root, nullptr, 10000);
+        const Drawn drawn = DrawFrom(*root, nullptr);
+        ASSERT_EQ(drawn.xs.size(), 2u);
+        EXPECT_EQ(drawn.xs[1], 30);
+        for (const RecordedDraw& call : device.facade.calls) EXPECT_NE(call.kind, RecordedDraw::kBox);
     }
 }
 
@@ -177,7 +232,9 @@ TEST_F(ObjectLayoutTest, AnObjectTooWideForTheLineOpensTheNextOne) {
         const Drawn drawn = DrawFrom(*root, second.get());
         ASSERT_FALSE(drawn.texts.empty()) << text;
         EXPECT_NE(drawn.texts.front(), u"ab") << text;
-        EXPECT_EQ(drawn.xs.front(), 0) << text;
+        // The line starts with the object (its frame, if it has one).
+        ASSERT_FALSE(device.facade.calls.empty()) << text;
+        EXPECT_EQ(device.facade.calls.front().point.x, 0) << text;
     }
 }
 
@@ -186,12 +243,12 @@ TEST_F(ObjectLayoutTest, RecordsAreReusedUntilTheObjectChanges) {
     Element* object = root->ChildAt(1);
     ExtentRecord placed;
     object->PlaceOnLine(device.Key(), &device.state, 1, &placed, nullptr, nullptr);
-    EXPECT_EQ(placed.extent.width, 60);
+    EXPECT_EQ(placed.extent.width, 62);  // the label and its frame's insets
     EXPECT_EQ(placed.extent.height, device.facade.ascent);
     object->SetRecordValueTree(0, 0, false);
     device.facade.charWidth = 5;
     object->PlaceOnLine(device.Key(), &device.state, 1, &placed, nullptr, nullptr);
-    EXPECT_EQ(placed.extent.width, 30);
+    EXPECT_EQ(placed.extent.width, 32);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -551,6 +552,43 @@ TEST_F(SpaceNodeTest, PriorityDigits) {
         int position = 0;
         EXPECT_TRUE(kind.ParseArgument(node, TextString(c.text.c_str()), position));
         EXPECT_EQ(kind.penalty, c.penalty) << c.type << " " << c.text;
+    }
+}
+
+// A forced line break with extra space ("\\[2pt]" in the file, "{2pt}"
+// right after the break's word here): the group is the break's, so it is
+// neither shown as text nor lost when written; a group that is no length,
+// or one after a blank, stays the paragraph's.
+TEST_F(SpaceNodeTest, ALineBreakTakesItsExtraSpace) {
+    struct Case {
+        std::string after;
+        std::string taken;  // what the break takes of it
+    };
+    const Case cases[] = {
+        {"{2pt} next", "{2pt}"},
+        {"{-1.5ex}", "{-1.5ex}"},
+        {"{\\baselineskip}x", "{\\baselineskip}"},
+        {"{2\\baselineskip}", "{2\\baselineskip}"},
+        {"{}", ""},
+        {"{word}", ""},
+        {" {2pt}", ""},
+        {"{\\bf x}", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string word = W(0xF689);
+        const std::string text = word + c.after;
+        SCOPED_TRACE(text);
+        std::uint16_t code = 0;
+        int consumed = 0;
+        const auto node = Read(text, 0, &code, &consumed);
+        ASSERT_NE(AsSpace(node), nullptr);
+        EXPECT_EQ(AsSpace(node)->Type(), 37);
+        // What is left for the paragraph (the word's blank aside).
+        auto rest = [](std::string tail) { return tail.substr(std::min(tail.size(), tail.find_first_not_of(' '))); };
+        EXPECT_EQ(rest(text.substr(static_cast<std::size_t>(consumed))), rest(c.after.substr(c.taken.size())));
+        EXPECT_EQ(Write(*node), word + (c.taken.empty() ? " " : c.taken));
+        // A copy keeps it.
+        EXPECT_EQ(Write(*node->Clone(nullptr)), Write(*node));
     }
 }
 
