@@ -208,8 +208,10 @@ TEST_F(KindViewsTest, EachKindOpensItsOwnViewAndTheOthersKeepTheGenericOne)
     }
     ASSERT_TRUE(frame.OnCommand(32779));   // Theorem...: no form of its own yet
     EXPECT_NE(dynamic_cast<CItemParamsView*>(frame.ItemView()), nullptr);
-    // Loading and saving without a change changes nothing, the shared font
-    // of a text tag included.
+    // Loading and saving without a change changes nothing: the line breaks
+    // of the shell list and the shared font of a text tag included.
+    ASSERT_TRUE(frame.OnCommand(32787));
+    dynamic_cast<FVShell&>(*frame.ItemView()).OnListFocus();
     ASSERT_TRUE(frame.OnCommand(32781));
     Choose(frame, "emph");
     ASSERT_TRUE(frame.OnCommand(kCommandSave));
