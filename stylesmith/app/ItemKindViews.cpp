@@ -60,6 +60,49 @@ void StoreDimension(DimEdit& edit, CDimensionParam& param)
     param.SetText(edit.GetValueText());
 }
 
+// A font or paragraph button shows what its reference names without
+// copying it; pressed, its dialog edits a private copy, and a copy left as
+// it was goes again, so the item keeps sharing what it named.
+template <class Control, class Shown>
+void ShowShared(Control& control, CRefParam& param)
+{
+    if (auto* shown = dynamic_cast<Shown*>(param.Item())) {
+        std::string text;
+        shown->Describe(text);
+        control.setText(QString::fromLatin1(text.c_str()));
+    }
+}
+
+template <class Control, class Param>
+void EditShared(Control& control, Param& param)
+{
+    const ItemCell shared = param.GetRef();
+    control.SetParam(&param);
+    control.OnPress();
+    if (shared && *shared && param.GetRef() != shared && param.Item() && SameParameters(*param.Item(), **shared))
+        param.SetRef(shared);
+    else
+        MarkStyleModified();
+}
+
+// Takes over a button's press from the control's own handler.
+void OnPress(QPushButton& button, QWidget* owner, std::function<void()> press)
+{
+    QObject::disconnect(&button, &QPushButton::clicked, nullptr, nullptr);
+    QObject::connect(&button, &QPushButton::clicked, owner, std::move(press));
+}
+
+// A component list from its edit: an unchanged text keeps the list as the
+// style file wrote it; one that does not read raises its message.
+void StoreList(CCompListParam& param, const std::string& text)
+{
+    std::string before;
+    param.GetText(before);
+    if (text == before) return;
+    param.SetText(text);
+    MarkStyleModified();
+}
+
 }  // namespace
 
 CWYRFormView* CreateItemKindView(int kind)
@@ -69,6 +112,11 @@ CWYRFormView* CreateItemKindView(int kind)
     case kKindShellDescriptor: return new FVShell;
     case kKindStyleVariable: return new CVStyVar;
     case kKindTextTag: return new CVTextTag;
+    case kKindDisplay: return new CVDisplay;
+    case kKindDocumentVariable: return new CVDocVar;
+    case kKindVertical: return new CVertical;
+    case kKindGlobalParams: return new FVExternals;
+    case kKindDummy: return new CVDummy;
     default: return nullptr;
     }
 }
@@ -185,12 +233,7 @@ LRESULT FVShell::SaveItem(WPARAM, LPARAM)
     if (!shell_) return 1;
     try {
         m_strList = ListText(list->toPlainText());
-        // An unchanged text keeps the list as the style file wrote it.
-        std::string before;
-        shell_->TheList.GetText(before);
-        if (m_strList == before) return 1;
-        shell_->TheList.SetText(m_strList);
-        MarkStyleModified();
+        StoreList(shell_->TheList, m_strList);
         return 1;
     } catch (const LogicError&) {
         // The list's own message has been shown; the old list stays.
@@ -285,8 +328,7 @@ void CVTextTag::OnInitialUpdate()
     font.Attach(nullptr);
     font.SetTitle("Print Font For Tagged Text");
     color.Attach(nullptr);
-    QObject::disconnect(&font, &QPushButton::clicked, nullptr, nullptr);
-    QObject::connect(&font, &QPushButton::clicked, this, [this] { EditFont(true); });
+    OnPress(font, this, [this] { EditFont(true); });
 }
 
 LRESULT CVTextTag::LoadItem(WPARAM wParam, LPARAM lParam)
@@ -303,25 +345,10 @@ LRESULT CVTextTag::LoadItem(WPARAM wParam, LPARAM lParam)
 void CVTextTag::EditFont(bool press)
 {
     if (!tag_) return;
-    // The font dialog edits a private copy of the font; a copy left as it
-    // was goes again, and the tag keeps sharing the font it named.
-    if (!press) {
-        // Showing the font makes no copy.
-        if (auto* shown = dynamic_cast<CFontNFSS*>(tag_->Font.Item())) {
-            std::string text;
-            shown->Describe(text);
-            font.setText(QString::fromLatin1(text.c_str()));
-        }
-        return;
-    }
-    const ItemCell shared = tag_->Font.GetRef();
-    font.SetParam(&tag_->Font);
-    font.OnPress();
-    if (shared && *shared && tag_->Font.GetRef() != shared && tag_->Font.Item() &&
-        SameParameters(*tag_->Font.Item(), **shared))
-        tag_->Font.SetRef(shared);
+    if (press)
+        EditShared(font, tag_->Font);
     else
-        MarkStyleModified();
+        ShowShared<CFontControl, CFontNFSS>(font, tag_->Font);
 }
 
 LRESULT CVTextTag::SaveItem(WPARAM, LPARAM)
@@ -356,3 +383,229 @@ LRESULT CVTextTag::Preview(WPARAM wParam, LPARAM lParam)
     if (tag_) WriteFileAtomically(JoinPath(GetProgramFolder(), m_strSampleFile), SampleText(tag_->Name()));
     return CWYRFormView::Preview(wParam, lParam);
 }
+
+// ---- Display element -------------------------------------------------------------------
+
+CVDisplay::CVDisplay() : CWYRFormView(131), paragraph("Display Element Paragraph Format", 0, 2, nullptr)
+{
+    m_nHelpId = 240;
+    auto* outer = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    AddRow(*grid, 0, "&Components:", &components);
+    AddRow(*grid, 1, "Paragraph", &paragraph);
+    AddRow(*grid, 2, "Font", &font);
+    AddRow(*grid, 3, "Color:", &color);
+    grid->setColumnStretch(1, 1);
+    paragraph.setMinimumHeight(48);
+    paragraph.setStyleSheet("text-align: left; padding: 4px");
+    font.setStyleSheet("text-align: left; padding: 2px 4px");
+    color.setMaximumWidth(80);
+    outer->addLayout(grid);
+    outer->addStretch(1);
+}
+
+void CVDisplay::OnInitialUpdate()
+{
+    if (m_bInitialized) return;
+    CWYRFormView::OnInitialUpdate();
+    font.Attach(nullptr);
+    font.SetTitle("Display Element Print Font");
+    color.Attach(nullptr);
+    paragraph.Attach(nullptr);
+    components.Attach(63);
+    OnPress(font, this, [this] {
+        if (element_) EditShared(font, element_->Font);
+    });
+    OnPress(paragraph, this, [this] {
+        if (element_) EditShared(paragraph, element_->ParagraphType);
+    });
+}
+
+LRESULT CVDisplay::LoadItem(WPARAM wParam, LPARAM lParam)
+{
+    CWYRFormView::LoadItem(wParam, lParam);
+    element_ = ItemOfKind<CDisplayElement>(m_pItem);
+    setEnabled(element_ != nullptr);
+    if (!element_) return 1;
+    color.ReadText(&element_->Color);
+    ShowShared<CFontControl, CFontNFSS>(font, element_->Font);
+    ShowShared<CParControl, CParagraph>(paragraph, element_->ParagraphType);
+    std::string text;
+    element_->Components.GetText(text);
+    components.setText(Local(text));
+    return 1;
+}
+
+LRESULT CVDisplay::SaveItem(WPARAM, LPARAM)
+{
+    if (!element_) return 1;
+    try {
+        color.WriteText();
+        StoreList(element_->Components, Local(components.text()));
+        setFocus();
+        return 1;
+    } catch (const LogicError&) {
+        components.setFocus();
+        return 0;
+    }
+}
+
+// ---- Document variable -----------------------------------------------------------------
+
+CVDocVar::CVDocVar() : CWYRFormView(106)
+{
+    m_nHelpId = 85;
+    auto* outer = new QVBoxLayout(this);
+    auto* box = new QGroupBox("Document Variable", this);
+    auto* grid = new QGridLayout(box);
+    defaultValue = new QPlainTextEdit(box);
+    defaultValue->setMaximumHeight(64);
+    tagLabel = new QLineEdit(box);
+    frontMatter = new QCheckBox("&Front Matter", box);
+    AddRow(*grid, 0, "&Default Value:", defaultValue);
+    AddRow(*grid, 1, "LWZ Tag Label:", tagLabel);
+    grid->addWidget(frontMatter, 2, 0, 1, 2);
+    grid->setColumnStretch(2, 1);
+    outer->addWidget(box);
+    outer->addStretch(1);
+}
+
+void CVDocVar::OnInitialUpdate()
+{
+    if (m_bInitialized) return;
+    CWYRFormView::OnInitialUpdate();
+}
+
+LRESULT CVDocVar::LoadItem(WPARAM wParam, LPARAM lParam)
+{
+    CWYRFormView::LoadItem(wParam, lParam);
+    variable_ = ItemOfKind<CDocumentVariable>(m_pItem);
+    setEnabled(variable_ != nullptr);
+    if (!variable_) return 0;
+    frontMatter->setChecked(variable_->Frontmatter.Value());
+    defaultValue->setPlainText(ListLines(variable_->Default.Value()));
+    tagLabel->setText(Local(variable_->Leadin.Value()));
+    return 1;
+}
+
+LRESULT CVDocVar::SaveItem(WPARAM, LPARAM)
+{
+    if (!variable_) return 1;
+    if (frontMatter->isChecked() != variable_->Frontmatter.Value()) variable_->Frontmatter.SetValue(frontMatter->isChecked());
+    variable_->Default.SetValue(ListText(defaultValue->toPlainText()));
+    variable_->Leadin.SetValue(Local(tagLabel->text()));
+    setFocus();
+    return 1;
+}
+
+// ---- Vertical material -----------------------------------------------------------------
+
+CVertical::CVertical() : CWYRFormView(148)
+{
+    m_nHelpId = 106;
+    auto* outer = new QVBoxLayout(this);
+    auto* box = new QGroupBox("Vertical material", this);
+    auto* inner = new QVBoxLayout(box);
+    inner->addWidget(&material);
+    outer->addWidget(box);
+    outer->addStretch(1);
+}
+
+void CVertical::OnInitialUpdate()
+{
+    if (m_bInitialized) return;
+    CWYRFormView::OnInitialUpdate();
+    // F2 also offers display elements here.
+    material.Attach(127);
+}
+
+LRESULT CVertical::LoadItem(WPARAM wParam, LPARAM lParam)
+{
+    CWYRFormView::LoadItem(wParam, lParam);
+    vertical_ = ItemOfKind<CVertMaterial>(m_pItem);
+    setEnabled(vertical_ != nullptr);
+    if (vertical_) {
+        std::string text;
+        vertical_->Material.GetText(text);
+        material.setText(Local(text));
+    }
+    return 1;
+}
+
+LRESULT CVertical::SaveItem(WPARAM, LPARAM)
+{
+    if (!vertical_) return 1;
+    try {
+        StoreList(vertical_->Material, Local(material.text()));
+        setFocus();
+        return 1;
+    } catch (const LogicError&) {
+        material.setFocus();
+        return 0;
+    }
+}
+
+// ---- External files --------------------------------------------------------------------
+
+FVExternals::FVExternals() : CWYRFormView(195)
+{
+    m_nHelpId = 47;
+    auto* outer = new QVBoxLayout(this);
+    before = new QLineEdit(this);
+    after = new QLineEdit(this);
+    macros = new QPlainTextEdit(this);
+    macros->setMaximumHeight(90);
+    for (const auto& [caption, control] : {std::pair<const char*, QWidget*>{"File(s) to be loaded before style:", before},
+                                           {"File(s) to be loaded after style:", after},
+                                           {"List of macros defined:", macros}}) {
+        outer->addWidget(new QLabel(caption, this));
+        outer->addWidget(control);
+    }
+    outer->addStretch(1);
+}
+
+namespace {
+
+CGlobalParams* FindGlobals()
+{
+    StyleItemSet* style = GetCurrentStyle();
+    return style ? dynamic_cast<CGlobalParams*>(style->FindItem("GlobalParameters")) : nullptr;
+}
+
+CTrailer* FindTrailer()
+{
+    StyleItemSet* style = GetCurrentStyle();
+    return style ? dynamic_cast<CTrailer*>(style->FindItem("Trailer")) : nullptr;
+}
+
+}  // namespace
+
+LRESULT FVExternals::LoadItem(WPARAM wParam, LPARAM lParam)
+{
+    CWYRFormView::LoadItem(wParam, lParam);
+    // The same two items whichever item the frame passed; a style without
+    // one of them leaves its fields empty and disabled.
+    CGlobalParams* globals = FindGlobals();
+    CTrailer* trailer = FindTrailer();
+    before->setEnabled(globals != nullptr);
+    macros->setEnabled(globals != nullptr);
+    after->setEnabled(trailer != nullptr);
+    before->setText(globals ? Local(globals->ExternalFile.Value()) : QString());
+    macros->setPlainText(globals ? ListLines(globals->ExtMacroNames.Value()) : QString());
+    after->setText(trailer ? Local(trailer->ExternalFile.Value()) : QString());
+    return 1;
+}
+
+LRESULT FVExternals::SaveItem(WPARAM, LPARAM)
+{
+    if (CGlobalParams* globals = FindGlobals()) {
+        globals->ExternalFile.SetValue(Local(before->text()));
+        globals->ExtMacroNames.SetValue(ListText(macros->toPlainText()));
+    }
+    if (CTrailer* trailer = FindTrailer()) trailer->ExternalFile.SetValue(Local(after->text()));
+    return 1;
+}
+
+// ---- Placeholder -----------------------------------------------------------------------
+
+CVDummy::CVDummy() : CWYRFormView(272) {}

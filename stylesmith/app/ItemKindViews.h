@@ -5,6 +5,7 @@
 // refused as no item: the view is disabled and stores nothing.
 #pragma once
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -21,6 +22,9 @@ class CRule;
 class CShellDescriptor;
 class CStyleVariable;
 class CTextTag;
+class CDisplayElement;
+class CDocumentVariable;
+class CVertMaterial;
 
 // The view for an item kind, or none when the kind has no view of its own.
 CWYRFormView* CreateItemKindView(int kind);
@@ -94,4 +98,69 @@ private:
     // Shows the font, and with press, opens the font dialog on it.
     void EditFont(bool press);
     CTextTag* tag_ = nullptr;
+};
+
+class CVDisplay : public CWYRFormView {
+public:
+    CVDisplay();
+    void OnInitialUpdate() override;
+    LRESULT LoadItem(WPARAM wParam, LPARAM lParam) override;
+    LRESULT SaveItem(WPARAM wParam, LPARAM lParam) override;
+
+    CCompEdit components;
+    CParControl paragraph;
+    CFontControl font;
+    CColorControl color;
+
+private:
+    CDisplayElement* element_ = nullptr;
+};
+
+class CVDocVar : public CWYRFormView {
+public:
+    CVDocVar();
+    void OnInitialUpdate() override;
+    LRESULT LoadItem(WPARAM wParam, LPARAM lParam) override;
+    LRESULT SaveItem(WPARAM wParam, LPARAM lParam) override;
+
+    QPlainTextEdit* defaultValue = nullptr;
+    QLineEdit* tagLabel = nullptr;
+    QCheckBox* frontMatter = nullptr;
+
+private:
+    CDocumentVariable* variable_ = nullptr;
+};
+
+class CVertical : public CWYRFormView {
+public:
+    CVertical();
+    void OnInitialUpdate() override;
+    LRESULT LoadItem(WPARAM wParam, LPARAM lParam) override;
+    LRESULT SaveItem(WPARAM wParam, LPARAM lParam) override;
+
+    CCompEdit material;
+
+private:
+    CVertMaterial* vertical_ = nullptr;
+};
+
+// The files loaded before and after the style and the macros they define:
+// parameters of the global parameters and of the trailer.
+class FVExternals : public CWYRFormView {
+public:
+    FVExternals();
+    LRESULT LoadItem(WPARAM wParam, LPARAM lParam) override;
+    LRESULT SaveItem(WPARAM wParam, LPARAM lParam) override;
+
+    QLineEdit* before = nullptr;
+    QLineEdit* after = nullptr;
+    QPlainTextEdit* macros = nullptr;
+};
+
+// The empty form of the kinds without items of their own.
+class CVDummy : public CWYRFormView {
+public:
+    CVDummy();
+    LRESULT LoadItem(WPARAM, LPARAM) override { return 1; }
+    LRESULT SaveItem(WPARAM, LPARAM) override { return 1; }
 };

@@ -77,6 +77,7 @@ const std::vector<ItemCommand>& ItemCommandTable()
         {32786, "Table of &Contents...", true, kKindContents, true, "tableofcontents", 0},
         {32787, "S&hell File...", true, kKindShellDescriptor, false, "ShellDescriptor", 0},
         {32788, "M&ath...", true, kKindMath, true, "DefaultMath", 0},
+        {32790, "External Macros...", true, kKindGlobalParams, false, "GlobalParameters", 0},
     };
     return table;
 }

@@ -112,6 +112,10 @@ CVRule& Rule(CWYRFormView& v) { return dynamic_cast<CVRule&>(v); }
 FVShell& Shell(CWYRFormView& v) { return dynamic_cast<FVShell&>(v); }
 CVStyVar& Var(CWYRFormView& v) { return dynamic_cast<CVStyVar&>(v); }
 CVTextTag& Tag(CWYRFormView& v) { return dynamic_cast<CVTextTag&>(v); }
+CVDisplay& Display(CWYRFormView& v) { return dynamic_cast<CVDisplay&>(v); }
+CVDocVar& DocVar(CWYRFormView& v) { return dynamic_cast<CVDocVar&>(v); }
+CVertical& Vertical(CWYRFormView& v) { return dynamic_cast<CVertical&>(v); }
+FVExternals& Externals(CWYRFormView& v) { return dynamic_cast<FVExternals&>(v); }
 
 std::string ColourShown(CColorControl& c) { return CColorControl::ColourText(c.Colour()); }
 
@@ -143,6 +147,39 @@ const ViewCase kCases[] = {
      [](CWYRFormView& v) { return ColourShown(Tag(v).color); },
      "\\Font{EmphFont}\n   \\PrintColor{R:0 G:0 B:0}", "\\Font{EmphFont}\n   \\PrintColor{R:128 G:255 B:0}",
      nullptr},
+    {"DisplayComponents", 32776, "maketitle", [](CWYRFormView& v) { Type(Display(v).components, "title"); },
+     [](CWYRFormView& v) { return Text(Display(v).components); }, "\\Components{\\title \\\r\n\\author }",
+     "\\Components{\\title }", nullptr},
+    {"DisplayComponentsNotAllowed", 32776, "maketitle", [](CWYRFormView& v) { Type(Display(v).components, "title }"); },
+     [](CWYRFormView& v) { return Text(Display(v).components); }, "\\Components{\\title", nullptr,
+     "'}' is not allowed in this context"},
+    {"DisplayColour", 32776, "maketitle", [](CWYRFormView& v) { Display(v).color.click(); },
+     [](CWYRFormView& v) { return ColourShown(Display(v).color); },
+     "\\Font{BodyTextFont}\n   \\Color{R:0 G:0 B:0}", "\\Font{BodyTextFont}\n   \\Color{R:128 G:255 B:0}",
+     nullptr},
+    {"DocumentVariableDefault", 32772, "title", [](CWYRFormView& v) { DocVar(v).defaultValue->setPlainText("Untitled"); },
+     [](CWYRFormView& v) { return DocVar(v).defaultValue->toPlainText().toStdString(); }, "\\Default{A Title}",
+     "\\Default{Untitled}", nullptr},
+    {"DocumentVariableTagLabel", 32772, "title", [](CWYRFormView& v) { Type(*DocVar(v).tagLabel, "Heading"); },
+     [](CWYRFormView& v) { return Text(*DocVar(v).tagLabel); }, "\\Leadin{title}", "\\Leadin{Heading}", nullptr},
+    {"DocumentVariableFrontMatter", 32772, "title", [](CWYRFormView& v) { DocVar(v).frontMatter->setChecked(false); },
+     [](CWYRFormView& v) { return std::string(DocVar(v).frontMatter->isChecked() ? "on" : "off"); },
+     "\\Default{A Title}\n   \\Frontmatter{true}", "\\Default{A Title}\n   \\Frontmatter{false}", nullptr},
+    {"VerticalMaterial", 32782, "frontrule", [](CWYRFormView& v) { Type(Vertical(v).material, "thinrule"); },
+     [](CWYRFormView& v) { return Text(Vertical(v).material); },
+     "\\Material{\\thinrule \\Space{6pt}\\thinrule }", "\\Material{\\thinrule }", nullptr},
+    {"VerticalMaterialNotAllowed", 32782, "frontrule", [](CWYRFormView& v) { Type(Vertical(v).material, "}"); },
+     [](CWYRFormView& v) { return Text(Vertical(v).material); }, "\\Material{", nullptr,
+     "'}' is not allowed in this context"},
+    {"ExternalsBefore", 32790, "", [](CWYRFormView& v) { Type(*Externals(v).before, "first.sty"); },
+     [](CWYRFormView& v) { return Text(*Externals(v).before); }, "\\ExternalFile{}\n   \\ExtMacroNames{}",
+     "\\ExternalFile{first.sty}\n   \\ExtMacroNames{}", nullptr},
+    {"ExternalsMacros", 32790, "", [](CWYRFormView& v) { Externals(v).macros->setPlainText("alpha\nbeta"); },
+     [](CWYRFormView& v) { return Externals(v).macros->toPlainText().toStdString(); },
+     "\\ExtMacroNames{}", "\\ExtMacroNames{alpha\r\nbeta}", nullptr},
+    {"ExternalsAfter", 32790, "", [](CWYRFormView& v) { Type(*Externals(v).after, "last.sty"); },
+     [](CWYRFormView& v) { return Text(*Externals(v).after); }, "\\Name{Trailer}\n   \\Mode{0}\n   \\ExternalFile{}",
+     "\\Name{Trailer}\n   \\Mode{0}\n   \\ExternalFile{last.sty}", nullptr},
 };
 
 class KindViewCases : public KindViewsTest, public ::testing::WithParamInterface<ViewCase> {};
@@ -200,7 +237,8 @@ TEST_F(KindViewsTest, EachKindOpensItsOwnViewAndTheOthersKeepTheGenericOne)
     ASSERT_TRUE(doc.OnOpenDocument(path));
     CStylesmithFrame frame(doc, nullptr, nullptr);
     frame.show();
-    const std::pair<unsigned, int> views[] = {{32774, 124}, {32787, 225}, {32773, 109}, {32781, 126}};
+    const std::pair<unsigned, int> views[] = {{32774, 124}, {32787, 225}, {32773, 109}, {32781, 126},
+                                              {32776, 131}, {32772, 106}, {32782, 148}, {32790, 195}};
     for (const auto& [command, templateId] : views) {
         ASSERT_TRUE(frame.OnCommand(command));
         EXPECT_EQ(frame.ItemView()->TemplateId(), templateId) << command;
@@ -212,6 +250,8 @@ TEST_F(KindViewsTest, EachKindOpensItsOwnViewAndTheOthersKeepTheGenericOne)
     // of the shell list and the shared font of a text tag included.
     ASSERT_TRUE(frame.OnCommand(32787));
     dynamic_cast<FVShell&>(*frame.ItemView()).OnListFocus();
+    ASSERT_TRUE(frame.OnCommand(32776));   // a display element, its list across two lines
+    ASSERT_TRUE(frame.OnCommand(32772));
     ASSERT_TRUE(frame.OnCommand(32781));
     Choose(frame, "emph");
     ASSERT_TRUE(frame.OnCommand(kCommandSave));
@@ -227,8 +267,12 @@ TEST_F(KindViewsTest, AnItemOfAnotherKindDisablesTheViewAndStoresNothing)
     CVRule rule;
     CVStyVar variable;
     CVTextTag tag;
+    CVDisplay display;
+    CVDocVar docVar;
+    CVertical vertical;
     for (CWYRFormView* view : {static_cast<CWYRFormView*>(&rule), static_cast<CWYRFormView*>(&variable),
-                               static_cast<CWYRFormView*>(&tag)}) {
+                               static_cast<CWYRFormView*>(&tag), static_cast<CWYRFormView*>(&display),
+                               static_cast<CWYRFormView*>(&docVar), static_cast<CWYRFormView*>(&vertical)}) {
         warnings.clear();
         view->OnInitialUpdate();
         view->SendMessage(WM_ITEM_LOAD, 0, ItemParam(wrong));
