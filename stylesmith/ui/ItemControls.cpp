@@ -454,8 +454,7 @@ void CColorControl::ReadText(CColorParam* param)
 
 void CColorControl::WriteText()
 {
-    // A colour left as it was keeps the text it was written with.
-    if (param_ && ParseColour(param_->Value()) != colour_) param_->SetValue(ColourText(colour_));
+    if (param_) param_->SetValue(ColourText(colour_));
 }
 
 void CColorControl::OnPress()
