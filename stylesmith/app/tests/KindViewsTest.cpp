@@ -104,6 +104,9 @@ struct ViewCase {
     const char* warning;
 };
 
+// Test names show the case's name, never its bytes.
+void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
+
 std::string Text(QLineEdit& edit) { return edit.text().toStdString(); }
 
 void Type(QLineEdit& edit, const char* text) { edit.setText(text); }
