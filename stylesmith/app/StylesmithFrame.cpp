@@ -10,6 +10,7 @@
 #include "ItemChooser.h"
 #include "StyleFileDialogs.h"
 #include "ItemNameDialogs.h"
+#include "ItemKindViews.h"
 #include "ItemParamsView.h"
 #include "FontDialogs.h"
 #include "LayoutSheet.h"
@@ -76,6 +77,7 @@ const std::vector<ItemCommand>& ItemCommandTable()
         {32786, "Table of &Contents...", true, kKindContents, true, "tableofcontents", 0},
         {32787, "S&hell File...", true, kKindShellDescriptor, false, "ShellDescriptor", 0},
         {32788, "M&ath...", true, kKindMath, true, "DefaultMath", 0},
+        {32790, "External Macros...", true, kKindGlobalParams, false, "GlobalParameters", 0},
     };
     return table;
 }
@@ -338,7 +340,9 @@ bool CStylesmithFrame::OnItemCommand(unsigned id)
     itemChooser_->SetSingleMode(command->single);
     itemChooser_->EnablePreview(command->preview);
     // The new view takes the place of the old one.
-    auto* view = new CItemParamsView(command->kind, command->single ? command->fixed : std::string());
+    // Kinds without a form of their own show every parameter as text.
+    CWYRFormView* view = CreateItemKindView(command->kind);
+    if (!view) view = new CItemParamsView(command->kind, command->single ? command->fixed : std::string());
     splitter_->replaceWidget(1, view);
     delete view_;
     view_ = view;
