@@ -14,12 +14,13 @@
 #include <QTabWidget>
 
 #include <cstdlib>
-#include <iostream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "ComputeSettings.h"
+#include "DefinitionsDialog.h"
+#include "EngineManager.h"
 #include "DocumentProperties.h"
 #include "DocumentWindowFixture.h"
 #include "HostEngine.h"
@@ -38,6 +39,8 @@ constexpr unsigned kEngineSetup = 0x19BE;
 constexpr unsigned kDocumentSettings = 0x1A73;
 constexpr unsigned kEvaluateNumerically = 0x1A88;
 constexpr unsigned kFileSave = 57603;
+constexpr unsigned kDefine = 0x1AB4;
+constexpr unsigned kShowDefinitions = 0x1A7A;
 
 // What the author does on a sheet: the page, then texts and clicks by
 // control id.
@@ -151,11 +154,134 @@ protected:
     std::vector<std::string> captions_;
 };
 
-// Print what numeric evaluation gives (a probe for the expectations).
-TEST_F(ComputeSettings, Probe) {
+// The user's numbers: the significant digits shown change the next
+// numeric result, reach the engine link at once and are kept in the
+// settings; a switch goes the same way.
+TEST_F(ComputeSettings, TheUsersNumbersChangeTheNextResult) {
     LumenwriteView* view = OpenWithMaple(WriteDocument("third.tex", "$\\frac{1}{3}$\n"));
     ASSERT_NE(view, nullptr);
-    std::cout << "DEFAULT " << Numerically(*view) << std::endl;
+    ASSERT_NE(Numerically(*view).find("0.333\\,333\\,333\\,\\allowbreak 3$"), std::string::npos);
+    steps_.push_back({{0, {{6039, "4"}, {6040, "2"}}, {6106}}});
+    Run(kUserSettings);
+    ASSERT_EQ(captions_.size(), 1u);
+    EXPECT_EQ(captions_[0], "Computation Settings");
+    EXPECT_EQ(Setting(953, 955), 4);
+    EXPECT_EQ(Setting(953, 956), 2);
+    EXPECT_EQ(Setting(953, 961), 1);
+    EXPECT_EQ(EngineManager::Instance().GetOption(2, nullptr), 4);
+    EXPECT_EQ(EngineManager::Instance().GetOption(5, nullptr), 1);
+    const std::string tex = Numerically(*view);
+    EXPECT_NE(tex.find("=0.333\\,3$"), std::string::npos) << tex;
+}
+
+// Bad numbers are told and keep the sheet: nothing is stored.
+TEST_F(ComputeSettings, BadNumbersAreToldAndNothingChanges) {
+    struct Case {
+        const char* name;
+        const char* first;
+        const char* second;
+        const char* told;  // a part of the message
+    };
+    const Case cases[] = {
+        {"a word", "many", "5", "significant digits"},
+        {"zero digits", "0", "5", "significant digits"},
+        {"fewer digits than the powers start from", "3", "5", "may not be fewer"},
+        {"a second number out of range", "10", "10000", "powers of ten"},
+    };
+    LumenwriteView* view = OpenWithMaple(WriteDocument("third.tex", "$\\frac{1}{3}$\n"));
+    ASSERT_NE(view, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown_.clear();
+        steps_.push_back({{0, {{6039, c.first}, {6040, c.second}}, {}}});
+        Run(kUserSettings);
+        EXPECT_TRUE(ShownPart(c.told));
+        EXPECT_EQ(Setting(953, 955), 10);
+        EXPECT_EQ(Setting(953, 956), 5);
+    }
+}
+
+// A document's own values: kept in the document, saved with it and read
+// back; going back to the defaults keeps them for the next time.
+TEST_F(ComputeSettings, ADocumentKeepsItsOwnValues) {
+    const std::string path = WriteDocument("own.tex", "$\\frac{1}{3}$\n");
+    LumenwriteView* view = OpenWithMaple(path);
+    ASSERT_NE(view, nullptr);
+    steps_.push_back({{0, {}, {6088}}, {0, {{6039, "6"}, {6040, "3"}}, {6105}}, {1, {}, {6088, 6081, 6084}}});
+    Run(kDocumentSettings);
+    ASSERT_EQ(captions_.size(), 1u);
+    EXPECT_EQ(captions_[0], "Document Computation Settings");
+    EXPECT_EQ(Slot(*view, 43), "0,6,3,1,0,0,0");
+    EXPECT_EQ(Slot(*view, 44), "0,2,2");
+    // The user's settings are not touched.
+    EXPECT_EQ(Setting(953, 955), 10);
+    Run(kFileSave);
+    host_test::StopMaple();
+    view = OpenWithMaple(path);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Slot(*view, 43), "0,6,3,1,0,0,0");
+    EXPECT_EQ(Slot(*view, 44), "0,2,2");
+    steps_.push_back({{0, {}, {6087}}, {1, {}, {6087}}});
+    Run(kDocumentSettings);
+    EXPECT_EQ(Slot(*view, 43), "1,6,3,1,0,0,0");
+    EXPECT_EQ(Slot(*view, 44), "1,2,2");
+    steps_.push_back({{0, {}, {6088}}});
+    Run(kDocumentSettings);
+    EXPECT_EQ(Slot(*view, 43), "0,6,3,1,0,0,0");
+}
+
+// The engine's own setup: its digits change the next computation at once
+// and are kept; the log flags keep the bit the page does not show;
+// Defaults then Cancel changes nothing.
+TEST_F(ComputeSettings, TheEnginesOwnSetupTakesEffect) {
+    LumenwriteView* view = OpenWithMaple(WriteDocument("third.tex", "$\\frac{1}{3}$\n"));
+    ASSERT_NE(view, nullptr);
+    app_->Settings()->WriteInt(980, 985, 16 | 1, 2);
+    steps_.push_back({{0, {{6038, "5"}}, {}}, {1, {}, {6104, 6105, 6081}}});
+    Run(kEngineSetup);
+    ASSERT_EQ(captions_.size(), 1u);
+    EXPECT_EQ(captions_[0], "Maple Settings");
+    EXPECT_EQ(Setting(980, 981), 5);
+    EXPECT_EQ(Setting(980, 985), 16 | 2);
+    EXPECT_EQ(Setting(980, 983), 2);
+    const std::string tex = Numerically(*view);
+    EXPECT_NE(tex.find("=0.333\\,33$"), std::string::npos) << tex;
+    SheetStep defaults{1, {}, {6071}};
+    defaults.cancel = true;
+    steps_.push_back({defaults});
+    Run(kEngineSetup);
+    EXPECT_EQ(Setting(980, 985), 16 | 2);
+    EXPECT_EQ(Setting(980, 983), 2);
+}
+
+// The engine page: another engine (here none) is started in place of the
+// running one and is the one the program starts with next time.
+TEST_F(ComputeSettings, TheEnginePageChangesTheEngine) {
+    ASSERT_NE(OpenWithMaple(WriteDocument("third.tex", "$x$\n")), nullptr);
+    ASSERT_EQ(EngineManager::Instance().EngineKind(), 1);
+    app_->Settings()->WriteInt(953, 954, 1, 2);
+    steps_.push_back({{2, {}, {61360}}});
+    Run(kUserSettings);
+    EXPECT_EQ(Setting(953, 954), 0);
+    EXPECT_EQ(EngineManager::Instance().EngineKind(), 0);
+}
+
+// The definitions list shows what the document defined, beside it.
+TEST_F(ComputeSettings, TheDefinitionsListShowsTheDocumentsDefinitions) {
+    LumenwriteView* view = OpenWithMaple(WriteDocument("third.tex", "$a=4$\n"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
+    Run(kDefine);
+    Run(kShowDefinitions);
+    CDefinitionsDlg* list = nullptr;
+    for (CDlgView* dialog : CDlgView::Dialogs())
+        if (auto* found = dynamic_cast<CDefinitionsDlg*>(dialog)) list = found;
+    ASSERT_NE(list, nullptr);
+    ByteBuffer text;
+    ASSERT_TRUE(list->ReadEmbeddedContent(0, text));
+    const std::string shown(text.GetData() ? text.GetData() : "", text.GetLength());
+    EXPECT_NE(shown.find("a=4"), std::string::npos) << shown;
+    list->OnOkCancel();
 }
 
 TEST(ComputeSettingsSlots, NumbersAreReadAsTheyAreWritten) {
