@@ -67,8 +67,10 @@ CSpinEdit* AttachSpin(QWidget* page, unsigned editId, unsigned arrowsId, int low
     auto* edit = page->findChild<QLineEdit*>(QString::number(editId));
     if (!edit) return nullptr;
     const QRect place = edit->geometry();
-    delete edit;
     auto* spin = new CSpinEdit(page);
+    // The field keeps the edit's place in the order of the Tab key.
+    QWidget::setTabOrder(edit, spin);
+    delete edit;
     spin->CreateSpinButton(editId, page, arrowsId);
     spin->SetRange(low, high, std::clamp(value, low, high), false, 0, kPlainNumber);
     spin->setMaxLength(maxLength);
@@ -171,6 +173,7 @@ void CDefVarsPage::OnInitDialog() {
     first_ = compsettings::AttachSpin(this, kFirstEdit, kFirstArrows, 1, 9999, user_[0], 4);
     second_ = compsettings::AttachSpin(this, kSecondEdit, kSecondArrows, 1, 9999, user_[1], 4);
     working_ = user_;
+    if (first_) first_->FocusAndSelect();
     if (!IsDocument()) {
         Show(user_);
     } else {
@@ -475,6 +478,11 @@ void CEngGenPage::OnInitDialog() {
     first_ = compsettings::AttachSpin(this, kGenFirst, kGenFirstArrows, 1, 9999, loaded_[0], 4);
     second_ = compsettings::AttachSpin(this, kGenSecond, kGenSecondArrows, 1, 999, loaded_[1], 3);
     third_ = compsettings::AttachSpin(this, kGenThird, kGenThirdArrows, 1, 4, loaded_[3], 1);
+    // A number never set shows empty and stays unset unless one is typed.
+    const int lows[] = {1, 1, 0, 1};
+    for (auto [spin, slot] : {std::pair{first_, 0}, std::pair{second_, 1}, std::pair{third_, 3}})
+        if (spin && loaded_[slot] < lows[slot]) spin->setText(QString());
+    if (first_) first_->FocusAndSelect();
     Check(this, kMenuSwitch, loaded_[2] != 0);
     Check(this, kFourthSwitch, loaded_[4] != 0);
     Check(this, kFifthSwitch, loaded_[5] != 0);
@@ -490,6 +498,10 @@ bool CEngGenPage::OnKillActive() {
     };
     for (const Field& f : {Field{first_, 0, 6178}, Field{second_, 1, 6179}, Field{third_, 3, 6180}}) {
         if (!f.spin) continue;
+        if (f.spin->text().isEmpty() && loaded_[f.slot] < 1) {
+            working_[f.slot] = loaded_[f.slot];
+            continue;
+        }
         int value = 0;
         f.spin->ParseText();
         if (!f.spin->GetValue(&value)) {
