@@ -15,6 +15,8 @@
 #include "ComputeSettings.h"
 #include "DefinitionsDialog.h"
 #include "EngineManager.h"
+#include "PropertySlots.h"
+#include "DocumentProperties.h"
 #include "AlertSink.h"
 #include "DocInfoDialog.h"
 #include "AppAlerts.h"
@@ -121,6 +123,16 @@ void ConnectDocumentCommands(LumenwriteApp& app) {
     // and the running engine's own setup.
     compsettings::SetServices({[&app](int kind) { app.StartEngineAtStartup(kind); },
                                [&app] { app.MainFrame()->InsertEngineMenu(); }});
+    EngineManager::Instance().SetDocumentOptions([&app](std::uint16_t number, int index) {
+        EngineManager& manager = EngineManager::Instance();
+        for (LumenwriteDoc* document : app.Documents()) {
+            DocumentProperties* properties = document->GetDocumentProperties();
+            if (!properties || static_cast<std::uint16_t>(document->DocumentNumber()) != number) continue;
+            PropertySlots slots(*properties);
+            return manager.DocumentOption(index, &slots);
+        }
+        return manager.DocumentOption(index, nullptr);
+    });
     app.MainFrame()->SetCommandHandler(kCommandComputeSettings, [&app] {
         CUserCompSettingsDlg sheet(CUserCompSettingsDlg::kCaption, app.MainFrame());
         sheet.ChooseStartPage();
@@ -158,6 +170,7 @@ void LumenwriteApp::OnLinkHistory() {
 
 void DisconnectDocumentCommands() {
     compsettings::SetServices({});
+    EngineManager::Instance().SetDocumentOptions(nullptr);
     LumenwriteDoc::SetMailSender(nullptr);
     LumenwriteDoc::SetDialogRunner(nullptr);
     CLWZPropertySheet::SetSettings(nullptr);

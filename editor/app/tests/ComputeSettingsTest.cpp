@@ -201,8 +201,9 @@ TEST_F(ComputeSettings, BadNumbersAreToldAndNothingChanges) {
     }
 }
 
-// A document's own values: kept in the document, saved with it and read
-// back; going back to the defaults keeps them for the next time.
+// A document's own values: its computations take them; kept in the
+// document, saved with it and read back; going back to the defaults keeps
+// them for the next time.
 TEST_F(ComputeSettings, ADocumentKeepsItsOwnValues) {
     const std::string path = WriteDocument("own.tex", "$\\frac{1}{3}$\n");
     LumenwriteView* view = OpenWithMaple(path);
@@ -213,8 +214,11 @@ TEST_F(ComputeSettings, ADocumentKeepsItsOwnValues) {
     EXPECT_EQ(captions_[0], "Document Computation Settings");
     EXPECT_EQ(Slot(*view, 43), "0,6,3,1,0,0,0");
     EXPECT_EQ(Slot(*view, 44), "0,2,2");
-    // The user's settings are not touched.
+    // The user's settings are not touched; the document's computations
+    // take its own.
     EXPECT_EQ(Setting(953, 955), 10);
+    const std::string tex = Numerically(*view);
+    EXPECT_NE(tex.find("=0.333\\,333$"), std::string::npos) << tex;
     Run(kFileSave);
     host_test::StopMaple();
     view = OpenWithMaple(path);
