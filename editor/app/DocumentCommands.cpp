@@ -12,6 +12,11 @@
 
 #include "AboutDialog.h"
 #include "AutoSubstDialog.h"
+#include "ComputeSettings.h"
+#include "DefinitionsDialog.h"
+#include "EngineManager.h"
+#include "PropertySlots.h"
+#include "DocumentProperties.h"
 #include "AlertSink.h"
 #include "DocInfoDialog.h"
 #include "AppAlerts.h"
@@ -37,6 +42,9 @@ constexpr unsigned kDocumentCommandIds[] = {0xE10C, 0x1973, 0x19D0, 0x19D1, 0x19
 constexpr unsigned kCommandLinkHistory = 0x19B0;
 constexpr unsigned kCannotStart = 5151;
 constexpr unsigned kCommandAbout = 57664;
+constexpr unsigned kCommandComputeSettings = 0x19BD;
+constexpr unsigned kCommandEngineSetup = 0x19BE;
+constexpr unsigned kCommandShowDefinitions = 0x1A7A;
 constexpr unsigned kCommandProperties = 0x19D2;
 
 HistoryDialogHook gHistoryHook;
@@ -108,7 +116,35 @@ void ConnectDocumentCommands(LumenwriteApp& app) {
         services.substitutions = app.Substitutions();
         services.settings = app.Settings();
         services.setSubstitutionSwitch = [&app](bool off) { app.SetSubstitutionOff(off); };
+        if (command == kCommandShowDefinitions) return OpenDefinitionsDialog(view);
         return OpenViewDialog(view, command, services);
+    });
+    // The computation settings: the user's defaults and the engine to run,
+    // and the running engine's own setup.
+    compsettings::SetServices({[&app](int kind) { app.StartEngineAtStartup(kind); },
+                               [&app] { app.MainFrame()->InsertEngineMenu(); }});
+    EngineManager::Instance().SetDocumentOptions([&app](std::uint16_t number, int index) {
+        EngineManager& manager = EngineManager::Instance();
+        for (LumenwriteDoc* document : app.Documents()) {
+            DocumentProperties* properties = document->GetDocumentProperties();
+            if (!properties || static_cast<std::uint16_t>(document->DocumentNumber()) != number) continue;
+            PropertySlots slots(*properties);
+            return manager.DocumentOption(index, &slots);
+        }
+        return manager.DocumentOption(index, nullptr);
+    });
+    app.MainFrame()->SetCommandHandler(kCommandComputeSettings, [&app] {
+        CUserCompSettingsDlg sheet(CUserCompSettingsDlg::kCaption, app.MainFrame());
+        sheet.ChooseStartPage();
+        RunViewModal(sheet);
+    });
+    app.MainFrame()->SetCommandHandler(kCommandEngineSetup, [&app] {
+        const int kind = EngineManager::Instance().EngineKind();
+        if (kind != 1 && kind != 4) return;
+        CMapleSetDlg sheet(kind == 1 ? CMapleSetDlg::kFirstEngineCaption : CMapleSetDlg::kSecondEngineCaption,
+                           app.MainFrame(), kind);
+        sheet.ChooseStartPage();
+        RunViewModal(sheet);
     });
     app.MainFrame()->SetCommandHandler(kCommandAbout, [&app] {
         CAppAboutDlg about(app.MainFrame(), CAppAboutDlg::kTemplate, app.GetProgramVersionText());
@@ -133,6 +169,8 @@ void LumenwriteApp::OnLinkHistory() {
 }
 
 void DisconnectDocumentCommands() {
+    compsettings::SetServices({});
+    EngineManager::Instance().SetDocumentOptions(nullptr);
     LumenwriteDoc::SetMailSender(nullptr);
     LumenwriteDoc::SetDialogRunner(nullptr);
     CLWZPropertySheet::SetSettings(nullptr);

@@ -306,6 +306,12 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
         }
         return;
     }
+    // The engine's own setup while an engine that has one runs.
+    if (id == 0x19BE) {
+        const int kind = EngineManager::Instance().EngineKind();
+        action->setEnabled(kind == 1 || kind == 4);
+        return;
+    }
     // Save All while some document can be saved.
     if (id == 0x196A && app) {
         bool any = false;

@@ -7,8 +7,10 @@
 
 #include "ChildFrame.h"
 #include "ComputeDialogs.h"
+#include "ComputeSettings.h"
 #include "EngineManager.h"
 #include "EngineRequest.h"
+#include "DocumentProperties.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "ViewDialogs.h"
@@ -18,12 +20,14 @@ using namespace viewfiles;
 
 namespace {
 
+constexpr unsigned kDocumentSettingsCommand = 0x1A73;
 constexpr unsigned kMatrixFillCommand = 0x1A74;
 constexpr unsigned kDimensionCommand = 0x1A75;
 constexpr unsigned kChangeVariableCommand = 0x1A76;
 constexpr unsigned kImplicitDiffCommand = 0x1A77;
 constexpr unsigned kByPartsCommand = 0x1A78;
 constexpr unsigned kIteratesCommand = 0x1A79;
+constexpr unsigned kDefinitionsCommand = 0x1A7A;
 constexpr unsigned kProbabilityCommand = 0x1A83;
 constexpr unsigned kCountBoundCommand = 0x1A84;
 
@@ -57,6 +61,24 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id) {
     const ComputeSender sender{[self](EngineRequest& request) { return self && self->ExecuteRequest(request); },
                                document_.CommandTarget()};
     switch (id) {
+        case kDocumentSettingsCommand: {
+            // The document's own values go into its properties, which it
+            // saves with itself.
+            DocumentProperties* properties = document_.GetDocumentProperties();
+            if (!properties) return true;
+            auto slots = [properties] {
+                TextString numbers, options;
+                properties->GetSlotString(CDefVarsPage::kSlot, numbers);
+                properties->GetSlotString(CDefOptsPage::kSlot, options);
+                return std::string(numbers.c_str()) + '\n' + options.c_str();
+            };
+            const std::string before = slots();
+            CDocCompSettingsDlg sheet(CDocCompSettingsDlg::kCaption, this, *properties);
+            sheet.ChooseStartPage();
+            if (Accepted(DoModalFromView([&] { return RunViewModal(sheet); })) && slots() != before)
+                document_.SetModifiedFlag(true);
+            return true;
+        }
         case kChangeVariableCommand:
         case kImplicitDiffCommand:
         case kByPartsCommand: {
@@ -82,6 +104,11 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id) {
                 }));
             return true;
         }
+        case kDefinitionsCommand:
+            // The list is shown by the dialogs that hold editing views,
+            // made above this library.
+            OpenViewDialogFor(*this, id);
+            return true;
         case kIteratesCommand:
             StartComputeDialog(new ExprCountDialog(this, sender));
             return true;

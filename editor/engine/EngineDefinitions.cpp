@@ -169,14 +169,25 @@ void EngineManager::ForgetDocument(std::uint16_t document)
 
 int EngineManager::WriteDefinitions(ByteBuffer& out, std::uint16_t document) const
 {
+    // One paragraph a definition, the definition as mathematics: the
+    // paragraph marker U+F6D5, then the paragraph's header (its length in
+    // three digits first) and its text in braces.
+    static const std::string kParagraph = [] {
+        std::string header = "000<p type=\"texpara\" >";
+        const std::string length = std::to_string(header.size());
+        header.replace(3 - length.size(), length.size(), length);
+        return header;
+    }();
     int count = 0;
     if (definitions_) {
         for (const auto& [name, record] : *definitions_) {
             if (record.document != document || record.text.size() < 2)
                 continue;
-            out.AppendText("\xEF\x9B\x95");   // the math marker U+F6D5
-            out.AppendByte('{');
+            out.AppendText("\xEF\x9B\x95{");
+            out.AppendText(kParagraph.c_str());
+            out.AppendByte('$');
             out.AppendText(record.text.c_str());
+            out.AppendByte('$');
             if (record.kind == 12)
                 out.AppendText("   (engine)");
             out.AppendByte('}');
@@ -184,7 +195,7 @@ int EngineManager::WriteDefinitions(ByteBuffer& out, std::uint16_t document) con
         }
     }
     if (current_)
-        count += current_->Names().WriteBindingsForDisplay("", "\xEF\x9B\x95", out, document, current_);
+        count += current_->Names().WriteBindingsForDisplay(kParagraph.c_str(), "\xEF\x9B\x95", out, document, current_);
     return count;
 }
 

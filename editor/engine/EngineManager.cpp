@@ -224,7 +224,11 @@ int EngineManager::StopEngine(int kind)
 
 std::int32_t EngineManager::GetOption(int index, DocumentCommandTarget*) const
 {
-    return index >= 0 && index < kOptionCount ? options_[index] : 0;
+    if (index < 0 || index >= kOptionCount)
+        return 0;
+    if (computing_ && documentOptions_)
+        return documentOptions_(computingDocument_, index);
+    return options_[index];
 }
 
 std::int32_t EngineManager::DocumentOption(int index, const DocumentSlots* document) const
@@ -297,6 +301,16 @@ ResIdTable* EngineManager::GetTemplateTable(bool engineSpecific)
 
 bool EngineManager::Evaluate(ComputeContext& context)
 {
+    // The document's own options hold while its command is written and
+    // its reply read.
+    struct Computing {
+        EngineManager& manager;
+        bool was;
+        std::uint16_t document;
+        ~Computing() { manager.computing_ = was, manager.computingDocument_ = document; }
+    } computing{*this, computing_, computingDocument_};
+    computing_ = true;
+    computingDocument_ = context.Document();
     // Whatever fails, the context's reply holds no result.
     context.SetReply(TextString());
     if (!IsRunning() || context.Failed()) {

@@ -78,6 +78,12 @@ public:
     // An option as a document sees it: its slot 44 (options 0, 1) or 43
     // (options 2-7) when the slot's first field reads 0.
     std::int32_t DocumentOption(int index, const DocumentSlots* document) const;
+    // The options of a document by its number, as DocumentOption gives
+    // them: while a computation for a document runs, GetOption answers
+    // with the document's own values. Installed by the layer that knows
+    // the documents; without it every computation takes the user's.
+    using DocumentOptions = std::function<std::int32_t(std::uint16_t document, int index)>;
+    void SetDocumentOptions(DocumentOptions options) { documentOptions_ = std::move(options); }
     void SetOption(int index, std::int32_t value);
     void SetEngineOption(std::int32_t code, std::int32_t value);
     bool IsTranscriptOn() const { return current_ && current_->TranscriptOn(); }
@@ -218,6 +224,10 @@ private:
     int solutionVariable_ = 0;
     EngineSettings* settings_ = nullptr;
     bool error_ = false;
+    DocumentOptions documentOptions_;
+    // The document whose computation runs (its options apply), if any.
+    bool computing_ = false;
+    std::uint16_t computingDocument_ = 0;
     bool evaluating_ = false;   // an evaluation is under way (the program polls meanwhile)
     int nameTableUpdates_ = 0;
 };

@@ -166,6 +166,9 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState) {
         // Format, Document (its style and class dialogs are not there yet;
         // Properties needs a document that may change), Tools.
         {6581, "00111"}, {6515, "00000"}, {6608, "00000"}, {6609, "01111"}, {6610, "00111"}, {6583, "00111"}, {6591, "00111"},
+        // The computation settings always; the engine's own setup with an
+        // engine that has one.
+        {6589, "11111"}, {6590, "00001"},
         // Typeset, from the first document window on.
         {6611, "-1111"}, {6612, "-1111"}, {6613, "-1111"}, {6614, "-1111"}, {6615, "-1111"}, {6616, "-1111"},
         {6624, "-1111"}, {6625, "-1111"}, {6617, "-1111"}, {6618, "-1111"}, {6619, "-1111"}, {6620, "-1111"},
@@ -173,7 +176,7 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState) {
         // Compute: only with an engine, and not in a read-only document.
         {6791, "-0001"}, {6792, "-0001"}, {6793, "-0001"}, {6794, "-0001"}, {6795, "-0001"}, {6815, "-0001"},
         {6836, "-0001"}, {6837, "-0001"}, {6778, "-0001"}, {6779, "-0001"}, {6878, "-0001"}, {6885, "-0001"},
-        {6880, "-0001"}, {6928, "-0001"},
+        {6880, "-0001"}, {6928, "-0001"}, {6771, "-0001"},
         // Window: with a document window.
         {57648, "01111"}, {57650, "01111"}, {57651, "01111"},
         // Help: no help documents installed; About always.

@@ -315,7 +315,7 @@ TEST_F(StartUp, TheComputationOptionsComeFromTheSettings) {
     EXPECT_EQ(engine.GetOption(0, nullptr), 1);
     EXPECT_EQ(engine.GetOption(1, nullptr), 2);
     EXPECT_EQ(engine.GetOption(2, nullptr), 12);
-    EXPECT_EQ(engine.GetOption(3, nullptr), 0) << "a key that is not set";
+    EXPECT_EQ(engine.GetOption(3, nullptr), 5) << "a key that is not set reads its default";
     for (int i = 0; i < EngineManager::kOptionCount; ++i) engine.SetOption(i, 0);
 }
 

@@ -989,6 +989,64 @@ def scenario_substitution(desktop):
     del frame
 
 
+def ink_right(frame):
+    """The rightmost column of ink in the page band's upper rows."""
+    view = frame[frame.shape[0] * 8 // 100:frame.shape[0] * 30 // 100, :frame.shape[1] * 95 // 100]
+    columns = np.flatnonzero(~is_white(view).all(axis=0))
+    check(len(columns) > 0, "the page shows text")
+    return int(columns[-1])
+
+
+def scenario_compute_settings(desktop):
+    """The computation settings from Tools, with the engine: four
+    significant digits typed into the user's sheet make the next numeric
+    result shorter; the document's sheet, the engine's own setup and the
+    definitions list open from their menu items."""
+    path = write_document("third.tex", "$\\frac{1}{3}$\n")
+    frame = open_document(desktop, path)
+
+    def evaluate_numerically(name):
+        desktop.key("ctrl+a")
+        desktop.menu_command("alt+m", "n")
+        time.sleep(2)
+        desktop.key("End")
+        time.sleep(0.7)
+        shot = desktop.frame_shot()
+        desktop.keep(shot, name)
+        return ink_right(shot)
+
+    alone = ink_right(desktop.frame_shot())
+    ten = evaluate_numerically("numeric-ten-digits")
+    check(ten > alone, "the result is shown")
+    dialog = open_dialog(desktop, "alt+t", "c", "the computation settings")
+    keep_window(desktop, dialog, "computation-settings")
+    desktop.key("ctrl+a")
+    desktop.type("4")
+    desktop.key("Tab")
+    desktop.key("ctrl+a")
+    desktop.type("2")
+    time.sleep(0.5)
+    keep_window(desktop, dialog, "computation-settings-filled")
+    desktop.key("Return")
+    closes(desktop, dialog, "the computation settings")
+    desktop.menu_command("alt+e", "u")
+    time.sleep(1)
+    # The caret may stand after the formula now: a few columns of ink more.
+    check(abs(ink_right(desktop.frame_shot()) - alone) <= 4, "Undo takes the result away")
+    four = evaluate_numerically("numeric-four-digits")
+    check(alone < four < ten, "the result is shorter (%d < %d < %d)" % (alone, four, ten))
+    dialog = open_dialog(desktop, "alt+m", "t", "the document's computation settings")
+    keep_window(desktop, dialog, "document-computation-settings")
+    desktop.key("Escape")
+    closes(desktop, dialog, "the document's computation settings")
+    dialog = open_dialog(desktop, "alt+t", "e", "the engine settings")
+    keep_window(desktop, dialog, "engine-settings")
+    desktop.key("Escape")
+    closes(desktop, dialog, "the engine settings")
+    check(desktop.program.poll() is None, "the program is running")
+    del frame
+
+
 SCENARIOS = {
     "open": scenario_open,
     "typing": scenario_typing,
@@ -1003,6 +1061,7 @@ SCENARIOS = {
     "dialogs": scenario_dialogs,
     "small_dialogs": scenario_small_dialogs,
     "substitution": scenario_substitution,
+    "compute_settings": scenario_compute_settings,
 }
 
 

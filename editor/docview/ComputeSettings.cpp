@@ -1,0 +1,640 @@
+#include "ComputeSettings.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <fstream>
+
+#include "AppAlerts.h"
+#include "AppResources.h"
+#include "DialogHelpers.h"
+#include "DocumentHost.h"
+#include "DocumentProperties.h"
+#include "EngineManager.h"
+#include "SpinEdit.h"
+#include "TextConvert.h"
+#include "ViewFiles.h"
+#include "platform/afx/Afx.h"
+
+using namespace viewfiles;
+
+namespace compsettings {
+
+namespace {
+Services gServices;
+}  // namespace
+
+void SetServices(Services services) { gServices = std::move(services); }
+Services& CurrentServices() { return gServices; }
+
+std::vector<int> ParseSlotNumbers(const std::string& text) {
+    constexpr std::size_t kMost = 16;
+    std::vector<int> numbers;
+    long current = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            // A number too long for the value stops growing rather than
+            // wrapping round.
+            current = std::min<long>(current * 10 + (c - '0'), 0x7FFFFFFF);
+        } else if (c == ',') {
+            if (numbers.size() < kMost) numbers.push_back(static_cast<int>(current));
+            current = 0;
+        }
+    }
+    if (!text.empty() && numbers.size() < kMost) numbers.push_back(static_cast<int>(current));
+    return numbers;
+}
+
+std::string JoinSlotNumbers(const std::vector<int>& numbers) {
+    std::string text;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i) text += ',';
+        text += std::to_string(numbers[i]);
+    }
+    return text;
+}
+
+CSpinEdit* AttachSpin(QWidget* page, unsigned editId, unsigned arrowsId, int low, int high, int value,
+                      int maxLength) {
+    constexpr int kPlainNumber = 5;  // the spin edit's unit of whole numbers
+    auto* edit = page->findChild<QLineEdit*>(QString::number(editId));
+    if (!edit) return nullptr;
+    const QRect place = edit->geometry();
+    auto* spin = new CSpinEdit(page);
+    // The field keeps the edit's place in the order of the Tab key.
+    QWidget::setTabOrder(edit, spin);
+    delete edit;
+    spin->CreateSpinButton(editId, page, arrowsId);
+    spin->SetRange(low, high, std::clamp(value, low, high), false, 0, kPlainNumber);
+    spin->setMaxLength(maxLength);
+    // The arrows take room of their own at the field's right.
+    spin->Holder()->setGeometry(place.x(), place.y(), place.width() + 18, place.height());
+    spin->Holder()->show();
+    return spin;
+}
+
+void GroupRadios(QWidget* page, std::initializer_list<unsigned> ids) {
+    // The template's radios are all children of the page: each set of
+    // choices is a group of its own.
+    auto* group = new QButtonGroup(page);
+    for (unsigned id : ids)
+        if (auto* radio = page->findChild<QRadioButton*>(QString::number(id))) group->addButton(radio);
+}
+
+}  // namespace compsettings
+
+namespace {
+
+constexpr int kSection = 953;
+constexpr int kEngineKey = 954;
+constexpr unsigned kAlertText = 5343;  // "This value cannot be used: %s"
+constexpr int kAlertInfo = 1;
+
+int Setting(int section, int key, int fallback = 0) { return ReadInt(section, key, fallback); }
+
+template <class W>
+W* Item(QWidget* page, unsigned id) {
+    return page->findChild<W*>(QString::number(id));
+}
+
+bool Checked(QWidget* page, unsigned id) {
+    auto* box = Item<QAbstractButton>(page, id);
+    return box && box->isChecked();
+}
+
+void Check(QWidget* page, unsigned id, bool on) {
+    if (auto* box = Item<QAbstractButton>(page, id)) box->setChecked(on);
+}
+
+std::string ControlText(QWidget* page, unsigned id, int limit) {
+    auto* label = Item<QLabel>(page, id);
+    return label ? label->text().left(limit).toStdString() : std::string();
+}
+
+void Enable(QWidget* page, std::initializer_list<unsigned> ids, bool on) {
+    for (unsigned id : ids)
+        if (QWidget* w = afx::GetDlgItem(page, id)) w->setEnabled(on);
+}
+
+bool SlotText(DocumentProperties* document, int slot, std::string& text) {
+    TextString value;
+    if (!document || !document->GetSlotString(slot, value) || value.IsEmpty()) return false;
+    text = value.c_str();
+    return true;
+}
+
+void WriteSlotText(DocumentProperties* document, int slot, const std::string& text) {
+    if (document)
+        document->SetSlot(slot, text.c_str(), static_cast<int>(text.size()), DocumentProperties::kKindText, true);
+}
+
+// The document goes back to the defaults: the stored values stay for the
+// next time, only their flag turns to 1.
+void MarkSlotDefaults(DocumentProperties* document, int slot) {
+    std::string text;
+    if (!SlotText(document, slot, text)) return;
+    text[0] = '1';
+    WriteSlotText(document, slot, text);
+}
+
+// The engine's own limit on the significant digits (0: none).
+int DigitsLimit(int kind) {
+    if (kind == 1) return Setting(980, 981);
+    if (kind == 4) return Setting(964, 965);
+    return 0;
+}
+
+}  // namespace
+
+// ---- Numbers and switches ----------------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kFirstEdit = 6039, kFirstArrows = 6212, kSecondEdit = 6040, kSecondArrows = 6213;
+constexpr unsigned kSwitches[4] = {6105, 6106, 6107, 6108};
+constexpr unsigned kUseDefaults = 6087, kDocumentValues = 6088;
+constexpr unsigned kFirstLabel = 6179, kSecondLabel = 6180, kOrderText = 6184, kLimitText = 6185;
+}  // namespace
+
+CDefVarsPage::CDefVarsPage(DocumentProperties* document, unsigned templateId)
+    : CLWZPropertyPage(document ? (templateId == kUserTemplate ? kDocumentTemplate : templateId) : kUserTemplate, 0),
+      document_(document) {}
+
+void CDefVarsPage::OnInitDialog() {
+    warnOnce_ = true;
+    limit_ = DigitsLimit(EngineManager::Instance().EngineKind());
+    for (int i = 0; i < 6; ++i) user_[i] = Setting(kSection, kKeys[i]);
+    first_ = compsettings::AttachSpin(this, kFirstEdit, kFirstArrows, 1, 9999, user_[0], 4);
+    second_ = compsettings::AttachSpin(this, kSecondEdit, kSecondArrows, 1, 9999, user_[1], 4);
+    working_ = user_;
+    if (first_) first_->FocusAndSelect();
+    if (!IsDocument()) {
+        Show(user_);
+    } else {
+        std::string text;
+        if (SlotText(document_, kSlot, text)) {
+            const std::vector<int> numbers = compsettings::ParseSlotNumbers(text);
+            // Missing numbers read 0.
+            useDefaults_ = !numbers.empty() && numbers[0] == 1;
+            for (int i = 0; i < 6; ++i)
+                document_values_[i] = i + 1 < static_cast<int>(numbers.size()) ? numbers[i + 1] : 0;
+        } else {
+            document_values_ = user_;
+            useDefaults_ = true;
+        }
+        compsettings::GroupRadios(this, {kUseDefaults, kDocumentValues});
+        Show(useDefaults_ ? user_ : document_values_);
+        Check(this, kUseDefaults, useDefaults_);
+        Check(this, kDocumentValues, !useDefaults_);
+        EnableValues(!useDefaults_);
+        if (auto* b = Item<QRadioButton>(this, kUseDefaults))
+            connect(b, &QRadioButton::clicked, this, [this] { UseDefaultsClicked(); });
+        if (auto* b = Item<QRadioButton>(this, kDocumentValues))
+            connect(b, &QRadioButton::clicked, this, [this] { DocumentValuesClicked(); });
+    }
+    if (EngineManager::Instance().EngineKind() == 2) {
+        static const unsigned kHidden[] = {6038, 6211, 6001, 6041, 6214, 6004, 6042, 6215, 6005, 0};
+        HideDlgItems(this, kHidden);
+    }
+}
+
+void CDefVarsPage::Show(const std::array<int, 6>& values) {
+    if (first_) first_->SetValue(std::clamp(values[0], 1, 9999), true);
+    if (second_) second_->SetValue(std::clamp(values[1], 1, 9999), true);
+    for (int i = 0; i < 4; ++i) Check(this, kSwitches[i], values[i + 2] != 0);
+}
+
+void CDefVarsPage::ReadSwitches(std::array<int, 6>& values) const {
+    for (int i = 0; i < 4; ++i) values[i + 2] = Checked(const_cast<CDefVarsPage*>(this), kSwitches[i]) ? 1 : 0;
+}
+
+void CDefVarsPage::EnableValues(bool enable) {
+    Enable(this, {6002, 6011, 6003, 6012, 6013, 6014, 6015, 6016, 6105, 6106, 6107, 6108}, enable);
+    if (first_) first_->Holder()->setEnabled(enable);
+    if (second_) second_->Holder()->setEnabled(enable);
+}
+
+bool CDefVarsPage::OnKillActive() {
+    if (!first_ || !second_) return true;
+    int first = 0, second = 0;
+    first_->ParseText();
+    if (!first_->GetValue(&first)) {
+        first_->ReportInvalidValue(this, kFirstLabel);
+        return false;
+    }
+    if (limit_ != 0 && warnOnce_ && first > limit_) {
+        // Told once: leaving again with the same number is allowed.
+        const std::string format = ControlText(this, kLimitText, 100);
+        char text[160];
+        std::snprintf(text, sizeof text, format.find("%d") != std::string::npos ? format.c_str() : "%d", limit_);
+        warnOnce_ = false;
+        ShowAlert(kAlertInfo, kAlertText, text);
+        return false;
+    }
+    second_->ParseText();
+    if (!second_->GetValue(&second)) {
+        second_->ReportInvalidValue(this, kSecondLabel);
+        return false;
+    }
+    if (first < second) {
+        ShowAlert(kAlertInfo, kAlertText, ControlText(this, kOrderText, 100).c_str());
+        second_->FocusAndSelect();
+        return false;
+    }
+    working_[0] = first;
+    working_[1] = second;
+    return true;
+}
+
+void CDefVarsPage::UseDefaultsClicked() {
+    // What the fields show is kept as the document's values (each number
+    // only when it reads).
+    int value = 0;
+    if (first_ && first_->ParseText() && first_->GetValue(&value)) document_values_[0] = value;
+    if (second_ && second_->ParseText() && second_->GetValue(&value)) document_values_[1] = value;
+    ReadSwitches(document_values_);
+    useDefaults_ = true;
+    Show(user_);
+    EnableValues(false);
+}
+
+void CDefVarsPage::DocumentValuesClicked() {
+    useDefaults_ = false;
+    Show(document_values_);
+    EnableValues(true);
+}
+
+void CDefVarsPage::OnOK() {
+    if (!IsDocument()) {
+        ReadSwitches(working_);
+        for (int i = 0; i < 6; ++i) {
+            if (working_[i] == user_[i]) continue;
+            EngineManager::Instance().SetOption(kOptions[i], working_[i]);
+            WriteInt(kSection, kKeys[i], working_[i]);
+        }
+        return;
+    }
+    if (!useDefaults_) {
+        ReadSwitches(working_);
+        std::vector<int> numbers{0};
+        numbers.insert(numbers.end(), working_.begin(), working_.end());
+        WriteSlotText(document_, kSlot, compsettings::JoinSlotNumbers(numbers));
+    } else {
+        MarkSlotDefaults(document_, kSlot);
+    }
+}
+
+// ---- Definitions options -------------------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kFirstRadios[3] = {6079, 6080, 6081};
+constexpr unsigned kSecondRadios[3] = {6082, 6083, 6084};
+constexpr int kFirstKey = 959, kSecondKey = 958;
+constexpr int kFirstOption = 1, kSecondOption = 0;
+}  // namespace
+
+CDefOptsPage::CDefOptsPage(DocumentProperties* document, unsigned templateId)
+    : CLWZPropertyPage(document ? (templateId == kUserTemplate ? kDocumentTemplate : templateId) : kUserTemplate, 0),
+      document_(document) {}
+
+void CDefOptsPage::OnInitDialog() {
+    userFirst_ = Setting(kSection, kFirstKey);
+    userSecond_ = Setting(kSection, kSecondKey);
+    compsettings::GroupRadios(this, {kFirstRadios[0], kFirstRadios[1], kFirstRadios[2]});
+    compsettings::GroupRadios(this, {kSecondRadios[0], kSecondRadios[1], kSecondRadios[2]});
+    compsettings::GroupRadios(this, {kUseDefaults, kDocumentValues});
+    if (!document_) {
+        Show(userFirst_, userSecond_);
+        return;
+    }
+    std::string text;
+    if (SlotText(document_, kSlot, text)) {
+        const std::vector<int> n = compsettings::ParseSlotNumbers(text);
+        if (n.size() == 2) {
+            // Two numbers: the document's own choices without their flag.
+            useDefaults_ = false;
+            docSecond_ = n[0];
+            docFirst_ = n[1];
+        } else {
+            useDefaults_ = !n.empty() && n[0] == 1;
+            docSecond_ = n.size() > 1 ? n[1] : 0;
+            docFirst_ = n.size() > 2 ? n[2] : 0;
+        }
+    } else {
+        useDefaults_ = true;
+        docFirst_ = userFirst_;
+        docSecond_ = userSecond_;
+    }
+    if (useDefaults_) Show(userFirst_, userSecond_);
+    else Show(docFirst_, docSecond_);
+    Check(this, kUseDefaults, useDefaults_);
+    Check(this, kDocumentValues, !useDefaults_);
+    EnableValues(!useDefaults_);
+    if (auto* b = Item<QRadioButton>(this, kUseDefaults))
+        connect(b, &QRadioButton::clicked, this, [this] {
+            Read(docFirst_, docSecond_);
+            useDefaults_ = true;
+            Show(userFirst_, userSecond_);
+            EnableValues(false);
+        });
+    if (auto* b = Item<QRadioButton>(this, kDocumentValues))
+        connect(b, &QRadioButton::clicked, this, [this] {
+            useDefaults_ = false;
+            Show(docFirst_, docSecond_);
+            EnableValues(true);
+        });
+}
+
+void CDefOptsPage::Show(int first, int second) {
+    for (int i = 0; i < 3; ++i) {
+        Check(this, kFirstRadios[i], first == i);
+        Check(this, kSecondRadios[i], second == i);
+    }
+}
+
+void CDefOptsPage::Read(int& first, int& second) const {
+    auto* self = const_cast<CDefOptsPage*>(this);
+    for (int i = 0; i < 3; ++i) {
+        if (Checked(self, kFirstRadios[i])) first = i;
+        if (Checked(self, kSecondRadios[i])) second = i;
+    }
+}
+
+void CDefOptsPage::EnableValues(bool enable) {
+    Enable(this, {6079, 6080, 6081, 6082, 6083, 6084, 6100, 6101, 6102}, enable);
+}
+
+void CDefOptsPage::OnOK() {
+    if (!document_) {
+        int first = userFirst_, second = userSecond_;
+        Read(first, second);
+        if (first != userFirst_) {
+            WriteInt(kSection, kFirstKey, first);
+            EngineManager::Instance().SetOption(kFirstOption, first);
+        }
+        if (second != userSecond_) {
+            WriteInt(kSection, kSecondKey, second);
+            EngineManager::Instance().SetOption(kSecondOption, second);
+        }
+        return;
+    }
+    if (useDefaults_) {
+        MarkSlotDefaults(document_, kSlot);
+        return;
+    }
+    Read(docFirst_, docSecond_);
+    WriteSlotText(document_, kSlot, compsettings::JoinSlotNumbers({0, docSecond_, docFirst_}));
+}
+
+// ---- The engine ----------------------------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kEngineList = 6136, kEngineButton = 6068;
+struct EngineChoice {
+    unsigned text;
+    int kind;
+};
+constexpr EngineChoice kEngines[] = {{4241, 0}, {4242, 1}, {4244, 4}};
+}  // namespace
+
+CMapleEnginePage::CMapleEnginePage() : CLWZPropertyPage(kTemplate, 0) {}
+
+void CMapleEnginePage::OnInitDialog() {
+    auto* list = Item<QComboBox>(this, kEngineList);
+    loaded_ = Setting(kSection, kEngineKey);
+    if (list) {
+        list->setEditable(false);
+        list->clear();
+        int selected = 0;
+        for (int i = 0; i < 3; ++i) {
+            list->addItem(QString::fromUtf8(GetResText(kEngines[i].text).c_str()));
+            if (kEngines[i].kind == loaded_) selected = i;
+        }
+        list->setCurrentIndex(selected);
+    }
+    if (auto* button = Item<QPushButton>(this, kEngineButton))
+        connect(button, &QPushButton::clicked, this, [this] {
+            CUserCompSettingsDlg sheet(CUserCompSettingsDlg::kCaption, this);
+            sheet.DoModal();
+        });
+}
+
+void CMapleEnginePage::OnOK() {
+    auto* list = Item<QComboBox>(this, kEngineList);
+    const int index = list ? list->currentIndex() : -1;
+    const int kind = index >= 0 && index < 3 ? kEngines[index].kind : 0;
+    WriteInt(kSection, kEngineKey, kind);
+    if (kind != loaded_ && compsettings::CurrentServices().changeEngine)
+        compsettings::CurrentServices().changeEngine(kind);
+}
+
+// ---- The sheets ----------------------------------------------------------------------------------------
+
+CUserCompSettingsDlg::CUserCompSettingsDlg(unsigned captionId, QWidget* parent)
+    : CLWZPropertySheet(captionId, parent) {
+    AddPage(&vars_);
+    AddPage(&opts_);
+    AddPage(&engine_);
+    SetPageMemory(kPageSection, kPageKey);
+}
+
+CDocCompSettingsDlg::CDocCompSettingsDlg(unsigned captionId, QWidget* parent, DocumentProperties& document)
+    : CLWZPropertySheet(captionId, parent), vars_(&document), opts_(&document) {
+    AddPage(&vars_);
+    AddPage(&opts_);
+    SetPageMemory(kPageSection, kPageKey);
+}
+
+// ---- The engine's own setup ----------------------------------------------------------------------------
+
+namespace {
+// first, second, menu switch, third, fourth switch, fifth switch
+constexpr int kFirstEngineKeys[6] = {981, 982, 986, 989, 990, 991};
+constexpr int kSecondEngineKeys[6] = {965, 966, 970, 973, 974, 975};
+constexpr unsigned kGenFirst = 6038, kGenFirstArrows = 6211, kGenSecond = 6041, kGenSecondArrows = 6214;
+constexpr unsigned kGenThird = 6039, kGenThirdArrows = 6212;
+constexpr unsigned kMenuSwitch = 6104, kFourthSwitch = 6105, kFifthSwitch = 6106;
+constexpr int kLogFolder = 10003;
+}  // namespace
+
+CEngGenPage::CEngGenPage(int engineKind) : CLWZPropertyPage(kTemplate, 0), kind_(engineKind) {
+    const int* keys = kind_ == 1 ? kFirstEngineKeys : kind_ == 4 ? kSecondEngineKeys : nullptr;
+    if (!keys) return;
+    section_ = kind_ == 1 ? 980 : 964;
+    for (int i = 0; i < 6; ++i) {
+        keys_[i] = keys[i];
+        loaded_[i] = Setting(section_, keys_[i]);
+    }
+    working_ = loaded_;
+}
+
+void CEngGenPage::OnInitDialog() {
+    first_ = compsettings::AttachSpin(this, kGenFirst, kGenFirstArrows, 1, 9999, loaded_[0], 4);
+    second_ = compsettings::AttachSpin(this, kGenSecond, kGenSecondArrows, 1, 999, loaded_[1], 3);
+    third_ = compsettings::AttachSpin(this, kGenThird, kGenThirdArrows, 1, 4, loaded_[3], 1);
+    // A number never set shows empty and stays unset unless one is typed.
+    const int lows[] = {1, 1, 0, 1};
+    for (auto [spin, slot] : {std::pair{first_, 0}, std::pair{second_, 1}, std::pair{third_, 3}})
+        if (spin && loaded_[slot] < lows[slot]) spin->setText(QString());
+    if (first_) first_->FocusAndSelect();
+    Check(this, kMenuSwitch, loaded_[2] != 0);
+    Check(this, kFourthSwitch, loaded_[4] != 0);
+    Check(this, kFifthSwitch, loaded_[5] != 0);
+    // The fifth switch is the second engine's only.
+    Enable(this, {kFifthSwitch}, kind_ == 4);
+}
+
+bool CEngGenPage::OnKillActive() {
+    struct Field {
+        CSpinEdit* spin;
+        int slot;
+        unsigned label;
+    };
+    for (const Field& f : {Field{first_, 0, 6178}, Field{second_, 1, 6179}, Field{third_, 3, 6180}}) {
+        if (!f.spin) continue;
+        if (f.spin->text().isEmpty() && loaded_[f.slot] < 1) {
+            working_[f.slot] = loaded_[f.slot];
+            continue;
+        }
+        int value = 0;
+        f.spin->ParseText();
+        if (!f.spin->GetValue(&value)) {
+            f.spin->ReportInvalidValue(this, f.label);
+            return false;
+        }
+        working_[f.slot] = value;
+    }
+    return true;
+}
+
+void CEngGenPage::OnOK() {
+    if (section_ == 0) return;
+    EngineManager& engine = EngineManager::Instance();
+    auto changed = [this](int slot) { return working_[slot] != loaded_[slot]; };
+    if (changed(0)) {
+        engine.SetEngineOption(8, working_[0]);
+        WriteInt(section_, keys_[0], working_[0]);
+    }
+    if (changed(1)) {
+        engine.SetEngineOption(9, working_[1]);
+        WriteInt(section_, keys_[1], working_[1]);
+    }
+    working_[2] = Checked(this, kMenuSwitch) ? 1 : 0;
+    if (changed(2)) {
+        WriteInt(section_, keys_[2], working_[2]);
+        if (compsettings::CurrentServices().rebuildComputeMenu) compsettings::CurrentServices().rebuildComputeMenu();
+    }
+    if (changed(3)) {
+        engine.SetEngineOption(10, working_[3]);
+        WriteInt(section_, keys_[3], working_[3]);
+    }
+    working_[4] = Checked(this, kFourthSwitch) ? 1 : 0;
+    if (changed(4)) {
+        WriteInt(section_, keys_[4], working_[4]);
+        engine.SetEngineOption(11, working_[4]);
+    }
+    if (kind_ == 4) {
+        working_[5] = Checked(this, kFifthSwitch) ? 1 : 0;
+        if (changed(5)) {
+            WriteInt(section_, keys_[5], working_[5]);
+            engine.SetEngineOption(12, working_[5]);
+        }
+    }
+}
+
+namespace {
+constexpr unsigned kChoiceRadios = 6079, kLevelRadios = 6083;
+constexpr unsigned kFlagBoxes[4] = {6104, 6105, 6106, 6107};
+constexpr unsigned kLogStart = 6068, kLogStop = 6069, kLogClear = 6070, kErrDefaults = 6071;
+}  // namespace
+
+CErrHdlrPage::CErrHdlrPage(int engineKind) : CLWZPropertyPage(kTemplate, 0) {
+    if (engineKind != 1 && engineKind != 4) return;
+    section_ = engineKind == 1 ? 980 : 964;
+    keys_ = engineKind == 1 ? std::array<int, 3>{983, 984, 985} : std::array<int, 3>{967, 968, 969};
+    for (int i = 0; i < 3; ++i) loaded_[i] = Setting(section_, keys_[i]);
+}
+
+std::string CErrHdlrPage::LogPath() {
+    DocumentHost* host = GetDocumentHost();
+    std::string folder = host ? host->FolderPath(kLogFolder).c_str() : std::string();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder + "engine.log";
+}
+
+void CErrHdlrPage::OnInitDialog() {
+    compsettings::GroupRadios(this, {6079, 6080, 6081, 6082});
+    compsettings::GroupRadios(this, {6083, 6084, 6085});
+    for (int i = 0; i < 4; ++i) Check(this, kChoiceRadios + static_cast<unsigned>(i), loaded_[0] == i);
+    for (int i = 0; i < 3; ++i) Check(this, kLevelRadios + static_cast<unsigned>(i), loaded_[1] == i);
+    for (int i = 0; i < 4; ++i) Check(this, kFlagBoxes[i], (loaded_[2] >> i) & 1);
+    const bool logging = EngineManager::Instance().IsTranscriptOn();
+    Enable(this, {kLogStart}, !logging);
+    Enable(this, {kLogStop}, logging);
+    auto button = [this](unsigned id, auto action) {
+        if (auto* b = Item<QPushButton>(this, id)) connect(b, &QPushButton::clicked, this, action);
+    };
+    // The log switch acts at once and is not undone by Cancel.
+    button(kLogStart, [this] {
+        EngineManager::Instance().SetTranscriptOn(true);
+        Enable(this, {kLogStart}, false);
+        Enable(this, {kLogStop}, true);
+    });
+    button(kLogStop, [this] {
+        EngineManager::Instance().SetTranscriptOn(false);
+        Enable(this, {kLogStart}, true);
+        Enable(this, {kLogStop}, false);
+    });
+    button(kLogClear, [] {
+        // Emptied in place; a folder that cannot be written changes nothing.
+        std::ofstream log(LogPath(), std::ios::trunc);
+    });
+    button(kErrDefaults, [this] {
+        for (int i = 0; i < 4; ++i) Check(this, kChoiceRadios + static_cast<unsigned>(i), i == 1);
+        for (int i = 0; i < 3; ++i) Check(this, kLevelRadios + static_cast<unsigned>(i), i == 0);
+        for (unsigned id : kFlagBoxes) Check(this, id, false);
+    });
+}
+
+int CErrHdlrPage::ReadChoice(unsigned first, int count) const {
+    auto* self = const_cast<CErrHdlrPage*>(this);
+    for (int i = 0; i < count; ++i)
+        if (Checked(self, first + static_cast<unsigned>(i))) return i;
+    return -1;
+}
+
+void CErrHdlrPage::OnOK() {
+    if (section_ == 0) return;
+    EngineManager& engine = EngineManager::Instance();
+    const int choice = ReadChoice(kChoiceRadios, 4);
+    if (choice >= 0 && choice != loaded_[0]) {
+        engine.SetEngineOption(13, choice);
+        WriteInt(section_, keys_[0], choice);
+    }
+    const int level = ReadChoice(kLevelRadios, 3);
+    if (level >= 0 && level != loaded_[1]) {
+        engine.SetEngineOption(14, level);
+        WriteInt(section_, keys_[1], level);
+    }
+    // Bit 4 (the log at engine start) is kept as it was.
+    int flags = loaded_[2] & 16;
+    for (int i = 0; i < 4; ++i)
+        if (Checked(this, kFlagBoxes[i])) flags |= 1 << i;
+    if (flags != loaded_[2]) {
+        engine.SetEngineOption(15, flags);
+        WriteInt(section_, keys_[2], flags);
+    }
+}
+
+CMapleSetDlg::CMapleSetDlg(unsigned captionId, QWidget* parent, int engineKind)
+    : CLWZPropertySheet(captionId, parent), general_(engineKind), errors_(engineKind) {
+    AddPage(&general_);
+    AddPage(&errors_);
+    SetPageMemory(kPageSection, kPageKey);
+}
