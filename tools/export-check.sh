@@ -151,15 +151,12 @@ if [ "${1:-}" = "--typeset-one" ]; then
     fi
     # pdflatex (unless FIRST_DONE: the first run is made), then bibtex and
     # makeindex when the first run asks for them, then the passes; the
-    # status of the last pass is the result. A first run that a pass
-    # follows writes no PDF (-draftmode: the pass writes it, from the same
-    # auxiliary files). Arguments: FOLDER TEXINPUTS [FIRST_DONE].
+    # status of the last pass is the result. Arguments: FOLDER TEXINPUTS
+    # [FIRST_DONE].
     typeset() {
         ( cd "$1" && export TEXINPUTS="$2" BIBINPUTS=".:$docfolder:" SOURCE_DATE_EPOCH="$instant" &&
-          run() { timeout "$limit" pdflatex -recorder -interaction=nonstopmode "$@" "$base.tex" >/dev/null 2>&1; } &&
-          if [ -z "${3:-}" ]; then
-              if [ "$passes" -gt 0 ]; then run -draftmode || true; else run || true; fi
-          fi &&
+          run() { timeout "$limit" pdflatex -recorder -interaction=nonstopmode "$base.tex" >/dev/null 2>&1; } &&
+          if [ -z "${3:-}" ]; then run || true; fi &&
           if grep -q '\\bibdata' "$base.aux" 2>/dev/null; then bibtex "$base" >/dev/null 2>&1 || true; fi &&
           if [ -s "$base.idx" ]; then makeindex "$base" >/dev/null 2>&1 || true; fi &&
           i=0 && status=0 && while [ $i -lt "$passes" ]; do
