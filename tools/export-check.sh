@@ -35,8 +35,11 @@
 # LW_TYPESET_PASSES (default 2) is the number of pdflatex runs after the
 # bibliography and index are made, LW_TYPESET_JOBS (default 2) how many
 # documents are typeset at once, LW_EXPORT_EXCLUDE names documents (file
-# names, blank-separated) to leave out. LW_EXPORT_KNOWN (webemit) names a
-# file of documents (base names, one a line, each with its reason after a
+# names, blank-separated) to leave out. LW_PYTHON names the Python to run
+# the checks' scripts with (python3 on the path by default);
+# LW_TYPESET_CACHE a folder through which the checks of one test run share
+# the originals' first pdflatex runs (tools/typeset-common.sh lw_first_run).
+# LW_EXPORT_KNOWN (webemit) names a file of documents (base names, one a line, each with its reason after a
 # "#") whose pages are known to lack words of the original: their pages
 # are checked as any other's, but a word they lack is reported as known,
 # not as a failure, and such a page that has all its words fails (take
@@ -51,7 +54,7 @@
 set -eu
 if [ "${1:-}" = rtfemit ]; then
     shift
-    exec python3 "$(dirname "$0")/rtf-export-check.py" "$@"
+    exec "${LW_PYTHON:-python3}" "$(dirname "$0")/rtf-export-check.py" "$@"
 fi
 . "$(dirname "$0")/typeset-common.sh"
 # The original and its export are typeset with one clock: a document that
@@ -129,7 +132,7 @@ if [ "${1:-}" = "--typeset-one" ] && [ "${3%.webemit.tex}" != "$3" ]; then
     if [ -n "${LW_EXPORT_KNOWN:-}" ] && awk -v b="$base" '{ sub(/#.*/, ""); gsub(/[ \t\r]/, "") } $0 == b { f = 1 } END { exit !f }' "$LW_EXPORT_KNOWN"; then
         known=--known-words
     fi
-    python3 "$here/tools/htmlcheck/check_page.py" $known "$original" "$page" "$work/report" $words
+    "${LW_PYTHON:-python3}" "$here/tools/htmlcheck/check_page.py" $known "$original" "$page" "$work/report" $words
     exit 0
 fi
 
@@ -146,12 +149,14 @@ if [ "${1:-}" = "--typeset-one" ]; then
     if ! ls "$docfolder"/wyrlatex.* >/dev/null 2>&1; then
         exportpath=".:$docfolder:"
     fi
-    # pdflatex, then bibtex and makeindex when the first run asks for them,
-    # then the passes; the status of the last pass is the result.
+    # pdflatex (unless FIRST_DONE: the first run is made), then bibtex and
+    # makeindex when the first run asks for them, then the passes; the
+    # status of the last pass is the result. Arguments: FOLDER TEXINPUTS
+    # [FIRST_DONE].
     typeset() {
-        ( cd "$1" && export TEXINPUTS="$2" BIBINPUTS=".:$docfolder:" &&
+        ( cd "$1" && export TEXINPUTS="$2" BIBINPUTS=".:$docfolder:" SOURCE_DATE_EPOCH="$instant" &&
           run() { timeout "$limit" pdflatex -recorder -interaction=nonstopmode "$base.tex" >/dev/null 2>&1; } &&
-          { run || true; } &&
+          if [ -z "${3:-}" ]; then run || true; fi &&
           if grep -q '\\bibdata' "$base.aux" 2>/dev/null; then bibtex "$base" >/dev/null 2>&1 || true; fi &&
           if [ -s "$base.idx" ]; then makeindex "$base" >/dev/null 2>&1 || true; fi &&
           i=0 && status=0 && while [ $i -lt "$passes" ]; do
@@ -159,7 +164,10 @@ if [ "${1:-}" = "--typeset-one" ]; then
               if run; then status=0; else status=1; fi
           done && exit $status )
     }
-    typeset "$work/o" ".:$docfolder:$build/bin:" || true
+    # The original's first run is shared with the other checks of the test
+    # run (lw_first_run); the export is typeset at its instant.
+    lw_first_run "$original" "$work/o"
+    typeset "$work/o" ".:$docfolder:$build/bin:" first-done || true
     if [ ! -s "$work/o/$base.pdf" ]; then
         echo "skip: pdflatex does not typeset the original"
         exit 0
@@ -238,7 +246,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 self=$here/tools/$(basename "$0")
 lw_find_driver "$here"
 programs="pdflatex bibtex makeindex pdftotext"
-[ "$filter" = webemit ] && programs="pdflatex bibtex makeindex pdftotext node python3"
+[ "$filter" = webemit ] && programs="pdflatex bibtex makeindex pdftotext node ${LW_PYTHON:-python3}"
 for program in $programs; do
     if ! command -v "$program" >/dev/null 2>&1; then
         echo "$0: $program is not installed" >&2
@@ -248,6 +256,7 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 folder=$(lw_private_documents "$folder" "$work")
+lw_documents_key "$folder"
 list=$work/list
 lw_list_documents "$folder" "$list" "wyrlatex.tex ${LW_EXPORT_EXCLUDE:-}"
 if [ ! -s "$list" ]; then
@@ -284,7 +293,7 @@ if [ "$filter" = webemit ]; then
         # then validated alone.
         tr '\n' '\0' < "$work/pages" | xargs -0 "$build/bin/htmlcheck/node_modules/.bin/html-validate" \
             --config "$here/tools/htmlcheck/htmlvalidate.json" --formatter json > "$work/validated.json" 2>/dev/null || true
-        tr '\n' '\0' < "$work/pages" | xargs -0 python3 "$here/tools/htmlcheck/split_reports.py" \
+        tr '\n' '\0' < "$work/pages" | xargs -0 "${LW_PYTHON:-python3}" "$here/tools/htmlcheck/split_reports.py" \
             "$work/validated.json" "$work/validated" || true
     fi
 fi

@@ -25,7 +25,9 @@
 # is the number of pdflatex runs of each file, LW_TYPESET_JOBS (default
 # the number of processors) how many run at once. LW_ROUNDTRIP_EXCLUDE
 # names documents (file names, blank-separated) to leave out;
-# LW_ROUNDTRIP_SHOW=1 prints the first paragraph that changed, as read from
+# LW_TYPESET_CACHE names a folder through which the checks of one test run
+# share the originals' first pdflatex runs (tools/typeset-common.sh
+# lw_first_run). LW_ROUNDTRIP_SHOW=1 prints the first paragraph that changed, as read from
 # the document and from the saved file (on the error output).
 #
 # Comparing what TeX prints: pdftotext's text of both PDFs (UTF-8, no page
@@ -50,23 +52,28 @@ if [ "${1:-}" = "--typeset-one" ]; then
     work=$4
     build=$5
     lw_prepare_pair "$original" "$3" "$work" s
-    # Both files are typeset at one instant: a document that prints the
-    # date or the time of day must not differ because its two runs were
-    # minutes apart.
-    instant=$(date +%s)
+    # Both files are typeset at one instant (the first run's): a document
+    # that prints the date or the time of day must not differ because its
+    # two runs were minutes apart. FOLDER FIRST: the passes from the FIRST-th on.
     typeset() {
-        ( cd "$1" && i=0 && while [ $i -lt "$passes" ]; do
+        i=$(($2 - 1))
+        while [ $i -lt "$passes" ]; do
             i=$((i + 1))
-            SOURCE_DATE_EPOCH=$instant FORCE_SOURCE_DATE=1 TEXINPUTS=".:$docfolder:$build/bin:" timeout "$limit" \
-                pdflatex -interaction=nonstopmode "$base.tex" >/dev/null 2>&1 || true
-        done )
+            lw_pdflatex "$1" || true
+        done
     }
-    typeset "$work/o"
+    # The original's first run is shared with the other checks of the run.
+    if [ "$passes" -gt 0 ]; then
+        lw_first_run "$original" "$work/o"
+    else
+        instant=$(date +%s)
+    fi
+    typeset "$work/o" 2
     if [ ! -s "$work/o/$base.pdf" ]; then
         echo "skip: pdflatex does not typeset the original"
         exit 0
     fi
-    typeset "$work/s"
+    typeset "$work/s" 1
     if [ ! -s "$work/s/$base.pdf" ]; then
         echo "no: the saved file does not typeset ($(grep -m1 -A2 '^!' "$work/s/$base.log" 2>/dev/null | tr '\n' ' ' | cut -c1-160))"
         exit 0
@@ -108,6 +115,7 @@ lw_find_driver "$here"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 folder=$(lw_private_documents "$folder" "$work")
+lw_documents_key "$folder"
 list=$work/list
 # Documents left out by name (a file made to be refused, whose refusal the
 # C++ tests check).

@@ -37,6 +37,70 @@ lw_private_documents() {
     fi
 }
 
+# What the first pdflatex run of a document of FOLDER (the check's copy)
+# reads besides the document itself: every file of the folder (a document
+# inputs its neighbours), by name and content. Sets LW_DOCUMENTS_ROOT and
+# LW_DOCUMENTS_KEY for lw_first_run; LW_DOCUMENTS_KEY stays empty (no run
+# shared) when no cache folder is named or the check is over one file.
+lw_documents_key() {
+    LW_DOCUMENTS_ROOT=$1
+    LW_DOCUMENTS_KEY=
+    if [ -n "${LW_TYPESET_CACHE:-}" ] && [ -d "$1" ]; then
+        LW_DOCUMENTS_KEY=$(cd "$1" && find . -type f | LC_ALL=C sort | tr '\n' '\0' | xargs -0 sha256sum | sha256sum)
+        LW_DOCUMENTS_KEY=${LW_DOCUMENTS_KEY%% *}
+    fi
+    export LW_DOCUMENTS_ROOT LW_DOCUMENTS_KEY
+}
+
+# One pdflatex run of $base.tex in folder $1, at the instant $instant, with
+# the document's folder and the build's macro package on TeX's path; its
+# exit status. $2...: more pdflatex options.
+lw_pdflatex() {
+    (dir=$1 && shift && cd "$dir" &&
+        SOURCE_DATE_EPOCH=$instant FORCE_SOURCE_DATE=1 TEXINPUTS=".:$docfolder:$build/bin:" BIBINPUTS=".:$docfolder:" \
+            timeout "$limit" pdflatex -recorder -interaction=nonstopmode "$@" "$base.tex" >/dev/null 2>&1)
+}
+
+# The first pdflatex run of the original ORIGINAL, copied to FOLDER as
+# $base.tex (lw_prepare_pair), as lw_pdflatex runs it; sets instant (the
+# seconds since 1970 that TeX took for the time: the file compared with the
+# original is typeset at the same instant, and so are later passes).
+# The checks of one test run that typeset the same original (the round
+# trips of a folder, edited and not; the LaTeX export's check) share this
+# run: the first to need it makes it under a lock in LW_TYPESET_CACHE (a
+# folder that the test run empties first), keyed by all it reads (the
+# original's content and place, every file of its folder, the time limit);
+# the others wait for it and copy what it left (PDF, log, aux, the files
+# bibtex and makeindex read). Without a cache folder each check makes its
+# own. Arguments: ORIGINAL FOLDER.
+lw_first_run() {
+    if [ -z "${LW_TYPESET_CACHE:-}" ] || [ -z "${LW_DOCUMENTS_KEY:-}" ]; then
+        instant=${SOURCE_DATE_EPOCH:-$(date +%s)}
+        lw_pdflatex "$2" || true
+        return 0
+    fi
+    key=$({ echo "first run, time limit $limit"; echo "${1#"$LW_DOCUMENTS_ROOT"/}"; echo "$LW_DOCUMENTS_KEY"; cat "$2/$base.tex"; } | sha256sum)
+    entry=$LW_TYPESET_CACHE/${key%% *}
+    mkdir -p "$LW_TYPESET_CACHE"
+    # Made in a folder of its own and renamed when whole: a run cut off
+    # (the test's time limit) leaves no entry behind, only a folder the next
+    # check clears.
+    (
+        flock 9
+        if [ ! -d "$entry" ]; then
+            rm -rf "$entry.new"
+            mkdir -p "$entry.new/o"
+            cp "$2/$base.tex" "$entry.new/o/$base.tex"
+            instant=${SOURCE_DATE_EPOCH:-$(date +%s)}
+            lw_pdflatex "$entry.new/o" || true
+            echo "$instant" > "$entry.new/instant"
+            mv "$entry.new" "$entry"
+        fi
+    ) 9> "$entry.lock"
+    cp -R "$entry/o/." "$2/"
+    instant=$(cat "$entry/instant")
+}
+
 # Writes the .tex documents of FOLDER (sorted) to LIST, leaving out those
 # whose file names EXCLUDE names (blank-separated).
 lw_list_documents() {

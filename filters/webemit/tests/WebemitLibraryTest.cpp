@@ -88,8 +88,8 @@ protected:
     // The page checked by tests/check_html.py; its report, empty when sound.
     std::string CheckPage(const fs::path& page) {
         const std::string script = std::string(LW_WEBEMIT_TESTS) + "/check_html.py";
-        const int status = Spawn({"python3", script, page.string()});
-        if (status < 0) return "python3 could not be run";
+        const int status = Spawn({LW_SYSTEM_PYTHON, script, page.string()});
+        if (status < 0) return LW_SYSTEM_PYTHON " could not be run";
         return status == 0 ? std::string() : Read(dir_ / "run.log");
     }
 
