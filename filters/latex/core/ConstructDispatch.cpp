@@ -76,6 +76,9 @@ void DropTrailingBlank(ConstructStep& step) {
 
 // Marks the scope of a font declaration made outside any group.
 constexpr int kFontDeclarationMark = 0x46444543;
+// The extra value of a shaping environment's scope made an environment
+// level around its paragraphs (its first paragraph is a verbatim one).
+constexpr int kShapeAsEnvironmentMark = 0x53484145;
 
 bool IsGroupScope(int kind) {
     switch (kind) {
@@ -113,6 +116,21 @@ bool InsideShapeEnvironment(ReaderScopes& scopes) {
         if (IsTarget(*scopes.At(at), DispatchScope::kEnvironmentTag)) return true;
     }
     return false;
+}
+
+// The \end met closes a shaping environment kept as an environment level
+// around its paragraphs (KeepShapeAroundVerbatim): the innermost scope
+// apart from font declarations and groups is that level, of this name.
+bool ClosesShapeKeptAsEnvironment(ConstructStep& step) {
+    ReaderScopes& scopes = *step.reader.scopes;
+    int at = scopes.Depth() - 1;
+    while (at >= 0 && IsSoftScope(*scopes.At(at))) --at;
+    if (at < 0) return false;
+    const ReaderScope& scope = *scopes.At(at);
+    if (scope.kind != DispatchScope::kListEnvironment || scope.extra != kShapeAsEnvironmentMark) return false;
+    const EnvironmentStack& environments = *step.reader.environments;
+    const char* open = environments.NameAt(environments.Count() - 1);
+    return open != nullptr && step.environmentName != nullptr && std::strcmp(open, step.environmentName) == 0;
 }
 
 bool UncoverScope(ConstructStep& step, int kind) {
@@ -257,9 +275,86 @@ void KeepFontGroupAroundVerbatim(ConstructStep& step) {
     top->extra = kGroupKeptOpenMark;
 }
 
+// A verbatim environment opens the first paragraph of one of LaTeX's
+// shaping environments ("\begin{quote}" then "\begin{verbatim}"): the
+// paragraph's one tag is the verbatim's, so the shape would be lost and
+// its margins with it. The shape becomes an environment level around its
+// paragraphs instead, as a list or a block environment of the document's
+// own is; its \end closes that level (ActionEndShape).
+void KeepShapeAroundVerbatim(ConstructStep& step) {
+    NativeReaderState& reader = step.reader;
+    ReaderScopes& scopes = *reader.scopes;
+    // Font declarations made at its start ("\footnotesize" before the
+    // listing) stay in force inside it.
+    int at = scopes.Depth() - 1;
+    while (at >= 0 && IsSoftScope(*scopes.At(at))) --at;
+    if (at < 0) return;
+    ReaderScope* shape = scopes.At(at);
+    if (shape->kind != DispatchScope::kEnvironmentTag || shape->extra != 0 || shape->tagName.IsEmpty()) return;
+    const std::string name(shape->tagName.view());
+    if (TextEnvironmentCode(name.c_str(), static_cast<int>(name.size())) < kFirstListShapeCode) return;
+    // A font declaration made at the shape's start ("\footnotesize" on the
+    // line before the listing) wrote the paragraph's header and opened its
+    // tag, and nothing else was written: the listing takes no text tags,
+    // so the declaration is kept as written in a paragraph of its own
+    // before it, where TeX reads it, and is no longer a tag of the
+    // paragraphs after.
+    std::vector<TextString> declared;
+    std::string opening;
+    if (*step.call.paragraphState != ParagraphHeader::kNone) {
+        const ReaderScope* declaration = scopes.Top();
+        if (at + 2 != scopes.Depth() || declaration->kind != DispatchScope::kEnvironmentTag ||
+            declaration->extra != kFontDeclarationMark || !declaration->ownTextTags ||
+            *step.call.paragraphState != ParagraphHeader::kWritten || reader.declarationHeaderEnd < shape->value)
+            return;
+        declared = scopes.TextTagsInForce();
+        for (const TextString& tag : declared) opening += "\\QTR{" + std::string(tag.view()) + "}{";
+        std::string_view written(step.Token().GetData(), static_cast<std::size_t>(step.TokenLength()));
+        // The line end after the declaration is a blank.
+        while (written.ends_with(' ')) written.remove_suffix(1);
+        if (declared.empty() || written.size() != static_cast<std::size_t>(reader.declarationHeaderEnd) + opening.size() ||
+            !written.ends_with(opening))
+            return;
+        // The header is written again, with the shape's level.
+        step.Token().SetLength(static_cast<std::uint32_t>(shape->value));
+        step.TokenLength() = shape->value;
+        *step.call.paragraphState = ParagraphHeader::kNone;
+    }
+    shape->kind = DispatchScope::kListEnvironment;
+    shape->tagName = TextString();
+    shape->extra = kShapeAsEnvironmentMark;
+    reader.environments->Push(name.c_str());
+    scopes.currentEnvironmentTag = reader.environments->Count() - 1;
+    scopes.MarkListStart();
+    // What stood before the shape (an empty line, a listing) is before
+    // its level: the listing starts the level.
+    reader.emptyLinesBefore = 0;
+    reader.verbatimBefore.clear();
+    if (declared.empty()) return;
+    step.EnsureHeader();
+    std::string kept;
+    for (const TextString& tag : declared) kept += "\\" + std::string(tag.view()) + " ";
+    ByteBuffer& token = step.Token();
+    const std::string_view written(token.GetData(), static_cast<std::size_t>(step.TokenLength()));
+    if (written.ends_with(opening)) {
+        const std::size_t from = written.size() - opening.size();
+        if (token.Splice(static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(opening.size()), kept.data(),
+                         static_cast<std::uint32_t>(kept.size()))) {
+            step.TokenLength() += static_cast<int>(kept.size()) - static_cast<int>(opening.size());
+        }
+    } else {
+        step.Write(kept);
+    }
+    scopes.ForgetTextTagsInForce();
+    reader.declarationHeaderEnd = -1;
+}
+
 // 5: \begin of a verbatim environment.
 int ActionBeginVerbatim(ConstructStep& step) {
-    if (!step.call.ArgumentMode()) KeepFontGroupAroundVerbatim(step);
+    if (!step.call.ArgumentMode()) {
+        KeepFontGroupAroundVerbatim(step);
+        KeepShapeAroundVerbatim(step);
+    }
     int result = 0;
     if (!step.call.ArgumentMode() && !step.AtParagraphStart(result)) return result;
     const std::string_view name = step.environmentName ? std::string_view(step.environmentName)
@@ -469,7 +564,9 @@ int ActionBeginList(ConstructStep& step) {
 }
 
 // 8, 115: \end of such an environment.
-int ActionEndList(ConstructStep& step) {
+// list: the environment is a list to TeX (words right after its end go
+// on unindented).
+int EndListLevel(ConstructStep& step, bool list) {
     NativeReaderState& reader = step.reader;
     ReaderScopes& scopes = *reader.scopes;
     std::string name = step.environmentName ? step.environmentName : "";
@@ -492,12 +589,17 @@ int ActionEndList(ConstructStep& step) {
     if (step.call.ArgumentMode()) return SpanResult::kContinue;
     if (*step.call.paragraphState == ParagraphHeader::kNone) {
         *step.call.paragraphState = ParagraphHeader::kEndedEmpty;
+        // Its last paragraph ended before (a verbatim environment's): the
+        // next one still begins right after a list's end.
+        if (list) reader.blockEndedParagraph = true;
         return SpanResult::kCallAgain;
     }
     *step.call.paragraphState = ParagraphHeader::kEnvironmentEnded;
-    reader.listJustEnded = step.action == 8;
+    reader.listJustEnded = list;
     return SpanResult::kContinue;
 }
+
+int ActionEndList(ConstructStep& step) { return EndListLevel(step, step.action == 8); }
 
 int ActionCopy(ConstructStep& step);
 
@@ -1003,6 +1105,10 @@ int ActionBeginShape(ConstructStep& step) {
 
 // 56: their \end.
 int ActionEndShape(ConstructStep& step) {
+    if (!step.call.ArgumentMode() && ClosesShapeKeptAsEnvironment(step)) {
+        // LaTeX's shapes are lists to TeX.
+        return EndListLevel(step, true);
+    }
     step.Consume();
     const bool written = *step.call.paragraphState != ParagraphHeader::kNone;
     if (UncoverScope(step, DispatchScope::kEnvironmentTag)) {

@@ -397,8 +397,30 @@ void MacroReader::CloseCommentBlock(ByteBuffer& token, int& position) {
         token.SetLength(static_cast<std::uint32_t>(position));
         token.AppendByte('}');
         position = static_cast<int>(token.GetLength());
+        closedCommentToken_ = &token;
+        closedCommentStart_ = commentStart_;
+        closedCommentEnd_ = position;
     }
     commentStart_ = -1;
+}
+
+bool MacroReader::ReopenCommentBlock(ByteBuffer& token, int& position) {
+    if (&token != closedCommentToken_ || position != closedCommentEnd_ || closedCommentStart_ < 0 ||
+        position > static_cast<int>(token.GetLength()))
+        return false;
+    const char* data = token.GetData();
+    const int textStart = closedCommentStart_ + kCommentOpenerLength;
+    if (data == nullptr || textStart >= position ||
+        std::string_view(data + closedCommentStart_, kCommentDigitsOffset) != "\\QCOM{" || data[position - 1] != '}')
+        return false;
+    int length = 0;
+    for (int i = 0; i < 5; ++i) length = length * 10 + (data[closedCommentStart_ + kCommentDigitsOffset + i] - '0');
+    if (length != position - 1 - textStart) return false;
+    --position;
+    token.SetLength(static_cast<std::uint32_t>(position));
+    commentStart_ = closedCommentStart_;
+    closedCommentToken_ = nullptr;
+    return true;
 }
 
 namespace {
@@ -452,7 +474,10 @@ void MacroReader::AppendTokenText(const char* text, int length, ByteBuffer& toke
         token.Append("\\QCOM{00000}{", kCommentOpenerLength);
         position = static_cast<int>(token.GetLength());
     };
-    if (mode == AppendMode::kComment && commentStart_ < 0) openBlock();
+    // Comment lines that follow a block with nothing left between them (a
+    // caption or label between them was taken out of the float's text)
+    // join it: written one after the other they read back as one block.
+    if (mode == AppendMode::kComment && commentStart_ < 0 && !ReopenCommentBlock(token, position)) openBlock();
 
     // A comment inside the text keeps the line end that ends it: joined to
     // the next line it would take that line's text (a closing brace, say).

@@ -107,6 +107,9 @@ public:
     void AppendTokenText(const char* text, int length, ByteBuffer& token, int& position, int mode);
     // Closes an open comment block (kept when it holds more than blanks).
     void CloseCommentBlock(ByteBuffer& token, int& position);
+    // Opens again the block closed last when it ends the token at position;
+    // false when it does not.
+    bool ReopenCommentBlock(ByteBuffer& token, int& position);
     // Forgets an open block without touching the token (a new token begins).
     void ClearCommentBlock() { commentStart_ = -1; }
     bool CommentBlockOpen() const { return commentStart_ >= 0; }
@@ -126,5 +129,10 @@ private:
     CommandScanner& scanner_;
     ReaderDictionary& dictionary_;
     int commentStart_ = -1;     // token position of an open "\QCOM{" block
+    // The last block closed: the token it is in and where it begins and
+    // ends (after its closing brace).
+    const ByteBuffer* closedCommentToken_ = nullptr;
+    int closedCommentStart_ = -1;
+    int closedCommentEnd_ = -1;
     bool lastExpansionDone_ = false;
 };

@@ -215,8 +215,13 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags, bool goesOn)
     std::string tag;
     HeaderAttribute(w.header, "tag", 1, tag);
     if (w.curTag == -1) closing += "\\QTP{" + tag + "}" + kBreak;
+    // A verbatim paragraph goes on from the text before it unless an empty
+    // line stood between; one that opens an environment level begins after
+    // a paragraph break like any other (the text before it ends in a
+    // comment sign when it goes on).
     const bool loneBreak = closing == kBreak;
-    if (!closing.empty() && !(loneBreak && w.curTag == kVerbatimEnvironmentCode && w.verbatimStart != 1))
+    if (!closing.empty() &&
+        !(loneBreak && w.curTag == kVerbatimEnvironmentCode && w.verbatimStart != 1 && k == E.size()))
         AddPiece(2, closing, kNewLine | kHasLineBreaks);
 
     // Items. A paragraph without a marker that opens a list with a

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "DocumentKeys.h"
 #include "FloatsOnRead.h"
@@ -812,7 +813,11 @@ int WriteFloat(const char* text, int start, int end)
     }
     WriteCaption(args[4].Inner(text), false);
     WriteLabel(args[5].Inner(text), false);
-    AddBody("\\end{" + env + "}", kNewLine | kLineBreakAfter);
+    // A comment right after the float stays on its end's line: on the next
+    // one, the line end before it would be a blank of the text.
+    const bool commentFollows = std::string_view(text + p, static_cast<std::size_t>(std::max(end - p, 0)))
+                                    .starts_with("\\QCOM{");
+    AddBody("\\end{" + env + "}", commentFollows ? kNewLine : (kNewLine | kLineBreakAfter));
     if (w.noteDeferDepth == 0) FlushDeferredFootnotes(false);
     return p;
 }

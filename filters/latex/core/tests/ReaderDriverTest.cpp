@@ -35,6 +35,15 @@ std::string Header(const std::string& tag) {
     return h;
 }
 
+// A paragraph inside an environment level (a list, a block environment).
+std::string HeaderIn(const std::string& tag, const std::string& environment) {
+    std::string h = "000<p type=\"texpara\" tag=\"" + tag + "\" et=\"" + environment + "\" >";
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%03d", static_cast<int>(h.size()));
+    h.replace(0, 3, digits);
+    return h;
+}
+
 struct Token {
     int code;
     std::string text;
@@ -146,6 +155,22 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
          "\\begin{verbatim}\nz\n\\end{verbatim}\n\\begin{verbatim*}\nw\n\\end{verbatim*}\n\nTwo.",
          {Header("verbatim") + "x\r\n", Header("verbatim") + "\\QTO{par}{}y\r\n",
           Header("verbatim") + "\\QTO{verbatim}{}z\r\n", Header("verbatim*") + "w\r\n", kHeader + "Two."}},
+        // A listing that opens a shape takes the paragraph's one tag: the
+        // shape is an environment level around it, a declaration made
+        // before it stays as written, and words right after the shape's end
+        // (or a list's whose last paragraph is a listing) go on unindented.
+        {"listing opening a quotation",
+         "Lead:\n\\begin{quote}\n\\begin{verbatim}\nx\n\\end{verbatim}\n\\end{quote}\nAfter.",
+         {kHeader + "Lead:\\QCOM{00003}{%\r\n}", HeaderIn("verbatim", "quote") + "x\r\n",
+          kHeader + "\\QCOM{00003}{%\r\n}\\noindent After."}},
+        {"declaration before a listing opening a shape",
+         "\\begin{flushleft}\n\\small\n\\begin{verbatim}\nx\n\\end{verbatim}\n\nB\n\\end{flushleft}",
+         {HeaderIn("Body Text", "flushleft") + "\\small", HeaderIn("verbatim", "flushleft") + "x\r\n",
+          HeaderIn("Body Text", "flushleft") + "B"}},
+        {"list whose last paragraph is a listing",
+         "\\begin{itemize}\n\\item A\n\\begin{verbatim}\nx\n\\end{verbatim}\n\\end{itemize}\nAfter.",
+         {kHeaderEt + "\\QIT{\\QLS{}}A", HeaderIn("verbatim", "itemize") + "x\r\n",
+          kHeader + "\\QCOM{00003}{%\r\n}\\noindent After."}},
         {"verbatim after a list and an empty line",
          "\\begin{itemize}\n\\item A.\n\\end{itemize}\n\n\\begin{verbatim}\nx\n\\end{verbatim}\n\nTwo.",
          {"051<p type=\"texpara\" tag=\"Body Text\" et=\"itemize\" >\\QIT{\\QLS{}}A.", Header("verbatim") + "x\r\n",
