@@ -103,12 +103,12 @@ void ConnectDocumentCommands(LumenwriteApp& app) {
         return app.CreateSubDocument(&owner, kind, content ? content->GetData() : nullptr,
                                      content ? content->GetLength() : 0);
     });
-    SetViewDialogOpener([&app](LumenwriteView& view, unsigned command) {
+    SetViewDialogOpener([&app](LumenwriteView& view, unsigned command, const EngineRequest* request) {
         ViewDialogServices services;
         services.substitutions = app.Substitutions();
         services.settings = app.Settings();
         services.setSubstitutionSwitch = [&app](bool off) { app.SetSubstitutionOff(off); };
-        return OpenViewDialog(view, command, services);
+        return OpenViewDialog(view, command, request, services);
     });
     app.MainFrame()->SetCommandHandler(kCommandAbout, [&app] {
         CAppAboutDlg about(app.MainFrame(), CAppAboutDlg::kTemplate, app.GetProgramVersionText());
