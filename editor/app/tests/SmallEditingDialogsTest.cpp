@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,9 +26,9 @@
 
 namespace {
 
-constexpr unsigned kCitationCommand = 0x199B;
+constexpr unsigned kInsertCitationCommand = 0x199B;
 
-std::string FileText(const std::string& path)
+std::string SavedFileText(const std::string& path)
 {
     std::ifstream in(path);
     std::stringstream text;
@@ -55,7 +56,7 @@ protected:
         view_ = StartShown(WriteDocument("a.tex", body));
         if (!view_) return nullptr;
         before_ = MarkupText(*view_);
-        if (!app_->MainFrame()->OnCommand(kCitationCommand)) return nullptr;
+        if (!app_->MainFrame()->OnCommand(kInsertCitationCommand)) return nullptr;
         return OpenCitation();
     }
     static void TypeRemark(CCitationDlg& dialog, const QString& text)
@@ -97,7 +98,7 @@ TEST_F(SmallEditingDialogsTest, TheCitationCommandInsertsTheKeyTrimmedWithTheRem
     EXPECT_TRUE(CDlgView::Dialogs().empty());
     EXPECT_TRUE(app_->MainFrame()->MDIClient()->isEnabled());
     const std::string after = MarkupText(*view_);
-    EXPECT_NE(after.find("\\cite[p. 5]{smith99}"), std::string::npos) << after;
+    EXPECT_NE(after.find("CITE{cite}{p. 5}{smith99}"), std::string::npos) << after;
     EXPECT_TRUE(shown_.empty());
 }
 
@@ -190,8 +191,10 @@ TEST_F(SmallEditingDialogsTest, SavingOverAReadOnlyFileAsksWhatBecomesOfIt)
         answers_ = {1};  // OK to the read-only question
         EXPECT_EQ(view_->GetDocument().OnFileSave(), c.saved);
         EXPECT_EQ(asked, 1);
-        EXPECT_EQ(FileText(path).find('Q') != std::string::npos, c.saved);
-        EXPECT_EQ(access(path.c_str(), W_OK) == 0, c.writableAfter);
+        EXPECT_EQ(SavedFileText(path).find('Q') != std::string::npos, c.saved);
+        struct stat mode {};
+        ASSERT_EQ(stat(path.c_str(), &mode), 0);
+        EXPECT_EQ((mode.st_mode & S_IWUSR) != 0, c.writableAfter);
         SetViewModalHook(nullptr);
         chmod(path.c_str(), 0644);
         view_->GetDocument().SetModifiedFlag(false);
@@ -217,6 +220,9 @@ TEST_F(SmallEditingDialogsTest, TheSavePromptOfALatexOnRequestDocument)
         ASSERT_NE(document.GetDocumentProperties(), nullptr);
         document.GetDocumentProperties()->SetFlags(document.GetDocumentFlags() | LumenwriteDoc::kFlagLatexOnRequest);
         ASSERT_TRUE(Type(*view_, u"Q"));
+        // The change reaches the working store: the LaTeX file is behind it.
+        document.File()->SaveToStore(document.GetKind(), document.Identity(), document.Tags(), 1);
+        ASSERT_FALSE(document.File()->InSync());
         std::string named;
         SetViewModalHook([&](QDialog& dialog) -> int {
             auto* prompt = dynamic_cast<CSavePromptDlg*>(&dialog);
@@ -227,7 +233,7 @@ TEST_F(SmallEditingDialogsTest, TheSavePromptOfALatexOnRequestDocument)
         EXPECT_EQ(document.SaveModified(), c.closes);
         EXPECT_NE(named.find("onrequest.tex ?"), std::string::npos) << named;
         EXPECT_TRUE(shown_.empty()) << "no other question";
-        EXPECT_EQ(FileText(path).find('Q') != std::string::npos, c.saved);
+        EXPECT_EQ(SavedFileText(path).find('Q') != std::string::npos, c.saved);
         SetViewModalHook(nullptr);
         document.SetModifiedFlag(false);
         app_.reset();
