@@ -90,6 +90,11 @@ TEST_F(SmallEditingDialogsTest, TheCitationCommandInsertsTheKeyTrimmedWithTheRem
     EXPECT_FALSE(app_->MainFrame()->MDIClient()->isEnabled()) << "the document waits for the dialog";
     TypeKey(*dialog, "  smith99 ");
     EXPECT_TRUE(dialog->OkButton()->isEnabled());
+    // Tab goes on from the key to the remark's view.
+    QTest::keyClick(dialog->KeyBox()->lineEdit(), Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_EQ(focus, dialog->GetEmbeddedView(0)) << (focus ? focus->metaObject()->className() : "none")
+                                                  << " " << (focus ? focus->objectName().toStdString() : "");
     TypeRemark(*dialog, "p. 5");
     EXPECT_EQ(dialog->RemarkText(), "p. 5");
     EXPECT_EQ(MarkupText(*view_), before_) << "the remark is typed into the dialog's own document";
