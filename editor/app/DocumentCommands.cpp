@@ -111,13 +111,13 @@ void ConnectDocumentCommands(LumenwriteApp& app) {
         return app.CreateSubDocument(&owner, kind, content ? content->GetData() : nullptr,
                                      content ? content->GetLength() : 0);
     });
-    SetViewDialogOpener([&app](LumenwriteView& view, unsigned command) {
+    SetViewDialogOpener([&app](LumenwriteView& view, unsigned command, const EngineRequest* request) {
         ViewDialogServices services;
         services.substitutions = app.Substitutions();
         services.settings = app.Settings();
         services.setSubstitutionSwitch = [&app](bool off) { app.SetSubstitutionOff(off); };
         if (command == kCommandShowDefinitions) return OpenDefinitionsDialog(view);
-        return OpenViewDialog(view, command, services);
+        return OpenViewDialog(view, command, request, services);
     });
     // The computation settings: the user's defaults and the engine to run,
     // and the running engine's own setup.

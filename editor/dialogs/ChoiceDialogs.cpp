@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -123,4 +124,102 @@ void CBitmapChoiceDlg::accept()
     int cell = 0;
     if (grid_->FirstSelected(&cell)) chosen_ = cell;
     QDialog::accept();
+}
+
+// ---- A choice between radio buttons ----------------------------------------------------
+
+CRadioChoiceDlg::CRadioChoiceDlg(QWidget* parent, unsigned templateId, unsigned firstRadio, int radios)
+    : QDialog(parent)
+{
+    const DialogTexts texts(templateId);
+    setWindowTitle(QString::fromStdString(texts.Caption()));
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    // The template's explanation, when it has one.
+    if (const std::string text = texts.Text(6010); !text.empty()) {
+        auto* label = new QLabel(QString::fromStdString(text), this);
+        label->setObjectName("6010");
+        column->addWidget(label);
+    }
+    for (int i = 0; i < radios; ++i) {
+        const unsigned id = firstRadio + static_cast<unsigned>(i);
+        auto* radio = new QRadioButton(texts.QText(id), this);
+        radio->setObjectName(QString::number(id));
+        column->addWidget(radio);
+        radios_.push_back(radio);
+    }
+    AddButtons(this, column);
+    SetAnswer(0);
+}
+
+void CRadioChoiceDlg::SetAnswer(int answer)
+{
+    answer_ = answer;
+    for (std::size_t i = 0; i < radios_.size(); ++i) {
+        // No radio is on for an answer outside the group.
+        radios_[i]->setAutoExclusive(false);
+        radios_[i]->setChecked(static_cast<int>(i) == answer);
+        radios_[i]->setAutoExclusive(true);
+    }
+    if (answer >= 0 && answer < static_cast<int>(radios_.size())) radios_[static_cast<std::size_t>(answer)]->setFocus();
+}
+
+QRadioButton* CRadioChoiceDlg::Radio(int index) const
+{
+    return index >= 0 && index < static_cast<int>(radios_.size()) ? radios_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+void CRadioChoiceDlg::accept()
+{
+    for (std::size_t i = 0; i < radios_.size(); ++i)
+        if (radios_[i]->isChecked()) answer_ = static_cast<int>(i);
+    QDialog::accept();
+}
+
+// ---- The save prompt -------------------------------------------------------------------
+
+CSavePromptDlg::CSavePromptDlg(QWidget* parent, const std::string& documentName, bool checked)
+    : QDialog(parent), checked_(checked)
+{
+    const DialogTexts texts(kTemplate);
+    setWindowTitle(QString::fromStdString(texts.Caption()));
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    if (const std::string text = texts.Text(6011); !text.empty()) {
+        auto* question = new QLabel(QString::fromStdString(text), this);
+        question->setObjectName("6011");
+        column->addWidget(question);
+    }
+    name_ = new QLabel(QString::fromStdString(documentName + " ?"), this);
+    name_->setObjectName(QString::number(kName));
+    name_->setTextFormat(Qt::PlainText);
+    column->addWidget(name_);
+    check_ = new QCheckBox(texts.QText(kCheck), this);
+    check_->setObjectName(QString::number(kCheck));
+    check_->setChecked(checked_);
+    column->addWidget(check_);
+    auto* buttons = new QDialogButtonBox(this);
+    const auto add = [&](unsigned id, const char* fallback, QDialogButtonBox::ButtonRole role) {
+        const std::string text = texts.Text(id);
+        QPushButton* button = buttons->addButton(text.empty() ? QString(fallback) : QString::fromStdString(text), role);
+        button->setObjectName(QString::number(id));
+        return button;
+    };
+    QPushButton* yes = add(kYes, "&Yes", QDialogButtonBox::YesRole);
+    QPushButton* no = add(kNo, "&No", QDialogButtonBox::NoRole);
+    QPushButton* cancel = add(kCancel, "Cancel", QDialogButtonBox::RejectRole);
+    yes->setDefault(true);
+    connect(yes, &QPushButton::clicked, this, [this] { OnYes(); });
+    connect(no, &QPushButton::clicked, this, [this] { OnNo(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { done(kCancel); });
+    column->addWidget(buttons);
+    yes->setFocus();
+}
+
+QString CSavePromptDlg::NameText() const { return name_->text(); }
+
+void CSavePromptDlg::OnYes()
+{
+    checked_ = check_->isChecked();
+    done(kYes);
 }

@@ -29,7 +29,6 @@ constexpr unsigned kCannotStart = 5151;
 constexpr unsigned kDidNotFinish = 5171;
 constexpr unsigned kReadOnlyQuestion = 5078;
 constexpr unsigned kFolderNotWritable = 5248;
-constexpr unsigned kReadOnlyTarget = 5251;
 constexpr unsigned kReplaceTexQuestion = 5249;
 constexpr int kAlertAskYesNo = 7;
 
@@ -255,10 +254,10 @@ bool LumenwriteDoc::SaveAndWrap(const FileSpec& wrappedTarget, const FileSpec& f
     if (FileExists(wrappedTarget) && !TestFileAttributes(wrappedTarget, 2)) {
         const int answer = ShowAlert(kAlertOkCancel, kReadOnlyQuestion, shown.c_str());
         if (answer != AlertAnswer::kOk && answer != AlertAnswer::kYes) return false;
-        // The choice: keep it read-only (Yes), make it writable (No).
-        const int choice = ShowAlert(kAlertYesNoCancel, kReadOnlyTarget, shown.c_str());
-        if (choice != AlertAnswer::kYes && choice != AlertAnswer::kNo) return false;
-        keepReadOnly = choice == AlertAnswer::kYes;
+        // The choice: keep it read-only, or make it writable.
+        const int choice = AskReadOnlyChoice();
+        if (choice < 0) return false;
+        keepReadOnly = choice == 0;
     }
     const bool saved = !FileExists(file) || TestFileAttributes(file, 2)
                            ? SaveDocumentTo(file, BackupPreference(), kSaveSameName)
@@ -287,9 +286,9 @@ bool LumenwriteDoc::SaveAsWrapped(const FileSpec& wrapped, const DocumentFormat&
     }
     bool keepReadOnly = readOnlyMode_ == 2;
     if (FileExists(wrapped) && !TestFileAttributes(wrapped, 2)) {
-        const int choice = ShowAlert(kAlertYesNoCancel, kReadOnlyTarget, shown.c_str());
-        if (choice != AlertAnswer::kYes && choice != AlertAnswer::kNo) return fail();
-        keepReadOnly = choice == AlertAnswer::kYes;
+        const int choice = AskReadOnlyChoice();
+        if (choice < 0) return fail();
+        keepReadOnly = choice == 0;
     }
     // Another file of that name is only replaced when the user says so.
     const FileSpec current = before.externalPath.IsEmpty() ? before.path : before.externalPath;

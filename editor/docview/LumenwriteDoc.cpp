@@ -23,11 +23,13 @@
 #include "FilterLibrary.h"
 #include "LatexParent.h"
 #include "ChildFrame.h"
+#include "ChoiceDialogs.h"
 #include "LumenwriteView.h"
 #include "RequestAdapter.h"
 #include "TagPropertyStore.h"
 #include "TagStoreBindings.h"
 #include "TextConvert.h"
+#include "ViewDialogs.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
 #include "platform/fs/FileSystem.h"
@@ -57,7 +59,6 @@ constexpr unsigned kLatexOnRequestQuestion = 5181;
 constexpr unsigned kFolderNotWritable = 5248;
 constexpr unsigned kReadInPartTarget = 5042;
 constexpr unsigned kReadOnlyQuestion = 5078;
-constexpr unsigned kReadOnlyTarget = 5251;
 constexpr unsigned kBadCodePage = 4720;
 
 // Strings.
@@ -618,12 +619,24 @@ bool LumenwriteDoc::OnSaveDocument(const TextString* path) {
     return saved;
 }
 
+QWidget* LumenwriteDoc::DialogParent() {
+    LumenwriteView* active = GetDocumentHost() ? Host().ActiveView() : nullptr;
+    if (active) return active;
+    return views_.empty() ? nullptr : views_.front();
+}
+
+int LumenwriteDoc::AskReadOnlyChoice() {
+    CChoiceDlg choice(DialogParent());
+    if (RunViewModal(choice) != QDialog::Accepted) return -1;
+    return choice.Answer() == 0 ? 0 : 1;
+}
+
 bool LumenwriteDoc::SaveAfterReadOnlyChoice(const FileSpec& target, int saveType) {
-    // The choice of the read-only file: keep it read-only (Yes), make it
-    // writable (No), or leave it (Cancel).
-    const int answer = ShowAlert(kAlertYesNoCancel, kReadOnlyTarget, target.DisplayText().c_str());
-    if (answer != AlertAnswer::kYes && answer != AlertAnswer::kNo) return false;
-    return SaveOverReadOnly(target, saveType, answer == AlertAnswer::kYes);
+    // The choice of the read-only file: keep it read-only (the first
+    // choice), make it writable, or leave it (Cancel).
+    const int choice = AskReadOnlyChoice();
+    if (choice < 0) return false;
+    return SaveOverReadOnly(target, saveType, choice == 0);
 }
 
 bool LumenwriteDoc::SaveOverReadOnly(const FileSpec& target, int saveType, bool keepReadOnly) {
@@ -775,6 +788,18 @@ bool LumenwriteDoc::SaveModified() {
         if (ShowAlert(kAlertAskYesNo, kLatexOnRequestQuestion, "Lumenwrite") == AlertAnswer::kYes)
             documentFile_->RewriteDocumentFile(format_.path, companionA_, FileSpec(SaveFilterPath()), TextString());
         return true;
+    } else if (!isUntitled_ && latexOnRequest) {
+        // Changed, and its LaTeX file is written only on request: the save
+        // prompt offers to write it too.
+        CSavePromptDlg prompt(DialogParent(), name.c_str(), false);
+        const int answer = RunViewModal(prompt);
+        if (answer == CSavePromptDlg::kNo) return true;
+        if (answer != CSavePromptDlg::kYes) return false;
+        const TextString path = NativePath(format_.path);
+        const bool saved = format_.saveFilter.IsEmpty() || readInPart_ ? DoSave(nullptr) : DoSave(&path);
+        if (saved && prompt.Checked())
+            documentFile_->RewriteDocumentFile(format_.path, companionA_, FileSpec(SaveFilterPath()), TextString());
+        return saved;
     } else {
         const int answer = ShowAlert(kAlertYesNoCancel, kSaveQuestion, name.c_str());
         if (answer == AlertAnswer::kNo) return true;

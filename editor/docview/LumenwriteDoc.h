@@ -27,6 +27,7 @@ class IniDbase;
 class DocumentTemplate;
 class FilterLibrary;
 class LumenwriteView;
+class QWidget;
 class RequestAdapter;
 class TagPropertyStore;
 class DocumentTagSettings;
@@ -308,6 +309,11 @@ private:
     bool LoadContent(const FileSpec& source, const FileSpec& working, FilterLibrary& filter);
     void ChooseSaveFilter(FilterLibrary& filter);
     bool SaveContent(const FileSpec& target, int saveType);
+    // Asks what becomes of a read-only file that is saved over: 0 it stays
+    // read-only, 1 it becomes writable, -1 cancelled.
+    int AskReadOnlyChoice();
+    // The window a dialog of the document opens over: the active view.
+    QWidget* DialogParent();
     bool SaveAfterReadOnlyChoice(const FileSpec& target, int saveType);
     bool SaveOverReadOnly(const FileSpec& target, int saveType, bool keepReadOnly);
     // Save As under a wrapped name: the document is saved as ".tex" (or

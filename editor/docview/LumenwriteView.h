@@ -349,6 +349,8 @@ private:
     void RadicalDialog(EngineRequest& request);
     void FractionStyleDialog(EngineRequest& request);
     void AccentDialog(EngineRequest& request);
+    // The on/off switch of the object at the caret (request 24 after OK).
+    void SwitchDialog(EngineRequest& request);
 
     struct InputState {
         std::unique_ptr<KeyboardHandler> keys;

@@ -273,7 +273,7 @@ CommandState LumenwriteView::CommandStateOf(unsigned id) {
         state.enabled = guarded;
         if (id == 0x1995) state.enabled = !readOnly && (document_.GetKind() & 0x40) == 0;
         if (id == 0x1996) state.enabled = guarded && ComputationAvailable();
-        if (id == kAutoSubstitution) state.enabled = guarded && HasViewDialogOpener();
+        if (id == kAutoSubstitution || id == kCitation) state.enabled = guarded && HasViewDialogOpener();
     } else if (InRange(id, 0x1A73, 0x1B26)) {
         state.enabled = guarded && ComputationAvailable();
     } else if (id == kInsertFile) {
@@ -539,7 +539,8 @@ bool LumenwriteView::OnViewCommand(unsigned id) {
         case kFirstContextItem:
         case kFirstContextItem + 1: InsertLinesDialog(id == kFirstContextItem); return true;
         case kApplyTag: ApplyTagDialog(); return true;
-        case kAutoSubstitution: OpenViewDialogFor(*this, id); return true;
+        case kAutoSubstitution:
+        case kCitation: OpenViewDialogFor(*this, id); return true;
         case kFunctionName:
         case kTexButton:
         case kButtonKind:
@@ -720,7 +721,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request) {
     request.GetInteger(1, buttonType);
     std::int32_t functionForm = 0;
     request.GetInteger(2, functionForm);
-    const bool dialog = code == 64 || (code >= 68 && code <= 69) || (code == 74 && (buttonType == 3 || buttonType == 6)) ||
+    const bool dialog = code == 64 || (code >= 68 && code <= 69) || (code == 74 && (buttonType == 2 || buttonType == 3 || buttonType == 6 || buttonType == 16)) || code == 102 ||
                         code == 75 || code == 79 || code == 85 || (code >= 86 && code <= 90) || (code == 98 && functionForm != 0xF6FF) ||
                         (code >= 94 && code <= 97) || code == 99 || code == 100 || code == 109 || code == 115;
     if (!dialog) return false;
@@ -738,9 +739,11 @@ bool LumenwriteView::RunEditCode(EngineRequest& request) {
         case 68: ButtonDialog(kTexField, &request); return true;
         case 69: ButtonDialog(kHtmlField, &request); return true;
         case 74:
-            // Type 6 is taken and left as it is.
+            // Type 6 is taken and left as it is; 2 and 16 are citations.
             if (buttonType == 3) ButtonDialog(kTexButton, &request);
+            if (buttonType == 2 || buttonType == 16) OpenViewDialogFor(*this, kCitation, &request);
             return true;
+        case 102: SwitchDialog(request); return true;
         case 75: ButtonDialog(kButtonKind, &request); return true;
         case 85: FormFieldDialog(request); return true;
         case 98: ButtonDialog(kFunctionName, &request); return true;
@@ -973,6 +976,17 @@ void LumenwriteView::FractionStyleDialog(EngineRequest& invoking) {
     request.SetPair(0, IdPair(3, 1));
     request.SetInteger(1, fields[0].number);
     request.SetInteger(2, fields[1].number);
+    ExecuteRequest(request);
+}
+
+void LumenwriteView::SwitchDialog(EngineRequest& invoking) {
+    std::int32_t flag = 0;
+    invoking.GetInteger(1, flag);
+    CTwoChoiceDlg dialog(this);
+    dialog.SetAnswer(flag != 0 ? 0 : 1);
+    if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
+    EngineRequest request(24, document_.CommandTarget());
+    request.SetInteger(1, dialog.Answer() == 0 ? 1 : 0);
     ExecuteRequest(request);
 }
 

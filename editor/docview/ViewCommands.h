@@ -34,6 +34,8 @@ constexpr unsigned kDecoration = 0x1993;
 constexpr unsigned kFunctionName = 0x198B;
 constexpr unsigned kTexButton = 0x1998;
 constexpr unsigned kButtonKind = 0x199A;
+// The citation dialog (it holds an editing view for the remark).
+constexpr unsigned kCitation = 0x199B;
 constexpr unsigned kBibliography = 0x199C;
 constexpr unsigned kTexField = 0x199D;
 constexpr unsigned kHtmlField = 0x199E;

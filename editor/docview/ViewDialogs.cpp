@@ -45,7 +45,9 @@ void SetViewDialogOpener(ViewDialogOpener opener) { Opener() = std::move(opener)
 
 bool HasViewDialogOpener() { return static_cast<bool>(Opener()); }
 
-bool OpenViewDialogFor(LumenwriteView& view, unsigned command) { return Opener() && Opener()(view, command); }
+bool OpenViewDialogFor(LumenwriteView& view, unsigned command, const EngineRequest* request) {
+    return Opener() && Opener()(view, command, request);
+}
 
 void SetViewDialogHooks(ViewFileDialogHook files, ViewFormHook forms) {
     gFiles = std::move(files);

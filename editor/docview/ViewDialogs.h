@@ -58,11 +58,14 @@ void RunViewFrameDialog(QDialog* dialog);
 // The dialogs that hold editing views of their own are made above this
 // library: the application installs the opener, which answers whether it
 // opened a dialog for the command. Without one the commands are disabled.
+// request: the request that asks for the dialog (editing an object), or
+// null for the menu command (inserting one).
+class EngineRequest;
 class LumenwriteView;
-using ViewDialogOpener = std::function<bool(LumenwriteView& view, unsigned command)>;
+using ViewDialogOpener = std::function<bool(LumenwriteView& view, unsigned command, const EngineRequest* request)>;
 void SetViewDialogOpener(ViewDialogOpener opener);
 bool HasViewDialogOpener();
-bool OpenViewDialogFor(LumenwriteView& view, unsigned command);
+bool OpenViewDialogFor(LumenwriteView& view, unsigned command, const EngineRequest* request = nullptr);
 
 // Answers the print dialog: the hook leaves the printer as the user would
 // (a printer chosen, or the PDF output format with a file name); false

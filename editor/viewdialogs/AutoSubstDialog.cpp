@@ -17,6 +17,7 @@
 #include "AppAlerts.h"
 #include "AppResources.h"
 #include "AutoSubstitutions.h"
+#include "CitationDialog.h"
 #include "DialogHelpers.h"
 #include "DocumentFileObject.h"
 #include "LumenwriteView.h"
@@ -366,9 +367,11 @@ void CAutoSubstDlg::OnOK()
     if (accept_) OnOkCancel();
 }
 
-bool OpenViewDialog(LumenwriteView& view, unsigned command, const ViewDialogServices& services)
+bool OpenViewDialog(LumenwriteView& view, unsigned command, const EngineRequest* request,
+                    const ViewDialogServices& services)
 {
-    constexpr unsigned kAutoSubstitution = 0x19BF;
+    constexpr unsigned kAutoSubstitution = 0x19BF, kCitation = 0x199B;
+    if (command == kCitation) return OpenCitationDialog(view, request);
     if (command != kAutoSubstitution || !services.substitutions) return false;
     auto* dialog = new CAutoSubstDlg(&view, *services.substitutions, services.settings, services.setSubstitutionSwitch);
     dialog->DefineEmbeddedView(0, CAutoSubstDlg::kViewKind, nullptr, false);

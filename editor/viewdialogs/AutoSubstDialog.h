@@ -10,6 +10,7 @@
 #include "DlgView.h"
 
 class AutoSubstitutions;
+class EngineRequest;
 class IniDbase;
 class QCheckBox;
 class QLabel;
@@ -95,4 +96,7 @@ struct ViewDialogServices {
     IniDbase* settings = nullptr;
     std::function<void(bool off)> setSubstitutionSwitch;
 };
-bool OpenViewDialog(LumenwriteView& view, unsigned command, const ViewDialogServices& services);
+// request: the request that asks for the dialog (editing an object), or
+// null for the menu command.
+bool OpenViewDialog(LumenwriteView& view, unsigned command, const EngineRequest* request,
+                    const ViewDialogServices& services);

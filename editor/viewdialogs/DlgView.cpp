@@ -236,7 +236,16 @@ LumenwriteView* CDlgView::CreateEmbeddedView(unsigned index, LumenwriteDoc& docu
             }
         }
         if (!view->geometry().isValid() || view->geometry().isEmpty()) view->setGeometry(placeholder->geometry());
-        QWidget::setTabOrder(placeholder, view);
+        // The placeholder takes no focus, so the view goes after the widget
+        // before it in the chain (a tab order set after the placeholder
+        // itself is passed over).
+        QWidget* before = placeholder->previousInFocusChain();
+        while (before && before != this && before != placeholder && !(before->focusPolicy() & Qt::TabFocus))
+            before = before->previousInFocusChain();
+        // A control's inner edit stands for the control (an editable combo).
+        if (before && before->parentWidget() && before->parentWidget()->focusProxy() == before)
+            before = before->parentWidget();
+        QWidget::setTabOrder(before && before != this && before != placeholder ? before : placeholder, view);
         placeholder->setObjectName(QString());
         placeholder->hide();
         placeholder->setEnabled(false);

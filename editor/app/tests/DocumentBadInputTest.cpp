@@ -15,9 +15,11 @@
 #include <set>
 
 #include "ChildFrame.h"
+#include "ChoiceDialogs.h"
 #include "DocumentWindowFixture.h"
 #include "LocalHttpServer.h"
 #include "MainFrame.h"
+#include "ViewDialogs.h"
 #include "settings/IniDbase.h"
 
 namespace {
@@ -149,13 +151,18 @@ TEST_F(DocumentWindows, AReadOnlyFileIsNeverWrittenUnaskedAndItsEditsAreNeverDro
     EXPECT_FALSE(document->IsCommandEnabled(57603)) << "Save, with nothing typed";
     Type(*app_->ActiveView(), u"Ibex");
     EXPECT_TRUE(document->IsCommandEnabled(57603)) << "Save, once typed in";
-    // Save As onto the read-only file asks; Cancel writes nothing.
+    // Save As onto the read-only file asks what becomes of it; Cancel
+    // writes nothing.
     shown_.clear();
     dialogAnswers_ = {path};
-    answers_ = {afx::IDCANCEL};
+    int choices = 0;
+    SetViewModalHook([&](QDialog& dialog) -> int {
+        if (dynamic_cast<CChoiceDlg*>(&dialog)) ++choices;
+        return QDialog::Rejected;
+    });
     app_->MainFrame()->OnCommand(57604);
-    ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_NE(shown_.front().find("is read-only"), std::string::npos) << shown_.front();
+    SetViewModalHook(nullptr);
+    EXPECT_EQ(choices, 1);
     EXPECT_EQ(app_test::ReadFile(path), before);
     // Closing asks whether to save the changes; No writes nothing.
     shown_.clear();
@@ -205,9 +212,19 @@ TEST_F(DocumentWindows, AFileMadeReadOnlyWhileOpenIsSavedOnlyAfterTheQuestionAnd
     EXPECT_EQ(app_test::ReadFile(path), before);
     // OK, then keep it read-only: written, and read-only again.
     shown_.clear();
-    answers_ = {afx::IDOK, afx::IDYES};
+    answers_ = {afx::IDOK};
+    int choices = 0;
+    SetViewModalHook([&](QDialog& dialog) -> int {
+        auto* choice = dynamic_cast<CChoiceDlg*>(&dialog);
+        if (!choice) return QDialog::Rejected;
+        ++choices;
+        choice->accept();  // the first choice, keep it read-only, is the default
+        return choice->result();
+    });
     ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));
-    EXPECT_EQ(shown_.size(), 2u);
+    SetViewModalHook(nullptr);
+    EXPECT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(choices, 1);
     EXPECT_NE(app_test::ReadFile(path).find("Quokka"), std::string::npos);
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);

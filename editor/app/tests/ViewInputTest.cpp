@@ -4,6 +4,8 @@
 // on the widget.
 #include <gtest/gtest.h>
 
+#include <QRadioButton>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -35,7 +37,9 @@
 #include "TextConvert.h"
 #include "AttrChain.h"
 #include "ChildFrame.h"
+#include "ChoiceDialogs.h"
 #include "DocumentWindowFixture.h"
+#include "ViewDialogs.h"
 #include "EditController.h"
 #include "EditDisplay.h"
 #include "LumenwriteDoc.h"
@@ -828,14 +832,15 @@ TEST_F(ViewInput, TheUndoItemNamesTheEditTheUserMadeLast) {
 TEST_F(ViewInput, TypingInAReadOnlyFileIsSavedInTheModeTheUserChooses) {
     const struct {
         const char* what;
-        std::deque<int> answers;  // to "read-only, save all the same?", then to keep it read-only
+        std::deque<int> answers;  // to "read-only, save all the same?"
+        int choice;               // then the choice: 0 keep it read-only, 1 make it writable, -1 cancel
         bool saved;
         bool stillReadOnly;
     } cases[] = {
-        {"kept read-only", {afx::IDOK, afx::IDYES}, true, true},
-        {"made writable", {afx::IDOK, afx::IDNO}, true, false},
-        {"not saved", {afx::IDCANCEL}, false, true},
-        {"cancelled at the choice", {afx::IDOK, afx::IDCANCEL}, false, true},
+        {"kept read-only", {afx::IDOK}, 0, true, true},
+        {"made writable", {afx::IDOK}, 1, true, false},
+        {"not saved", {afx::IDCANCEL}, -1, false, true},
+        {"cancelled at the choice", {afx::IDOK}, -1, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -854,8 +859,20 @@ TEST_F(ViewInput, TypingInAReadOnlyFileIsSavedInTheModeTheUserChooses) {
         EXPECT_TRUE(document.CanSave()) << "Save is offered for the typed text";
         shown_.clear();
         answers_ = c.answers;
+        int choices = 0;
+        SetViewModalHook([&](QDialog& dialog) -> int {
+            auto* choice = dynamic_cast<CChoiceDlg*>(&dialog);
+            if (!choice) return QDialog::Rejected;
+            ++choices;
+            if (c.choice < 0) return QDialog::Rejected;
+            choice->Radio(c.choice)->click();
+            choice->accept();
+            return choice->result();
+        });
         QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+        SetViewModalHook(nullptr);
         EXPECT_EQ(shown_.size(), c.answers.size()) << "Ctrl+S asks";
+        EXPECT_EQ(choices, c.answers.front() == afx::IDOK ? 1 : 0) << "then what becomes of the file";
         const bool written = app_test::ReadFile(path).find("Start Zebra") != std::string::npos;
         EXPECT_EQ(written, c.saved);
         struct stat status {};

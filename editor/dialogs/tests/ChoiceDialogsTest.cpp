@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
 
 namespace {
 
@@ -93,6 +95,59 @@ TEST(LaunchMessage, ShowsTheTwoLinesOfTheLaunchFile) {
     };
     EXPECT_EQ(text(6010), "Starting the quiz printer");
     EXPECT_EQ(text(6011), std::string(300, 'w'));
+}
+
+// The radio choices: the answer set before the run shows, OK takes the
+// radio chosen, Cancel keeps the answer; an answer outside the group
+// checks no radio.
+TEST(ChoiceDialogs, TheRadioChoicesAnswerTheRadioChosenOnOk) {
+    dialogs_test::Qt();
+    CChoiceDlg readOnly(nullptr);
+    EXPECT_EQ(readOnly.windowTitle().toStdString(), "Saving a Read-only File");
+    ASSERT_NE(readOnly.Radio(1), nullptr);
+    EXPECT_EQ(readOnly.Radio(1)->text().toStdString(), "Make it &writable");
+    EXPECT_TRUE(readOnly.Radio(0)->isChecked()) << "the first choice is the default";
+    readOnly.Radio(1)->click();
+    EXPECT_EQ(readOnly.Answer(), 0) << "taken on OK";
+    readOnly.accept();
+    EXPECT_EQ(readOnly.Answer(), 1);
+
+    CTwoChoiceDlg unset(nullptr);
+    EXPECT_EQ(unset.Answer(), -1);
+    EXPECT_FALSE(unset.Radio(0)->isChecked());
+    EXPECT_FALSE(unset.Radio(1)->isChecked());
+    struct Case { int set; int click; bool ok; int answer; };
+    for (const Case& c : {Case{0, 1, true, 1}, Case{1, 0, true, 0}, Case{1, 0, false, 1}, Case{0, -1, true, 0}}) {
+        SCOPED_TRACE(c.set * 10 + c.click);
+        CTwoChoiceDlg dialog(nullptr);
+        dialog.SetAnswer(c.set);
+        EXPECT_TRUE(dialog.Radio(c.set)->isChecked());
+        if (c.click >= 0) dialog.Radio(c.click)->click();
+        if (c.ok) dialog.accept(); else dialog.reject();
+        EXPECT_EQ(dialog.Answer(), c.answer);
+    }
+}
+
+// The save prompt names the document followed by " ?" and ends with Yes
+// (6, the box's state taken), No (7) or Cancel (2).
+TEST(ChoiceDialogs, TheSavePromptEndsWithYesNoOrCancel) {
+    dialogs_test::Qt();
+    struct Case { const char* button; bool tick; int result; bool checked; };
+    for (const Case& c : {Case{"6", true, 6, true}, Case{"6", false, 6, false}, Case{"7", true, 7, false},
+                          Case{"2", true, 2, false}}) {
+        SCOPED_TRACE(std::string(c.button) + (c.tick ? " ticked" : ""));
+        CSavePromptDlg prompt(nullptr, "/home/ann/notes.tex", false);
+        EXPECT_EQ(prompt.NameText().toStdString(), "/home/ann/notes.tex ?");
+        EXPECT_FALSE(prompt.CheckBox()->isChecked());
+        if (c.tick) prompt.CheckBox()->click();
+        auto* button = prompt.findChild<QPushButton*>(c.button);
+        ASSERT_NE(button, nullptr);
+        button->click();
+        EXPECT_EQ(prompt.result(), c.result);
+        EXPECT_EQ(prompt.Checked(), c.checked);
+    }
+    CSavePromptDlg ticked(nullptr, "a.tex", true);
+    EXPECT_TRUE(ticked.CheckBox()->isChecked());
 }
 
 }  // namespace

@@ -1047,6 +1047,42 @@ def scenario_compute_settings(desktop):
     del frame
 
 
+def scenario_citation(desktop):
+    """Insert > Citation: the key typed into its field, a remark typed into
+    its editing view (Tab moves there), Return inserts the citation into the
+    document and closes the dialog; Escape on a second one changes nothing."""
+    path = write_document("cite.tex", "Words of the document.\n")
+    frame = open_document(desktop, path)
+    dialog = open_dialog(desktop, "alt+i", "t", "the citation dialog")
+    box = keep_window(desktop, dialog, "citation")
+    check(box[2] >= 250 and box[3] >= 150, "the citation dialog shows its controls (%dx%d)" % box[2:])
+    x, y, width, height = box
+    shot = desktop.screenshot()
+    desktop.type("smith99")
+    desktop.key("Tab")
+    desktop.type("p. 5")
+    time.sleep(0.5)
+    keep_window(desktop, dialog, "citation-filled")
+    check(changed_beyond_caret(desktop.cut(shot, (x, y, x + width, y + height)),
+                               desktop.cut(desktop.screenshot(), (x, y, x + width, y + height))),
+          "the key and the remark show in the dialog")
+    before = desktop.frame_shot()
+    desktop.key("Return")
+    closes(desktop, dialog, "the citation dialog")
+    time.sleep(0.7)
+    check(changed_beyond_caret(before, desktop.frame_shot()), "the citation shows in the document")
+    desktop.keep(desktop.frame_shot(), "citation-inserted")
+    after = desktop.frame_shot()
+    dialog = open_dialog(desktop, "alt+i", "t", "the citation dialog")
+    desktop.type("jones")
+    desktop.key("Escape")
+    closes(desktop, dialog, "the citation dialog")
+    time.sleep(0.7)
+    check(not changed_beyond_caret(after, desktop.frame_shot()), "Escape changes nothing")
+    check(desktop.program.poll() is None, "the program is running")
+    del frame
+
+
 SCENARIOS = {
     "open": scenario_open,
     "typing": scenario_typing,
@@ -1062,6 +1098,7 @@ SCENARIOS = {
     "small_dialogs": scenario_small_dialogs,
     "substitution": scenario_substitution,
     "compute_settings": scenario_compute_settings,
+    "citation": scenario_citation,
 }
 
 
