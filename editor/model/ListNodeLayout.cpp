@@ -841,7 +841,9 @@ void ListNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position
                 Element* child = cell->node;
                 if (child == nullptr) continue;
                 const std::int32_t width = child->RecordValue(key);
-                if (width <= skip) {
+                // An item of no width in the visible part is drawn all the
+                // same: it may draw over its neighbour (\not's slash).
+                if (width <= skip && (width > 0 || skip > 0)) {
                     skip -= width;
                     origin.x += width;
                     continue;
