@@ -198,6 +198,7 @@ void LayoutContainer(ListNode& owner, DeviceKey key, KeyedRecord& record, TextDr
         // either end of a sub-formula is spaced as TeX spaces it; a
         // displayed row starts with no neighbour.
         std::int32_t previous = owner.Kind() == kKindDisplayed ? kNoAtom : kOpenAtom;
+        std::int32_t italic = 0;
         for (int i = 1; i <= count; ++i) {
             Element* child = owner.ChildAt(i);
             if (child == nullptr) continue;
@@ -205,8 +206,11 @@ void LayoutContainer(ListNode& owner, DeviceKey key, KeyedRecord& record, TextDr
             ExtentRecord placed;
             placed.code = previous;
             placed.reserved = static_cast<std::uint32_t>(following != nullptr ? following->AtomClass() : kCloseAtom);
+            placed.italic = italic;
             child->PlaceOnLine(key, drawState, childStyle, &placed, &local, extra);
             previous = child->AtomClass();
+            // Only a run of letters hands its italic correction on.
+            italic = child->Kind() == kKindWord ? placed.italic : 0;
             if (child->IsMathKind()) MathLayout::SelectNodeFont(&owner, drawState, FontStyle(owner, style), 1);
             Extent extent;
             child->GetExtent(extent, key);
@@ -837,7 +841,9 @@ void ListNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position
                 Element* child = cell->node;
                 if (child == nullptr) continue;
                 const std::int32_t width = child->RecordValue(key);
-                if (width <= skip) {
+                // An item of no width in the visible part is drawn all the
+                // same: it may draw over its neighbour (\not's slash).
+                if (width <= skip && (width > 0 || skip > 0)) {
                     skip -= width;
                     origin.x += width;
                     continue;

@@ -374,6 +374,13 @@ int DrawFacade::CharExtent(DeviceKey key, int font, char16_t code, DrawExtent& o
     return MarkClass(code);
 }
 
+std::int32_t DrawFacade::Overhang(DeviceKey key, int font, char16_t code) {
+    lwp::DeviceContext* dc = Device(key);
+    if (!dc) return 0;
+    const lwp::GlyphInk ink = dc->MeasureGlyph(font, code);
+    return std::max<std::int32_t>(0, ink.right - ink.advance);
+}
+
 void DrawFacade::SpaceMetrics(DrawExtent& out, DeviceKey key, char16_t, bool flag) {
     out = {};
     DeviceMetricsList* r = Record(key);
@@ -419,6 +426,11 @@ void DrawFacade::SetTextColour(DeviceKey key, std::int32_t colour) {
     const std::int32_t used = (r->displayFlags & 0x80) ? 0 : colour;
     if (r->dc) r->dc->SetTextColour(ColourOf(used));
     r->textColourHolder = std::make_unique<std::int32_t>(used);
+}
+
+std::int32_t DrawFacade::TextColour(DeviceKey key) const {
+    const DeviceMetricsList* r = Record(key);
+    return r && r->textColourHolder ? *r->textColourHolder : 0;
 }
 
 void DrawFacade::SetBackColour(DeviceKey key, std::int32_t colour) {

@@ -197,6 +197,9 @@ public:
     virtual void LineExtent(DrawExtent& out, DeviceKey key, int font, bool withExtra);
     virtual void TextExtent(DrawExtent& out, DeviceKey key, int font, const char16_t* text, int length);
     virtual int CharExtent(DeviceKey key, int font, char16_t code, DrawExtent& out);
+    // How far the character's ink reaches past its advance (its italic
+    // correction, as the font's glyph shows it); 0 when it does not.
+    std::int32_t Overhang(DeviceKey key, int font, char16_t code);
     virtual void SpaceMetrics(DrawExtent& out, DeviceKey key, char16_t code, bool flag);
     static int MarkClass(char16_t code);
     // 128 for the characters that mathematics sets in a text font of its
@@ -208,6 +211,8 @@ public:
     // that need no text font, else the selector's size (16 bits).
     static int FontSelectorFor(std::int32_t selector, char16_t code);
     virtual void SetTextColour(DeviceKey key, std::int32_t colour);
+    // The colour text is drawn in now (0x00BBGGRR).
+    std::int32_t TextColour(DeviceKey key) const;
     virtual void SetBackColour(DeviceKey key, std::int32_t colour);
     virtual void ResetBackColour(DeviceKey key);
     virtual std::int32_t DefaultColour();

@@ -305,6 +305,64 @@ TEST_F(ViewPaint, OtherNamesOfCharactersAndSizedDelimitersShowWhatTheyMean) {
     }
 }
 
+// Pixels darker than mid-grey in a band: the ink of text drawn in black.
+int DarkPixels(const QImage& image, const Band& band, int* darkWidth = nullptr) {
+    int count = 0, left = image.width(), right = -1;
+    for (int y = std::max(band.top, 0); y < std::min(band.bottom, image.height()); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                ++count;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    if (darkWidth) *darkWidth = right < 0 ? 0 : right - left + 1;
+    return count;
+}
+
+TEST_F(ViewPaint, TeXThatPrintsNothingIsQuietAndCitationsReadAsOnThePage) {
+    // A running head, a definition and a comment put nothing on the page
+    // where they stand: the view shows a small grey mark, never a field
+    // or the command's name. \not draws its slash over the relation after
+    // it; a citation reads as its bracketed key.
+    const std::string path = documents_ + "/quiet.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n"
+                           "Ab cd\n\n"
+                           "Ab\\markboth{Left head}{Right head} cd\n\n"
+                           "Ab\\renewcommand{\\sectionmark}[1]{} cd\n\n"
+                           "Ab cd % a remark the author keeps\n\n"
+                           "$a= b$\n\n$a\\not= b$\n\n"
+                           "See [knuth84] here\n\nSee \\cite{knuth84} here\n\n"
+                           "See [knuth84, p. 5] here\n\nSee \\cite[p. 5]{knuth84} here\n\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 600, 700);
+    ASSERT_NE(view, nullptr);
+    const QImage image = PageArea(*view);
+    Review(image, "quiet-commands");
+    int linesBottom = 0;
+    const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
+    ASSERT_EQ(bands.size(), 10u);
+    std::vector<InkBox> ink;
+    std::vector<int> dark(bands.size()), darkWidth(bands.size());
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        ink.push_back(InkIn(image, bands[i]));
+        dark[i] = DarkPixels(image, bands[i], &darkWidth[i]);
+        ASSERT_GT(ink.back().width, 0) << "paragraph " << i;
+    }
+    // The black ink is the words' alone: a quiet mark is narrower than a
+    // letter's height and drawn in grey.
+    for (int quiet : {1, 2, 3}) {
+        EXPECT_LE(darkWidth[quiet], darkWidth[0] + ink[0].height / 2) << "paragraph " << quiet;
+        EXPECT_LE(dark[quiet], dark[0] + dark[0] / 10) << "paragraph " << quiet;
+        EXPECT_GT(ink[quiet].width, ink[0].width) << "paragraph " << quiet << " marks where the TeX stands";
+    }
+    // \not takes no room of its own and adds its slash to the "=".
+    EXPECT_LE(std::abs(ink[5].width - ink[4].width), 1);
+    EXPECT_GT(dark[5], dark[4]);
+    for (int cite : {7, 9}) {
+        EXPECT_LE(std::abs(ink[cite].width - ink[cite - 1].width), 2) << "paragraph " << cite;
+        EXPECT_LE(std::abs(ink[cite].height - ink[cite - 1].height), 1) << "paragraph " << cite;
+    }
+}
+
 TEST_F(ViewPaint, ATheoremOfTheDocumentShowsTheTitleItsDefinitionGives) {
     // Environments the screen tags do not know: the lead-in of each shows
     // the title that the document's definition gives, never the bare name.

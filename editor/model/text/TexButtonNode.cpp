@@ -181,6 +181,15 @@ constexpr TwinWord kTwinWords[] = {
     {"lnot", "neg"},    {"owns", "ni"},     {"lbrace", "{"},         {"rbrace", "}"},
 };
 
+// Commands that put nothing on the page where they stand: running heads
+// and page styles, definitions, counter and length settings.
+constexpr std::string_view kSilentWords[] = {
+    "markboth",  "markright",    "pagestyle",      "thispagestyle", "newcommand",          "renewcommand",
+    "providecommand", "def",     "gdef",           "edef",          "xdef",                "let",
+    "newtheorem", "theoremstyle", "DeclareMathOperator", "newcounter", "setcounter",       "addtocounter",
+    "newlength", "setlength",    "addtolength",    "numberwithin",
+};
+
 // The size step of \big, \Big, \bigg, \Bigg, with or without the l, r or
 // m that says where the delimiter stands; 0 for other words.
 int SizedDelimiterStep(std::string_view word) {
@@ -212,6 +221,17 @@ ShownForm texobj::ShownFormOf(const TextString& tex) {
         while (from < length && IsBlankChar(text[from])) ++from;
         return from >= length;
     };
+    for (const std::string_view silent : kSilentWords) {
+        if (silent == word) {
+            shown.quietMark = u'\\';
+            return shown;
+        }
+    }
+    if (word == "not") {
+        // TeX's \not is a slash of no width that falls on the relation after it.
+        if (restIsEmpty(at)) shown.overlay = u'/';
+        return shown;
+    }
     for (const TwinWord& twin : kTwinWords) {
         if (twin.word == word) {
             if (restIsEmpty(at))
@@ -231,6 +251,47 @@ ShownForm texobj::ShownFormOf(const TextString& tex) {
     shown.delimiter = delimiter;
     shown.step = step;
     return shown;
+}
+
+bool texobj::IsOnlyComments(const TextString& tex) {
+    const char* text = tex.c_str();
+    const int length = tex.GetLength();
+    bool comment = false;
+    for (int at = 0; at < length;) {
+        while (at < length && (text[at] == ' ' || text[at] == '\t')) ++at;
+        if (at < length && text[at] == '%') comment = true;
+        else if (at < length && text[at] != '\r' && text[at] != '\n') return false;
+        while (at < length && text[at] != '\n') ++at;
+        ++at;
+    }
+    return comment;
+}
+
+TextString texobj::CitationText(const TextString& keys, const TextString& note) {
+    TextString out("[");
+    bool first = true;
+    const char* text = keys.c_str();
+    const int length = keys.GetLength();
+    for (int at = 0; at <= length;) {
+        int end = at;
+        while (end < length && text[end] != ',') ++end;
+        TextString key(text + at, end - at);
+        key.Trim();
+        if (!key.IsEmpty()) {
+            if (!first) out += ", ";
+            out += key;
+            first = false;
+        }
+        at = end + 1;
+    }
+    TextString trimmed = note;
+    trimmed.Trim();
+    if (!trimmed.IsEmpty()) {
+        if (!first) out += ", ";
+        out += trimmed;
+    }
+    out += "]";
+    return out;
 }
 
 unsigned texobj::IdOfCommandWord(const TextString& word) {
@@ -766,6 +827,25 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record) {
         return;
     }
     shown_ = code_ == kRawTex ? ShownFormOf(body_) : ShownForm{};
+    if (code_ == kCountedFirst && IsOnlyComments(body_)) shown_.quietMark = u'%';
+    if (shown_.quietMark != 0) {
+        // A comment or a command that prints nothing: a small grey mark
+        // that shows where it is, not a field in the running text.
+        state.RealizeFont();
+        DrawExtent mark;
+        if (DrawFacade* facade = state.Facade())
+            facade->TextExtent(mark, state.Key(), state.Font(), &shown_.quietMark, 1);
+        record.SetExtent(Extent{mark.height, mark.depth, mark.width}, 1);
+        return;
+    }
+    if (shown_.overlay != 0) {
+        state.RealizeFont();
+        DrawExtent slash;
+        if (DrawFacade* facade = state.Facade())
+            facade->TextExtent(slash, state.Key(), state.Font(), &shown_.overlay, 1);
+        record.SetExtent(Extent{slash.height, slash.depth, 0}, 1);
+        return;
+    }
     if (shown_.character != 0) {
         // Dots in the font of the text around them, as typed dots are.
         state.RealizeFont();
@@ -793,7 +873,10 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record) {
     case kButton: case kFieldWithExtra: case kField: case kHtmlButton:
         display_ = name_.IsEmpty() ? TextString() : TextString("[") + name_ + "]";
         break;
-    case kReference: case kCitation: case kIndexEntry: case kNocite:
+    case kCitation:
+        display_ = CitationText(body_, option_);
+        break;
+    case kReference: case kIndexEntry: case kNocite:
         display_ = LabelText(stringId_) + body_;
         break;
     case kRawTex: case kCountedFirst: case kFootnote: case kMarginNote: case kCustomNote: display_ = name_; break;
@@ -819,7 +902,25 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record) {
 void TexButtonNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) {
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     const std::int32_t width = record ? record->extent.width : 0;
-    if (state && state->Facade() && record && width > 0 && !font_ && shown_.character != 0) {
+    if (state && state->Facade() && record && !font_ && shown_.overlay != 0) {
+        // Centred over the width of a relation, as TeX's slash falls.
+        state->RealizeFont();
+        DrawFacade* facade = state->Facade();
+        DrawExtent slash;
+        DrawExtent relation;
+        const char16_t equals = u'=';
+        facade->TextExtent(slash, state->Key(), state->Font(), &shown_.overlay, 1);
+        facade->TextExtent(relation, state->Key(), state->Font(), &equals, 1);
+        const DrawPoint at{origin.x + (relation.width - slash.width) / 2, origin.y};
+        facade->DrawChars(state->Key(), state->Font(), at, &shown_.overlay, 1);
+    } else if (state && state->Facade() && record && width > 0 && !font_ && shown_.quietMark != 0) {
+        state->RealizeFont();
+        DrawFacade* facade = state->Facade();
+        const std::int32_t colour = facade->TextColour(state->Key());
+        facade->SetTextColour(state->Key(), 0x00B4B4B4);
+        facade->DrawChars(state->Key(), state->Font(), origin, &shown_.quietMark, 1);
+        facade->SetTextColour(state->Key(), colour);
+    } else if (state && state->Facade() && record && width > 0 && !font_ && shown_.character != 0) {
         state->RealizeFont();
         state->Facade()->DrawChars(state->Key(), state->Font(), origin, &shown_.character, 1);
     } else if (state && state->Facade() && record && width > 0 && !font_ && shown_.delimiter != 0) {

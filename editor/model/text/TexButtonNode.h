@@ -67,14 +67,24 @@ TextString LabelText(unsigned id);
 // it keeps the TeX as written: another name of a character the character
 // table names (\dots, \le, \to ...) shows that character, a sized
 // delimiter (\bigl( ... \Biggr\}) its delimiter grown by its step (1 for
-// \big, 2 \Big, 3 \bigg, 4 \Bigg). Neither member set: shown as a field.
+// \big, 2 \Big, 3 \bigg, 4 \Bigg), \not its slash over the character
+// after it, and TeX that puts nothing on the page where it stands (a
+// running head, a page style, a definition, a counter or length setting)
+// a quiet mark. None set: shown as a field.
 struct ShownForm {
     char16_t character = 0;
     char16_t delimiter = 0;  // a stretchy delimiter code (0xE080-0xE096)
     int step = 0;
-    bool Shown() const { return character != 0 || delimiter != 0; }
+    char16_t overlay = 0;    // drawn over the next character, of no width
+    char16_t quietMark = 0;  // drawn small and grey
+    bool Shown() const { return character != 0 || delimiter != 0 || overlay != 0 || quietMark != 0; }
 };
 ShownForm ShownFormOf(const TextString& tex);
+// Whether kept TeX holds only comments (each line blank or a "%" line).
+bool IsOnlyComments(const TextString& tex);
+// How a citation reads on the typeset page when its number is not known:
+// its keys in brackets, with the note after them ("[knuth84, p. 5]").
+TextString CitationText(const TextString& keys, const TextString& note);
 // The command word of a string id of the reference family, citations and
 // nocites ("ref", "cite" ...); empty for other ids.
 const char* CommandWordOf(unsigned id);

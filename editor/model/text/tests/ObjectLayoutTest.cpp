@@ -74,7 +74,8 @@ TEST_F(ObjectLayoutTest, ObjectsAreDrawnAsLabelsBetweenWords) {
         {"\\index{k}z", {u"index: ", u"k", u"z"}, {0, 80, 90}},
         // A target without text shows its description; one with text its text.
         {"\\HYPERTARGET{t}{} \\HYPERTARGET{u}{ab}", {u"Target: t", u"ab"}, {0, 100}},
-        {"\\QCITE{cite}{}{k}\\QTO{today}{\\today}", {u"cite: k", u"today"}, {1, 73}},
+        // A citation reads as its bracketed key.
+        {"\\QCITE{cite}{}{k}\\QTO{today}{\\today}", {u"[k]", u"today"}, {0, 30}},
     };
     for (const Case& c : cases) {
         std::unique_ptr<ListNode> root = Read(c.text);
