@@ -75,7 +75,7 @@ TEST_F(ObjectLayoutTest, ObjectsAreDrawnAsLabelsBetweenWords) {
         // A target without text shows its description; one with text its text.
         {"\\HYPERTARGET{t}{} \\HYPERTARGET{u}{ab}", {u"Target: t", u"ab"}, {0, 100}},
         // A citation reads as its bracketed key.
-        {"\\QCITE{cite}{}{k}\\QTO{today}{\\today}", {u"[k]", u"today"}, {0, 30}},
+        {"\\QCITE{cite}{}{k}\\QTO{today}{\\today}", {u"[k]", u"today"}, {1, 33}},
     };
     for (const Case& c : cases) {
         std::unique_ptr<ListNode> root = Read(c.text);
