@@ -753,7 +753,8 @@ def scenario_readonly(desktop):
     wait_for(lambda: question not in desktop.windows(), 10, "the question to close")
     choice = desktop.new_window(others, what="the choice to keep the file read-only")
     desktop.keep(desktop.screenshot(), "readonly-choice")
-    desktop.key("alt+y")
+    desktop.key("alt+k")
+    desktop.key("Return")
     wait_for(lambda: choice not in desktop.windows(), 10, "the choice to close")
     wait_for(lambda: "Typed over a lock." in open(path, encoding="utf-8", errors="replace").read(), 15,
              "the file to be saved")
