@@ -198,7 +198,6 @@ void LayoutContainer(ListNode& owner, DeviceKey key, KeyedRecord& record, TextDr
         // either end of a sub-formula is spaced as TeX spaces it; a
         // displayed row starts with no neighbour.
         std::int32_t previous = owner.Kind() == kKindDisplayed ? kNoAtom : kOpenAtom;
-        std::int32_t italic = 0;
         for (int i = 1; i <= count; ++i) {
             Element* child = owner.ChildAt(i);
             if (child == nullptr) continue;
@@ -206,11 +205,8 @@ void LayoutContainer(ListNode& owner, DeviceKey key, KeyedRecord& record, TextDr
             ExtentRecord placed;
             placed.code = previous;
             placed.reserved = static_cast<std::uint32_t>(following != nullptr ? following->AtomClass() : kCloseAtom);
-            placed.italic = italic;
             child->PlaceOnLine(key, drawState, childStyle, &placed, &local, extra);
             previous = child->AtomClass();
-            // Only a run of letters hands its italic correction on.
-            italic = child->Kind() == kKindWord ? placed.italic : 0;
             if (child->IsMathKind()) MathLayout::SelectNodeFont(&owner, drawState, FontStyle(owner, style), 1);
             Extent extent;
             child->GetExtent(extent, key);
