@@ -152,17 +152,10 @@ void CAutoSubstDlg::BuildControls()
     switch_->setObjectName(QString::number(kSwitch));
     grid->addWidget(switch_, 5, 1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    ok_ = buttons->addButton(texts.Text(1).empty() ? QString("OK") : texts.QText(1), QDialogButtonBox::AcceptRole);
-    cancel_ = buttons->addButton(texts.Text(2).empty() ? QString("Cancel") : texts.QText(2), QDialogButtonBox::RejectRole);
-    ok_->setObjectName("1");
-    cancel_->setObjectName("2");
-    ok_->setDefault(true);
+    QDialogButtonBox* buttons = MakeOkCancelButtons(texts, ok_, cancel_);
     grid->addWidget(buttons, 6, 0, 1, 2);
     grid->setColumnStretch(1, 1);
 
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
-    connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCancel(); });
     connect(add_, &QPushButton::clicked, this, [this] { OnAdd(); });
     connect(remove_, &QPushButton::clicked, this, [this] { OnRemove(); });
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] {

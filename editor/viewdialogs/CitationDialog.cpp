@@ -78,15 +78,8 @@ void CCitationDlg::BuildControls()
     placeholder_->setMinimumSize(280, 80);
     placeholder_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     column->addWidget(placeholder_, 1);
-    auto* buttons = new QDialogButtonBox(this);
-    ok_ = buttons->addButton(texts.Text(1).empty() ? QString("OK") : texts.QText(1), QDialogButtonBox::AcceptRole);
-    cancel_ = buttons->addButton(texts.Text(2).empty() ? QString("Cancel") : texts.QText(2), QDialogButtonBox::RejectRole);
-    ok_->setObjectName("1");
-    cancel_->setObjectName("2");
-    ok_->setDefault(true);
+    QDialogButtonBox* buttons = MakeOkCancelButtons(texts, ok_, cancel_);
     column->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
-    connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCancel(); });
     connect(combo_, &QComboBox::editTextChanged, this, [this] { UpdateOk(); });
     connect(combo_, qOverload<int>(&QComboBox::activated), this, [this] { UpdateOk(); });
 }

@@ -1,6 +1,7 @@
 #include "DlgView.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPushButton>
@@ -348,6 +349,18 @@ void CDlgView::FitFrameToDialog()
 }
 
 void CDlgView::OnOkCancel() { CloseDialogFrame(!keepOnClose_); }
+
+QDialogButtonBox* CDlgView::MakeOkCancelButtons(const DialogTexts& texts, QPushButton*& ok, QPushButton*& cancel) {
+    auto* buttons = new QDialogButtonBox(this);
+    ok = buttons->addButton(texts.Text(1).empty() ? QString("OK") : texts.QText(1), QDialogButtonBox::AcceptRole);
+    cancel = buttons->addButton(texts.Text(2).empty() ? QString("Cancel") : texts.QText(2), QDialogButtonBox::RejectRole);
+    ok->setObjectName("1");
+    cancel->setObjectName("2");
+    ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCancel(); });
+    return buttons;
+}
 
 void CDlgView::CloseView() { CloseDialogFrame(!keepOnClose_); }
 

@@ -15,7 +15,10 @@
 #include "CustomDialog.h"
 #include "DialogFrame.h"
 
+class DialogTexts;
 class LumenwriteDoc;
+class QDialogButtonBox;
+class QPushButton;
 class LumenwriteView;
 
 struct EmbeddedViewSlot {
@@ -119,6 +122,9 @@ protected:
     virtual void OnEmbeddedChange(unsigned) {}
     virtual void OnOK() { OnOkCancel(); }
     virtual void OnCancel() { OnOkCancel(); }
+    // The OK and Cancel buttons (ids 1 and 2, the template's texts or "OK"
+    // and "Cancel", OK the default), answering OnOK and OnCancel.
+    QDialogButtonBox* MakeOkCancelButtons(const DialogTexts& texts, QPushButton*& ok, QPushButton*& cancel);
     void accept() override { OnOK(); }
     void reject() override { OnCancel(); }
     bool eventFilter(QObject* watched, QEvent* event) override;

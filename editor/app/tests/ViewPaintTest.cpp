@@ -357,9 +357,15 @@ TEST_F(ViewPaint, TeXThatPrintsNothingIsQuietAndCitationsReadAsOnThePage) {
     // \not takes no room of its own and adds its slash to the "=".
     EXPECT_LE(std::abs(ink[5].width - ink[4].width), 1);
     EXPECT_GT(dark[5], dark[4]);
+    // The citation is a field: its bracketed key is drawn in a thin frame
+    // (a small inset on each side), so it is the typed text's ink and no
+    // more than the frame around it.
     for (int cite : {7, 9}) {
-        EXPECT_LE(std::abs(ink[cite].width - ink[cite - 1].width), 2) << "paragraph " << cite;
-        EXPECT_LE(std::abs(ink[cite].height - ink[cite - 1].height), 1) << "paragraph " << cite;
+        const int frame = 2 * std::max(1, ink[cite - 1].height / 6) + 2;
+        EXPECT_GE(ink[cite].width, ink[cite - 1].width - 2) << "paragraph " << cite;
+        EXPECT_LE(ink[cite].width, ink[cite - 1].width + frame) << "paragraph " << cite;
+        EXPECT_GE(ink[cite].height, ink[cite - 1].height - 1) << "paragraph " << cite;
+        EXPECT_LE(ink[cite].height, ink[cite - 1].height + frame) << "paragraph " << cite;
     }
 }
 
