@@ -7,7 +7,7 @@
 # pdftotext are installed, whether the saved file typesets to the same text
 # as the original (typeset=yes|no|skip); the exit status is not zero when
 # any document fails. A fragment (no \begin{document} and no parent named:
-# a piece another document inputs) holds when the program refuses it as it
+# a fragment another document inputs) holds when the program refuses it as it
 # refuses it for the user, with its message, and leaves the file unchanged.
 #
 #   tools/roundtrip.sh FOLDER|FILE.tex [--edited] [--keep OUTFOLDER]

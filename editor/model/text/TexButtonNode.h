@@ -63,7 +63,7 @@ inline constexpr unsigned kIdAutoref = 4700;
 // The label text of a string id (the resources' text, else a built-in one).
 TextString LabelText(unsigned id);
 
-// What a piece of raw TeX stands for when the editor can show it although
+// What raw TeX stands for when the editor can show it although
 // it keeps the TeX as written: another name of a character the character
 // table names (\dots, \le, \to ...) shows that character, a sized
 // delimiter (\bigl( ... \Biggr\}) its delimiter grown by its step (1 for

@@ -262,7 +262,7 @@ inline std::string ParagraphWords(const std::string& token)
     return words;
 }
 
-// A piece of a document meant to be input by another: no line begins the
+// A fragment of a document meant to be input by another: no line begins the
 // document body and none names a parent document. The filter opens no such
 // file (the program says so and leaves it alone).
 inline bool IsFragment(const std::string& text) {
