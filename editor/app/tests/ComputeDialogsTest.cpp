@@ -20,6 +20,7 @@
 
 #include "ComputeDialogs.h"
 #include "DocumentWindowFixture.h"
+#include "EngineDialogFixture.h"
 #include "HostEngine.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
@@ -48,20 +49,11 @@ struct Answer {
     std::vector<std::pair<unsigned, std::string>> fields;
 };
 
-class ComputeDialogs : public app_test::DocumentWindows {
+class ComputeDialogs : public app_test::EngineDialogWindows {
 protected:
-    void SetUp() override {
-        DocumentWindows::SetUp();
-        SetViewModalHook([this](QDialog& dialog) { return Respond(dialog); });
-    }
-    void TearDown() override {
-        SetViewModalHook(nullptr);
-        host_test::StopMaple();
-        DocumentWindows::TearDown();
-    }
 
     // A refused or impossible OK leaves the dialog open: it is cancelled.
-    int Respond(QDialog& dialog) {
+    int Respond(QDialog& dialog) override {
         auto* compute = dynamic_cast<ComputeDialog*>(&dialog);
         if (!compute) return 2;
         templates_.push_back(compute->TemplateId());

@@ -23,6 +23,7 @@
 #include "EngineManager.h"
 #include "DocumentProperties.h"
 #include "DocumentWindowFixture.h"
+#include "EngineDialogFixture.h"
 #include "HostEngine.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
@@ -51,21 +52,12 @@ struct SheetStep {
     bool cancel = false;           // Cancel instead of OK
 };
 
-class ComputeSettings : public app_test::DocumentWindows {
+class ComputeSettings : public app_test::EngineDialogWindows {
 protected:
-    void SetUp() override {
-        DocumentWindows::SetUp();
-        SetViewModalHook([this](QDialog& dialog) { return Respond(dialog); });
-    }
-    void TearDown() override {
-        SetViewModalHook(nullptr);
-        host_test::StopMaple();
-        DocumentWindows::TearDown();
-    }
 
     // Fills the sheet as told and presses OK; a refused OK leaves the
     // sheet open and is cancelled.
-    int Respond(QDialog& dialog) {
+    int Respond(QDialog& dialog) override {
         auto* sheet = dynamic_cast<CLWZPropertySheet*>(&dialog);
         if (!sheet) return 2;
         captions_.push_back(sheet->windowTitle().toStdString());
