@@ -828,31 +828,19 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record) {
     }
     shown_ = code_ == kRawTex ? ShownFormOf(body_) : ShownForm{};
     if (code_ == kCountedFirst && IsOnlyComments(body_)) shown_.quietMark = u'%';
-    if (shown_.quietMark != 0) {
-        // A comment or a command that prints nothing: a small grey mark
-        // that shows where it is, not a field in the running text.
+    const char16_t single = shown_.quietMark != 0 ? shown_.quietMark
+                            : shown_.overlay != 0 ? shown_.overlay
+                                                  : shown_.character;
+    if (single != 0) {
+        // One character in the font of the text around it, as typed
+        // characters are: the small grey mark of a comment or of a command
+        // that prints nothing (so it is not a field in the running text),
+        // the slash of \not (of no width: it falls on the relation after
+        // it), or the character a command names.
         state.RealizeFont();
-        DrawExtent mark;
-        if (DrawFacade* facade = state.Facade())
-            facade->TextExtent(mark, state.Key(), state.Font(), &shown_.quietMark, 1);
-        record.SetExtent(Extent{mark.height, mark.depth, mark.width}, 1);
-        return;
-    }
-    if (shown_.overlay != 0) {
-        state.RealizeFont();
-        DrawExtent slash;
-        if (DrawFacade* facade = state.Facade())
-            facade->TextExtent(slash, state.Key(), state.Font(), &shown_.overlay, 1);
-        record.SetExtent(Extent{slash.height, slash.depth, 0}, 1);
-        return;
-    }
-    if (shown_.character != 0) {
-        // Dots in the font of the text around them, as typed dots are.
-        state.RealizeFont();
-        DrawExtent dots;
-        if (DrawFacade* facade = state.Facade())
-            facade->TextExtent(dots, state.Key(), state.Font(), &shown_.character, 1);
-        record.SetExtent(Extent{dots.height, dots.depth, dots.width}, 1);
+        DrawExtent one;
+        if (DrawFacade* facade = state.Facade()) facade->TextExtent(one, state.Key(), state.Font(), &single, 1);
+        record.SetExtent(Extent{one.height, one.depth, shown_.overlay != 0 ? 0 : one.width}, 1);
         return;
     }
     if (shown_.delimiter != 0) {
