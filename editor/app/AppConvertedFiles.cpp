@@ -1,10 +1,14 @@
-// Files the editor opens after converting them: a quiz is posted to the CGI
-// form runner, whose answer is written to a temporary file and opened from
-// there once the main loop is free; the temporary file goes again.
+// Files the editor opens after converting them: an RTF file goes through
+// the RTF converter, which writes the LaTeX file that is opened beside it; a
+// quiz is posted to the CGI form runner, whose answer is written to a
+// temporary file and opened from there once the main loop is free; the
+// temporary file goes again.
 #include <QMetaObject>
 
 #include <fstream>
 
+#include "AlertSink.h"
+#include "AppAlerts.h"
 #include "FileUtil.h"
 #include "FormLibrary.h"
 #include "LumenwriteApp.h"
@@ -26,8 +30,21 @@ constexpr int kQuizMethod = 1312;
 constexpr int kQuizAction = 1313;
 constexpr unsigned kConvertingQuiz = 5224;
 constexpr unsigned kQuizWithoutAnswer = 4062;
+constexpr unsigned kFolderNotWritable = 5229;
 
 }  // namespace
+
+bool LumenwriteApp::IsRtfFile(const std::string& path) const {
+    if (pendingFormat_.flags & DocumentFormat::kKindExtension)
+        return pendingFormat_.third.CompareNoCase(".rtf") == 0;
+    return FileSpec(TextString(path.c_str())).GetExtension().GetText().CompareNoCase(".rtf") == 0;
+}
+
+bool LumenwriteApp::CheckFolderWritable(const std::string& path) const {
+    if (IsFolderWritable(FileSpec(TextString(path.c_str())), true)) return true;
+    ShowAlert(AlertInfo, kFolderNotWritable, path.c_str());
+    return false;
+}
 
 bool LumenwriteApp::IsQuizFile(const std::string& path) const {
     if (pendingFormat_.flags & DocumentFormat::kKindExtension)

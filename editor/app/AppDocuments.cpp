@@ -25,6 +25,7 @@
 #include "FileUtil.h"
 #include "LatexParent.h"
 #include "LumenwriteApp.h"
+#include "OutsideConverters.h"
 #include "Automation.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteSubDoc.h"
@@ -448,7 +449,7 @@ LumenwriteDoc* LumenwriteApp::OpenDocumentFile(const std::string& requested) {
         pendingFormat_.Clear();
         return nullptr;
     }
-    const std::string path = NativePath(pendingFormat_.path).c_str();
+    std::string path = NativePath(pendingFormat_.path).c_str();
     // A caller that prepared the format chose the file type (a filter
     // library reads it); only a bare request or a URL is judged by the
     // extension alone.
@@ -483,6 +484,13 @@ LumenwriteDoc* LumenwriteApp::OpenDocumentFile(const std::string& requested) {
             pendingFormat_.Clear();
             return nullptr;
         }
+    }
+    if (IsRtfFile(path)) {
+        if (!CheckFolderWritable(path) || !converters::ConvertRtfToTex(path)) {
+            pendingFormat_.Clear();
+            return nullptr;
+        }
+        pendingFormat_.path = FileSpec(TextString(path.c_str()));
     }
     if (IsQuizFile(path)) {
         pendingFormat_.flags = 0;

@@ -274,6 +274,11 @@ public:
     // A quiz (".qiz", or " as .qiz") is converted by the form runner, not
     // opened as it is.
     bool IsQuizFile(const std::string& path) const;
+    // An RTF file (".rtf", or " as .rtf") is converted to LaTeX first.
+    bool IsRtfFile(const std::string& path) const;
+    // Whether the converted document can be written beside path (alert 5229
+    // when not).
+    bool CheckFolderWritable(const std::string& path) const;
     // Posts the quiz to the form runner's program and hands its answer (a
     // minimal document when it gave none) over for opening; false always:
     // the document comes later.

@@ -2,11 +2,6 @@
 // insert a file of any readable type, insert a fragment file, save the
 // selection as a fragment file, insert a picture file. Each remembers the
 // folder (and where it applies the type) the user chose last.
-#include <QFileInfo>
-
-#include <signal.h>
-#include <unistd.h>
-#include <QProcess>
 
 #include <cctype>
 #include <cstdio>
@@ -21,6 +16,7 @@
 #include "FileTypeList.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
+#include "OutsideConverters.h"
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "ViewFiles.h"
@@ -34,8 +30,6 @@ namespace {
 constexpr unsigned kAlertCannotRead = 5331;
 constexpr unsigned kAlertCannotWrite = 5332;
 constexpr unsigned kAlertUnknownPictureType = 5408;
-constexpr unsigned kAlertConverterFailed = 5151;
-constexpr unsigned kAlertConverterRunning = 5171;
 
 IniDbase* Settings() {
     DocumentHost* host = GetDocumentHost();
@@ -114,50 +108,6 @@ bool Readable(const std::string& path) {
     return false;
 }
 
-// Runs a configured converter (program path in section/programKey, extra
-// arguments as numbered instances of argumentKey) with its arguments as a
-// list, never through a shell, and waits for it as long as setting 629/637
-// allows. False when it is not configured, cannot start or is still
-// running at the end of the wait.
-bool RunConverter(int section, int programKey, int argumentKey, const QStringList& arguments) {
-    const std::string program = ReadText(section, programKey);
-    if (program.empty()) return false;
-    QStringList all;
-    IniDbase* settings = Settings();
-    for (int n = 1; settings && n < 100; ++n) {
-        IniKey key(section, argumentKey);
-        key.SetPart(IniKey::kKey, nullptr, n);
-        TextString extra;
-        if (!settings->ReadValue(key, extra, RegistryStore::kHiveUserThenMachine) || extra.IsEmpty()) break;
-        all << QString::fromUtf8(extra.c_str());
-    }
-    all << arguments;
-    int seconds = 30;
-    if (settings) settings->GetInt(629, 637, seconds, RegistryStore::kHiveUserThenMachine);
-    // Started on its own: a converter still running when the wait ends is
-    // left running.
-    qint64 pid = 0;
-    if (!QProcess::startDetached(QString::fromUtf8(program.c_str()), all, QString(), &pid) || pid <= 0) {
-        ShowAlert(2, kAlertConverterFailed, program.c_str(), "it cannot be started");
-        return false;
-    }
-    for (int waited = 0; kill(static_cast<pid_t>(pid), 0) == 0; waited += 100) {
-        if (waited > (seconds + 1) * 1000) {
-            ShowAlert(1, kAlertConverterRunning, QFileInfo(QString::fromUtf8(program.c_str())).fileName().toUtf8().constData());
-            return false;
-        }
-        usleep(100 * 1000);
-    }
-    return true;
-}
-
-// The RTF converter writes the ".tex" file beside its input.
-bool ConvertRtfToTex(std::string& path) {
-    if (!RunConverter(1314, 1315, 1316, {QString::fromUtf8(path.c_str())})) return false;
-    path = path.substr(0, path.size() - 4) + ".tex";
-    return true;
-}
-
 }  // namespace
 
 void LumenwriteView::InsertFileCommand() {
@@ -187,10 +137,10 @@ void LumenwriteView::InsertFileCommand() {
         const std::string option = ReadText(1329, 1332);
         if (!option.empty()) arguments << QString::fromUtf8(("-i" + option).c_str());
         arguments << QStringLiteral("-fltxportlwx.tex") << QString::fromUtf8(path.c_str()) << QStringLiteral("pt0000.tex");
-        if (!RunConverter(1329, 1330, 1331, arguments)) return;
+        if (!converters::RunConfigured(1329, 1330, 1331, arguments)) return;
         path = "pt0000.tex";
     }
-    if (ExtensionOf(path) == ".rtf" && !ConvertRtfToTex(path)) return;
+    if (ExtensionOf(path) == ".rtf" && !converters::ConvertRtfToTex(path)) return;
     repaint();
     EngineRequest request(18, document_.CommandTarget());
     request.SetTextString(0, TextString(path.c_str()));
