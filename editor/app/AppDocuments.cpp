@@ -25,7 +25,7 @@
 #include "FileUtil.h"
 #include "LatexParent.h"
 #include "LumenwriteApp.h"
-#include "OutsideConverters.h"
+#include "OutsidePrograms.h"
 #include "Automation.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteSubDoc.h"
@@ -486,7 +486,7 @@ LumenwriteDoc* LumenwriteApp::OpenDocumentFile(const std::string& requested) {
         }
     }
     if (IsRtfFile(path)) {
-        if (!CheckFolderWritable(path) || !converters::ConvertRtfToTex(path)) {
+        if (!CheckFolderWritable(path) || !outside::ConvertRtfToTex(path)) {
             pendingFormat_.Clear();
             return nullptr;
         }

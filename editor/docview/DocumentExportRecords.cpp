@@ -12,6 +12,7 @@
 #include "FileUtil.h"
 #include "FilterLibrary.h"
 #include "LumenwriteDoc.h"
+#include "OutsidePrograms.h"
 #include "settings/IniDbase.h"
 #include "settings/IniKey.h"
 #include "settings/RegistryStore.h"
@@ -25,8 +26,6 @@ constexpr int kAlertWarning = 1;
 constexpr int kAlertInfo = 2;
 constexpr int kAlertOkCancel = 5;
 constexpr int kAlertYesNoCancel = 9;
-constexpr unsigned kCannotStart = 5151;
-constexpr unsigned kDidNotFinish = 5171;
 constexpr unsigned kReadOnlyQuestion = 5078;
 constexpr unsigned kFolderNotWritable = 5248;
 constexpr unsigned kReplaceTexQuestion = 5249;
@@ -197,40 +196,12 @@ bool IsWrappedName(const FileSpec& path) {
 namespace {
 
 // Runs the document manager with the arguments and the file and waits for
-// it (at most setting 629/637 seconds and one more). True when it ended.
+// it (at most setting 629/637 seconds and one more, then it is stopped).
+// True when it ended.
 bool RunDocumentManager(const std::string& arguments, const FileSpec& file) {
-    IniDbase* settings = Settings();
-    TextString program;
-    if (!settings || !settings->GetString(kManager, kManagerProgram, program, kRead) || program.IsEmpty()) return false;
-    lw::proc::StartOptions start;
-    start.argv.push_back(program.c_str());
-    for (int n = 1;; ++n) {
-        IniKey key(kManager, kManagerArguments);
-        key.SetPart(1, nullptr, n);
-        TextString extra;
-        if (!settings->ReadValue(key, extra, kRead) || extra.IsEmpty()) break;
-        start.argv.push_back(extra.c_str());
-    }
-    for (std::string& argument : lw::proc::SplitArguments(arguments)) start.argv.push_back(std::move(argument));
-    if (!file.GetText().IsEmpty()) start.argv.push_back(NativeText(file));
-
-    std::string commandLine;
-    for (const std::string& argument : start.argv) commandLine += (commandLine.empty() ? "\"" : " \"") + argument + "\"";
-    DocumentHost* host = GetDocumentHost();
-    if (host) host->NestWaitCursor(true);
-    int error = 0;
-    std::unique_ptr<lw::proc::Process> process = lw::proc::Process::Start(start, &error);
-    bool ended = false;
-    if (!process) {
-        ShowAlert(kAlertInfo, kCannotStart, commandLine.c_str(), std::strerror(error));
-    } else {
-        int limit = 30;
-        if (!settings->GetInt(629, 637, limit, kRead)) limit = 30;
-        ended = process->Wait((limit + 1) * 1000);
-        if (!ended) ShowAlert(kAlertWarning, kDidNotFinish, FileSpec(program).GetFileName(false).GetText().c_str());
-    }
-    if (host) host->NestWaitCursor(false);
-    return ended;
+    std::vector<std::string> all = lw::proc::SplitArguments(arguments);
+    if (!file.GetText().IsEmpty()) all.push_back(NativeText(file));
+    return outside::Run({kManager, kManagerProgram, kManagerArguments}, all, false) == outside::RunResult::kEnded;
 }
 
 }  // namespace

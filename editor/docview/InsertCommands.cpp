@@ -16,7 +16,7 @@
 #include "FileTypeList.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
-#include "OutsideConverters.h"
+#include "OutsidePrograms.h"
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "ViewFiles.h"
@@ -133,14 +133,14 @@ void LumenwriteView::InsertFileCommand() {
     if (!Readable(path)) return;
     if (Field(*chosen, 3) == "X") {
         // The outside converter writes "pt0000.tex" in the current folder.
-        QStringList arguments;
+        std::vector<std::string> arguments;
         const std::string option = ReadText(1329, 1332);
-        if (!option.empty()) arguments << QString::fromUtf8(("-i" + option).c_str());
-        arguments << QStringLiteral("-fltxportlwx.tex") << QString::fromUtf8(path.c_str()) << QStringLiteral("pt0000.tex");
-        if (!converters::RunConfigured(1329, 1330, 1331, arguments)) return;
+        if (!option.empty()) arguments.push_back("-i" + option);
+        arguments.insert(arguments.end(), {"-fltxportlwx.tex", path, "pt0000.tex"});
+        if (outside::Run({1329, 1330, 1331}, arguments, true) != outside::RunResult::kEnded) return;
         path = "pt0000.tex";
     }
-    if (ExtensionOf(path) == ".rtf" && !converters::ConvertRtfToTex(path)) return;
+    if (ExtensionOf(path) == ".rtf" && !outside::ConvertRtfToTex(path)) return;
     repaint();
     EngineRequest request(18, document_.CommandTarget());
     request.SetTextString(0, TextString(path.c_str()));
