@@ -75,6 +75,8 @@ constexpr unsigned kRecentFileCommands = 16;
 
 constexpr unsigned kAlertShellFailed = 5203;
 constexpr unsigned kAlertReopenModified = 5155;
+constexpr unsigned kAlertReopenWrappedCopy = 5156;
+constexpr unsigned kAlertReopenMainDocument = 5157;
 constexpr unsigned kAlertFileChanged = 5185;
 constexpr unsigned kAlertFileMissing = 5188;
 constexpr unsigned kAlertNoSuchFile = 5129;
@@ -351,6 +353,10 @@ bool LumenwriteApp::PrepareOpen(const std::string& path, FileTypeList* types, in
             pendingFormat_.flags |= DocumentFormat::kKindExtension;
         }
         pendingFormat_.path = FileSpec(TextString(name.c_str()));
+        if (IsWrappedFile(name)) {
+            pendingFormat_.externalPath = FileSpec(TextString(ReadWrappedMainDocument(name).c_str()));
+            pendingFormat_.flags |= (pendingFormat_.flags & DocumentFormat::kOpenOwnPath) ? 0x31u : DocumentFormat::kEditableCopy;
+        }
     } else {
         // A new document: the default save format reads it.
         TextString wanted;
@@ -414,15 +420,38 @@ bool LumenwriteApp::OpenWithShell(const std::string& path) {
 
 LumenwriteDoc* LumenwriteApp::FindOpenDocument(const std::string& path) const {
     if (!templates_[0]) return nullptr;
-    return templates_[0]->FindDocument(FileSpec(TextString(path.c_str())));
+    if (LumenwriteDoc* found = templates_[0]->FindDocument(FileSpec(TextString(path.c_str())))) return found;
+    // A wrapped document is open when its main document is.
+    if (!IsWrappedFile(path)) return nullptr;
+    const std::string main =
+        pendingFormat_.externalPath.IsEmpty() ? ReadWrappedMainDocument(path) : NativePath(pendingFormat_.externalPath).c_str();
+    return main.empty() ? nullptr : templates_[0]->FindDocument(FileSpec(TextString(main.c_str())));
 }
 
 bool LumenwriteApp::ReconcileOpenedDocument(LumenwriteDoc*& document, const std::string& requested) {
-    if (!document || requested.empty()) return false;
-    if (FileSpec(document->GetPathName()).GetText().CompareNoCase(FileSpec(TextString(requested.c_str())).GetText().c_str()) != 0 ||
-        !document->IsModified())
-        return false;
-    if (ShowAlert(AlertAskYesNo, kAlertReopenModified, requested.c_str()) != AlertAnswer::kYes) return false;
+    if (!document) return false;
+    const auto same = [](const std::string& a, const std::string& b) {
+        return !a.empty() && FileSpec(TextString(a.c_str())).GetText().CompareNoCase(FileSpec(TextString(b.c_str())).GetText().c_str()) == 0;
+    };
+    const std::string file = document->GetPathName().c_str();
+    const std::string external = NativePath(document->Format().externalPath).c_str();
+    int question = 0;
+    if (same(requested, file)) {
+        if (!document->IsModified()) return false;
+        question = ShowAlert(AlertAskYesNo, kAlertReopenModified, requested.c_str());
+    } else if (same(requested, external)) {
+        question = ShowAlert(AlertAskYesNo, kAlertReopenWrappedCopy, requested.c_str(), file.c_str(), requested.c_str(),
+                             file.c_str());
+    } else {
+        // A wrapped document whose main document is the open one.
+        std::string main;
+        if (!requested.empty() && IsWrappedFile(requested))
+            main = pendingFormat_.externalPath.IsEmpty() ? ReadWrappedMainDocument(requested)
+                                                         : NativePath(pendingFormat_.externalPath).c_str();
+        if (!same(main, file) && !same(main, external)) return false;
+        question = ShowAlert(AlertAskYesNo, kAlertReopenMainDocument, requested.c_str(), file.c_str());
+    }
+    if (question != AlertAnswer::kYes) return false;
     document->OnCloseDocument();
     pendingFormat_.Clear();
     document = OpenWithPreparation(requested, FileTypes(kOpenTypes), 0, -1, false, true);
@@ -483,6 +512,23 @@ LumenwriteDoc* LumenwriteApp::OpenDocumentFile(const std::string& requested) {
             ShowAlert(AlertWarning, kAlertNoSuchFile, path.c_str());
             pendingFormat_.Clear();
             return nullptr;
+        }
+    }
+    if (IsWrappedFile(path) && !url) {
+        // Unwrapped beside the wrapped file, which stays the document's
+        // name; its main document is what is read.
+        std::string main;
+        if (!CheckFolderWritable(path) || !UnwrapDocument(UnwrapOptions(path), path, main, true)) {
+            pendingFormat_.Clear();
+            return nullptr;
+        }
+        if (!main.empty()) {
+            if (IsQuizFile(main)) {
+                path = main;
+                pendingFormat_.path = FileSpec(TextString(main.c_str()));
+            } else {
+                pendingFormat_.externalPath = FileSpec(TextString(main.c_str()));
+            }
         }
     }
     if (IsRtfFile(path)) {

@@ -279,6 +279,27 @@ public:
     // Whether the converted document can be written beside path (alert 5229
     // when not).
     bool CheckFolderWritable(const std::string& path) const;
+    // A wrapped document (".rap", ".msg", or " as " one of them) is
+    // unwrapped by the document manager before it opens.
+    bool IsWrappedFile(const std::string& path) const;
+    // The main document a wrapped file names, in the wrapped file's folder;
+    // empty when it names none (or is a URL).
+    static std::string ReadWrappedMainDocument(const std::string& wrapped);
+    // The flag bits of a status word of the manager's listing or of a
+    // condition of setting (1317, 1322): a category, then "newer",
+    // "readonly", "exist", "excluded", "openfailed".
+    static std::uint32_t ParseWrapStatus(const std::string& text);
+    // False when the user declined to unwrap over the files the conditions
+    // name.
+    bool CheckWrappedConflicts(const std::string& path);
+    // Runs the manager on the wrapped file and finds its main document
+    // (empty, and said, when there is none); false only when the user
+    // declined.
+    bool UnwrapDocument(const std::string& options, const std::string& path, std::string& mainDocument,
+                        bool findMainDocument);
+    // The manager's options for unwrapping path (the setting without its
+    // own output and mode switches, read-only where the file is, then "/u").
+    std::string UnwrapOptions(const std::string& path) const;
     // Posts the quiz to the form runner's program and hands its answer (a
     // minimal document when it gave none) over for opening; false always:
     // the document comes later.

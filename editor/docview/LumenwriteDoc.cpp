@@ -286,7 +286,9 @@ bool LumenwriteDoc::OnOpenDocument(const TextString& requested) {
     ChooseSaveFilter(filter);
     if (IsReadOnly()) Host().CloseLeastRecentDocuments();
     isUntitled_ = false;
-    if (!(format_.flags & DocumentFormat::kOpenOwnPath)) fileTime = GetFileModTime(source);
+    // The time of the file the disk check watches: the document's own name
+    // (a wrapped document's, not that of the main document read from it).
+    if (!(format_.flags & DocumentFormat::kOpenOwnPath)) fileTime = GetFileModTime(FileSpec(path));
     return true;
 }
 
