@@ -37,6 +37,7 @@
 #include <filesystem>
 
 #include "AlertSink.h"
+#include "platform/automation/Activation.h"
 #include "DocumentTemplate.h"
 #include "LumenwriteDoc.h"
 #include "ProgramServices.h"
@@ -95,6 +96,7 @@ constexpr char kNoResources[] = "Failed to load resources! Closing...";
 constexpr char kNoRegistry[] = "Registry information missing or corrupted! Please reinstall.";
 constexpr int kRead = RegistryStore::kHiveUserThenMachine;
 constexpr int kWrite = RegistryStore::kHiveUser;
+constexpr unsigned kAlertActivationNotRegistered = 5340;
 
 // The message of the emergency exit, prepared at start-up so that the
 // crash handler only copies it; "\x01" stands for the report's path.
@@ -213,6 +215,9 @@ CommandLineFlags ReadCommandLine(const std::string& line, const std::function<bo
             flags.automation = false;
         } else if (token == "/REGSERVER") {
             flags.registerOnly = true;
+            flags.splash = false;
+        } else if (kind == -1 && strcasecmp(token.c_str() + 1, "automation") == 0) {
+            flags.runAutomated = true;
             flags.splash = false;
         } else if (kind == -1 && token[1] == 'E') {
             flags.splash = false;
@@ -502,6 +507,17 @@ bool LumenwriteApp::InitInstance() {
     // 39. The computation engine the settings name, started now.
     if (int engine = 0; settings_->GetInt(953, 954, engine, kRead) && engine != 0) StartEngineAtStartup(engine);
 
+    // 40. Started by the bus for an automation client: the client decides
+    // what is shown and opened.
+    if (commandLine_.runAutomated && automation_) {
+        startupEnded_ = true;
+        startupFinished_ = true;
+        return true;
+    }
+
+    // 41. The session bus may start the editor for a client from now on.
+    if (automation_) RegisterAutomationActivation();
+
     // 42. A registering run ends here.
     if (commandLine_.registerOnly) {
         frame_->afx::CFrameWnd::OnClose();
@@ -696,6 +712,15 @@ void LumenwriteApp::BuildMessageCaptions() {
         captions_[i].AppendText(" ");
         captions_[i].Append(GetResText(ids[i]));
     }
+}
+
+void LumenwriteApp::RegisterAutomationActivation() {
+    std::vector<std::string> command = {programPath_, "/Automation"};
+    if (!installationFolder_.empty()) command.push_back("/I" + installationFolder_);
+    std::string reason;
+    if (!lwp::automation::RegisterActivation(automation::AutomationServer::kServiceName, command,
+                                             GetProgramVersionText(), reason))
+        ShowAlert(AlertWarning, kAlertActivationNotRegistered, reason.c_str());
 }
 
 std::string LumenwriteApp::GetProgramVersionText() const {

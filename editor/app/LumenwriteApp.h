@@ -76,6 +76,9 @@ struct CommandLineFlags {
     bool splash = true;
     bool automation = true;
     bool registerOnly = false;
+    // Started by the session bus for an automation client ("/Automation"):
+    // no window and no documents until a client asks.
+    bool runAutomated = false;
     std::string installationPath;
     std::vector<std::string> files;  // in order
 };
@@ -165,6 +168,9 @@ public:
     void ChooseTempFolder();
     void BuildMessageCaptions();
     std::string GetProgramVersionText() const;
+    // Writes the service file through which the session bus starts the
+    // editor for an automation client (alert 5340 when it cannot).
+    void RegisterAutomationActivation();
     const std::vector<StartStep>& StepsRun() const { return steps_; }
 
     // ---- Main loop and shut-down -------------------------------------------------------
