@@ -331,7 +331,7 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
     }
     // The document commands follow the active document's rules; without a
     // document they cannot be chosen.
-    constexpr unsigned kDocumentCommands[] = {57602, 57603, 57604, 0x196B, 0xE10C, 0x1973, 0x19D0, 0x19D1, 0x19D2};
+    constexpr unsigned kDocumentCommands[] = {57602, 57603, 57604, 0x196B, 0xE10C, 0x1973, 0x19D0, 0x19D1, 0x19D2, 0x199F};
     const bool linkCommand = (id >= 0x1A33 && id <= 0x1A4A) || (id >= 0x19D3 && id <= 0x19E5);
     for (unsigned command : kDocumentCommands) {
         if (id == command || linkCommand) {

@@ -86,6 +86,7 @@ constexpr std::uint32_t kFilterKeepsCompanion = 0x2000;
 // Document commands.
 constexpr unsigned kCommandClose = 57602;
 constexpr unsigned kCommandSave = 57603;
+constexpr unsigned kCommandSubDocument = 0x199F;
 constexpr unsigned kCommandSaveAs = 57604;
 constexpr unsigned kCommandExport = 0x196B;
 constexpr unsigned kCommandSendMail = 0xE10C;
@@ -1147,6 +1148,11 @@ bool LumenwriteDoc::IsCommandEnabled(unsigned id) {
         case kCommandClassOptions: return HasDialogRunner(id) && !IsReadOnly() && !openMark_;
         case kCommandDocumentProperties: return HasDialogRunner(id) && !IsReadOnly();
         case kCommandClose: return true;
+        // A sub-document's parent line names this file, in the format it
+        // is saved in.
+        case kCommandSubDocument:
+            return !isUntitled_ && !IsReadOnly() && !format_.saveFilter.IsEmpty() &&
+                   !(GetDocumentFlags() & kFlagKeepCompanion);
         default:
             if (id >= kTypesetFirst && id <= kTypesetLast) {
                 // Without the typesetting layer nothing serves them.

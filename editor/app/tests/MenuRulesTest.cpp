@@ -206,6 +206,17 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState) {
     EXPECT_EQ(OpenEveryMenu(frame).at(57665), '1');
 }
 
+TEST_F(MenuRules, TheSubDocumentCommandNeedsADocumentSavedUnderAName) {
+    constexpr unsigned kSubDocument = 6559;
+    ASSERT_TRUE(Start({"/N"}));
+    CMainFrame& frame = *app_->MainFrame();
+    ASSERT_NE(app_->NewDocument(), nullptr);  // untitled
+    ASSERT_NE(app_->ActiveView(), nullptr);
+    EXPECT_EQ(OpenEveryMenu(frame)[kSubDocument], '0');
+    ASSERT_NE(OpenDocument(Copy("docview/viewcmds.tex")), nullptr);
+    EXPECT_EQ(OpenEveryMenu(frame)[kSubDocument], '1');
+}
+
 TEST_F(MenuRules, MenusAreCompletedWhenTheyOpen) {
     ASSERT_TRUE(Start({"/N"}));
     CMainFrame& frame = *app_->MainFrame();
