@@ -150,15 +150,19 @@ LRESULT FVFloatCaption::SaveItem(WPARAM, LPARAM)
 bool EditCrossReference(const std::string& counterName, CCompListParam& components, CFontParam& font, QWidget* owner)
 {
     auto* counter = new CCounter(counterName);   // freed with the unreferenced items
-    std::string text;
-    components.GetText(text);
-    counter->RefPrefix.SetText(text);
+    // Copied as they are: handing them over changes nothing in the style.
+    counter->RefPrefix.Assign(components);
     const ItemCell shared = font.GetRef();
     counter->RefFont.SetRef(shared);
     CXRefdlg dialog(counter, owner);
     if (dialog.DoModal() != 1) return false;
-    counter->RefPrefix.GetText(text);
-    StoreList(components, text);
+    std::string before, after;
+    components.GetText(before);
+    counter->RefPrefix.GetText(after);
+    if (after != before) {
+        components.Assign(counter->RefPrefix);
+        MarkStyleModified();
+    }
     const ItemCell chosen = counter->RefFont.GetRef();
     if (chosen != shared && !(shared && *shared && chosen && *chosen && SameParameters(**chosen, **shared))) {
         font.SetRef(chosen);

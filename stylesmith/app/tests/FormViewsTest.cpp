@@ -458,3 +458,349 @@ INSTANTIATE_TEST_SUITE_P(Views, FormViewCases, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ViewCase>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// A view's window text, help topic and sample for each float.
+TEST_F(FormViewsTest, EachCaptionCommandShowsItsOwnFloat)
+{
+    CStylesmithDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CStylesmithFrame frame(doc, nullptr, nullptr);
+    std::vector<int> topics;
+    SetFormViewHelp([&](int topic) { topics.push_back(topic); });
+    const struct {
+        unsigned command;
+        const char *counter, *title, *sample, *paragraphTitle;
+        int help;
+        const char* floatName;
+    } floats[] = {{32793, "figureCount", "Floating Figure Caption", "sampflof.tex",
+                   "Floating Figure Caption Paragraph Format", 245, "figure"},
+                  {32794, "tableCount", "Floating Table Caption", "sampflot.tex",
+                   "Floating Table Caption Paragraph Format", 250, "table"}};
+    for (const auto& f : floats) {
+        SCOPED_TRACE(f.title);
+        ASSERT_TRUE(frame.OnCommand(f.command));
+        auto& view = dynamic_cast<FVFloatCaption&>(*frame.ItemView());
+        EXPECT_EQ(view.Float(), doc.Style()->FindItem(f.floatName));
+        EXPECT_EQ(view.counterName->text().toStdString(), f.counter);
+        EXPECT_EQ(view.windowTitle().toStdString(), f.title);
+        EXPECT_EQ(view.m_strSampleFile, f.sample);
+        EXPECT_EQ(view.paragraph.Caption(), f.paragraphTitle);
+        // Revert reloads the float last shown.
+        view.SendMessage(WM_ITEM_REVERT, 0, 0);
+        EXPECT_EQ(view.Float(), doc.Style()->FindItem(f.floatName));
+        topics.clear();
+        view.SendMessage(WM_ITEM_HELP, 0, 0);
+        EXPECT_EQ(topics, std::vector<int>{f.help});
+    }
+    SetFormViewHelp(nullptr);
+}
+
+// The cross-reference dialogs of the float captions and of mathematics:
+// OK stores the components typed, Cancel nothing.
+TEST_F(FormViewsTest, CrossReferencesAreStoredOnOkOnly)
+{
+    const struct {
+        unsigned command;
+        const char* block;
+        const char* from;
+        const char* to;
+    } formats[] = {{32793, "{figure}", "\\FloatXrefComps{}", "\\FloatXrefComps{\\figureCount }"},
+                   {32794, "{table}", "\\FloatXrefComps{}", "\\FloatXrefComps{\\tableCount }"},
+                   {32788, "{DefaultMath}", "\\EqnXrefComps{(\\equationCount )}", "\\EqnXrefComps{\\equationCount }"}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.block);
+        WriteFileAtomically(path, original);
+        CStylesmithDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        CStylesmithFrame frame(doc, nullptr, nullptr);
+        ASSERT_TRUE(frame.OnCommand(f.command));
+        QPushButton* button = f.command == 32788 ? dynamic_cast<FVMath&>(*frame.ItemView()).crossReferences
+                                                 : dynamic_cast<FVFloatCaption&>(*frame.ItemView()).crossReference;
+        const std::string counter = std::string(f.to).substr(std::string(f.to).find('\\', 1) + 1,
+                                                             std::string(f.to).find(' ') - std::string(f.to).find('\\', 1) - 1);
+        SetDialogRunner([&](QDialog& d) {
+            auto& dialog = dynamic_cast<CXRefdlg&>(d);
+            dialog.components.setText(QString::fromStdString(counter));
+            return 2;   // Cancel
+        });
+        button->click();
+        EXPECT_FALSE(doc.IsModified());
+        SetDialogRunner([&](QDialog& d) {
+            auto& dialog = dynamic_cast<CXRefdlg&>(d);
+            dialog.components.setText(QString::fromStdString(counter));
+            dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            return dialog.result() == QDialog::Accepted ? 1 : 2;
+        });
+        button->click();
+        SetDialogRunner(nullptr);
+        EXPECT_TRUE(doc.IsModified());
+        ASSERT_TRUE(frame.OnCommand(kCommandSave));
+        EXPECT_SAME_TEXT(Contents(path), Replaced(original, "\\Name" + std::string(f.block), f.from, f.to));
+    }
+}
+
+// Each font button of these views edits a private copy of its font when
+// pressed and changed; the shared font stays as it was, and a dialog
+// cancelled changes nothing.
+template <class Item>
+CFontParam& FontOf(const char* item, CFontParam Item::*member)
+{
+    return dynamic_cast<Item&>(*GetCurrentStyle()->FindItem(item)).*member;
+}
+
+TEST_F(FormViewsTest, FontButtonsEditAPrivateCopyAndLeaveTheSharedFont)
+{
+    const struct {
+        const char* name;
+        unsigned command;
+        const char* select;
+        CFontControl& (*button)(CWYRFormView&);
+        CFontParam& (*param)();
+    } fonts[] = {
+        {"caption", 32793, "", [](CWYRFormView& v) -> CFontControl& { return Caption(v).font; },
+         []() -> CFontParam& { return FontOf("figure", &CFloatEnvironment::Font); }},
+        {"list of figures", 32791, "", [](CWYRFormView& v) -> CFontControl& { return Lof(v).labelFont; },
+         []() -> CFontParam& { return FontOf("figure@toc", &CContentsLevel::LabelFont); }},
+        {"contents", 32786, "section", [](CWYRFormView& v) -> CFontControl& { return Toc(v).titleFont; },
+         []() -> CFontParam& { return FontOf("section@toc", &CContentsLevel::TOCTitleFont); }},
+        {"index", 32785, "", [](CWYRFormView& v) -> CFontControl& { return Index(v).font; },
+         []() -> CFontParam& { return FontOf("theindex", &CIndex::Font); }},
+        {"inline", 32775, "keyword", [](CWYRFormView& v) -> CFontControl& { return Inline(v).font; },
+         []() -> CFontParam& { return FontOf("keyword", &CInline::Font); }},
+        {"math", 32788, "", [](CWYRFormView& v) -> CFontControl& { return Math(v).labelFont; },
+         []() -> CFontParam& { return FontOf("DefaultMath", &CMath::LabelFont); }},
+        {"theorem", 32779, "theorem", [](CWYRFormView& v) -> CFontControl& { return Theorem(v).bodyFont; },
+         []() -> CFontParam& { return FontOf("theorem", &CTheorem::BodyFont); }},
+    };
+    for (const auto& f : fonts) {
+        SCOPED_TRACE(f.name);
+        CStylesmithDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        CStylesmithFrame frame(doc, nullptr, nullptr);
+        CWYRFormView* view = Show(frame, f.command, f.select);
+        ASSERT_NE(view, nullptr);
+        const std::string shared = f.param().ItemName();
+        ASSERT_EQ(shared.rfind('@', 0), std::string::npos);
+        auto* sharedFont = dynamic_cast<CFontNFSS*>(doc.Style()->FindItem(shared));
+        ASSERT_NE(sharedFont, nullptr);
+        const std::string sharedSeries = sharedFont->Series.Value();
+        SetDialogRunner([](QDialog&) { return 2; });
+        f.button(*view).click();
+        EXPECT_EQ(f.param().ItemName(), shared);
+        EXPECT_FALSE(doc.IsModified());
+        SetDialogRunner([](QDialog& d) {
+            auto& font = dynamic_cast<CFontSelect&>(d);
+            font.weight = "Bold";
+            QMetaObject::invokeMethod(font.findChild<QDialogButtonBox*>(), "accepted");
+            return 1;
+        });
+        f.button(*view).click();
+        SetDialogRunner(nullptr);
+        auto* chosen = dynamic_cast<CFontNFSS*>(f.param().Item());
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(chosen->Name().rfind('@', 0), 0u);
+        EXPECT_EQ(chosen->Series.Value(), "Bold");
+        EXPECT_EQ(sharedFont->Series.Value(), sharedSeries);
+        EXPECT_TRUE(doc.IsModified());
+    }
+}
+
+// An item of another kind handed to a view of the chooser's items: the
+// view is disabled, says so once and stores nothing.
+TEST_F(FormViewsTest, AnItemOfAnotherKindDisablesTheViewAndStoresNothing)
+{
+    CStylesmithDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CStyleItem* wrong = doc.Style()->FindItem("ShellDescriptor");
+    CVInline inlineView;
+    CVTheorem theorem;
+    for (CWYRFormView* view : {static_cast<CWYRFormView*>(&inlineView), static_cast<CWYRFormView*>(&theorem)}) {
+        warnings.clear();
+        view->OnInitialUpdate();
+        view->SendMessage(WM_ITEM_LOAD, 0, ItemParam(wrong));
+        EXPECT_FALSE(view->isEnabled());
+        EXPECT_EQ(warnings, std::vector<std::string>{"Internal Style Editor Error."});
+        EXPECT_EQ(view->SendMessage(WM_ITEM_SAVE, 0, 0), 1);
+        // No item at all (an empty list): disabled without a word.
+        warnings.clear();
+        EXPECT_EQ(view->SendMessage(WM_ITEM_LOAD, 0, 0), 1);
+        EXPECT_FALSE(view->isEnabled());
+        EXPECT_TRUE(warnings.empty());
+    }
+    EXPECT_FALSE(doc.IsModified());
+}
+
+// A style without the items a view of one item needs.
+TEST_F(FormViewsTest, AStyleWithoutTheItemsLeavesTheViewsDisabledOrRefusing)
+{
+    std::string bare = original;
+    for (const char* name : {"table", "GlobalParameters"}) {
+        const std::size_t at = bare.find(std::string("\\Name{") + name + "}");
+        const std::size_t start = bare.rfind("\n\\", at) + 1;
+        const std::size_t end = bare.find("\n}\n", at) + 3;
+        bare.erase(start, end - start);
+    }
+    WriteFileAtomically(path, bare);
+    CStylesmithDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CStylesmithFrame frame(doc, nullptr, nullptr);
+    ASSERT_TRUE(frame.OnCommand(32794));
+    auto& caption = dynamic_cast<FVFloatCaption&>(*frame.ItemView());
+    EXPECT_FALSE(caption.isEnabled());
+    EXPECT_EQ(caption.counterName->text().toStdString(), "The style has no table float.");
+    warnings.clear();
+    ASSERT_TRUE(frame.OnCommand(32792));
+    EXPECT_FALSE(frame.ItemView()->isEnabled());
+    EXPECT_EQ(warnings, std::vector<std::string>{"The style has no table float."});
+    // Float placement: the load and the save answer 0, so the frame keeps
+    // the view; nothing is stored.
+    FVFloatPlacement placement;
+    placement.OnInitialUpdate();
+    EXPECT_EQ(placement.SendMessage(WM_ITEM_LOAD, 0, 0), 0);
+    EXPECT_EQ(placement.SendMessage(WM_ITEM_SAVE, 0, 0), 0);
+    EXPECT_FALSE(doc.IsModified());
+}
+
+// The theorem's counter list: divisions and "Document" while numbered
+// within, the other theorems in sequence; a style keyword outside the
+// table is said at load and stored as plain.
+TEST_F(FormViewsTest, TheTheoremListsItsCountersAndMendsAnUnknownStyle)
+{
+    WriteFileAtomically(path, Replaced(original, "\\Name{theorem}", "\\Style{plain}", "\\Style{fancy}"));
+    CStylesmithDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CStylesmithFrame frame(doc, nullptr, nullptr);
+    warnings.clear();
+    auto& view = dynamic_cast<CVTheorem&>(*Show(frame, 32779, "theorem"));
+    EXPECT_EQ(warnings, std::vector<std::string>{"Error in theorem style.  Assuming Plain"});
+    EXPECT_EQ(view.style->currentText().toStdString(), "Plain");
+    auto entries = [&] {
+        std::vector<std::string> names;
+        for (int i = 0; i < view.counters->count(); ++i) names.push_back(view.counters->item(i)->text().toStdString());
+        return names;
+    };
+    EXPECT_TRUE(view.within->isChecked());
+    EXPECT_EQ(entries(), (std::vector<std::string>{"Document", "chapter", "section", "subsection"}));
+    EXPECT_EQ(view.counters->currentItem()->text().toStdString(), "Document");
+    view.inSequence->click();
+    EXPECT_EQ(entries(), std::vector<std::string>{"lemma"});
+    EXPECT_EQ(view.counters->currentRow(), 0);
+    view.inSequence->click();   // already chosen: nothing changes
+    EXPECT_EQ(entries(), std::vector<std::string>{"lemma"});
+    view.within->click();
+    EXPECT_EQ(entries().size(), 4u);
+    EXPECT_EQ(view.counters->currentRow(), 0);
+    ASSERT_TRUE(frame.OnCommand(kCommandSave));
+    EXPECT_SAME_TEXT(Contents(path), original);
+}
+
+// The table of contents makes the contents level of a division that has
+// none, with the division's level; the special entries have no division.
+TEST_F(FormViewsTest, AChosenDivisionGetsItsContentsLevel)
+{
+    CStylesmithDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CStylesmithFrame frame(doc, nullptr, nullptr);
+    ASSERT_EQ(doc.Style()->FindItem("subsection@toc"), nullptr);
+    auto& view = dynamic_cast<FVContents&>(*Show(frame, 32786, "subsection"));
+    auto* level = dynamic_cast<CContentsLevel*>(doc.Style()->FindItem("subsection@toc"));
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->Level.Int(), 2);
+    EXPECT_EQ(view.form.level, level);
+    Select(*view.divisions, "specialtocentry");
+    auto* special = dynamic_cast<CContentsLevel*>(doc.Style()->FindItem("specialtocentry@toc"));
+    ASSERT_NE(special, nullptr);
+    EXPECT_EQ(special->Level.Int(), 1);
+    EXPECT_TRUE(view.form.components.text().isEmpty());
+    EXPECT_FALSE(view.form.components.isEnabled());
+    Select(*view.divisions, "subsection");
+    EXPECT_EQ(view.form.level, level);
+    // Without an entry every level control is disabled but the box itself.
+    Select(*view.divisions, "section");
+    ASSERT_TRUE(view.hasEntry->isChecked());
+    view.hasEntry->click();
+    for (QWidget* w : view.form.Controls()) EXPECT_FALSE(w->isEnabled());
+    EXPECT_TRUE(view.hasEntry->isEnabled());
+    view.hasEntry->click();
+    EXPECT_TRUE(view.form.leftToNumber.isEnabled());
+    // A components text that does not read keeps the division chosen.
+    view.form.components.setText("}");
+    warnings.clear();
+    Select(*view.divisions, "chapter");
+    EXPECT_EQ(warnings, std::vector<std::string>{kNotAllowed});
+    EXPECT_EQ(view.divisions->currentItem()->text().toStdString(), "section");
+}
+
+// The sample of the contents preview: the divisions of levels 1 to 5 by
+// level, whatever their order in the list.
+TEST_F(FormViewsTest, TheContentsSampleListsTheDivisionsByLevel)
+{
+    CStylesmithDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CStylesmithFrame frame(doc, nullptr, nullptr);
+    auto& view = dynamic_cast<FVContents&>(*Show(frame, 32786, ""));
+    // The subsection's level made 1 and the section's 2: the list's order
+    // (section before subsection) is not the sample's.
+    dynamic_cast<CDivision&>(*doc.Style()->FindItem("subsection")).Level.SetInt(1);
+    dynamic_cast<CDivision&>(*doc.Style()->FindItem("section")).Level.SetInt(2);
+    EXPECT_EQ(view.SampleText(),
+              "\\documentclass{stylesmithbase}\n\\usepackage{stylesmithtemp}\n\\input wyrlatex\n\\begin{document}\n\n"
+              "\\TableOfContents\n\\newpage\n"
+              "\\subsection{A sample subsection title}\n"
+              "\\subsection{A somewhat longer sample subsection title so you can observe wrap around effects}\n"
+              "\\section{A sample section title}\n"
+              "\\section{A somewhat longer sample section title so you can observe wrap around effects}\n"
+              "\\end{document}\n");
+    EXPECT_EQ(CVTheorem::SampleText("thm"),
+              "\\documentclass{stylesmithbase}\n\\usepackage{stylesmithtemp}\n\\input wyrlatex\n\\begin{document}\n\n"
+              "\\sampleparA\n\\begin{thm}\n\\samplethm\n\\end{thm}\n\\sampleparB\n\\end{document}\n");
+}
+
+TEST_F(FormViewsTest, OddColumnCountsShowOneAndAnUncheckedWidthIsDisabled)
+{
+    for (const char* count : {"0", "4", "-2"}) {
+        SCOPED_TRACE(count);
+        WriteFileAtomically(path, Replaced(original, "\\Name{theindex}", "\\NumColumns{2}",
+                                           std::string("\\NumColumns{") + count + "}"));
+        CStylesmithDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        CStylesmithFrame frame(doc, nullptr, nullptr);
+        auto& index = dynamic_cast<FVIndex&>(*Show(frame, 32785, ""));
+        EXPECT_TRUE(index.columns[0]->isChecked());
+        ASSERT_TRUE(frame.OnCommand(kCommandSave));
+        EXPECT_SAME_TEXT(Contents(path), Replaced(original, "\\Name{theindex}", "\\NumColumns{2}", "\\NumColumns{1}"));
+    }
+    CStylesmithDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CStylesmithFrame frame(doc, nullptr, nullptr);
+    auto& element = dynamic_cast<CVInline&>(*Show(frame, 32775, "keyword"));
+    EXPECT_TRUE(element.width->isEnabled());
+    element.fixedWidth->click();
+    for (QWidget* w : std::initializer_list<QWidget*>{element.width, element.widthLabel, element.rightJustify})
+        EXPECT_FALSE(w->isEnabled());
+    EXPECT_FALSE(doc.IsModified());
+}
+
+// The label components of equations live in two parameters, kept equal:
+// a style where they differ shows the second and saves both.
+TEST_F(FormViewsTest, TheEquationLabelGoesIntoBothOfItsParameters)
+{
+    WriteFileAtomically(path, Replaced(original, "\\Name{DefaultMath}", "\\Label{(\\equationCount )}",
+                                       "\\Label{\\equationCount }"));
+    CStylesmithDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CStylesmithFrame frame(doc, nullptr, nullptr);
+    auto& math = dynamic_cast<FVMath&>(*Show(frame, 32788, ""));
+    const QString shown = math.components.text();
+    math.components.setText("\"Eq \" equationCount");
+    ASSERT_TRUE(frame.OnCommand(kCommandSave));
+    std::string expected = Replaced(original, "\\Name{DefaultMath}", "\\Label{(\\equationCount )}", "\\Label{Eq \\equationCount }");
+    expected = Replaced(expected, "\\Name{DefaultMath}", "\\EqnLabelComps{(\\equationCount )}",
+                        "\\EqnLabelComps{Eq \\equationCount }");
+    EXPECT_SAME_TEXT(Contents(path), expected);
+    EXPECT_NE(shown.toStdString().find('('), std::string::npos);
+}
+
+}  // namespace
