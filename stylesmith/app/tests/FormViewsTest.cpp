@@ -9,7 +9,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <thread>
 #include <unistd.h>
 
 #include "CounterDialogs.h"
@@ -802,5 +805,98 @@ TEST_F(FormViewsTest, TheEquationLabelGoesIntoBothOfItsParameters)
     EXPECT_SAME_TEXT(Contents(path), expected);
     EXPECT_NE(shown.toStdString().find('('), std::string::npos);
 }
+
+}  // namespace
+
+namespace {
+
+// The previews typeset their sample with the style as edited: a change
+// made in the view is in the typeset text.
+class FormViewPreviewTest : public FormViewsTest {
+protected:
+    void SetUp() override
+    {
+        FormViewsTest::SetUp();
+        WriteFileAtomically(folder + "/viewer.sh", "#!/bin/sh\nexit 0\n");
+        std::filesystem::permissions(folder + "/viewer.sh", std::filesystem::perms::owner_all);
+        WriteFileAtomically(folder + "/stylesmith.ini", "[Test]\nTrueTeXcmd=pdflatex -interaction=nonstopmode\nDVISHOWcmd=" +
+                                                            folder + "/viewer.sh\nTeXTimeLimit=60\n");
+        CloseSettingsFile();
+        OpenSettingsFile(folder + "/stylesmith");
+        SetMacrosFolder(folder + "/");
+        for (const char* file : {"stylesmithbase.cls", "wyrlatex.tex", "sampmath.tex", "sampidx.tex"})
+            std::filesystem::copy_file(std::string(LW_RUNTIME_DIR) + "/" + file, folder + "/" + file);
+        InstallPreviewRunner();
+    }
+    void TearDown() override
+    {
+        SetPreviewDocument(nullptr);
+        SetPreviewRunner({});
+        CloseSettingsFile();
+        FormViewsTest::TearDown();
+    }
+    // The view's preview, to its end; the text of the PDF it made.
+    std::string Previewed(CWYRFormView& view)
+    {
+        view.SendMessage(WM_ITEM_PREVIEW, 0, 0);
+        for (int i = 0; i < 600 && PreviewPending(); ++i) {
+            view.SendMessage(WM_TIMER, static_cast<WPARAM>(PreviewTimerId()), 0);
+            if (PreviewPending()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        const std::string pdf = PreviewOutputPath(view.m_strSampleFile, true);
+        const std::string text = pdf + ".txt";
+        std::filesystem::remove(text);
+        if (std::system(("pdftotext '" + pdf + "' '" + text + "'").c_str()) != 0) return {};
+        return Contents(text);
+    }
+};
+
+struct PreviewCase {
+    const char* name;
+    unsigned command;
+    const char* select;
+    std::function<void(CWYRFormView&)> change;   // none: the sample is only typeset
+    const char* before;
+    const char* after;
+};
+
+void PrintTo(const PreviewCase& c, std::ostream* os) { *os << c.name; }
+
+const PreviewCase kPreviews[] = {
+    {"MathAppearance", 32788, "", [](CWYRFormView& v) { Math(v).appearance.setCurrentText("I, II, III"); }, "(1)", "(I)"},
+    {"MathLabel", 32788, "", [](CWYRFormView& v) { Math(v).components.setText("\"Eq \" equationCount"); }, "(2)", "Eq 2"},
+    {"ContentsInCapitals", 32786, "section", [](CWYRFormView& v) { Toc(v).upperCase->click(); },
+     "1 A sample section title", "1 A SAMPLE SECTION TITLE"},
+    {"Theorem", 32779, "theorem", nullptr, "Every sample statement", nullptr},
+    {"Index", 32785, "", nullptr, "alignment, 3", nullptr},
+};
+
+class FormViewPreviews : public FormViewPreviewTest, public ::testing::WithParamInterface<PreviewCase> {};
+
+TEST_P(FormViewPreviews, TheChangeIsInTheTypesetSample)
+{
+    const PreviewCase& c = GetParam();
+    CStylesmithDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    SetPreviewDocument(&doc);
+    CStylesmithFrame frame(doc, nullptr, nullptr);
+    CWYRFormView* view = Show(frame, c.command, c.select);
+    ASSERT_NE(view, nullptr);
+    // Twice: a table of contents shows what the run before it recorded.
+    Previewed(*view);
+    const std::string before = Previewed(*view);
+    ASSERT_NE(before.find(c.before), std::string::npos) << before;
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    if (!c.change) return;
+    c.change(*view);
+    Previewed(*view);
+    const std::string after = Previewed(*view);
+    EXPECT_EQ(before.find(c.after), std::string::npos);
+    EXPECT_NE(after.find(c.after), std::string::npos) << after;
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, FormViewPreviews, ::testing::ValuesIn(kPreviews),
+                         [](const ::testing::TestParamInfo<PreviewCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
