@@ -206,6 +206,8 @@ FVFloatPlacement::FVFloatPlacement() : CWYRFormView(168)
     for (const auto& [caption, control] : leftRows) AddRow(*left, row++, caption, control);
     row = 0;
     for (const auto& [caption, control] : rightRows) AddRow(*right, row++, caption, control);
+    // Room for a glue value with its stretch and shrink.
+    for (GlueEdit* edit : {&floatSep, &textFloatSep, &inTextSep, &dblFloatSep, &dblTextFloat}) edit->setMinimumWidth(190);
     left->setRowStretch(10, 1);
     right->setRowStretch(10, 1);
     outer->addLayout(left);
