@@ -11,6 +11,7 @@
 #include "StyleFileDialogs.h"
 #include "ItemNameDialogs.h"
 #include "ItemKindViews.h"
+#include "FormViews.h"
 #include "ItemParamsView.h"
 #include "FontDialogs.h"
 #include "LayoutSheet.h"
@@ -78,6 +79,11 @@ const std::vector<ItemCommand>& ItemCommandTable()
         {32787, "S&hell File...", true, kKindShellDescriptor, false, "ShellDescriptor", 0},
         {32788, "M&ath...", true, kKindMath, true, "DefaultMath", 0},
         {32790, "External Macros...", true, kKindGlobalParams, false, "GlobalParameters", 0},
+        {32789, "&Float Placement...", true, kKindGlobalParams, false, "GlobalParameters", 0},
+        {32791, "List of &Figures...", true, kKindFloat, false, "figure", 0},
+        {32792, "List of &Tables...", true, kKindFloat, false, "table", 1},
+        {32793, "Floating Figure &Caption...", true, kKindFloat, false, "figure", 0},
+        {32794, "Floating Table Capt&ion...", true, kKindFloat, false, "table", 1},
     };
     return table;
 }
@@ -341,7 +347,9 @@ bool CStylesmithFrame::OnItemCommand(unsigned id)
     itemChooser_->EnablePreview(command->preview);
     // The new view takes the place of the old one.
     // Kinds without a form of their own show every parameter as text.
-    CWYRFormView* view = CreateItemKindView(command->kind);
+    CWYRFormView* view = CreateItemCommandView(command->id);
+    if (!view) view = CreateItemKindView(command->kind);
+    if (!view) view = CreateMoreKindView(command->kind);
     if (!view) view = new CItemParamsView(command->kind, command->single ? command->fixed : std::string());
     splitter_->replaceWidget(1, view);
     delete view_;

@@ -541,15 +541,12 @@ CFontNFSS::CFontNFSS(const std::string& name) : CStyleItem(kKindFont, name)
     AddParam(Shape);
     AddParam(Series);
     AddParam(Size);
-    CWordParam w("x");
-    w.SetValue("Serif");
-    Family.Assign(w);
-    w.SetValue("Upright");
-    Shape.Assign(w);
-    w.SetValue("Medium");
-    Series.Assign(w);
-    w.SetValue("normalsize");
-    Size.Assign(w);
+    // A new font, or a copy before its values are copied: making one
+    // changes nothing the user could save.
+    Family.Store("Serif");
+    Shape.Store("Upright");
+    Series.Store("Medium");
+    Size.Store("normalsize");
 }
 
 CStyleItem* CFontNFSS::Clone(const std::string& newName) const

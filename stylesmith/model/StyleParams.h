@@ -53,6 +53,8 @@ public:
     const std::string& Value() const { return value_; }
     void SetValue(const std::string& text);
     void Assign(const CWordParam& other) { value_ = other.value_; }
+    // Stores without marking the document (values the program sets itself).
+    void Store(const std::string& word) { value_ = word; }
 
 protected:
     void ReadValue(StyleTokenizer& tokenizer) override;

@@ -146,6 +146,8 @@ public:
     CParControl(const std::string& caption, int kind, int further, int* pointer, QWidget* parent = nullptr);
     void SetCaption(const std::string& caption) { caption_ = caption; }
     void SetCounterItem(CStyleItem* counter) { counter_ = counter; }
+    void SetLabelKind(int kind) { further_ = kind; }
+    const std::string& Caption() const { return caption_; }
     void Attach(QLabel* display);
     void SetParam(CParagraphParam* param);
     void ShowParagraph();

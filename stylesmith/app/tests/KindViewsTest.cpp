@@ -247,7 +247,7 @@ TEST_F(KindViewsTest, EachKindOpensItsOwnViewAndTheOthersKeepTheGenericOne)
         EXPECT_EQ(frame.ItemView()->TemplateId(), templateId) << command;
         EXPECT_EQ(dynamic_cast<CItemParamsView*>(frame.ItemView()), nullptr);
     }
-    ASSERT_TRUE(frame.OnCommand(32779));   // Theorem...: no form of its own yet
+    ASSERT_TRUE(frame.OnCommand(32783));   // Paragraph Environment...: no form of its own yet
     EXPECT_NE(dynamic_cast<CItemParamsView*>(frame.ItemView()), nullptr);
     // Loading and saving without a change changes nothing: the line breaks
     // of the shell list and the shared font of a text tag included.

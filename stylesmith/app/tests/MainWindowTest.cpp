@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "CounterDialogs.h"
+#include "FormViews.h"
 #include "ItemChooser.h"
 #include "ParaSheet.h"
 #include "ItemParamsView.h"
@@ -225,10 +226,9 @@ TEST_F(MainWindowTest, ItemCommandsListEditAddAndDeleteItems)
     EXPECT_TRUE(doc.IsModified());
 
     // A single-item command: the chooser is disabled and keeps its list.
-    ASSERT_TRUE(frame.OnCommand(32788));   // Math...
-    view = dynamic_cast<CItemParamsView*>(frame.ItemView());
-    ASSERT_NE(view->ShownItem(), nullptr);
-    EXPECT_EQ(view->ShownItem()->GetKind(), kKindMath);
+    ASSERT_TRUE(frame.OnCommand(32788));   // Math...: the view finds its item itself
+    ASSERT_NE(dynamic_cast<FVMath*>(frame.ItemView()), nullptr);
+    EXPECT_TRUE(frame.ItemView()->isEnabled());
     ASSERT_TRUE(frame.OnCommand(32784));   // a style without a bibliography
     view = dynamic_cast<CItemParamsView*>(frame.ItemView());
     EXPECT_EQ(view->ShownItem(), nullptr);
@@ -256,8 +256,7 @@ TEST_F(MainWindowTest, ItemCommandsListEditAddAndDeleteItems)
     CStyleItem* added = doc.Style()->FindItem("conjecture");
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->GetKind(), kKindTheorem);
-    view = dynamic_cast<CItemParamsView*>(frame.ItemView());
-    EXPECT_EQ(view->ShownItem(), added);
+    EXPECT_EQ(frame.ItemView()->m_pItem, added);
     EXPECT_EQ(frame.Chooser()->GetCurrentItem(), added);
 
     // Delete item: the entry goes, its neighbour is shown.
@@ -265,7 +264,7 @@ TEST_F(MainWindowTest, ItemCommandsListEditAddAndDeleteItems)
     frame.Chooser()->Button(kChooserDelete)->click();
     EXPECT_EQ(list->count(), before - 1);
     EXPECT_EQ(doc.Style()->FindItem("conjecture"), nullptr);
-    EXPECT_EQ(view->ShownItem(), frame.Chooser()->GetCurrentItem());
+    EXPECT_EQ(frame.ItemView()->m_pItem, frame.Chooser()->GetCurrentItem());
 
     // Saved: the one change made, and nothing else.
     ASSERT_TRUE(frame.OnCommand(kCommandSave));
