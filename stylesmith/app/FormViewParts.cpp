@@ -68,4 +68,9 @@ void StoreList(CCompListParam& param, const std::string& text)
     MarkStyleModified();
 }
 
+void CheckList(const std::string& text)
+{
+    ComponentList::Check(text);
+}
+
 }  // namespace formview

@@ -78,4 +78,8 @@ void OnPress(QPushButton& button, QWidget* owner, std::function<void()> press);
 // style file wrote it; one that does not read raises its message.
 void StoreList(CCompListParam& param, const std::string& text);
 
+// Reads a component list text without storing it: a save checks its lists
+// first, so that a text that does not read leaves the item as it was.
+void CheckList(const std::string& text);
+
 }  // namespace formview

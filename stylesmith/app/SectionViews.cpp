@@ -421,6 +421,7 @@ LRESULT FVBibliog::SaveItem(WPARAM, LPARAM)
 {
     if (!bibliography_) return 1;
     try {
+        CheckList(Local(components.text()));
         StoreFlag(bibliography_->Superscript, *superscript);
         StoreFlag(bibliography_->Ranges, *ranges);
         StoreValue(itemSep, bibliography_->ItemSep);
@@ -848,6 +849,9 @@ LRESULT CVDivision::SaveItem(WPARAM, LPARAM)
 {
     if (!division_) return 1;
     try {
+        // The pages' component lists are read before anything is stored.
+        CheckList(Local(general->components.text()));
+        CheckList(Local(effects->mark.text()));
         effects->SaveDivision();
         general->SaveDivision();
         counters->SaveDivision();
@@ -970,12 +974,16 @@ LRESULT CVenvirnment::SaveItem(WPARAM, LPARAM)
     if (!environment_) return 1;
     QWidget* failing = prefix;
     try {
-        StoreList(environment_->Prefix, ListText(prefix->toPlainText()));
+        CheckList(ListText(prefix->toPlainText()));
         failing = runIn;
-        StoreList(environment_->RunIn, Local(runIn->text()));
+        CheckList(Local(runIn->text()));
         failing = suffix;
-        StoreList(environment_->Suffix, ListText(suffix->toPlainText()));
+        CheckList(ListText(suffix->toPlainText()));
         failing = runOut;
+        CheckList(Local(runOut->text()));
+        StoreList(environment_->Prefix, ListText(prefix->toPlainText()));
+        StoreList(environment_->RunIn, Local(runIn->text()));
+        StoreList(environment_->Suffix, ListText(suffix->toPlainText()));
         StoreList(environment_->RunOut, Local(runOut->text()));
         StoreFlag(environment_->Frontmatter, *frontMatter);
         environment_->Leadin.SetValue(Local(tagLabel->text()));
