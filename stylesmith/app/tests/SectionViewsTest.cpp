@@ -318,4 +318,337 @@ TEST_P(SectionViewCases, RevertApplyAndSaveStoreExactlyTheChange)
 INSTANTIATE_TEST_SUITE_P(Views, SectionViewCases, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
 
+TEST_F(SectionViewsTest, AListShowsOneLevelAndItsSchemesControls)
+{
+    CStylesmithDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CStylesmithFrame frame(doc, nullptr, nullptr);
+    frame.show();
+    ASSERT_TRUE(frame.OnCommand(kList));
+    Choose(frame, "enumerate");
+    CVCusList& view = List(*frame.ItemView());
+    auto* list = dynamic_cast<CListEnv*>(doc.Style()->FindItem("enumerate"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(view.Level(), nullptr);
+    EXPECT_EQ(view.Level()->Name(), "enumerateA");
+
+    // The third level: the level number is stored, the level and its
+    // counter shown.
+    view.levels->setCurrentRow(2);
+    EXPECT_EQ(list->LevelUp.Value(), 3);
+    ASSERT_NE(view.Level(), nullptr);
+    EXPECT_EQ(view.Level()->Name(), "enumerateC");
+    ASSERT_NE(view.Counter(), nullptr);
+    EXPECT_EQ(view.Counter()->Name(), "enumerateCcount");
+
+    // Each scheme shows its own controls.
+    struct Shown {
+        int scheme;
+        const char* caption;
+        bool combo, bullets;
+    };
+    for (const Shown& s : {Shown{1, "Bullet Appearance:", false, true}, Shown{2, "", false, false},
+                           Shown{0, "Counter Appearance:", true, false}}) {
+        view.schemes.button(s.scheme)->click();
+        EXPECT_EQ(view.appearanceCaption->text().toStdString(), s.caption) << s.scheme;
+        EXPECT_EQ(view.appearanceCaption->isVisibleTo(&view), *s.caption != 0) << s.scheme;
+        EXPECT_EQ(view.appearance.isVisibleTo(&view), s.combo) << s.scheme;
+        EXPECT_EQ(view.crossReferences->isVisibleTo(&view), s.combo) << s.scheme;
+        EXPECT_EQ(view.bullets.isVisibleTo(&view), s.bullets) << s.scheme;
+    }
+
+    // The appearance goes to the counter at once, before any save.
+    const int roman = view.appearance.findText("I, II, III");
+    view.appearance.setCurrentIndex(roman);
+    Q_EMIT view.appearance.activated(roman);
+    EXPECT_EQ(view.Counter()->Appearance.Value(), "Roman");
+
+    // A level number out of range shows the first level after a warning; a
+    // scheme of an unknown word shows and stores "enumerated".
+    list->LevelUp.SetInt(5);
+    list->levels[0]->LabelScheme.SetValue("fancy");
+    warnings.clear();
+    view.SendMessage(WM_ITEM_LOAD, 0, ItemParam(list));
+    EXPECT_EQ(warnings, std::vector<std::string>{"Error in list level. Assuming level 1."});
+    EXPECT_EQ(view.levels->currentRow(), 0);
+    EXPECT_EQ(view.Level(), list->levels[0]);
+    EXPECT_EQ(view.schemes.checkedId(), 0);
+    view.SendMessage(WM_ITEM_APPLY, 0, 0);
+    EXPECT_EQ(list->levels[0]->LabelScheme.Value(), "enumerated");
+}
+
+TEST_F(SectionViewsTest, TheDivisionPagesFollowTheirControls)
+{
+    CStylesmithDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CStylesmithFrame frame(doc, nullptr, nullptr);
+    frame.show();
+    ASSERT_TRUE(frame.OnCommand(kDivision));
+    Choose(frame, "chapter");
+    auto& view = dynamic_cast<CVDivision&>(*frame.ItemView());
+    VDivGenPg& general = *view.general;
+    VDivCntPg& counters = *view.counters;
+    VDivEffPg& effects = *view.effects;
+
+    // A run-in head has no space below and no paragraph of its own.
+    general.headType.button(0)->click();
+    EXPECT_FALSE(general.spaceBelow.isEnabled());
+    EXPECT_FALSE(general.paragraph.isEnabled());
+    EXPECT_EQ(general.indent->text().toStdString(), "&Indent paragraph containing head");
+    general.headType.button(2)->click();
+    EXPECT_TRUE(general.spaceBelow.isEnabled());
+    EXPECT_TRUE(general.paragraph.isEnabled());
+    EXPECT_EQ(general.indent->text().toStdString(), "&Indent first paragraph after head");
+
+    // Overriding a page layout and reverting it to the base exclude each
+    // other; the layout button follows the override.
+    ASSERT_TRUE(effects.overrideTitle->isChecked());
+    EXPECT_TRUE(effects.titlePage.isEnabled());
+    effects.revertTitle->click();
+    EXPECT_FALSE(effects.overrideTitle->isChecked());
+    EXPECT_FALSE(effects.titlePage.isEnabled());
+    effects.overrideTitle->click();
+    EXPECT_FALSE(effects.revertTitle->isChecked());
+    EXPECT_TRUE(effects.titlePage.isEnabled());
+    effects.overrideRest->click();
+    effects.revertRest->click();
+    EXPECT_FALSE(effects.overrideRest->isChecked());
+    EXPECT_FALSE(effects.restPages.isEnabled());
+    // One mark at a time; the mark text is open while there is one.
+    EXPECT_FALSE(effects.mark.isEnabled());
+    effects.rightMark->click();
+    effects.leftMark->click();
+    EXPECT_FALSE(effects.rightMark->isChecked());
+    EXPECT_TRUE(effects.mark.isEnabled());
+    // The numbering controls follow their override.
+    for (QWidget* w : {static_cast<QWidget*>(&effects.numbering), static_cast<QWidget*>(effects.numberingCaption),
+                       static_cast<QWidget*>(effects.resetPageNumber)})
+        EXPECT_FALSE(w->isEnabled());
+    effects.overrideNumbering->click();
+    EXPECT_TRUE(effects.numbering.isEnabled());
+    EXPECT_TRUE(effects.resetPageNumber->isEnabled());
+    // An override button follows its check box at once.
+    counters.overrides[2]->click();
+    EXPECT_TRUE(counters.overrideButtons[2]->isEnabled());
+    counters.overrides[2]->click();
+    EXPECT_FALSE(counters.overrideButtons[2]->isEnabled());
+
+    // The counters tab has its own help; another division loads onto the
+    // tab shown.
+    view.tabs->setCurrentIndex(1);
+    EXPECT_EQ(view.m_nHelpId, 149);
+    view.SendMessage(WM_ITEM_REVERT, 0, 0);
+    Choose(frame, "section");
+    EXPECT_EQ(view.tabs->currentIndex(), 1);
+    EXPECT_EQ(counters.counterName->text().toStdString(), "sectionCount");
+    view.tabs->setCurrentIndex(2);
+    EXPECT_EQ(view.m_nHelpId, 2);
+
+    // A position of an unknown word shows the current page after a
+    // warning; a division naming no counter loads without one and saves.
+    CDivision* section = view.Division();
+    section->Position.SetValue("Somewhere");
+    section->UseCounter.SetValue("nosuchCount");
+    warnings.clear();
+    view.SendMessage(WM_ITEM_REVERT, 0, 0);
+    EXPECT_EQ(warnings, std::vector<std::string>{"Bad Position.  Assuming Current Page."});
+    EXPECT_EQ(effects.position.checkedId(), 0);
+    EXPECT_FALSE(counters.appearance.isEnabled());
+    EXPECT_EQ(view.SendMessage(WM_ITEM_SAVE, 0, 0), 1);
+    EXPECT_EQ(section->Position.Value(), "CurrentPage");
+}
+
+TEST_F(SectionViewsTest, AnItemOfAnotherKindDisablesTheViewAndStoresNothing)
+{
+    CStylesmithDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CStyleItem* wrong = doc.Style()->FindItem("ShellDescriptor");
+    ASSERT_NE(wrong, nullptr);
+    CVCusList list;
+    CVDivision division;
+    CVenvirnment environment;
+    CVEXPage page;
+    for (CWYRFormView* view : {static_cast<CWYRFormView*>(&list), static_cast<CWYRFormView*>(&division),
+                               static_cast<CWYRFormView*>(&environment), static_cast<CWYRFormView*>(&page)}) {
+        warnings.clear();
+        view->OnInitialUpdate();
+        view->SendMessage(WM_ITEM_LOAD, 0, ItemParam(wrong));
+        EXPECT_FALSE(view->isEnabled());
+        EXPECT_EQ(warnings, std::vector<std::string>{"Internal Style Editor Error."});
+        EXPECT_EQ(view->SendMessage(WM_ITEM_SAVE, 0, 0), 1);
+        // Nothing to preview: no sample, no TeX (which would say there is none).
+        warnings.clear();
+        view->SendMessage(WM_ITEM_PREVIEW, 0, 0);
+        EXPECT_TRUE(warnings.empty());
+    }
+    // The bibliography view shows the style's bibliography whatever it is
+    // handed.
+    FVBibliog bibliography;
+    bibliography.OnInitialUpdate();
+    bibliography.SendMessage(WM_ITEM_LOAD, 0, ItemParam(wrong));
+    EXPECT_TRUE(bibliography.isEnabled());
+    EXPECT_EQ(bibliography.itemSep.text().toStdString(), "2pt plus 1pt");
+    EXPECT_EQ(bibliography.SendMessage(WM_ITEM_SAVE, 0, 0), 1);
+    EXPECT_FALSE(doc.IsModified());
+}
+
+TEST_F(SectionViewsTest, AQuickElementIsANewLastLineOfThePagesMaterial)
+{
+    CStylesmithDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CStylesmithFrame frame(doc, nullptr, nullptr);
+    frame.show();
+    ASSERT_TRUE(frame.OnCommand(kPage));
+    Choose(frame, "TitlePage");
+    CVEXPage& view = Page(*frame.ItemView());
+    const std::string before = Text(view.material);
+    SetDialogRunner([](QDialog& d) {
+        auto& quick = dynamic_cast<CQuickEltDlg&>(d);
+        quick.docVarEdit->setText("subtitle");
+        quick.dispEltEdit->setText("subtitleline");
+        quick.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        return quick.result() == QDialog::Accepted ? 1 : 2;
+    });
+    view.quickElement->click();
+    SetDialogRunner(nullptr);
+    EXPECT_EQ(Text(view.material), before + "\nsubtitleline");
+    std::string stored;
+    dynamic_cast<CExceptionalPage*>(doc.Style()->FindItem("TitlePage"))->VerticalMaterial.GetText(stored);
+    EXPECT_EQ(stored, before);
+    // Clearing the numbering box disables the appearance at once.
+    view.changeNumbering->click();
+    EXPECT_TRUE(view.numbering.isEnabled());
+    view.changeNumbering->click();
+    EXPECT_FALSE(view.numbering.isEnabled());
+}
+
+// ---- Previews --------------------------------------------------------------------------
+
+std::string PdfText(const std::string& pdf)
+{
+    const std::string out = pdf + ".txt";
+    const std::string command = "pdftotext -q '" + pdf + "' '" + out + "'";
+    if (std::system(command.c_str()) != 0) return std::string();
+    return Contents(out);
+}
+
+class SectionPreviewTest : public SectionViewsTest {
+protected:
+    void SetUp() override
+    {
+        SectionViewsTest::SetUp();
+        WriteFileAtomically(folder + "/stylesmith.ini",
+                            "[Test]\nTrueTeXcmd=pdflatex -interaction=nonstopmode\nDVISHOWcmd=true\nTeXTimeLimit=60\n");
+        CloseSettingsFile();
+        OpenSettingsFile(folder + "/stylesmith");
+        for (const char* file : {"stylesmithbase.cls", "wyrlatex.tex"})
+            fs::copy_file(std::string(LW_RUNTIME_DIR) + "/" + file, folder + "/" + file);
+        InstallPreviewRunner();
+    }
+    void TearDown() override
+    {
+        SetPreviewRunner(PreviewRunner());
+        SetPreviewDocument(nullptr);
+        CloseSettingsFile();
+        SectionViewsTest::TearDown();
+    }
+    // Previews the view and waits for TeX: the text of the PDF.
+    std::string Typeset(CWYRFormView& view, const std::string& sample)
+    {
+        fs::remove(folder + "/" + sample.substr(0, sample.size() - 4) + ".pdf");
+        view.SendMessage(WM_ITEM_PREVIEW, 0, 0);
+        for (int i = 0; i < 600 && PreviewPending(); ++i) {
+            RunPreviewViewer(&view, PreviewTimerId(), sample, true);
+            if (PreviewPending()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return PdfText(PreviewOutputPath(sample, true));
+    }
+};
+
+struct PreviewCase {
+    const char* name;
+    unsigned command;
+    const char* item;
+    const char* sample;
+    std::function<void(CWYRFormView&)> change;
+    const char* shown;   // in the typeset sample after the change, not before
+};
+
+void PrintTo(const PreviewCase& c, std::ostream* os) { *os << c.name; }
+
+const PreviewCase kPreviews[] = {
+    {"ListScheme", kList, "steps", "samplist.tex", [](CWYRFormView& v) { List(v).schemes.button(0)->click(); },
+     "1. This is an item."},
+    {"DivisionCounterAppearance", kDivision, "section", "sampdiv.tex",
+     [](CWYRFormView& v) {
+         Pick(Cnt(v).appearance, "I, II, III");
+     },
+     "\nII\n\nA long sample title"},
+    {"EnvironmentRunIn", kEnvironment, "dedication", "sampenv.tex",
+     [](CWYRFormView& v) { Env(v).runIn->setText("\"To my friends\""); }, "To my friends This is the paragraph"},
+};
+
+class SectionPreviewCases : public SectionPreviewTest, public ::testing::WithParamInterface<PreviewCase> {};
+
+TEST_P(SectionPreviewCases, TheSampleIsTypesetAndShowsTheChange)
+{
+    const PreviewCase& c = GetParam();
+    CStylesmithDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    SetPreviewDocument(&doc);
+    CStylesmithFrame frame(doc, nullptr, nullptr);
+    frame.show();
+    ASSERT_TRUE(frame.OnCommand(c.command));
+    Choose(frame, c.item);
+    CWYRFormView& view = *frame.ItemView();
+    const std::string before = Typeset(view, c.sample);
+    EXPECT_NE(before.find("This paragraph of sample text"), std::string::npos) << before;
+    EXPECT_EQ(before.find(c.shown), std::string::npos) << before;
+    c.change(view);
+    const std::string after = Typeset(view, c.sample);
+    EXPECT_NE(after.find(c.shown), std::string::npos) << after;
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SectionPreviewCases, ::testing::ValuesIn(kPreviews),
+                         [](const ::testing::TestParamInfo<PreviewCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SectionPreviewTest, TheSamplesNameTheItemAndASaveThatFailsWritesNone)
+{
+    EXPECT_EQ(CVCusList::SampleText("steps").rfind(
+                  "\\documentclass{stylesmithbase}\n\\usepackage{stylesmithtemp}\n\\def\\sampleItems{%\n", 0),
+              0u);
+    const std::string list = CVCusList::SampleText("steps");
+    EXPECT_NE(list.find("\\sampleparA\n\\begin{steps}\n\\sampleItems\n\\begin{steps}\n\\sampleItems\n"
+                        "\\begin{steps}\n\\sampleItems\n\\begin{steps}\n\\sampleItems\n"
+                        "\\end{steps}\n\\end{steps}\n\\end{steps}\n\\end{steps}\n\\sampleparB\n\\end{document}\n"),
+              std::string::npos);
+    EXPECT_NE(CVDivision::SampleText("section").find("\n\\section{A sample title}\n\\sampleparB\n\\section{A long"),
+              std::string::npos);
+    EXPECT_NE(CVenvirnment::SampleText("theorem").find("\n\\begin{theorem}\n\\sampleenvpar\n\\end{theorem}\n"),
+              std::string::npos);
+    EXPECT_NE(CVEXPage::SampleText("TitlePage").find("\n\\TitlePage{}\n\\end{document}\n"), std::string::npos);
+
+    // The exceptional page writes its sample and typesets it.
+    CStylesmithDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    SetPreviewDocument(&doc);
+    CStylesmithFrame frame(doc, nullptr, nullptr);
+    frame.show();
+    ASSERT_TRUE(frame.OnCommand(kPage));
+    Choose(frame, "TitlePage");
+    EXPECT_NE(Typeset(*frame.ItemView(), "sampexp.tex"), "");
+    EXPECT_EQ(Contents(folder + "/sampexp.tex"), CVEXPage::SampleText("TitlePage"));
+
+    // A run-in that does not read: no sample, no TeX.
+    ASSERT_TRUE(frame.OnCommand(kEnvironment));
+    Choose(frame, "dedication");
+    Env(*frame.ItemView()).runIn->setText("}");
+    warnings.clear();
+    frame.ItemView()->SendMessage(WM_ITEM_PREVIEW, 0, 0);
+    EXPECT_FALSE(PreviewPending());
+    EXPECT_FALSE(fs::exists(folder + "/sampenv.tex"));
+    EXPECT_EQ(warnings, std::vector<std::string>{"'}' is not allowed in this context"});
+}
+
 }  // namespace
