@@ -354,10 +354,13 @@ FVBibliog::FVBibliog() : CWYRFormView(151), paragraph("Bibliography Paragraph Fo
     paragraph.setStyleSheet("text-align: left; padding: 4px");
     entryFont.setStyleSheet("text-align: left; padding: 2px 4px");
     citeFont.setStyleSheet("text-align: left; padding: 2px 4px");
+    for (QPushButton* button : {static_cast<QPushButton*>(&paragraph), static_cast<QPushButton*>(&entryFont)})
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     AddRow(*grid, 0, "Entry paragraph style", &paragraph);
     AddRow(*grid, 1, "Entry font", &entryFont);
     AddRow(*grid, 2, "Space &between bibliography entries:", &itemSep);
     itemSep.setMaximumWidth(160);
+    grid->setAlignment(&itemSep, Qt::AlignLeft);
     grid->setColumnStretch(1, 1);
     outer->addLayout(grid);
 
