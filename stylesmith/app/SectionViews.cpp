@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "CounterDialogs.h"
-#include "FormViewParts.h"
+#include "FormViewTools.h"
 #include "ItemNameDialogs.h"
 #include "StyleItems.h"
 #include "StyleSettings.h"
@@ -44,6 +44,10 @@ int WordIndex(const char* const (&words)[N], const std::string& word)
         if (word == words[i]) return static_cast<int>(i);
     return -1;
 }
+
+// A flag parameter from its check box; the setter marks the style
+// modified only when the value changes.
+void StoreFlag(CBoolParam& param, const QCheckBox& box) { param.SetValue(box.isChecked() ? 1 : 0); }
 
 // An appearance combo stores its keyword only when one is chosen: a
 // keyword the combo does not list stays as the style has it.
@@ -215,10 +219,10 @@ void CVCusList::OnInitialUpdate()
     bullets.SetCellSize(20, 20);
     for (int i = 0; i < 5; ++i) bullets.SetItem(i, BulletPicture(i));
     OnPress(font, this, [this] {
-        if (level_) EditFont(font, level_->ItemFont);
+        if (level_) EditShared(font, level_->ItemFont);
     });
     OnPress(paragraph, this, [this] {
-        if (level_) EditParagraph(paragraph, level_->ItemPar);
+        if (level_) EditShared(paragraph, level_->ItemPar);
     });
 }
 
@@ -243,9 +247,9 @@ LRESULT CVCusList::LoadItem(WPARAM wParam, LPARAM lParam)
     level_ = list_->levels[n - 1];
     if (!level_) return 1;
     counter_ = FindCounter(level_->Name() + "count");
-    ShowValue(spaceBetween, level_->ItemSep);
-    ShowValue(spaceAbove, level_->TopSep);
-    ShowValue(spaceBelow, level_->BotSep);
+    ShowGlue(spaceBetween, level_->ItemSep);
+    ShowGlue(spaceAbove, level_->TopSep);
+    ShowGlue(spaceBelow, level_->BotSep);
     ShowAppearance(appearance, counter_ ? counter_->Appearance.Value() : std::string());
     appearance.setEnabled(counter_ != nullptr);
     crossReferences->setEnabled(counter_ != nullptr);
@@ -254,8 +258,8 @@ LRESULT CVCusList::LoadItem(WPARAM wParam, LPARAM lParam)
     // A bullet the level does not name shows none selected.
     bullets.Select(std::max(-1, WordIndex(kBullets, level_->BulletType.Value())), false);
     ShowSchemeControls();
-    ShowFont(font, level_->ItemFont);
-    ShowParagraph(paragraph, level_->ItemPar);
+    ShowShared<CFontControl, CFontNFSS>(font, level_->ItemFont);
+    ShowShared<CParControl, CParagraph>(paragraph, level_->ItemPar);
     paragraph.SetCounterItem(counter_);
     return 1;
 }
@@ -274,9 +278,9 @@ LRESULT CVCusList::SaveItem(WPARAM, LPARAM)
 {
     if (!list_ || !level_) return 1;
     try {
-        StoreValue(spaceBetween, level_->ItemSep);
-        StoreValue(spaceAbove, level_->TopSep);
-        StoreValue(spaceBelow, level_->BotSep);
+        StoreGlue(spaceBetween, level_->ItemSep);
+        StoreGlue(spaceAbove, level_->TopSep);
+        StoreGlue(spaceBelow, level_->BotSep);
         if (counter_) StoreAppearance(appearance, counter_->Appearance);
         const int scheme = schemes.checkedId();
         level_->LabelScheme.SetValue(kSchemes[scheme >= 0 && scheme <= 2 ? scheme : 0]);
@@ -388,13 +392,13 @@ void FVBibliog::OnInitialUpdate()
     paragraph.Attach(nullptr);
     components.Attach(63);
     OnPress(entryFont, this, [this] {
-        if (bibliography_) EditFont(entryFont, bibliography_->EntryFont);
+        if (bibliography_) EditShared(entryFont, bibliography_->EntryFont);
     });
     OnPress(citeFont, this, [this] {
-        if (bibliography_) EditFont(citeFont, bibliography_->CiteFont);
+        if (bibliography_) EditShared(citeFont, bibliography_->CiteFont);
     });
     OnPress(paragraph, this, [this] {
-        if (bibliography_) EditParagraph(paragraph, bibliography_->EntryParagraph);
+        if (bibliography_) EditShared(paragraph, bibliography_->EntryParagraph);
     });
 }
 
@@ -407,16 +411,16 @@ LRESULT FVBibliog::LoadItem(WPARAM wParam, LPARAM lParam)
     counter_ = FindCounter("bibitemCount");
     setEnabled(bibliography_ != nullptr);
     if (!bibliography_) return 1;
-    ShowFont(entryFont, bibliography_->EntryFont);
-    ShowFont(citeFont, bibliography_->CiteFont);
-    ShowParagraph(paragraph, bibliography_->EntryParagraph);
+    ShowShared<CFontControl, CFontNFSS>(entryFont, bibliography_->EntryFont);
+    ShowShared<CFontControl, CFontNFSS>(citeFont, bibliography_->CiteFont);
+    ShowShared<CParControl, CParagraph>(paragraph, bibliography_->EntryParagraph);
     paragraph.SetCounterItem(counter_);
     std::string text;
     bibliography_->CiteComponents.GetText(text);
     components.setText(Local(text));
     superscript->setChecked(bibliography_->Superscript.Value());
     ranges->setChecked(bibliography_->Ranges.Value());
-    ShowValue(itemSep, bibliography_->ItemSep);
+    ShowGlue(itemSep, bibliography_->ItemSep);
     return 1;
 }
 
@@ -424,10 +428,10 @@ LRESULT FVBibliog::SaveItem(WPARAM, LPARAM)
 {
     if (!bibliography_) return 1;
     try {
-        CheckList(Local(components.text()));
+        ComponentList::Check(Local(components.text()));
         StoreFlag(bibliography_->Superscript, *superscript);
         StoreFlag(bibliography_->Ranges, *ranges);
-        StoreValue(itemSep, bibliography_->ItemSep);
+        StoreGlue(itemSep, bibliography_->ItemSep);
         StoreList(bibliography_->CiteComponents, Local(components.text()));
         return 1;
     } catch (const LogicError&) {
@@ -475,10 +479,10 @@ VDivGenPg::VDivGenPg(QWidget* parent)
     color.Attach(nullptr);
     components.Attach(63);
     OnPress(font, this, [this] {
-        if (division_) EditFont(font, division_->HeadFont);
+        if (division_) EditShared(font, division_->HeadFont);
     });
     OnPress(paragraph, this, [this] {
-        if (division_) EditParagraph(paragraph, division_->HeadParagraph);
+        if (division_) EditShared(paragraph, division_->HeadParagraph);
     });
     QObject::connect(&headType, &QButtonGroup::idClicked, this, [this](int) { UpdateHeadTypeControls(); });
 }
@@ -487,15 +491,15 @@ void VDivGenPg::LoadDivision(CDivision* division, CCounter* counter)
 {
     division_ = division;
     if (!division_) return;
-    ShowParagraph(paragraph, division_->HeadParagraph);
+    ShowShared<CParControl, CParagraph>(paragraph, division_->HeadParagraph);
     paragraph.SetCounterItem(counter);
-    ShowFont(font, division_->HeadFont);
+    ShowShared<CFontControl, CFontNFSS>(font, division_->HeadFont);
     color.ReadText(&division_->HeadColor);
     // A head type the page does not know keeps the buttons as they were.
     const int type = WordIndex(kHeadTypes, division_->HeadType.Value());
     if (type >= 0) CheckRadio(headType, type);
-    ShowValue(spaceAbove, division_->SkipBefore);
-    ShowValue(spaceBelow, division_->SkipAfter);
+    ShowGlue(spaceAbove, division_->SkipBefore);
+    ShowGlue(spaceBelow, division_->SkipAfter);
     std::string text;
     division_->HeadComponents.GetText(text);
     components.setText(Local(text));
@@ -517,8 +521,8 @@ void VDivGenPg::SaveDivision()
     color.WriteText();
     const int type = headType.checkedId();
     division_->HeadType.SetValue(type >= 0 ? kHeadTypes[type] : "");
-    StoreValue(spaceAbove, division_->SkipBefore);
-    StoreValue(spaceBelow, division_->SkipAfter);
+    StoreGlue(spaceAbove, division_->SkipBefore);
+    StoreGlue(spaceBelow, division_->SkipAfter);
     StoreList(division_->HeadComponents, Local(components.text()));
     StoreFlag(division_->IndentFirstPar, *indent);
 }
@@ -576,7 +580,7 @@ void VDivCntPg::LoadDivision(CDivision* division, CCounter* counter)
     // A division naming no counter shows the name it names; the counter's
     // own controls have nothing to show.
     counterName->setText(Local(counter_ ? counter_->Name() : division_->UseCounter.Value() + " (missing)"));
-    ShowValue(level, division_->Level);
+    ShowNumber(level, division_->Level);
     overrides[0]->setChecked(division_->OverrideEqnLabel.Value());
     overrides[1]->setChecked(division_->OverrideFigLabel.Value());
     overrides[2]->setChecked(division_->OverrideTabLabel.Value());
@@ -635,7 +639,7 @@ void VDivCntPg::OnCrossReferences()
 void VDivCntPg::SaveDivision()
 {
     if (!division_) return;
-    StoreValue(level, division_->Level);
+    StoreNumber(level, division_->Level);
     StoreFlag(division_->OverrideEqnLabel, *overrides[0]);
     StoreFlag(division_->OverrideFigLabel, *overrides[1]);
     StoreFlag(division_->OverrideTabLabel, *overrides[2]);
@@ -853,8 +857,8 @@ LRESULT CVDivision::SaveItem(WPARAM, LPARAM)
     if (!division_) return 1;
     try {
         // The pages' component lists are read before anything is stored.
-        CheckList(Local(general->components.text()));
-        CheckList(Local(effects->mark.text()));
+        ComponentList::Check(Local(general->components.text()));
+        ComponentList::Check(Local(effects->mark.text()));
         effects->SaveDivision();
         general->SaveDivision();
         counters->SaveDivision();
@@ -943,10 +947,10 @@ void CVenvirnment::OnInitialUpdate()
     font.SetTitle("Paragraph Environment Font");
     paragraph.Attach(nullptr);
     OnPress(font, this, [this] {
-        if (environment_) EditFont(font, environment_->Font);
+        if (environment_) EditShared(font, environment_->Font);
     });
     OnPress(paragraph, this, [this] {
-        if (environment_) EditParagraph(paragraph, environment_->ParagraphType);
+        if (environment_) EditShared(paragraph, environment_->ParagraphType);
     });
 }
 
@@ -967,8 +971,8 @@ LRESULT CVenvirnment::LoadItem(WPARAM wParam, LPARAM lParam)
     runOut->setText(Local(text));
     frontMatter->setChecked(environment_->Frontmatter.Value());
     tagLabel->setText(Local(environment_->Leadin.Value()));
-    ShowFont(font, environment_->Font);
-    ShowParagraph(paragraph, environment_->ParagraphType);
+    ShowShared<CFontControl, CFontNFSS>(font, environment_->Font);
+    ShowShared<CParControl, CParagraph>(paragraph, environment_->ParagraphType);
     return 1;
 }
 
@@ -977,13 +981,13 @@ LRESULT CVenvirnment::SaveItem(WPARAM, LPARAM)
     if (!environment_) return 1;
     QWidget* failing = prefix;
     try {
-        CheckList(ListText(prefix->toPlainText()));
+        ComponentList::Check(ListText(prefix->toPlainText()));
         failing = runIn;
-        CheckList(Local(runIn->text()));
+        ComponentList::Check(Local(runIn->text()));
         failing = suffix;
-        CheckList(ListText(suffix->toPlainText()));
+        ComponentList::Check(ListText(suffix->toPlainText()));
         failing = runOut;
-        CheckList(Local(runOut->text()));
+        ComponentList::Check(Local(runOut->text()));
         StoreList(environment_->Prefix, ListText(prefix->toPlainText()));
         StoreList(environment_->RunIn, Local(runIn->text()));
         StoreList(environment_->Suffix, ListText(suffix->toPlainText()));

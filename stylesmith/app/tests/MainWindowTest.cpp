@@ -229,7 +229,6 @@ TEST_F(MainWindowTest, ItemCommandsListEditAddAndDeleteItems)
     // A single-item command: the chooser is disabled and keeps its list.
     ASSERT_TRUE(frame.OnCommand(32788));   // Math...
     view = dynamic_cast<CItemParamsView*>(frame.ItemView());
-    ASSERT_NE(view, nullptr);
     ASSERT_NE(view->ShownItem(), nullptr);
     EXPECT_EQ(view->ShownItem()->GetKind(), kKindMath);
     ASSERT_TRUE(frame.OnCommand(32784));   // a style without a bibliography
