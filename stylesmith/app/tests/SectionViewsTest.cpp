@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QListWidget>
 
 #include <chrono>
@@ -520,6 +521,43 @@ TEST_F(SectionViewsTest, AQuickElementIsANewLastLineOfThePagesMaterial)
     EXPECT_TRUE(view.numbering.isEnabled());
     view.changeNumbering->click();
     EXPECT_FALSE(view.numbering.isEnabled());
+}
+
+TEST_F(SectionViewsTest, F2InThePagesMaterialInsertsComponentsAtTheCaret)
+{
+    CStylesmithDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CStylesmithFrame frame(doc, nullptr, nullptr);
+    frame.show();
+    ASSERT_TRUE(frame.OnCommand(kPage));
+    Choose(frame, "TitlePage");
+    CVEXPage& view = Page(*frame.ItemView());
+    view.material.setPlainText("title \nauthor");
+    QTextCursor cursor = view.material.textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::EndOfLine);
+    view.material.setTextCursor(cursor);
+    int runs = 0;
+    SetDialogRunner([&](QDialog& dialog) {
+        ++runs;
+        auto& d = dynamic_cast<CCompListDlg&>(dialog);
+        // Display elements are offered too.
+        EXPECT_TRUE(d.List(CCompListDlg::kDisplay)->isEnabled());
+        d.OnListFocus(CCompListDlg::kDisplay);
+        d.List(CCompListDlg::kDisplay)->setCurrentRow(0);
+        d.OnListDoubleClick(CCompListDlg::kDisplay);
+        QMetaObject::invokeMethod(d.findChild<QDialogButtonBox*>(), "accepted");
+        return d.result() == QDialog::Accepted ? 1 : 2;
+    });
+    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    QApplication::sendEvent(&view.material, &f2);
+    SetDialogRunner(nullptr);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(Text(view.material), "title maketitle\nauthor");
+    view.SendMessage(WM_ITEM_APPLY, 0, 0);
+    std::string stored;
+    dynamic_cast<CExceptionalPage*>(doc.Style()->FindItem("TitlePage"))->VerticalMaterial.GetText(stored);
+    EXPECT_EQ(stored, "title maketitle \r\nauthor ");
 }
 
 // ---- Previews --------------------------------------------------------------------------
