@@ -319,6 +319,30 @@ TEST_P(SectionViewCases, RevertApplyAndSaveStoreExactlyTheChange)
 INSTANTIATE_TEST_SUITE_P(Views, SectionViewCases, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
 
+// Every item of these kinds shown, applied and saved without a change: the
+// file is byte-identical (line breaks in component lists, a counter reset by
+// a named counter, unknown keywords kept).
+TEST_F(SectionViewsTest, ShowingAndApplyingEveryItemUnchangedKeepsTheFile)
+{
+    CStylesmithDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CStylesmithFrame frame(doc, nullptr, nullptr);
+    frame.show();
+    for (unsigned command : {kList, kBib, kDivision, kEnvironment, kPage}) {
+        ASSERT_TRUE(frame.OnCommand(command));
+        QListWidget* list = frame.Chooser()->List();
+        const int count = command == kBib ? 1 : list->count();
+        for (int i = 0; i < count; ++i) {
+            if (command != kBib) list->setCurrentRow(i);
+            frame.ItemView()->SendMessage(WM_ITEM_APPLY, 0, 0);
+            EXPECT_FALSE(doc.IsModified()) << command << " " << i;
+        }
+    }
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    ASSERT_TRUE(frame.OnCommand(kCommandSave));
+    EXPECT_SAME_TEXT(Contents(path), original);
+}
+
 TEST_F(SectionViewsTest, AListShowsOneLevelAndItsSchemesControls)
 {
     CStylesmithDoc doc;
