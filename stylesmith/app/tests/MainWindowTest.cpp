@@ -232,7 +232,9 @@ TEST_F(MainWindowTest, ItemCommandsListEditAddAndDeleteItems)
     ASSERT_NE(view->ShownItem(), nullptr);
     EXPECT_EQ(view->ShownItem()->GetKind(), kKindMath);
     ASSERT_TRUE(frame.OnCommand(32784));   // a style without a bibliography
-    ASSERT_NE(dynamic_cast<FVBibliog*>(frame.ItemView()), nullptr);
+    view = dynamic_cast<CItemParamsView*>(frame.ItemView());
+    EXPECT_EQ(view, nullptr);   // the bibliography's own view, disabled
+    EXPECT_NE(dynamic_cast<FVBibliog*>(frame.ItemView()), nullptr);
     EXPECT_FALSE(frame.ItemView()->isEnabled());
     EXPECT_FALSE(list->isEnabled());
     EXPECT_EQ(list->count(), 3);
