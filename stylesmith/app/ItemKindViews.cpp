@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "ItemNameDialogs.h"
+#include "SectionViews.h"
 #include "StyleBase.h"
 #include "StyleItems.h"
 #include "StyleParams.h"
@@ -27,6 +28,11 @@ CWYRFormView* CreateItemKindView(int kind)
     case kKindVertical: return new CVertical;
     case kKindGlobalParams: return new FVExternals;
     case kKindDummy: return new CVDummy;
+    case kKindList: return new CVCusList;
+    case kKindBibliography: return new FVBibliog;
+    case kKindDivision: return new CVDivision;
+    case kKindEnvironment: return new CVenvirnment;
+    case kKindException: return new CVEXPage;
     default: return nullptr;
     }
 }

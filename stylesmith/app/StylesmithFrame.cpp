@@ -72,7 +72,7 @@ const std::vector<ItemCommand>& ItemCommandTable()
         {32780, "&Exceptional Page...", false, kKindException, true, nullptr, 0},
         {32781, "Te&xt Tag...", false, kKindTextTag, true, nullptr, 0},
         {32782, "Vertical &Material...", false, kKindVertical, false, nullptr, 0},
-        {32783, "Paragraph E&nvironment...", false, kKindEnvironment, false, nullptr, 0},
+        {32783, "Paragraph E&nvironment...", false, kKindEnvironment, true, nullptr, 0},
         {32784, "&Bibliography...", true, kKindBibliography, true, "thebibliography", 0},
         {32785, "In&dex...", true, kKindIndex, true, "theindex", 0},
         {32786, "Table of &Contents...", true, kKindContents, true, "tableofcontents", 0},

@@ -546,6 +546,14 @@ void ComponentList::Parse(const std::string& text)
 {
     // Read into a new list: a text that does not read leaves the old
     // components as they were.
+    items_ = Read(text);
+    MarkStyleModified();
+}
+
+void ComponentList::Check(const std::string& text) { Read(text); }
+
+std::vector<std::unique_ptr<Component>> ComponentList::Read(const std::string& text)
+{
     std::vector<std::unique_ptr<Component>> parsed;
     size_t pos = 0;
     const size_t n = text.size();
@@ -597,8 +605,7 @@ void ComponentList::Parse(const std::string& text)
             ThrowLogicError(std::string("'") + c + "' is not allowed in this context");
         }
     }
-    items_ = std::move(parsed);
-    MarkStyleModified();
+    return parsed;
 }
 
 void ComponentList::ReadSty(StyleTokenizer& tokenizer)

@@ -286,12 +286,16 @@ public:
 
     void GetDisplayText(std::string& out) const;
     void Parse(const std::string& text);
+    // Reads the text as Parse does and keeps nothing: raises the same
+    // message for a text that does not read, and marks nothing modified.
+    static void Check(const std::string& text);
     void ReadSty(StyleTokenizer& tokenizer);
     void WriteSty(StyleOutput& out) const;
     void MarkReferences() const;
     const std::vector<std::unique_ptr<Component>>& Components() const { return items_; }
 
 private:
+    static std::vector<std::unique_ptr<Component>> Read(const std::string& text);
     std::vector<std::unique_ptr<Component>> items_;
 };
 

@@ -28,6 +28,7 @@
 #include "StyleItems.h"
 #include "StyleSettings.h"
 #include "StyleDocument.h"
+#include "SectionViews.h"
 #include "StylesmithFrame.h"
 #include "platform/registry/Registry.h"
 #include "UiTestSupport.h"
@@ -191,39 +192,40 @@ TEST_F(MainWindowTest, ItemCommandsListEditAddAndDeleteItems)
     std::vector<std::string> names;
     for (int i = 0; i < list->count(); ++i) names.push_back(list->item(i)->text().toStdString());
     EXPECT_EQ(names, (std::vector<std::string>{"chapter", "section", "subsection"}));
-    auto* view = dynamic_cast<CItemParamsView*>(frame.ItemView());
-    ASSERT_NE(view, nullptr);
-    ASSERT_NE(view->ShownItem(), nullptr);
-    EXPECT_EQ(view->ShownItem()->Name(), "subsection");
+    auto* division = dynamic_cast<CVDivision*>(frame.ItemView());
+    ASSERT_NE(division, nullptr);
+    ASSERT_NE(division->Division(), nullptr);
+    EXPECT_EQ(division->Division()->Name(), "subsection");
     EXPECT_TRUE(frame.Chooser()->Button(kChooserPreview)->isEnabled());
 
-    // An edit is stored when another item is chosen; a value that does
-    // not read keeps the view, the item and the chooser's selection.
-    ASSERT_NE(view->Field("Level"), nullptr);
-    EXPECT_EQ(view->Field("Level")->text().toStdString(), "2");
-    // A field stored before the failing one gets its old value back.
-    CParameter* skip = view->ShownItem()->FindParameter("SkipBefore");
-    ASSERT_NE(skip, nullptr);
-    const std::string skipBefore = CItemParamsView::ValueText(*skip);
-    view->Field("SkipBefore")->setText("31 pt");
-    const std::string skipAfter = view->Field("SkipAfter")->text().toStdString();
+    // An edit is stored when another item is chosen; a head that does not
+    // read keeps the view, the item and the chooser's selection, and
+    // nothing typed on the pages is stored.
+    EXPECT_EQ(division->counters->level.text().toStdString(), "2");
+    CDivision* subsection = division->Division();
+    std::string skipBefore;
+    subsection->SkipBefore.GetText(skipBefore);
+    const QString head = division->general->components.text();
+    division->general->spaceAbove.setText("31 pt");
+    division->general->components.setText(head + " }");
     warnings.clear();
-    view->Field("SkipAfter")->setText("not a number");
     list->setCurrentRow(1);
     EXPECT_EQ(frame.Chooser()->Current(), 2);
-    EXPECT_EQ(view->ShownItem()->Name(), "subsection");
-    // One message, naming the value (not a line of a file).
+    EXPECT_EQ(division->Division()->Name(), "subsection");
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings.back(), "The value of SkipAfter is not valid: not a number");
+    EXPECT_EQ(warnings.back(), "'}' is not allowed in this context");
     EXPECT_FALSE(doc.IsModified());
     EXPECT_FALSE(frame.OnItemCommand(32781));   // nor another command
-    EXPECT_EQ(CItemParamsView::ValueText(*skip), skipBefore);
-    view->Field("SkipBefore")->setText(QString::fromStdString(skipBefore));
-    view->Field("SkipAfter")->setText(QString::fromStdString(skipAfter));
-    view->Field("Level")->setText("3");
+    std::string stored;
+    subsection->SkipBefore.GetText(stored);
+    EXPECT_EQ(stored, skipBefore);
+    division->general->spaceAbove.setText(QString::fromStdString(skipBefore));
+    division->general->components.setText(head);
+    division->counters->level.setText("3");
     list->setCurrentRow(1);
-    EXPECT_EQ(view->ShownItem()->Name(), "section");
+    EXPECT_EQ(division->Division()->Name(), "section");
     EXPECT_TRUE(doc.IsModified());
+    CItemParamsView* view = nullptr;
 
     // A single-item command: the chooser is disabled and keeps its list.
     ASSERT_TRUE(frame.OnCommand(32788));   // Math...: the view finds its item itself
@@ -231,7 +233,9 @@ TEST_F(MainWindowTest, ItemCommandsListEditAddAndDeleteItems)
     EXPECT_TRUE(frame.ItemView()->isEnabled());
     ASSERT_TRUE(frame.OnCommand(32784));   // a style without a bibliography
     view = dynamic_cast<CItemParamsView*>(frame.ItemView());
-    EXPECT_EQ(view->ShownItem(), nullptr);
+    EXPECT_EQ(view, nullptr);   // the bibliography's own view, disabled
+    EXPECT_NE(dynamic_cast<FVBibliog*>(frame.ItemView()), nullptr);
+    EXPECT_FALSE(frame.ItemView()->isEnabled());
     EXPECT_FALSE(list->isEnabled());
     EXPECT_EQ(list->count(), 3);
 
@@ -268,11 +272,17 @@ TEST_F(MainWindowTest, ItemCommandsListEditAddAndDeleteItems)
 
     // Saved: the one change made, and nothing else.
     ASSERT_TRUE(frame.OnCommand(kCommandSave));
+    // The new level, and the counter reset by the division a level up.
     std::string expected = original;
-    const std::string from = "\\Name{subsection}\n   \\Mode{0}\n   \\Level{2}";
-    const std::size_t at = expected.find(from);
-    ASSERT_NE(at, std::string::npos);
-    expected.replace(at, from.size(), "\\Name{subsection}\n   \\Mode{0}\n   \\Level{3}");
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"\\Name{subsection}\n   \\Mode{0}\n   \\Level{2}",
+                                              "\\Name{subsection}\n   \\Mode{0}\n   \\Level{3}"},
+          {"\\Name{subsectionCount}\n   \\Mode{0}\n   \\ResetOn{sectionCount}",
+           "\\Name{subsectionCount}\n   \\Mode{0}\n   \\ResetOn{LevelTwoDiv}"}}) {
+        const std::size_t at = expected.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        expected.replace(at, from.size(), to);
+    }
     EXPECT_EQ(Contents(doc.GetPathName()), expected);
 }
 
@@ -323,13 +333,6 @@ TEST_F(MainWindowTest, ThePageLayoutSheetSavesOnlyWhatItsPagesChanged)
 
 namespace {
 
-QPushButton* Button(QWidget& window, const char* text)
-{
-    for (QPushButton* b : window.findChildren<QPushButton*>())
-        if (b->text() == text && !b->isHidden()) return b;
-    return nullptr;
-}
-
 TEST_F(MainWindowTest, ADivisionsHeadLabelAndCounterOverridesAreEditedThroughTheirDialogs)
 {
     const std::string article = Style("article.sty");
@@ -338,12 +341,11 @@ TEST_F(MainWindowTest, ADivisionsHeadLabelAndCounterOverridesAreEditedThroughThe
     CStylesmithFrame frame(doc, nullptr, nullptr);
     frame.show();
     ASSERT_TRUE(frame.OnCommand(32777));   // Items > Division
-    auto* view = dynamic_cast<CItemParamsView*>(frame.ItemView());
+    auto* view = dynamic_cast<CVDivision*>(frame.ItemView());
     ASSERT_NE(view, nullptr);
-    ASSERT_NE(view->ShownItem(), nullptr);
-    const std::string division = view->ShownItem()->Name();
-    auto* shown = dynamic_cast<CDivision*>(view->ShownItem());
-    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(view->Division(), nullptr);
+    const std::string division = view->Division()->Name();
+    CDivision* shown = view->Division();
     const std::string counter = shown->UseCounter.Value();
 
     // Head paragraph: the Label page, its wizard's "number." picture, OK.
@@ -364,9 +366,7 @@ TEST_F(MainWindowTest, ADivisionsHeadLabelAndCounterOverridesAreEditedThroughThe
         sheet.OkButton()->click();
         return sheet.result() == QDialog::Accepted ? 1 : 2;
     });
-    QPushButton* head = Button(frame, "Head &Paragraph...");
-    ASSERT_NE(head, nullptr);
-    head->click();
+    view->general->paragraph.click();
     SetSheetRunner(nullptr);
     auto* paragraph = dynamic_cast<CParagraph*>(shown->HeadParagraph.Item());
     ASSERT_NE(paragraph, nullptr);
@@ -382,14 +382,16 @@ TEST_F(MainWindowTest, ADivisionsHeadLabelAndCounterOverridesAreEditedThroughThe
         overrides.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         return 1;
     });
-    ASSERT_NE(Button(frame, "&Figure Counter..."), nullptr);
-    Button(frame, "&Figure Counter...")->click();
+    // Its button on the counters page opens once the override is checked.
+    EXPECT_FALSE(view->counters->overrideButtons[1]->isEnabled());
+    view->counters->overrides[1]->click();
+    ASSERT_TRUE(view->counters->overrideButtons[1]->isEnabled());
+    view->counters->overrideButtons[1]->click();
     // Cross references opened and cancelled: the counter keeps sharing its font.
     SetDialogRunner([](QDialog&) { return 2; });
-    ASSERT_NE(Button(frame, "Cross &References..."), nullptr);
-    Button(frame, "Cross &References...")->click();
+    view->counters->crossReferences->click();
     SetDialogRunner(nullptr);
-    EXPECT_EQ(view->Field("FigAppearance")->text().toStdString(), "Roman");
+    EXPECT_EQ(shown->FigAppearance.Value(), "Roman");
     ASSERT_TRUE(frame.OnCommand(kCommandSave));
 
     const std::string saved = Contents(article);
