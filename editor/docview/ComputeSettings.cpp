@@ -18,8 +18,10 @@
 #include "DocumentHost.h"
 #include "DocumentProperties.h"
 #include "EngineManager.h"
+#include "PlotRangeDialog.h"
 #include "SpinEdit.h"
 #include "TextConvert.h"
+#include "ViewDialogs.h"
 #include "ViewFiles.h"
 #include "platform/afx/Afx.h"
 
@@ -436,18 +438,62 @@ void CMapleEnginePage::OnOK() {
 
 // ---- The sheets ----------------------------------------------------------------------------------------
 
+// ---- Plot defaults -------------------------------------------------------------------------------------
+
+namespace {
+// The range buttons and the plot kinds they open: 2-D kinds 0-6, 3-D 7-12.
+constexpr unsigned kRangeButtons2D[7] = {6068, 6069, 6070, 6076, 6071, 6072, 6073};
+constexpr unsigned kRangeButtons3D[6] = {6068, 6069, 6070, 6071, 6072, 6073};
+}  // namespace
+
+CPlotDefaultsPage::CPlotDefaultsPage(int dimension, DocumentProperties* document)
+    : CLWZPropertyPage(document ? (dimension == 3 ? kDocument3D : kDocument2D) : (dimension == 3 ? kUser3D : kUser2D),
+                       0),
+      dimension_(dimension),
+      document_(document) {}
+
+int CPlotDefaultsPage::KindOfButton(unsigned id) const {
+    if (dimension_ == 3) {
+        for (int i = 0; i < 6; ++i)
+            if (kRangeButtons3D[i] == id) return 7 + i;
+    } else {
+        for (int i = 0; i < 7; ++i)
+            if (kRangeButtons2D[i] == id) return i;
+    }
+    return -1;
+}
+
+void CPlotDefaultsPage::OnInitDialog() {
+    for (unsigned id : {6068u, 6069u, 6070u, 6071u, 6072u, 6073u, 6076u}) {
+        auto* button = Item<QPushButton>(this, id);
+        if (button && KindOfButton(id) >= 0) connect(button, &QPushButton::clicked, this, [this, id] { OpenRanges(id); });
+    }
+}
+
+void CPlotDefaultsPage::OpenRanges(unsigned button) {
+    auto* clicked = Item<QPushButton>(this, button);
+    CPlotRangeDlg dialog(document_ ? 2 : 1, dimension_, KindOfButton(button),
+                         clicked ? clicked->text().toStdString() : std::string(), document_, this);
+    RunViewModal(dialog);
+}
+
 CUserCompSettingsDlg::CUserCompSettingsDlg(unsigned captionId, QWidget* parent)
     : CLWZPropertySheet(captionId, parent) {
     AddPage(&vars_);
     AddPage(&opts_);
     AddPage(&engine_);
+    AddPage(&plot2d_);
+    AddPage(&plot3d_);
     SetPageMemory(kPageSection, kPageKey);
 }
 
 CDocCompSettingsDlg::CDocCompSettingsDlg(unsigned captionId, QWidget* parent, DocumentProperties& document)
-    : CLWZPropertySheet(captionId, parent), vars_(&document), opts_(&document) {
+    : CLWZPropertySheet(captionId, parent), vars_(&document), opts_(&document), plot2d_(2, &document),
+      plot3d_(3, &document) {
     AddPage(&vars_);
     AddPage(&opts_);
+    AddPage(&plot2d_);
+    AddPage(&plot3d_);
     SetPageMemory(kPageSection, kPageKey);
 }
 

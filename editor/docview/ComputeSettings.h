@@ -112,6 +112,24 @@ private:
     int loaded_ = 0;
 };
 
+// The plot defaults of two- or three-dimensional plots: buttons that open
+// the default ranges of each plot kind (the user's, or with a document
+// the document's own values).
+class CPlotDefaultsPage : public CLWZPropertyPage {
+public:
+    static constexpr unsigned kUser2D = 6379, kUser3D = 6380, kDocument2D = 6382, kDocument3D = 6383;
+    // document null: the user variant.
+    CPlotDefaultsPage(int dimension, DocumentProperties* document = nullptr);
+    void OnInitDialog() override;
+    // The plot kind of a range button (-1 for another control).
+    int KindOfButton(unsigned id) const;
+
+private:
+    void OpenRanges(unsigned button);
+    int dimension_;
+    DocumentProperties* document_;
+};
+
 class CUserCompSettingsDlg : public CLWZPropertySheet {
 public:
     static constexpr unsigned kCaption = 4536;
@@ -122,6 +140,8 @@ private:
     CDefVarsPage vars_;
     CDefOptsPage opts_;
     CMapleEnginePage engine_;
+    CPlotDefaultsPage plot2d_{2};
+    CPlotDefaultsPage plot3d_{3};
 };
 
 class CDocCompSettingsDlg : public CLWZPropertySheet {
@@ -133,6 +153,8 @@ public:
 private:
     CDefVarsPage vars_;
     CDefOptsPage opts_;
+    CPlotDefaultsPage plot2d_;
+    CPlotDefaultsPage plot3d_;
 };
 
 // The running engine's general settings.
