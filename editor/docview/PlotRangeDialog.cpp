@@ -123,6 +123,8 @@ void SetListField(std::string& list, int n, const std::string& text) {
 
 PlotRangeRow::~PlotRangeRow() = default;
 
+CSpinEdit* PlotRangeRow::PointsEdit() const { return pointsEdit_; }
+
 unsigned PlotRangeRow::ControlId(int index) const {
     return controls && index >= 0 && index < kControls ? controls[index] : 0;
 }

@@ -61,7 +61,7 @@ public:
     // range bit; false after a message (the field at fault selected).
     bool Read(QWidget* parent, std::uint32_t& rangeBits, bool& changed);
     void Store();
-    CSpinEdit* PointsEdit() const { return pointsEdit_; }
+    CSpinEdit* PointsEdit() const;
 
     virtual void Load();
     virtual bool OmitsRoleLabel() const = 0;

@@ -1,0 +1,253 @@
+// The default ranges of new plots through the running program with the
+// engine: set on the plot pages of the user's or the document's
+// computation settings, they are what the next plot is made over; bad
+// bounds are told and change nothing.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ComputeSettings.h"
+#include "DocumentProperties.h"
+#include "EditCommand.h"
+#include "EngineDialogFixture.h"
+#include "HostEngine.h"
+#include "LumenwriteApp.h"
+#include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
+#include "MainFrame.h"
+#include "PlotRangeDialog.h"
+#include "ViewCommands.h"
+#include "settings/IniDbase.h"
+
+namespace {
+
+constexpr unsigned kUserSettings = 0x19BD;
+constexpr unsigned kDocumentSettings = 0x1A73;
+constexpr unsigned kFileSave = 57603;
+constexpr int kPlot2DRectangular = 20156;
+constexpr int kUserPlot2DPage = 3, kDocumentPlot2DPage = 2, kUserPlot3DPage = 4;
+
+// What the author does in the ranges dialog: radio clicks, then texts.
+struct RangeStep {
+    std::vector<unsigned> clicks;
+    std::vector<std::pair<unsigned, std::string>> fields;
+};
+
+// The engine's folders of the test, the rest from the program's settings
+// as the running program reads them.
+struct ProgramSettings : host_test::FolderSettings {
+    bool GetText(int section, int key, TextString& out) override {
+        if (FolderSettings::GetText(section, key, out)) return true;
+        return program && program->GetString(section, key, out, 6) && !out.IsEmpty();
+    }
+    IniDbase* program = nullptr;
+};
+
+class PlotDefaults : public app_test::EngineDialogWindows {
+protected:
+    // A sheet: the page, the button that opens the ranges, then OK. The
+    // ranges dialog: the step, then OK (a refused OK is cancelled).
+    int Respond(QDialog& dialog) override {
+        if (auto* ranges = dynamic_cast<CPlotRangeDlg*>(&dialog)) return AnswerRanges(*ranges);
+        auto* sheet = dynamic_cast<CLWZPropertySheet*>(&dialog);
+        if (!sheet || !sheet->SetActivePage(page_)) {
+            dialog.reject();
+            return 2;
+        }
+        if (auto* button = sheet->Page(page_)->findChild<QPushButton*>(QString::number(button_))) button->click();
+        else ADD_FAILURE() << "no button " << button_;
+        sheet->findChild<QPushButton*>("1")->click();
+        return sheet->result() == QDialog::Accepted ? 1 : 2;
+    }
+    int AnswerRanges(CPlotRangeDlg& dialog) {
+        captions_.push_back(dialog.windowTitle().toStdString());
+        for (int r = 0; r < 4; ++r) roles_.push_back(dialog.Row(r).role);
+        for (unsigned id : step_.clicks) {
+            auto* radio = dialog.findChild<QRadioButton*>(QString::number(id));
+            if (radio) radio->click();
+            else ADD_FAILURE() << "no radio " << id;
+        }
+        for (const auto& [id, text] : step_.fields) {
+            auto* field = dialog.findChild<QLineEdit*>(QString::number(id));
+            if (!field) {
+                ADD_FAILURE() << "no field " << id;
+                continue;
+            }
+            field->setText(QString::fromStdString(text));
+        }
+        Picture(dialog);
+        dialog.findChild<QPushButton*>("1")->click();
+        accepted_ = dialog.result() == QDialog::Accepted;
+        if (!accepted_) dialog.reject();
+        return accepted_ ? 1 : 2;
+    }
+    // With LW_DIALOG_PICTURES naming a folder, the dialog is kept there.
+    static void Picture(QWidget& dialog) {
+        const char* folder = std::getenv("LW_DIALOG_PICTURES");
+        if (!folder || !*folder) return;
+        static int count = 0;
+        dialog.grab().save(QString("%1/plot-ranges-%2.png").arg(folder).arg(++count));
+    }
+
+    LumenwriteView* OpenWithMaple(const std::string& path) {
+        if (!Start({path}) || !app_->ActiveView()) return nullptr;
+        engine_.program = app_->Settings();
+        if (!host_test::StartMaple(engine_)) return nullptr;
+        return app_->ActiveView();
+    }
+    void Ranges(unsigned sheet, int page, unsigned button, RangeStep step) {
+        page_ = page;
+        button_ = button;
+        step_ = std::move(step);
+        accepted_ = false;
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(sheet));
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    // The whole document plotted in the plane; the frame's text.
+    std::string Plot(LumenwriteView& view) {
+        EXPECT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
+        EditCommand command(169);
+        command.SetCommandId(kPlot2DRectangular);
+        command.Execute(view.GetDocument().CommandTarget());
+        command.Release();
+        const std::string tex = MarkupText(view);
+        const std::size_t frame = tex.find("\\FRAME{");
+        return frame == std::string::npos ? std::string() : tex.substr(frame);
+    }
+    std::string Setting(int key) {
+        TextString text;
+        app_->Settings()->GetString(1180, key, text, 6);
+        return text.c_str();
+    }
+    std::string Slot(LumenwriteView& view, int slot) {
+        TextString text;
+        view.GetDocument().GetDocumentProperties()->GetSlotString(slot, text);
+        return text.c_str();
+    }
+    bool ShownPart(const std::string& part) const {
+        for (const std::string& text : shown_)
+            if (text.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    ProgramSettings engine_;
+    int page_ = 0;
+    unsigned button_ = 0;
+    RangeStep step_;
+    bool accepted_ = false;
+    std::vector<std::string> captions_;
+    std::vector<int> roles_;
+};
+
+// The user's range of plane graphs: kept in the settings and the range
+// the next plot is made over (it was -5..5 whatever the settings said).
+TEST_F(PlotDefaults, TheUsersRangeIsTheNextPlotsRange) {
+    LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
+    ASSERT_NE(view, nullptr);
+    Ranges(kUserSettings, kUserPlot2DPage, 6068, {{}, {{6038, "-2"}, {6039, "3"}, {6040, "20"}}});
+    EXPECT_TRUE(accepted_);
+    ASSERT_EQ(captions_.size(), 1u);
+    EXPECT_EQ(captions_[0], "Plot Ranges - 2D Rectangular");
+    // A variable and the animation parameter.
+    EXPECT_EQ(roles_, (std::vector<int>{1, 6, 0, 0}));
+    EXPECT_EQ(Setting(1186), "-2,3,20");
+    const std::string frame = Plot(*view);
+    EXPECT_NE(frame.find("var1range \"-2,3\""), std::string::npos) << frame;
+}
+
+// Bad bounds and points are told, keep the dialog and store nothing.
+TEST_F(PlotDefaults, BadRangesAreToldAndNothingChanges) {
+    struct Case {
+        const char* name;
+        const char* lower;
+        const char* upper;
+        const char* points;
+        const char* told;  // a part of the message
+    };
+    const Case cases[] = {
+        {"an empty lower bound", "", "3", "50", "must be a number"},
+        {"a word for a bound", "-1", "far", "50", "must be a number"},
+        {"a reversed interval", "4", "3", "50", "may not be below"},
+        {"no points", "-1", "1", "0", "Points"},
+    };
+    ASSERT_NE(OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n")), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown_.clear();
+        Ranges(kUserSettings, kUserPlot2DPage, 6068, {{}, {{6038, c.lower}, {6039, c.upper}, {6040, c.points}}});
+        EXPECT_FALSE(accepted_);
+        EXPECT_TRUE(ShownPart(c.told)) << ::testing::PrintToString(shown_);
+        EXPECT_EQ(Setting(1186), "-5,5,50");
+    }
+    // Equal bounds are a range.
+    Ranges(kUserSettings, kUserPlot2DPage, 6068, {{}, {{6038, "2"}, {6039, "2"}}});
+    EXPECT_TRUE(accepted_);
+    EXPECT_EQ(Setting(1186), "2,2,50");
+}
+
+// A document's own range: its plots take it, the user's stays; kept in
+// the document, saved with it and read back; going back to the defaults
+// keeps them for the next time.
+TEST_F(PlotDefaults, ADocumentKeepsItsOwnRanges) {
+    const std::string path = WriteDocument("own.tex", "$\\sin x$\n");
+    LumenwriteView* view = OpenWithMaple(path);
+    ASSERT_NE(view, nullptr);
+    Ranges(kDocumentSettings, kDocumentPlot2DPage, 6068, {{6088}, {{6038, "0"}, {6039, "1"}}});
+    EXPECT_TRUE(accepted_);
+    EXPECT_EQ(Slot(*view, 49), "0,0,1,50,,,,,,,0,1,10");
+    EXPECT_EQ(Setting(1186), "-5,5,50");
+    EXPECT_NE(Plot(*view).find("var1range \"0,1\""), std::string::npos);
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+    host_test::StopMaple();
+    view = OpenWithMaple(path);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Slot(*view, 49), "0,0,1,50,,,,,,,0,1,10");
+    Ranges(kDocumentSettings, kDocumentPlot2DPage, 6068, {{6087}, {}});
+    EXPECT_TRUE(accepted_);
+    // The document's values stay for the next time.
+    EXPECT_EQ(Slot(*view, 49), "1,0,1,50,,,,,,,0,1,10");
+}
+
+// Each kind shows the rows of its variables: three for a surface in space
+// given implicitly, with the animation parameter.
+TEST_F(PlotDefaults, EachKindShowsTheRowsOfItsVariables) {
+    ASSERT_NE(OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n")), nullptr);
+    Ranges(kUserSettings, kUserPlot3DPage, 6070, {{}, {{6044, "-1"}, {6045, "1"}}});
+    EXPECT_TRUE(accepted_);
+    ASSERT_EQ(captions_.size(), 1u);
+    EXPECT_EQ(captions_[0], "Plot Ranges - 3D Implicit");
+    EXPECT_EQ(roles_, (std::vector<int>{1, 3, 5, 6}));
+    EXPECT_EQ(Setting(1212), "-1,1,10");
+}
+
+TEST(PlotRangeLists, FieldsAreReadAndWrittenInPlace) {
+    struct Case {
+        const char* list;
+        int field;
+        const char* text;
+        const char* read;     // the field before
+        const char* written;  // the list after
+    };
+    const Case cases[] = {
+        {"-5,5,50", 2, "7", "5", "-5,7,50"},
+        {"-5,5,50", 5, "x", "", "-5,5,50,,x"},  // missing fields are added empty
+        {"", 1, "1", "", "1"},
+        {"1,,,", 3, "2", "", "1,,2,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        std::string list = c.list;
+        EXPECT_EQ(plotrange::ListField(list, c.field), c.read);
+        plotrange::SetListField(list, c.field, c.text);
+        EXPECT_EQ(list, c.written);
+    }
+}
+
+}  // namespace
