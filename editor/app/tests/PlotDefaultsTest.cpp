@@ -4,6 +4,7 @@
 // bounds are told and change nothing.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,8 +62,20 @@ protected:
             dialog.reject();
             return 2;
         }
-        if (auto* button = sheet->Page(page_)->findChild<QPushButton*>(QString::number(button_))) button->click();
-        else ADD_FAILURE() << "no button " << button_;
+        QWidget* page = sheet->Page(page_);
+        for (unsigned id : pageClicks_) {
+            if (auto* combo = page->findChild<QComboBox*>(QString::number(id / 10))) {
+                combo->setCurrentIndex(static_cast<int>(id % 10));
+                continue;
+            }
+            if (auto* button = page->findChild<QAbstractButton*>(QString::number(id))) button->click();
+            else ADD_FAILURE() << "no control " << id;
+        }
+        if (button_) {
+            if (auto* button = page->findChild<QPushButton*>(QString::number(button_))) button->click();
+            else ADD_FAILURE() << "no button " << button_;
+        }
+        Picture(*sheet);
         sheet->findChild<QPushButton*>("1")->click();
         return sheet->result() == QDialog::Accepted ? 1 : 2;
     }
@@ -140,6 +153,7 @@ protected:
     ProgramSettings engine_;
     int page_ = 0;
     unsigned button_ = 0;
+    std::vector<unsigned> pageClicks_;  // a combo box's entry as id * 10 + row
     RangeStep step_;
     bool accepted_ = false;
     std::vector<std::string> captions_;
@@ -199,6 +213,8 @@ TEST_F(PlotDefaults, ADocumentKeepsItsOwnRanges) {
     const std::string path = WriteDocument("own.tex", "$\\sin x$\n");
     LumenwriteView* view = OpenWithMaple(path);
     ASSERT_NE(view, nullptr);
+    // The page's buttons are the document's once it keeps values of its own.
+    pageClicks_ = {6088};
     Ranges(kDocumentSettings, kDocumentPlot2DPage, 6068, {{6088}, {{6038, "0"}, {6039, "1"}}});
     EXPECT_TRUE(accepted_);
     EXPECT_EQ(Slot(*view, 49), "0,0,1,50,,,,,,,0,1,10");
@@ -225,6 +241,32 @@ TEST_F(PlotDefaults, EachKindShowsTheRowsOfItsVariables) {
     EXPECT_EQ(captions_[0], "Plot Ranges - 3D Implicit");
     EXPECT_EQ(roles_, (std::vector<int>{1, 3, 5, 6}));
     EXPECT_EQ(Setting(1212), "-1,1,10");
+}
+
+// The styles of new plane items: the choices of the page are kept as the
+// settings' words (a colour left alone keeps its name); a document's own
+// styles go into its slot, the user's stay.
+TEST_F(PlotDefaults, TheStylesOfNewItemsAreKept) {
+    LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(Setting(1182), "Line,Solid,1,Point,red,Origin,0");
+    // Points, dashed lines of width 3, boxed axes, discontinuities marked.
+    pageClicks_ = {6080, 61381, 61432, 61362, 6106, 6082};
+    Ranges(kUserSettings, kUserPlot2DPage, 0, {});
+    EXPECT_EQ(Setting(1182), "Point,Dashed,3,Point,red,Boxed,2");
+    // The document's own: dotted lines; the user's stay.
+    pageClicks_ = {6088, 61382};
+    Ranges(kDocumentSettings, kDocumentPlot2DPage, 0, {});
+    EXPECT_EQ(Slot(*view, 46), "0,Point,Dotted,3,Point,red,Boxed,2");
+    EXPECT_EQ(Setting(1182), "Point,Dashed,3,Point,red,Boxed,2");
+    // Back on the defaults: the document's values stay for the next time.
+    pageClicks_ = {6087};
+    Ranges(kDocumentSettings, kDocumentPlot2DPage, 0, {});
+    EXPECT_EQ(Slot(*view, 46), "1,Point,Dotted,3,Point,red,Boxed,2");
+    // Space plots: the surface style and the shading.
+    pageClicks_ = {61373, 61394};
+    Ranges(kUserSettings, kUserPlot3DPage, 0, {});
+    EXPECT_EQ(Setting(1183), "Solid,1,Point,Boxed,ColorPatch,Mesh,ZGREYSCALE");
 }
 
 TEST(PlotRangeLists, FieldsAreReadAndWrittenInPlace) {
