@@ -488,7 +488,11 @@ std::uint32_t FieldColour(const std::string& text) {
     PlotValueList list;
     list.ParseText(text);
     std::uint32_t rgb = 0;
-    return list.GetAt(rgb, 0) ? SwapRedBlue(rgb) : 0;
+    if (list.GetAt(rgb, 0)) return SwapRedBlue(rgb);
+    // A name the plot's table lacks may be one of the colour combos'.
+    std::uint32_t value = 0;
+    const ColourTable* table = ColourTable::Shared();
+    return table && table->ValueOf(text, value) ? value : 0;
 }
 }  // namespace
 

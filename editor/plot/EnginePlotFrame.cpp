@@ -478,6 +478,9 @@ std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& req
     plot.lastEngine = plotengine::kFirst;
     const int variables = EnginePlotVariables(request.kind);
     PlotItem item;
+    if (request.itemDefaults)
+        ApplyItemDefaults(request.document, plot.plotType, ItemShapeForType(plot.plotType, plot.animated), item.store,
+                          plot.lastEngine);
     item.function = request.expressionTex;
     if (request.kind == EnginePlotKind::Tube) item.radius = request.radiusTex;
     // Points have no variable: the list is drawn as it stands.
@@ -608,6 +611,8 @@ std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex,
             request.variables[i] = names[static_cast<std::size_t>(i)];
         if (kind == EnginePlotKind::Conformal && i == 0) request.variables[0] = "z";
     }
+    request.itemDefaults = true;
+    request.document = documentSlots;
     // The ranges: the defaults of the plot type, the document's own when
     // it keeps them (a conformal map's rectangle: its real and imaginary
     // ranges).

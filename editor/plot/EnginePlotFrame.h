@@ -49,6 +49,10 @@ struct EnginePlotRequest {
     // 3 both, 4 middle).
     int boxes = 10;
     int boxKind = 1;
+    // The item takes the styles new items get (the settings', or the
+    // document's own when it keeps them).
+    bool itemDefaults = false;
+    const DocumentSlots* document = nullptr;
     // The frame's size, as TeX lengths, and the snapshot's resolution.
     std::string width = "3in";
     std::string height = "2.25in";

@@ -254,6 +254,11 @@ TEST_F(PlotDefaults, TheStylesOfNewItemsAreKept) {
     pageClicks_ = {6080, 61381, 61432, 61362, 6106, 6082};
     Ranges(kUserSettings, kUserPlot2DPage, 0, {});
     EXPECT_EQ(Setting(1182), "Point,Dashed,3,Point,red,Boxed,2");
+    // The next plot's curve takes them (it was drawn with the engine's own
+    // styles).
+    const std::string frame = Plot(*view);
+    EXPECT_NE(frame.find("pointplot TRUE;"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("thickness"), std::string::npos) << frame;
     // The document's own: dotted lines; the user's stay.
     pageClicks_ = {6088, 61382};
     Ranges(kDocumentSettings, kDocumentPlot2DPage, 0, {});
