@@ -611,7 +611,11 @@ std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex,
             request.variables[i] = names[static_cast<std::size_t>(i)];
         if (kind == EnginePlotKind::Conformal && i == 0) request.variables[0] = "z";
     }
-    request.itemDefaults = true;
+    // The styles of new items, where the settings (or the document) hold
+    // them; without any the engine's own stay.
+    std::string width;
+    GetPlotSetting(documentSlots, 2, !PlotObject::IsPlaneType(plotType), &width);
+    request.itemDefaults = !width.empty();
     request.document = documentSlots;
     // The ranges: the defaults of the plot type, the document's own when
     // it keeps them (a conformal map's rectangle: its real and imaginary
