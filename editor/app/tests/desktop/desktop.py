@@ -1049,10 +1049,11 @@ def scenario_compute_settings(desktop):
 
 
 def scenario_plot_ranges(desktop):
-    """The default range of plane graphs set on the 2-D Plots page of the
-    computation settings (its Rectangular button opens the ranges): the
-    next Plot 2D of the same formula is drawn over the new range; a
-    reversed interval is refused and the dialog stays open."""
+    """The defaults of plane graphs set on the 2-D Plots page of the
+    computation settings (curves as points; its Rectangular button opens
+    the ranges): the next Plot 2D of the same formula is drawn with them
+    over the new range; a reversed interval is refused and the dialog
+    stays open."""
     path = write_document("sine.tex", "$\\sin x$\n")
     frame = open_document(desktop, path)
 
@@ -1075,6 +1076,9 @@ def scenario_plot_ranges(desktop):
     # The page's tab, clicked (the fourth of five).
     desktop.run(["xdotool", "mousemove", "--window", str(sheet), "284", "24", "click", "1"])
     time.sleep(0.5)
+    # New curves drawn as points.
+    desktop.key("alt+p")
+    time.sleep(0.3)
     keep_window(desktop, sheet, "plot-2d-page")
     before_ranges = desktop.other_windows()
     desktop.key("alt+r")
