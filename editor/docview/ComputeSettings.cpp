@@ -530,6 +530,18 @@ void CPlotDefaultsPage::OnInitDialog() {
         auto* button = Item<QPushButton>(this, id);
         if (button && KindOfButton(id) >= 0) connect(button, &QPushButton::clicked, this, [this, id] { OpenRanges(id); });
     }
+    if (dimension_ != 3) {
+        const std::pair<unsigned, CPlotStyleDefaultsDlg::Member> styles[] = {
+            {6075, CPlotStyleDefaultsDlg::kApproxIntegral},
+            {6074, CPlotStyleDefaultsDlg::kConformal},
+            {6077, CPlotStyleDefaultsDlg::kInequality}};
+        for (const auto& [id, member] : styles)
+            if (auto* button = Item<QPushButton>(this, id))
+                connect(button, &QPushButton::clicked, this, [this, member] {
+                    CPlotStyleDefaultsDlg dialog(member, document_, this);
+                    RunViewModal(dialog);
+                });
+    }
     user_ = SplitFields(ReadText(kSection, Key()), 0);
     std::size_t count = 0;
     const StyleCombo* combos = Combos(dimension_, count);

@@ -1,6 +1,7 @@
 #include "PlotRangeDialog.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,10 +15,13 @@
 
 #include "AppAlerts.h"
 #include "AppResources.h"
+#include "ColourCombo.h"
 #include "ComputeSettings.h"
 #include "DocumentProperties.h"
 #include "EngineManager.h"
 #include "MeasureValue.h"
+#include "PlotColour.h"
+#include "ResIdTable.h"
 #include "RequestRouting.h"
 #include "SpinEdit.h"
 #include "TextConvert.h"
@@ -740,6 +744,228 @@ void CPlotRangeDlg::accept() {
     } else {
         plotrange::SetListField(group_.document, 1, "0");
         group_.SaveDocument();
+    }
+    QDialog::accept();
+}
+
+// ---- The styles of approximate integrals, conformal maps and inequalities ----------------------------
+
+namespace {
+
+// A field of a member's string: a keyword chosen in a combo box (its list
+// of words; the words shown are in the next list), a number in a spin
+// edit, or a colour.
+struct StyleField {
+    int field;
+    char kind;  // 'k' keyword, 'n' number, 'c' colour
+    unsigned control;
+    unsigned list;  // keywords; for numbers the arrows
+    int low, high;
+    unsigned label;
+};
+constexpr StyleField kApproxFields[] = {
+    {1, 'k', 6138, 10038, 0, 0, 0}, {2, 'n', 6038, 6211, 1, 999, 6178}, {3, 'k', 6139, 10040, 0, 0, 0},
+    {4, 'c', 6136, 0, 0, 0, 0},     {5, 'c', 6137, 0, 0, 0, 0},         {6, 'k', 6140, 10042, 0, 0, 0},
+    {7, 'k', 6141, 10042, 0, 0, 0}};
+constexpr StyleField kConformalFields[] = {{1, 'c', 6136, 0, 0, 0, 0},
+                                           {2, 'c', 6137, 0, 0, 0, 0},
+                                           {3, 'n', 6038, 6211, 2, 999, 6178},
+                                           {4, 'n', 6039, 6212, 2, 999, 6179}};
+constexpr StyleField kInequalityFields[] = {
+    {1, 'c', 6136, 0, 0, 0, 0}, {2, 'c', 6137, 0, 0, 0, 0}, {3, 'k', 6138, 10042, 0, 0, 0}};
+
+struct MemberRow {
+    unsigned userTemplate, documentTemplate;
+    int key, slot;
+    const StyleField* fields;
+    int count;
+};
+const MemberRow kMembers[3] = {{6498, 6499, 1236, 84, kApproxFields, 7},
+                               {6503, 6504, 1238, 88, kConformalFields, 4},
+                               {6501, 6502, 1237, 85, kInequalityFields, 3}};
+
+std::string KeywordText(unsigned list, int value) {
+    TextString text;
+    return LoadRcDataText(list, static_cast<unsigned>(value), text) ? std::string(text.c_str()) : std::string();
+}
+
+// A colour as the plot model writes it (0x00RRGGBB) from the colour
+// combo's value (0x00BBGGRR), and back; a field that names no colour the
+// model knows reads 0.
+std::uint32_t SwapRedBlue(std::uint32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+
+std::uint32_t FieldColour(const std::string& text) {
+    PlotValueList list;
+    list.ParseText(text);
+    std::uint32_t rgb = 0;
+    if (list.GetAt(rgb, 0)) return SwapRedBlue(rgb);
+    std::uint32_t value = 0;
+    const ColourTable* table = ColourTable::Shared();
+    return table && table->ValueOf(text, value) ? value : 0;
+}
+
+}  // namespace
+
+int CPlotStyleDefaultsDlg::Key(Member member) { return kMembers[member].key; }
+int CPlotStyleDefaultsDlg::Slot(Member member) { return kMembers[member].slot; }
+
+CPlotStyleDefaultsDlg::CPlotStyleDefaultsDlg(Member member, DocumentProperties* document, QWidget* parent)
+    : QDialog(parent), member_(member), properties_(document), documentVersion_(document != nullptr) {
+    const MemberRow& row = kMembers[member];
+    if (afx::LoadDialogTemplate(GetAppResourceHandle(), document ? row.documentTemplate : row.userTemplate, template_))
+        setFixedSize(afx::BuildDialogControls(template_, this));
+    setWindowTitle(QString::fromStdString(template_.caption));
+    user_ = viewfiles::ReadText(kSection, row.key);
+    if (document) {
+        document_ = SlotString(properties_, row.slot);
+        // An empty flag counts as the defaults.
+        const std::string flag = plotrange::ListField(document_, 1);
+        documentFlag_ = !document_.empty() && !flag.empty() && std::atoi(flag.c_str()) == 0;
+    }
+    int colour = 0, number = 0;
+    for (int i = 0; i < row.count; ++i) {
+        const StyleField& f = row.fields[i];
+        if (f.kind == 'k') {
+            if (auto* combo = findChild<QComboBox*>(QString::number(f.control)))
+                for (int value = 0; value < 32; ++value) {
+                    const std::string shown = KeywordText(f.list + 1, value);
+                    if (!shown.empty()) combo->addItem(QString::fromStdString(shown), value);
+                }
+        } else if (f.kind == 'n') {
+            numbers_[number++] = compsettings::AttachSpin(this, f.control, f.list, f.low, f.high, f.low, 4);
+        } else if (auto* place = findChild<QComboBox*>(QString::number(f.control))) {
+            const QRect box = place->geometry();
+            delete place;
+            auto* combo = new CColorCombo(f.control, 20, 26, this);
+            combo->setObjectName(QString::number(f.control));
+            combo->Holder()->setGeometry(box.x(), box.y(), box.width(), std::max(box.height(), 22));
+            combo->Init(0);
+            combo->Holder()->show();
+            colours_[colour++] = combo;
+        }
+    }
+    if (auto* ok = findChild<QPushButton*>(QStringLiteral("1"))) {
+        ok->setDefault(true);
+        connect(ok, &QPushButton::clicked, this, [this] { accept(); });
+    }
+    if (auto* cancel = findChild<QPushButton*>(QStringLiteral("2")))
+        connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    if (documentVersion_) {
+        auto* group = new QButtonGroup(this);
+        for (unsigned id : {6079u, 6080u})
+            if (auto* radio = findChild<QRadioButton*>(QString::number(id))) {
+                group->addButton(radio);
+                connect(radio, &QRadioButton::clicked, this, [this, id] { Choose(id == 6080); });
+            }
+        if (auto* radio = findChild<QRadioButton*>(QString::number(documentFlag_ ? 6080 : 6079))) radio->setChecked(true);
+    }
+    ShowFields();
+    Enable();
+}
+
+void CPlotStyleDefaultsDlg::ShowFields() {
+    const MemberRow& row = kMembers[member_];
+    // The document's own values when it keeps them, else the user's.
+    const bool inDocument = documentFlag_ && !document_.empty();
+    const std::string& text = inDocument ? document_ : user_;
+    const int offset = inDocument ? 1 : 0;
+    int colour = 0, number = 0;
+    for (int i = 0; i < row.count; ++i) {
+        const StyleField& f = row.fields[i];
+        const std::string field = plotrange::ListField(text, f.field + offset);
+        if (f.kind == 'k') {
+            if (auto* combo = findChild<QComboBox*>(QString::number(f.control)))
+                combo->setCurrentIndex(combo->findData(field.empty() ? 0 : static_cast<int>(FindRcDataId(f.list, field.c_str()))));
+        } else if (f.kind == 'n') {
+            if (CSpinEdit* edit = numbers_[number++])
+                edit->SetValue(std::max(f.low, std::min(f.high, std::atoi(field.c_str()))), true);
+        } else if (CColorCombo* combo = colours_[colour++]) {
+            combo->SelectColour(FieldColour(field));
+        }
+    }
+}
+
+bool CPlotStyleDefaultsDlg::ReadControls() {
+    const MemberRow& row = kMembers[member_];
+    std::string& text = Selected();
+    const int offset = documentFlag_ ? 1 : 0;
+    // A document without values of its own starts from the user's.
+    if (documentFlag_ && text.empty()) text = "0," + user_;
+    int colour = 0, number = 0;
+    for (int i = 0; i < row.count; ++i) {
+        const StyleField& f = row.fields[i];
+        const int at = f.field + offset;
+        if (f.kind == 'k') {
+            auto* combo = findChild<QComboBox*>(QString::number(f.control));
+            if (combo && combo->currentIndex() >= 0)
+                plotrange::SetListField(text, at, KeywordText(f.list, combo->currentData().toInt()));
+        } else if (f.kind == 'n') {
+            CSpinEdit* edit = numbers_[number++];
+            int value = 0;
+            if (!edit) continue;
+            edit->ParseText();
+            if (!edit->GetValue(&value)) {
+                edit->ReportInvalidValue(this, f.label);
+                return false;
+            }
+            plotrange::SetListField(text, at, std::to_string(value));
+        } else if (CColorCombo* combo = colours_[colour++]) {
+            // A colour left as it was keeps the words it was written with.
+            const std::uint32_t value = combo->GetComboSelectionData() & 0xFFFFFF;
+            if (combo->currentIndex() >= 0 && value != FieldColour(plotrange::ListField(text, at))) {
+                char written[32];
+                std::snprintf(written, sizeof written, "[flat::RGB:0x%08x]", SwapRedBlue(value));
+                plotrange::SetListField(text, at, written);
+            }
+        }
+    }
+    return true;
+}
+
+void CPlotStyleDefaultsDlg::Enable() {
+    const bool on = !documentVersion_ || documentFlag_;
+    const MemberRow& row = kMembers[member_];
+    int colour = 0, number = 0;
+    for (int i = 0; i < row.count; ++i) {
+        const StyleField& f = row.fields[i];
+        if (QWidget* label = afx::GetDlgItem(this, 6011u + static_cast<unsigned>(i))) label->setEnabled(on);
+        if (f.kind == 'k') {
+            if (QWidget* w = afx::GetDlgItem(this, f.control)) w->setEnabled(on);
+        } else if (f.kind == 'n') {
+            if (CSpinEdit* edit = numbers_[number++]) edit->Holder()->setEnabled(on);
+        } else if (CColorCombo* combo = colours_[colour++]) {
+            combo->Holder()->setEnabled(on);
+        }
+    }
+    if (documentVersion_ && !properties_)
+        if (QWidget* w = afx::GetDlgItem(this, 6080)) w->setEnabled(false);
+}
+
+void CPlotStyleDefaultsDlg::Choose(bool document) {
+    // What is shown goes into the string it came from when it reads.
+    ReadControls();
+    documentFlag_ = document;
+    ShowFields();
+    Enable();
+}
+
+void CPlotStyleDefaultsDlg::accept() {
+    if (!ReadControls()) return;
+    const MemberRow& row = kMembers[member_];
+    for (CColorCombo* combo : colours_)
+        if (combo) combo->CommitColours();
+    if (documentFlag_) {
+        plotrange::SetListField(document_, 1, "0");
+        StoreSlotString(properties_, row.slot, document_);
+    } else {
+        viewfiles::WriteText(kSection, row.key, user_);
+        // The document goes back to the defaults: its own values stay
+        // for the next time.
+        std::string current = SlotString(properties_, row.slot);
+        if (!current.empty()) {
+            plotrange::SetListField(current, 1, "1");
+            StoreSlotString(properties_, row.slot, current);
+        }
     }
     QDialog::accept();
 }

@@ -201,3 +201,38 @@ private:
     PlotRangeDefaults defaults_;
     DefaultAnimationGroup group_;
 };
+
+// The styles of one of three plot kinds beyond the 2-D page's: the boxes
+// of approximate integrals, the curves of conformal maps, the fills of
+// inequalities. The user's (settings section 1180) or a document's own
+// (its properties, after a flag).
+class CColorCombo;
+class CPlotStyleDefaultsDlg : public QDialog {
+public:
+    enum Member { kApproxIntegral, kConformal, kInequality };
+    // document null: the user's defaults.
+    CPlotStyleDefaultsDlg(Member member, DocumentProperties* document, QWidget* parent = nullptr);
+
+    // The settings key and document slot of a member.
+    static int Key(Member member);
+    static int Slot(Member member);
+
+protected:
+    void accept() override;
+
+private:
+    // The controls into the fields of the selected string; false after a
+    // message naming the field at fault.
+    bool ReadControls();
+    void ShowFields();
+    void Enable();
+    void Choose(bool document);
+    std::string& Selected() { return documentFlag_ ? document_ : user_; }
+    Member member_;
+    DocumentProperties* properties_;
+    afx::DialogTemplate template_;
+    std::string user_, document_;
+    bool documentVersion_, documentFlag_ = false;
+    CColorCombo* colours_[2] = {nullptr, nullptr};
+    QPointer<CSpinEdit> numbers_[2];
+};

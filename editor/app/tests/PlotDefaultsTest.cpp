@@ -35,7 +35,8 @@ constexpr unsigned kFileSave = 57603;
 constexpr int kPlot2DRectangular = 20156;
 constexpr int kUserPlot2DPage = 3, kDocumentPlot2DPage = 2, kUserPlot3DPage = 4;
 
-// What the author does in the ranges dialog: radio clicks, then texts.
+// What the author does in a dialog: clicks (a combo box's entry as
+// id * 10 + row), then texts.
 struct RangeStep {
     std::vector<unsigned> clicks;
     std::vector<std::pair<unsigned, std::string>> fields;
@@ -57,6 +58,7 @@ protected:
     // ranges dialog: the step, then OK (a refused OK is cancelled).
     int Respond(QDialog& dialog) override {
         if (auto* ranges = dynamic_cast<CPlotRangeDlg*>(&dialog)) return AnswerRanges(*ranges);
+        if (dynamic_cast<CPlotStyleDefaultsDlg*>(&dialog)) return Answer(dialog);
         auto* sheet = dynamic_cast<CLWZPropertySheet*>(&dialog);
         if (!sheet || !sheet->SetActivePage(page_)) {
             dialog.reject();
@@ -80,9 +82,16 @@ protected:
         return sheet->result() == QDialog::Accepted ? 1 : 2;
     }
     int AnswerRanges(CPlotRangeDlg& dialog) {
-        captions_.push_back(dialog.windowTitle().toStdString());
         for (int r = 0; r < 4; ++r) roles_.push_back(dialog.Row(r).role);
+        return Answer(dialog);
+    }
+    int Answer(QDialog& dialog) {
+        captions_.push_back(dialog.windowTitle().toStdString());
         for (unsigned id : step_.clicks) {
+            if (auto* combo = dialog.findChild<QComboBox*>(QString::number(id / 10))) {
+                combo->setCurrentIndex(static_cast<int>(id % 10));
+                continue;
+            }
             auto* radio = dialog.findChild<QRadioButton*>(QString::number(id));
             if (radio) radio->click();
             else ADD_FAILURE() << "no radio " << id;
@@ -272,6 +281,35 @@ TEST_F(PlotDefaults, TheStylesOfNewItemsAreKept) {
     pageClicks_ = {61373, 61394};
     Ranges(kUserSettings, kUserPlot3DPage, 0, {});
     EXPECT_EQ(Setting(1183), "Solid,1,Point,Boxed,ColorPatch,Mesh,ZGREYSCALE");
+}
+
+// The styles of approximate integrals, conformal maps and inequalities:
+// kept as the settings' words (colours left alone keep theirs), a
+// document's own in its slot; a bad number is told and stores nothing.
+TEST_F(PlotDefaults, TheStylesOfThreeKindsAreKept) {
+    LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(Setting(1236), "middle,10,noInfo,green,blue,Solid,Solid");
+    // Twenty boxes on the left, information shown, crossed lines.
+    Ranges(kUserSettings, kUserPlot2DPage, 6075, {{61380, 61391, 61401}, {{6038, "20"}}});
+    EXPECT_TRUE(accepted_);
+    EXPECT_EQ(captions_.back(), "Approximate Integrals");
+    EXPECT_EQ(Setting(1236), "left,20,showInfo,green,blue,CrossedLines,Solid");
+    shown_.clear();
+    Ranges(kUserSettings, kUserPlot2DPage, 6075, {{}, {{6038, "0"}}});
+    EXPECT_FALSE(accepted_);
+    EXPECT_TRUE(ShownPart("boxes")) << ::testing::PrintToString(shown_);
+    EXPECT_EQ(Setting(1236), "left,20,showInfo,green,blue,CrossedLines,Solid");
+    // The document's own points per curve; the user's stay.
+    Ranges(kDocumentSettings, kDocumentPlot2DPage, 6074, {{6080}, {{6038, "30"}}});
+    EXPECT_TRUE(accepted_);
+    EXPECT_EQ(Slot(*view, 88), "0,red,blue,30,15");
+    EXPECT_EQ(Setting(1238), "red,blue,15,15");
+    // Back on the defaults: the document's values stay behind the flag.
+    Ranges(kDocumentSettings, kDocumentPlot2DPage, 6074, {{6079}, {}});
+    EXPECT_EQ(Slot(*view, 88), "1,red,blue,30,15");
+    Ranges(kUserSettings, kUserPlot2DPage, 6077, {{61382}, {}});
+    EXPECT_EQ(Setting(1237), "cyan,yellow,DiagonalLines");
 }
 
 TEST(PlotRangeLists, FieldsAreReadAndWrittenInPlace) {
