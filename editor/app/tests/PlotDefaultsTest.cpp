@@ -241,7 +241,8 @@ TEST_F(PlotDefaults, ADocumentKeepsItsOwnRanges) {
 }
 
 // Each kind shows the rows of its variables: three for a surface in space
-// given implicitly, with the animation parameter.
+// given implicitly, with the animation parameter; the real and imaginary
+// parts of a conformal map's variable, whose curves need two points.
 TEST_F(PlotDefaults, EachKindShowsTheRowsOfItsVariables) {
     ASSERT_NE(OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n")), nullptr);
     Ranges(kUserSettings, kUserPlot3DPage, 6070, {{}, {{6044, "-1"}, {6045, "1"}}});
@@ -250,6 +251,15 @@ TEST_F(PlotDefaults, EachKindShowsTheRowsOfItsVariables) {
     EXPECT_EQ(captions_[0], "Plot Ranges - 3D Implicit");
     EXPECT_EQ(roles_, (std::vector<int>{1, 3, 5, 6}));
     EXPECT_EQ(Setting(1212), "-1,1,10");
+    // A conformal map's rectangle: the real and the imaginary part, each
+    // with two points at least.
+    Ranges(kUserSettings, kUserPlot2DPage, 6073, {{}, {{6040, "1"}}});
+    EXPECT_FALSE(accepted_);
+    EXPECT_EQ(roles_.size(), 8u);
+    EXPECT_EQ(std::vector<int>(roles_.begin() + 4, roles_.end()), (std::vector<int>{2, 4, 6, 0}));
+    Ranges(kUserSettings, kUserPlot2DPage, 6073, {{}, {{6040, "2"}}});
+    EXPECT_TRUE(accepted_);
+    EXPECT_EQ(Setting(1201), "0,1,2");
 }
 
 // The styles of new plane items: the choices of the page are kept as the
