@@ -220,7 +220,8 @@ void PlotRangeRow::Refuse(QWidget* parent, unsigned labelId, unsigned editIndex)
 }
 
 bool PlotRangeRow::ReadBounds(QWidget* parent, std::string& low, std::string& high) {
-    const bool lowUsed = ControlState(2) != 0, highUsed = ControlState(4) != 0;
+    // A bound shown disabled cannot be mended: it is taken as it stands.
+    const bool lowUsed = ControlState(2) == 2, highUsed = ControlState(4) == 2;
     if (lowUsed)
         if (auto* edit = qobject_cast<QLineEdit*>(afx::GetDlgItem(parent, ControlId(2))))
             low = edit->text().trimmed().toStdString();

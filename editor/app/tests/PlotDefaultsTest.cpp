@@ -322,6 +322,21 @@ TEST_F(PlotDefaults, TheStylesOfThreeKindsAreKept) {
     EXPECT_EQ(Setting(1237), "cyan,yellow,DiagonalLines");
 }
 
+// Without an engine the ranges are shown but not changed: a kind the
+// engine alone plots has none to show, and OK closes without a message.
+TEST_F(PlotDefaults, WithoutAnEngineTheRangesAreShownOnly) {
+    ASSERT_TRUE(Start({WriteDocument("sine.tex", "$\\sin x$\n")}));
+    for (unsigned button : {6068u, 6073u}) {
+        SCOPED_TRACE(button);
+        shown_.clear();
+        Ranges(kUserSettings, kUserPlot2DPage, button, {});
+        EXPECT_TRUE(accepted_);
+        EXPECT_TRUE(shown_.empty()) << ::testing::PrintToString(shown_);
+    }
+    EXPECT_EQ(Setting(1186), "-5,5,50");
+    EXPECT_EQ(Setting(1201), "0,1,10");
+}
+
 TEST(PlotRangeLists, FieldsAreReadAndWrittenInPlace) {
     struct Case {
         const char* list;
