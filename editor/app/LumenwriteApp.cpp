@@ -467,13 +467,16 @@ bool LumenwriteApp::InitInstance() {
         [this](std::int32_t command, const std::string& tex, DocumentCommandTarget* target) {
             std::string path;
             DocumentGraphics* graphics = nullptr;
+            std::unique_ptr<PropertySlots> properties;
             for (LumenwriteDoc* document : Documents())
                 if (target && document->CommandTarget() == target) {
                     path = document->GetPathName().str();
                     if (document->File())
                         graphics = dynamic_cast<DocumentGraphics*>(document->File()->GraphicsTable(true));
+                    if (DocumentProperties* found = document->GetDocumentProperties())
+                        properties = std::make_unique<PropertySlots>(*found);
                 }
-            return MakeSelectionPlotFrame(command, tex, path, DocumentNumberOf(target), graphics);
+            return MakeSelectionPlotFrame(command, tex, path, DocumentNumberOf(target), graphics, properties.get());
         });
 
     // 31, 32. The cursor and the secondary resources.

@@ -10,16 +10,23 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "AppAlerts.h"
 #include "AppResources.h"
+#include "ColourCombo.h"
 #include "DialogHelpers.h"
 #include "DocumentHost.h"
 #include "DocumentProperties.h"
 #include "EngineManager.h"
+#include "PlotColour.h"
+#include "PlotRangeDialog.h"
+#include "ResIdTable.h"
 #include "SpinEdit.h"
 #include "TextConvert.h"
+#include "ViewDialogs.h"
 #include "ViewFiles.h"
 #include "platform/afx/Afx.h"
 
@@ -436,18 +443,271 @@ void CMapleEnginePage::OnOK() {
 
 // ---- The sheets ----------------------------------------------------------------------------------------
 
+// ---- Plot defaults -------------------------------------------------------------------------------------
+
+namespace {
+// The range buttons and the plot kinds they open: 2-D kinds 0-6, 3-D 7-12.
+constexpr unsigned kRangeButtons2D[7] = {6068, 6069, 6070, 6076, 6071, 6072, 6073};
+constexpr unsigned kRangeButtons3D[6] = {6068, 6069, 6070, 6071, 6072, 6073};
+
+// A field shown by a combo box: its control, the field (0-based) and the
+// list of its keywords (the words shown are in the next list).
+struct StyleCombo {
+    unsigned control;
+    int field;
+    unsigned keywords;
+};
+constexpr StyleCombo kCombos2D[] = {{6138, 1, 10032}, {6143, 2, 10034}, {6139, 3, 10036}, {6136, 5, 10022}};
+constexpr StyleCombo kCombos3D[] = {{6136, 0, 10032}, {6142, 1, 10034}, {6143, 2, 10036}, {6141, 3, 10030},
+                                    {6137, 4, 10024}, {6138, 5, 10026}, {6139, 6, 10028}};
+constexpr unsigned kCurveKeywords = 10020;
+constexpr unsigned kLines = 6079, kPoints = 6080, kColour = 6137, kFindBreaks = 6106, kBreak = 6081, kMark = 6082;
+constexpr int kColourField = 4, kBreaksField = 6;
+
+const StyleCombo* Combos(int dimension, std::size_t& count) {
+    count = dimension == 3 ? std::size(kCombos3D) : std::size(kCombos2D);
+    return dimension == 3 ? kCombos3D : kCombos2D;
+}
+
+int KeywordValue(unsigned list, const std::string& word) {
+    return word.empty() ? 0 : static_cast<int>(FindRcDataId(list, word.c_str()));
+}
+
+std::string Keyword(unsigned list, int value) {
+    TextString text;
+    return LoadRcDataText(list, static_cast<unsigned>(value), text) ? std::string(text.c_str()) : std::string();
+}
+
+// The plot's colour (0x00RRGGBB) as the colour combo's (0x00BBGGRR).
+std::uint32_t SwapRedBlue(std::uint32_t c) {
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+// The colour a field names; 0 when it does not read.
+std::uint32_t FieldColour(const std::string& text) {
+    PlotValueList list;
+    list.ParseText(text);
+    std::uint32_t rgb = 0;
+    if (list.GetAt(rgb, 0)) return SwapRedBlue(rgb);
+    // A name the plot's table lacks may be one of the colour combos'.
+    std::uint32_t value = 0;
+    const ColourTable* table = ColourTable::Shared();
+    return table && table->ValueOf(text, value) ? value : 0;
+}
+}  // namespace
+
+CPlotDefaultsPage::CPlotDefaultsPage(int dimension, DocumentProperties* document)
+    : CLWZPropertyPage(document ? (dimension == 3 ? kDocument3D : kDocument2D) : (dimension == 3 ? kUser3D : kUser2D),
+                       0),
+      dimension_(dimension),
+      document_(document) {}
+
+CPlotDefaultsPage::Fields CPlotDefaultsPage::SplitFields(const std::string& list, int offset) {
+    Fields fields;
+    for (int i = 0; i < 7; ++i) fields[static_cast<std::size_t>(i)] = plotrange::ListField(list, i + 1 + offset);
+    return fields;
+}
+
+std::string CPlotDefaultsPage::JoinFields(const Fields& fields) {
+    std::string list;
+    for (std::size_t i = 0; i < fields.size(); ++i) list += (i ? "," : "") + fields[i];
+    return list;
+}
+
+int CPlotDefaultsPage::KindOfButton(unsigned id) const {
+    if (dimension_ == 3) {
+        for (int i = 0; i < 6; ++i)
+            if (kRangeButtons3D[i] == id) return 7 + i;
+    } else {
+        for (int i = 0; i < 7; ++i)
+            if (kRangeButtons2D[i] == id) return i;
+    }
+    return -1;
+}
+
+void CPlotDefaultsPage::OnInitDialog() {
+    for (unsigned id : {6068u, 6069u, 6070u, 6071u, 6072u, 6073u, 6076u}) {
+        auto* button = Item<QPushButton>(this, id);
+        if (button && KindOfButton(id) >= 0) connect(button, &QPushButton::clicked, this, [this, id] { OpenRanges(id); });
+    }
+    if (dimension_ != 3) {
+        const std::pair<unsigned, CPlotStyleDefaultsDlg::Member> styles[] = {
+            {6075, CPlotStyleDefaultsDlg::kApproxIntegral},
+            {6074, CPlotStyleDefaultsDlg::kConformal},
+            {6077, CPlotStyleDefaultsDlg::kInequality}};
+        for (const auto& [id, member] : styles)
+            if (auto* button = Item<QPushButton>(this, id))
+                connect(button, &QPushButton::clicked, this, [this, member] {
+                    CPlotStyleDefaultsDlg dialog(member, document_, this);
+                    RunViewModal(dialog);
+                });
+    }
+    user_ = SplitFields(ReadText(kSection, Key()), 0);
+    std::size_t count = 0;
+    const StyleCombo* combos = Combos(dimension_, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto* combo = Item<QComboBox>(this, combos[i].control);
+        if (!combo) continue;
+        // The words of the values, with the values as the entries' data.
+        for (int value = 0; value < 32; ++value) {
+            const std::string shown = Keyword(combos[i].keywords + 1, value);
+            if (!shown.empty()) combo->addItem(QString::fromStdString(shown), value);
+        }
+    }
+    if (dimension_ != 3) {
+        if (auto* place = Item<QComboBox>(this, kColour)) {
+            const QRect box = place->geometry();
+            delete place;
+            colour_ = new CColorCombo(kColour, 20, 26, this);
+            colour_->setObjectName(QString::number(kColour));
+            colour_->Holder()->setGeometry(box.x(), box.y(), box.width(), std::max(box.height(), 22));
+            colour_->Init(0);
+            colour_->Holder()->show();
+        }
+        compsettings::GroupRadios(this, {kLines, kPoints});
+        compsettings::GroupRadios(this, {kBreak, kMark});
+        // Discontinuities are the first engine's to find.
+        discontinuities_ = EngineManager::Instance().EngineKind() == 1;
+        if (!discontinuities_)
+            for (unsigned id : {6004u, kFindBreaks, kBreak, kMark})
+                if (QWidget* w = afx::GetDlgItem(this, id)) {
+                    w->setEnabled(false);
+                    w->hide();
+                }
+        if (auto* box = Item<QCheckBox>(this, kFindBreaks))
+            connect(box, &QCheckBox::clicked, this, [this] { DiscontinuityClicked(); });
+    }
+    if (!document_) {
+        Show(user_);
+        return;
+    }
+    std::string text;
+    if (SlotText(document_, Slot(), text)) {
+        useDefaults_ = std::atoi(plotrange::ListField(text, 1).c_str()) != 0;
+        documentValues_ = SplitFields(text, 1);
+    } else {
+        documentValues_ = user_;
+        useDefaults_ = true;
+    }
+    compsettings::GroupRadios(this, {kUseDefaults, kDocumentValues});
+    Show(useDefaults_ ? user_ : documentValues_);
+    Check(this, kUseDefaults, useDefaults_);
+    Check(this, kDocumentValues, !useDefaults_);
+    EnableValues(!useDefaults_);
+    if (auto* b = Item<QRadioButton>(this, kUseDefaults))
+        connect(b, &QRadioButton::clicked, this, [this] {
+            // What the controls show stays as the document's values.
+            if (!useDefaults_) documentValues_ = Read();
+            useDefaults_ = true;
+            Show(user_);
+            EnableValues(false);
+        });
+    if (auto* b = Item<QRadioButton>(this, kDocumentValues))
+        connect(b, &QRadioButton::clicked, this, [this] {
+            useDefaults_ = false;
+            Show(documentValues_);
+            EnableValues(true);
+        });
+}
+
+void CPlotDefaultsPage::Show(const Fields& fields) {
+    std::size_t count = 0;
+    const StyleCombo* combos = Combos(dimension_, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto* combo = Item<QComboBox>(this, combos[i].control);
+        if (!combo) continue;
+        const int at = combo->findData(KeywordValue(combos[i].keywords, fields[static_cast<std::size_t>(combos[i].field)]));
+        combo->setCurrentIndex(at);
+    }
+    if (dimension_ == 3) return;
+    const bool points = KeywordValue(kCurveKeywords, fields[0]) == 2;
+    Check(this, kPoints, points);
+    Check(this, kLines, !points);
+    if (colour_) colour_->SelectColour(FieldColour(fields[kColourField]));
+    if (discontinuities_) {
+        const int breaks = std::atoi(fields[kBreaksField].c_str());
+        Check(this, kFindBreaks, (breaks & 6) != 0);
+        Check(this, kBreak, (breaks & 4) != 0);
+        Check(this, kMark, (breaks & 4) == 0);
+        DiscontinuityClicked();
+    }
+}
+
+CPlotDefaultsPage::Fields CPlotDefaultsPage::Read() const {
+    auto* self = const_cast<CPlotDefaultsPage*>(this);
+    Fields fields = useDefaults_ ? user_ : documentValues_;
+    std::size_t count = 0;
+    const StyleCombo* combos = Combos(dimension_, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto* combo = Item<QComboBox>(self, combos[i].control);
+        if (!combo || combo->currentIndex() < 0) continue;
+        fields[static_cast<std::size_t>(combos[i].field)] = Keyword(combos[i].keywords, combo->currentData().toInt());
+    }
+    if (dimension_ == 3) return fields;
+    fields[0] = Keyword(kCurveKeywords, Checked(self, kPoints) ? 2 : 1);
+    // A colour left as it was keeps the words it was written with.
+    if (colour_ && colour_->currentIndex() >= 0 && colour_->GetComboSelectionData() != FieldColour(fields[kColourField])) {
+        char text[16];
+        std::snprintf(text, sizeof text, "#%06x", SwapRedBlue(colour_->GetComboSelectionData() & 0xFFFFFF));
+        fields[kColourField] = text;
+    }
+    fields[kBreaksField] =
+        !discontinuities_ || !Checked(self, kFindBreaks) ? "0" : Checked(self, kBreak) ? "4" : "2";
+    return fields;
+}
+
+void CPlotDefaultsPage::DiscontinuityClicked() {
+    const bool on = Checked(this, kFindBreaks) && (!document_ || !useDefaults_);
+    Enable(this, {kBreak, kMark}, on);
+}
+
+void CPlotDefaultsPage::EnableValues(bool enable) {
+    static const unsigned k2D[] = {6147, 6079, 6080, 6011, 6138, 6012, 6143, 6013, 6139, 6014, 6015, 6136, 6001,
+                                   6068, 6069, 6070, 6071, 6072, 6073, 6076, 6004, 6106};
+    static const unsigned k3D[] = {6011, 6136, 6017, 6142, 6018, 6143, 6012, 6137, 6013, 6138,
+                                   6014, 6139, 6016, 6141, 6002, 6068, 6069, 6070, 6071, 6072, 6073};
+    for (unsigned id : dimension_ == 3 ? std::vector<unsigned>(std::begin(k3D), std::end(k3D))
+                                       : std::vector<unsigned>(std::begin(k2D), std::end(k2D)))
+        if (QWidget* w = afx::GetDlgItem(this, id)) w->setEnabled(enable);
+    if (colour_) colour_->Holder()->setEnabled(enable);
+    if (dimension_ != 3) DiscontinuityClicked();
+}
+
+void CPlotDefaultsPage::OnOK() {
+    if (colour_) colour_->CommitColours();
+    if (!document_) {
+        const std::string text = JoinFields(Read());
+        if (text != JoinFields(user_)) WriteText(kSection, Key(), text);
+        return;
+    }
+    if (!useDefaults_) WriteSlotText(document_, Slot(), "0," + JoinFields(Read()));
+    else MarkSlotDefaults(document_, Slot());
+}
+
+void CPlotDefaultsPage::OpenRanges(unsigned button) {
+    auto* clicked = Item<QPushButton>(this, button);
+    CPlotRangeDlg dialog(document_ ? 2 : 1, dimension_, KindOfButton(button),
+                         clicked ? clicked->text().toStdString() : std::string(), document_, this);
+    RunViewModal(dialog);
+}
+
 CUserCompSettingsDlg::CUserCompSettingsDlg(unsigned captionId, QWidget* parent)
     : CLWZPropertySheet(captionId, parent) {
     AddPage(&vars_);
     AddPage(&opts_);
     AddPage(&engine_);
+    AddPage(&plot2d_);
+    AddPage(&plot3d_);
     SetPageMemory(kPageSection, kPageKey);
 }
 
 CDocCompSettingsDlg::CDocCompSettingsDlg(unsigned captionId, QWidget* parent, DocumentProperties& document)
-    : CLWZPropertySheet(captionId, parent), vars_(&document), opts_(&document) {
+    : CLWZPropertySheet(captionId, parent), vars_(&document), opts_(&document), plot2d_(2, &document),
+      plot3d_(3, &document) {
     AddPage(&vars_);
     AddPage(&opts_);
+    AddPage(&plot2d_);
+    AddPage(&plot3d_);
     SetPageMemory(kPageSection, kPageKey);
 }
 

@@ -112,6 +112,44 @@ private:
     int loaded_ = 0;
 };
 
+// The plot defaults of two- or three-dimensional plots: the styles new
+// plot items get (seven fields kept in the settings, section 1180, or in
+// the document's slot 46 or 47 after a flag) and buttons that open the
+// default ranges of each plot kind.
+class CColorCombo;
+class CPlotDefaultsPage : public CLWZPropertyPage {
+public:
+    static constexpr unsigned kUser2D = 6379, kUser3D = 6380, kDocument2D = 6382, kDocument3D = 6383;
+    static constexpr int kSection = 1180, kKey2D = 1182, kKey3D = 1183, kSlot2D = 46, kSlot3D = 47;
+    using Fields = std::array<std::string, 7>;
+
+    // document null: the user variant.
+    CPlotDefaultsPage(int dimension, DocumentProperties* document = nullptr);
+    void OnInitDialog() override;
+    void OnOK() override;
+    // The plot kind of a range button (-1 for another control).
+    int KindOfButton(unsigned id) const;
+    // The seven fields of a settings list (missing ones empty), and the
+    // list of seven fields.
+    static Fields SplitFields(const std::string& list, int offset);
+    static std::string JoinFields(const Fields& fields);
+
+private:
+    void OpenRanges(unsigned button);
+    void Show(const Fields& fields);
+    Fields Read() const;
+    void EnableValues(bool enable);
+    void DiscontinuityClicked();
+    int Key() const { return dimension_ == 3 ? kKey3D : kKey2D; }
+    int Slot() const { return dimension_ == 3 ? kSlot3D : kSlot2D; }
+    int dimension_;
+    DocumentProperties* document_;
+    Fields user_, documentValues_;
+    bool useDefaults_ = true;
+    bool discontinuities_ = false;  // the engine handles discontinuities (Maple)
+    CColorCombo* colour_ = nullptr;
+};
+
 class CUserCompSettingsDlg : public CLWZPropertySheet {
 public:
     static constexpr unsigned kCaption = 4536;
@@ -122,6 +160,8 @@ private:
     CDefVarsPage vars_;
     CDefOptsPage opts_;
     CMapleEnginePage engine_;
+    CPlotDefaultsPage plot2d_{2};
+    CPlotDefaultsPage plot3d_{3};
 };
 
 class CDocCompSettingsDlg : public CLWZPropertySheet {
@@ -133,6 +173,8 @@ public:
 private:
     CDefVarsPage vars_;
     CDefOptsPage opts_;
+    CPlotDefaultsPage plot2d_;
+    CPlotDefaultsPage plot3d_;
 };
 
 // The running engine's general settings.

@@ -1,6 +1,7 @@
 #include "EnginePlotFrame.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,8 @@
 #include "maple/PlotSceneDrawing.h"
 #include "mupad/MupadEngine.h"
 #include "MupadPlotSession.h"
+#include "PlotAttributes.h"
+#include "PlotDefaults.h"
 #include "PlotObject.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
@@ -475,6 +478,9 @@ std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& req
     plot.lastEngine = plotengine::kFirst;
     const int variables = EnginePlotVariables(request.kind);
     PlotItem item;
+    if (request.itemDefaults)
+        ApplyItemDefaults(request.document, plot.plotType, ItemShapeForType(plot.plotType, plot.animated), item.store,
+                          plot.lastEngine);
     item.function = request.expressionTex;
     if (request.kind == EnginePlotKind::Tube) item.radius = request.radiusTex;
     // Points have no variable: the list is drawn as it stands.
@@ -566,7 +572,7 @@ std::vector<std::string> PlotVariableNames()
 }  // namespace
 
 std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex, const std::string& documentPath,
-                                   int number, DocumentGraphics* graphics)
+                                   int number, DocumentGraphics* graphics, const DocumentSlots* documentSlots)
 {
     EngineManager& manager = EngineManager::Instance();
     EnginePlotKind kind;
@@ -588,12 +594,38 @@ std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex,
         return {};
     }
     request.expressionTex = expression;
+    // The variables: the engine's plot variables (the user's choice of
+    // the rectangular names), except where the plot type names its own
+    // (a parametric curve's and a tube's parameter t, a conformal map's
+    // complex z).
+    const int plotType = EnginePlotType(kind);
+    const PlotItemShape shape = ItemShapeForType(plotType, false);
     const std::vector<std::string> names = PlotVariableNames();
-    for (std::size_t i = 0; i < 3 && i < names.size(); ++i) request.variables[i] = names[i];
-    // A parametric curve and a tube run over their parameter; a conformal
-    // map over a complex variable.
-    if (kind == EnginePlotKind::Parametric || kind == EnginePlotKind::Tube) request.variables[0] = "t";
-    if (kind == EnginePlotKind::Conformal) request.variables[0] = "z";
+    for (int i = 0; i < 3; ++i) {
+        std::string own = GetAxisLabelTeX(plotType, shape, i + 1, running);
+        own.erase(std::remove(own.begin(), own.end(), '$'), own.end());
+        const bool letter = own.size() == 1 && std::isalpha(static_cast<unsigned char>(own[0]));
+        if (letter && own != "x" && own != "y" && own != "z")
+            request.variables[i] = own;
+        else if (static_cast<std::size_t>(i) < names.size())
+            request.variables[i] = names[static_cast<std::size_t>(i)];
+        if (kind == EnginePlotKind::Conformal && i == 0) request.variables[0] = "z";
+    }
+    // The styles of new items, where the settings (or the document) hold
+    // them; without any the engine's own stay.
+    std::string width;
+    GetPlotSetting(documentSlots, 2, !PlotObject::IsPlaneType(plotType), &width);
+    request.itemDefaults = !width.empty();
+    request.document = documentSlots;
+    // The ranges: the defaults of the plot type, the document's own when
+    // it keeps them (a conformal map's rectangle: its real and imaginary
+    // ranges).
+    for (int i = 0; i < 3; ++i) {
+        std::string low, high;
+        if (!GetDefaultRangeTexts(documentSlots, plotType, i, low, high)) continue;
+        request.lower[i] = low;
+        request.upper[i] = high;
+    }
 
     // The snapshot beside the document, under a name not taken.
     namespace fs = std::filesystem;

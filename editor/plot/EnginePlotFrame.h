@@ -11,6 +11,7 @@ class DocumentCommandTarget;
 #include <string>
 
 class DocumentGraphics;
+class DocumentSlots;
 class EngineBase;
 class PlotObject;
 
@@ -36,7 +37,8 @@ struct EnginePlotRequest {
     std::string engineText;
     // The variables (parametric: the parameter first) and their ranges; a
     // conformal map has one variable and the real and imaginary ranges of
-    // its rectangle as the first two.
+    // its rectangle as the first two. A plot of a selection takes them from
+    // the plot type's defaults; these values stand where a type has none.
     std::string variables[3] = {"x", "y", "z"};
     std::string lower[3] = {"-5", "-5", "-5"};
     std::string upper[3] = {"5", "5", "5"};
@@ -47,6 +49,10 @@ struct EnginePlotRequest {
     // 3 both, 4 middle).
     int boxes = 10;
     int boxKind = 1;
+    // The item takes the styles new items get (the settings', or the
+    // document's own when it keeps them).
+    bool itemDefaults = false;
+    const DocumentSlots* document = nullptr;
     // The frame's size, as TeX lengths, and the snapshot's resolution.
     std::string width = "3in";
     std::string height = "2.25in";
@@ -120,5 +126,8 @@ bool EnginePlotKindOf(std::int32_t command, EnginePlotKind& kind);
 // store (graphics: the document's graphics table; null: the file goes
 // beside the picture): it goes with the document's other temporary plot
 // files unless the document is saved with the plot.
+// The variables and ranges are the plot type's defaults (document: the
+// document's properties, whose own defaults win over the user's).
 std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex, const std::string& documentPath,
-                                   int number, DocumentGraphics* graphics = nullptr);
+                                   int number, DocumentGraphics* graphics = nullptr,
+                                   const DocumentSlots* document = nullptr);

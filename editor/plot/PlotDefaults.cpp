@@ -9,6 +9,7 @@
 #include "DocumentSlots.h"
 #include "EngineManager.h"
 #include "EngineSettings.h"
+#include "PlotAttributes.h"
 #include "PlotNames.h"
 #include "PlotObject.h"
 #include "ResIdTable.h"
@@ -274,7 +275,12 @@ bool GetAnimationSettingKey(int plotType, int& key)
     return key != 0;
 }
 
-void GetDefaultRange(const DocumentSlots* document, int key, int axis, NumberValue& range, int& count, bool positive)
+namespace {
+
+// The lower and upper bound and the points of one axis' default as
+// written: the document's own when it keeps them, else the user's.
+void DefaultRangeFields(const DocumentSlots* document, int key, int axis, std::string& low, std::string& high,
+                        std::string& points)
 {
     std::string text;
     const int slot = DocumentSlotOfKey(key);
@@ -284,7 +290,28 @@ void GetDefaultRange(const DocumentSlots* document, int key, int axis, NumberVal
     else
         text = SettingsList(EngineManager::Instance().Settings(), key);
     const std::vector<std::string> fields = Fields(text);
-    std::string low = FieldAt(fields, first), high = FieldAt(fields, first + 1);
+    low = FieldAt(fields, first);
+    high = FieldAt(fields, first + 1);
+    points = FieldAt(fields, first + 2);
+}
+
+}  // namespace
+
+bool GetDefaultRangeTexts(const DocumentSlots* document, int plotType, int axis, std::string& low, std::string& high)
+{
+    int keys[4];
+    std::uint32_t mask = 0;
+    GetRangeSettingKeys(ItemShapeForType(plotType, false), plotType, keys, mask);
+    if (axis < 0 || axis > 3 || keys[axis] == 0) return false;
+    std::string points;
+    DefaultRangeFields(document, keys[axis], axis, low, high, points);
+    return !low.empty() && !high.empty();
+}
+
+void GetDefaultRange(const DocumentSlots* document, int key, int axis, NumberValue& range, int& count, bool positive)
+{
+    std::string low, high, points;
+    DefaultRangeFields(document, key, axis, low, high, points);
     if (positive && !low.empty() && std::atof(low.c_str()) <= 0) {
         // Moved to start at 1 with the same length.
         char moved[40];
@@ -295,7 +322,7 @@ void GetDefaultRange(const DocumentSlots* document, int key, int axis, NumberVal
     if (range.low.IsEmpty() && range.high.IsEmpty() && (!low.empty() || !high.empty()))
         range.Set(low.c_str(), high.c_str());
     if (count == 0)
-        count = Number(FieldAt(fields, first + 2));
+        count = Number(points);
 }
 
 PlotAnimation GetDefaultAnimation(const DocumentSlots* document, int plotType)

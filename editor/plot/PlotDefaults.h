@@ -45,6 +45,10 @@ bool GetAnimationSettingKey(int plotType, int& key);
 // One axis' default range (stored only into an empty range) and point
 // count (only when count is 0); a positive range starts at 1.
 void GetDefaultRange(const DocumentSlots* document, int key, int axis, NumberValue& range, int& count, bool positive);
+// The default bounds of axis 0-3 (3: the animation parameter) of a plot
+// type as written; false when the type has no such default or a bound is
+// missing.
+bool GetDefaultRangeTexts(const DocumentSlots* document, int plotType, int axis, std::string& low, std::string& high);
 // Start, end and frame rate of the plot type's animation setting;
 // 0, 10, 5 without one.
 PlotAnimation GetDefaultAnimation(const DocumentSlots* document, int plotType);

@@ -1048,6 +1048,77 @@ def scenario_compute_settings(desktop):
     del frame
 
 
+def scenario_plot_ranges(desktop):
+    """The defaults of plane graphs set on the 2-D Plots page of the
+    computation settings (curves as points; its Rectangular button opens
+    the ranges): the next Plot 2D of the same formula is drawn with them
+    over the new range; a reversed interval is refused and the dialog
+    stays open."""
+    path = write_document("sine.tex", "$\\sin x$\n")
+    frame = open_document(desktop, path)
+
+    def plot(name):
+        desktop.focus()
+        desktop.key("ctrl+a")
+        desktop.menu_command("alt+m", "2")
+        time.sleep(3)
+        shot = desktop.settled()
+        desktop.keep(shot, name)
+        check(not desktop.dialogs(), "the plot is made without a message")
+        return shot
+
+    alone = desktop.settled()
+    before = plot("plot-default-range")
+    check(changed_beyond_caret(alone, before), "the plot shows in the document")
+    desktop.menu_command("alt+e", "u")
+    time.sleep(1)
+    sheet = open_dialog(desktop, "alt+t", "c", "the computation settings")
+    # The page's tab, clicked (the fourth of five).
+    desktop.run(["xdotool", "mousemove", "--window", str(sheet), "284", "24", "click", "1"])
+    time.sleep(0.5)
+    # New curves drawn as points.
+    desktop.key("alt+p")
+    time.sleep(0.3)
+    keep_window(desktop, sheet, "plot-2d-page")
+    before_ranges = desktop.other_windows()
+    desktop.key("alt+r")
+    ranges = desktop.new_window(before_ranges, what="the plot ranges")
+    wait_for(lambda: desktop.geometry(ranges), 10, "the plot ranges to be placed")
+    time.sleep(0.7)
+    keep_window(desktop, ranges, "plot-ranges")
+    # A reversed interval: told, the dialog stays.
+    desktop.key("ctrl+a")
+    desktop.type("4")
+    desktop.key("Tab")
+    desktop.key("ctrl+a")
+    desktop.type("3")
+    before_alert = desktop.other_windows()
+    desktop.key("Return")
+    alert = desktop.new_window(before_alert, what="the message about the interval")
+    time.sleep(0.7)
+    keep_window(desktop, alert, "plot-ranges-reversed")
+    desktop.key("Return")
+    closes(desktop, alert, "the message")
+    check(ranges in desktop.windows(), "the plot ranges stay open")
+    desktop.key("ctrl+a")
+    desktop.type("0")
+    desktop.key("Tab")
+    desktop.key("ctrl+a")
+    desktop.type("12")
+    time.sleep(0.5)
+    keep_window(desktop, ranges, "plot-ranges-filled")
+    desktop.key("Return")
+    closes(desktop, ranges, "the plot ranges")
+    # The page's button keeps the focus: the sheet's OK is clicked.
+    box = desktop.geometry(sheet)
+    desktop.run(["xdotool", "mousemove", "--window", str(sheet), str(box[2] - 137), str(box[3] - 22), "click", "1"])
+    closes(desktop, sheet, "the computation settings")
+    after = plot("plot-new-range")
+    check(changed_beyond_caret(before, after), "the plot is drawn over the new range")
+    check(desktop.program.poll() is None, "the program is running")
+    del frame
+
+
 def scenario_citation(desktop):
     """Insert > Citation: the key typed into its field, a remark typed into
     its editing view (Tab moves there), Return inserts the citation into the
@@ -1100,6 +1171,7 @@ SCENARIOS = {
     "substitution": scenario_substitution,
     "compute_settings": scenario_compute_settings,
     "citation": scenario_citation,
+    "plot_ranges": scenario_plot_ranges,
 }
 
 
