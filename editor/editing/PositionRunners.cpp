@@ -710,6 +710,24 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
         }
         break;
     }
+    case 14: {
+        // An object's properties changed in place (a dialog's answer): the
+        // record keeps the paragraph as it was, so that one undo takes the
+        // whole change back.
+        const TextString where = PartStartLocation(at);
+        const TextString before = ContentText(ContextOf(at));
+        result = ApplyAt(at, request, display, flags, nullptr);
+        if (result && !(ContentText(ContextOf(at)) == before)) {
+            auto step = std::make_unique<EditUndoStep>();
+            step->kind = EditUndoStep::kPropertyChange;
+            step->startText = where;
+            step->endText = where;
+            step->partText = before;
+            step->hasPartText = true;
+            Record(at, std::move(step));
+        }
+        break;
+    }
     case 26:
         return SplitPart(at, request, display, false);
     case 41: {
@@ -1738,7 +1756,7 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
     const bool replacedInPlace =
         step->hasPartText && (step->kind == EditUndoStep::kReplace || step->kind == EditUndoStep::kParagraphOp ||
                               step->kind == EditUndoStep::kMoveDrop || step->kind == EditUndoStep::kCopyDrop ||
-                              step->kind == EditUndoStep::kModeChange);
+                              step->kind == EditUndoStep::kModeChange || step->kind == EditUndoStep::kPropertyChange);
     if (!insertion && step->PiecesEmpty() && !joined && !replacedInPlace)
         return false;
 
