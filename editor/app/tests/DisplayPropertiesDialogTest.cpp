@@ -120,6 +120,10 @@ TEST_F(DisplayPropertiesDialogTest, OkAppliesTheRowsAndTheKindAsOneChangeThatUnd
     LumenwriteView* tag = dialog->GetEmbeddedView(0);
     ASSERT_NE(tag, nullptr);
     EXPECT_TRUE(tag->isVisible());
+    // The view made again for each row stays in its place under the radios.
+    ASSERT_NE(tag->parentWidget(), nullptr);
+    EXPECT_TRUE(tag->parentWidget()->rect().contains(tag->geometry()));
+    EXPECT_GT(tag->geometry().top(), dialog->Numbering(2)->geometry().bottom());
     tag->setFocus();
     QTest::keyClicks(tag, "A1");
     QApplication::processEvents();
