@@ -150,6 +150,19 @@ void RecordInsertion(EditPosition& at, const TextString& start, std::int32_t kin
     Record(at, std::move(step));
 }
 
+// Records a change of an object's properties in the part that starts at
+// `where`, with the part's text from before it.
+void RecordPropertyChange(EditPosition& at, const TextString& where, const TextString& before)
+{
+    auto step = std::make_unique<EditUndoStep>();
+    step->kind = EditUndoStep::kPropertyChange;
+    step->startText = where;
+    step->endText = where;
+    step->partText = before;
+    step->hasPartText = true;
+    Record(at, std::move(step));
+}
+
 // The location text of the start of the position's part.
 TextString PartStartLocation(const EditPosition& at)
 {
@@ -717,15 +730,8 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
         const TextString where = PartStartLocation(at);
         const TextString before = ContentText(ContextOf(at));
         result = ApplyAt(at, request, display, flags, nullptr);
-        if (result && !(ContentText(ContextOf(at)) == before)) {
-            auto step = std::make_unique<EditUndoStep>();
-            step->kind = EditUndoStep::kPropertyChange;
-            step->startText = where;
-            step->endText = where;
-            step->partText = before;
-            step->hasPartText = true;
-            Record(at, std::move(step));
-        }
+        if (result && !(ContentText(ContextOf(at)) == before))
+            RecordPropertyChange(at, where, before);
         break;
     }
     case 26:
@@ -1010,6 +1016,18 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
         if (samePart)
             ApplyRange(start, end, request, display, flags, nullptr);
         return false;
+    case 14: {
+        // An object's properties changed over the range (a character's
+        // accent): one undo takes the paragraph back as it was.
+        if (!samePart)
+            return false;
+        const TextString where = PartStartLocation(start);
+        const TextString before = ContentText(ContextOf(start));
+        result = ApplyRange(start, end, request, display, flags, nullptr);
+        if (result && !(ContentText(ContextOf(start)) == before))
+            RecordPropertyChange(start, where, before);
+        break;
+    }
     default:
         if (IsComputeCode(code))
             return ComputeOnRange(start, end, request, display, flags);
