@@ -276,13 +276,21 @@ bool KeepConverterCommand(const Token& name, const TokenList& body) {
         const SymbolData* m = MeaningOf(t);
         return m && m->kind == MeaningKind::Macro && static_cast<const MacroDef*>(m)->fromDocument;
     };
-    // The converter is asked about the body only for a standard command: one
-    // the document has not defined already and the converter has.
-    if (documentMacro(name) || ConverterLacksCommand(own)) return false;
+    if (documentMacro(name)) return false;
+    // The commands of the body the converter might lack; without any there
+    // is nothing to ask.
+    std::vector<std::string> asked = {own};
     for (const Token& t : body.tokens) {
         const std::string used = LetterName(t);
-        if (used.empty() || used == own || documentMacro(t) || !ConverterLacksCommand(used)) continue;
-        Message("\n-- \\" + own + " keeps its standard meaning in formulas: the converter lacks \\" + used + Location());
+        if (!used.empty() && used != own && !documentMacro(t)) asked.push_back(used);
+    }
+    // The body matters only for a standard command: one the converter has;
+    // its commands are then asked about in one go.
+    if (asked.size() == 1 || ConverterLacksCommand(own)) return false;
+    AskConverterAboutCommands(asked);
+    for (size_t i = 1; i < asked.size(); ++i) {
+        if (!ConverterLacksCommand(asked[i])) continue;
+        Message("\n-- \\" + own + " keeps its standard meaning in formulas: the converter lacks \\" + asked[i] + Location());
         return true;
     }
     return false;
