@@ -207,6 +207,12 @@ struct Converter {
     // Sends one request and hands every reply to the callback; false when
     // the converter broke down (it is stopped then).
     bool Request(char kind, const std::string& body, const std::function<void(int, const char*)>& reply) {
+        return Send(kind, body) && Receive(reply);
+    }
+
+    // The two halves of a request: several processes can be sent theirs
+    // before the first answer is read.
+    bool Send(char kind, const std::string& body) {
         if (!Running()) return false;
         if (kind == 'I' || kind == 'D') ++g_requests;
         std::string header = std::string(1, kind) + ' ' + std::to_string(body.size()) + '\n';
@@ -214,6 +220,11 @@ struct Converter {
             Stop();
             return false;
         }
+        return true;
+    }
+
+    bool Receive(const std::function<void(int, const char*)>& reply) {
+        if (!Running()) return false;
         for (;;) {
             std::string line;
             if (!ReadLine(line)) {
@@ -639,15 +650,20 @@ struct Pool {
         knownBytes = 0;
     }
 
-    // Runs job on each active process, the others in threads of their own;
-    // stops them all when one fails.
-    bool OnEach(const std::function<bool(Converter&, size_t)>& job) {
+    // Runs job on each active process (those `idle` names have nothing to
+    // do and are skipped), the others in threads of their own; stops them
+    // all when one fails.
+    bool OnEach(const std::function<bool(Converter&, size_t)>& job,
+                const std::function<bool(size_t)>& idle = nullptr) {
         const size_t count = Active();
-        std::vector<char> ok(count, 0);
+        std::vector<char> ok(count, 1);
+        std::vector<size_t> busy;
+        for (size_t w = 0; w < count; ++w)
+            if (!idle || !idle(w)) busy.push_back(w);
         std::vector<std::thread> threads;
-        for (size_t w = 1; w < count; ++w)
-            threads.emplace_back([&, w] { ok[w] = job(*workers[w], w); });
-        ok[0] = job(*workers[0], 0);
+        for (size_t i = 1; i < busy.size(); ++i)
+            threads.emplace_back([&, w = busy[i]] { ok[w] = job(*workers[w], w); });
+        if (!busy.empty()) ok[busy[0]] = job(*workers[busy[0]], busy[0]);
         for (auto& t : threads) t.join();
         for (char k : ok) {
             if (!k) {
@@ -656,6 +672,18 @@ struct Pool {
             }
         }
         return true;
+    }
+
+    // A short request without formulas (set-up, packages) to every active
+    // process: all are sent theirs before the answers are read, so they
+    // work at the same time without a thread each.
+    bool AskEach(char kind, const std::string& body) {
+        const size_t count = Active();
+        bool ok = true;
+        for (size_t w = 0; w < count && ok; ++w) ok = workers[w]->Send(kind, body);
+        for (size_t w = 0; w < count && ok; ++w) ok = workers[w]->Receive(nullptr);
+        if (!ok) Stop();
+        return ok;
     }
 
     void Remember(const std::string& key, const Replies& replies) {
@@ -784,7 +812,7 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
         body += '\n';
     }
     // The processes load MathJax at the same time.
-    return g_pool.OnEach([&](Converter& c, size_t) { return c.Request('O', body, nullptr); }) ? 0 : 4;
+    return g_pool.AskEach('O', body) ? 0 : 4;
 }
 
 extern "C" int ConvertInline(const char* tex, MathMLReplyFn reply, int) { return Convert('I', tex, reply); }
@@ -796,7 +824,7 @@ extern "C" int UsePackages(const char* names) {
     if (!g_pool.Running()) return 1;
     g_pool.Forget();
     g_pool.DropAheadLabels();
-    return g_pool.OnEach([&](Converter& c, size_t) { return c.Request('P', names ? names : "", nullptr); }) ? 0 : 1;
+    return g_pool.AskEach('P', names ? names : "") ? 0 : 1;
 }
 
 namespace {
@@ -868,7 +896,7 @@ bool ShareOut(int begin, int end, const char* const* texts, const std::vector<ch
                                  const size_t at = static_cast<size_t>(mine[static_cast<size_t>(index)]);
                                  if (effects[at] == Effect::kNone || w == 0) answers[at].emplace_back(code, text);
                              });
-    });
+    }, [&](size_t w) { return sequence[w].empty(); });
     if (!ok) return false;
     for (int i = begin; i < end; ++i) {
         const size_t at = static_cast<size_t>(i);
