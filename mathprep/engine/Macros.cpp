@@ -82,7 +82,7 @@ void PrintTokenTo(std::string& out, const Token& t, int& matchCount) {
 
 // A macro call being read: the macro's list, the read position and the
 // call's arguments.
-class MacroExpansion : public TokenSource {
+class MacroExpansion : public TokenSource, public Recycled<MacroExpansion> {
 public:
     MacroExpansion(TokenListRef list, size_t pos, std::vector<TokenListRef> args)
         : list_(std::move(list)), pos_(pos), args_(std::move(args)) {}
@@ -435,6 +435,9 @@ bool MacroExpand(Expandable* self, Token& tok, SymbolData*&) {
     int cs = tok.kind == ControlSequence ? tok.cs : 0;
     size_t i = 0;
     std::vector<TokenListRef> args;
+    size_t params = 0;
+    for (size_t k = 0; k < L.size() && L[k].kind != EndMatch; ++k) params += L[k].kind == MatchParam;
+    if (params > 0) args.reserve(params);
 
     while (i < L.size() && L[i].kind != MatchParam && L[i].kind != EndMatch) {
         GetNext();
