@@ -177,7 +177,7 @@ void InputStack::BackInput(const Token& t) {
     Push(std::make_unique<TokenListTokenSource>(list));
 }
 
-bool InputStack::InputStackEmpty() {
+bool InputStack::DropFinished() {
     while (!stack_.empty() && stack_.back()->AtEnd()) {
         if (stack_.back()->IsTokenizer()) {
             auto* t = static_cast<Tokenizer*>(stack_.back().get());

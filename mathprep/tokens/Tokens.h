@@ -143,7 +143,13 @@ public:
     bool PushTokenSource(std::unique_ptr<TokenSource> source);
     void PushTokenList(TokenList* list);
     void BackInput(const Token& t);
-    bool InputStackEmpty();
+    // Drops the sources read to their end; true when none is left. Called
+    // for every token: the common case, a top source with more to give, is
+    // decided here.
+    bool InputStackEmpty() {
+        if (!stack_.empty() && !stack_.back()->AtEnd()) return false;
+        return DropFinished();
+    }
     void NextToken();
     std::unique_ptr<TokenSource> CurrentTokenizer();
     bool StartRecording(TokenList* list);
@@ -159,6 +165,7 @@ public:
     void Clear() { stack_.clear(); recording_ = nullptr; lastFile.clear(); lastLine = 0; }
 
 private:
+    bool DropFinished();
     void Push(std::unique_ptr<TokenSource> source);
     std::vector<std::unique_ptr<TokenSource>> stack_;
     Tokenizer* recording_ = nullptr;
