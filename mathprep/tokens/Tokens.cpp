@@ -206,7 +206,7 @@ void InputStack::NextToken() {
         top->Next(g_curTok);
         // A file whose last lines held nothing but comments or blanks
         // delivers its end marker; that is no token.
-        if (top->IsTokenizer() && g_curTok.kind == Spacer && g_curTok.chr == 0 && top->AtEnd())
+        if (g_curTok.kind == Spacer && g_curTok.chr == 0 && top->IsTokenizer() && top->AtEnd())
             continue;
         g_endOfInput = false;
         return;
