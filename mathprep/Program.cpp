@@ -149,10 +149,18 @@ int RunMathprep(const std::vector<std::string>& args) {
     g_run.readingDocument = true;
     RunGuarded(*inputChain, filter, inputName.FullText());
 
-    WriteTextFile(definitionsPath, definitions);
+    // A file that cannot be written is a failed run: the caller must not
+    // take an old or missing output for this document's.
+    if (!WriteTextFile(definitionsPath, definitions)) {
+        Message("\nFailed to write the definitions file: " + definitionsPath);
+        return 1;
+    }
     std::string out;
     WriteDocument(&out);
-    WriteTextFile(outputArg, out);
+    if (!WriteTextFile(outputArg, out)) {
+        Message("\nFailed to write the output file: " + outputArg);
+        return 1;
+    }
     return 0;
 }
 

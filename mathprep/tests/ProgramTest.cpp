@@ -88,6 +88,16 @@ TEST(MathprepProgram, RunWritesOutputAndDefinitions) {
     EXPECT_EQ(ReadFile(dir.path() / "sub" / "doc-defs.tex"), "\r\n\\def \\a #1{[#1]}");
 }
 
+TEST(MathprepProgram, AnOutputThatCannotBeWrittenFailsTheRun) {
+    TempDir dir;
+    std::ofstream(dir.path() / "fmt.tex") << "\\catcode`\\@=11 \\zks@dobraces=1 \\zks@dollar=36 "
+                                             "\\zks@inline@proc={pass}\n";
+    std::ofstream(dir.path() / "doc.tex") << "Text and $y^2$.\n";
+    ProcessResult r = RunProgram(dir.path(), "-ffmt doc.tex missing/out.tex");
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("Failed to write the output file: missing/out.tex"), std::string::npos) << r.out;
+}
+
 TEST(MathprepProgram, MissingInputStillWritesTheOutput) {
     TempDir dir;
     std::ofstream(dir.path() / "fmt.tex") << "\\catcode`\\@=11 \\zks@dobraces=1 Format text\n";
