@@ -280,19 +280,25 @@ void KeepFontGroupAroundVerbatim(ConstructStep& step) {
 // paragraph's one tag is the verbatim's, so the shape would be lost and
 // its margins with it. The shape becomes an environment level around its
 // paragraphs instead, as a list or a block environment of the document's
-// own is; its \end closes that level (ActionEndShape).
-void KeepShapeAroundVerbatim(ConstructStep& step) {
+// own is; its \end closes that level (ActionEndShape). Returns whether
+// the shape's paragraphs before the listing were read with its tag: the
+// level goes on from them (kVerbatimGoesOnInShape).
+bool KeepShapeAroundVerbatim(ConstructStep& step) {
     NativeReaderState& reader = step.reader;
     ReaderScopes& scopes = *reader.scopes;
     // Font declarations made at its start ("\footnotesize" before the
     // listing) stay in force inside it.
     int at = scopes.Depth() - 1;
     while (at >= 0 && IsSoftScope(*scopes.At(at))) --at;
-    if (at < 0) return;
+    if (at < 0) return false;
     ReaderScope* shape = scopes.At(at);
-    if (shape->kind != DispatchScope::kEnvironmentTag || shape->extra != 0 || shape->tagName.IsEmpty()) return;
+    if (shape->kind != DispatchScope::kEnvironmentTag || shape->extra != 0 || shape->tagName.IsEmpty()) return false;
     const std::string name(shape->tagName.view());
-    if (TextEnvironmentCode(name.c_str(), static_cast<int>(name.size())) < kFirstListShapeCode) return;
+    if (TextEnvironmentCode(name.c_str(), static_cast<int>(name.size())) < kFirstListShapeCode) return false;
+    // Not the shape's first paragraph: what stood before the listing (an
+    // empty line) is inside the shape and stays.
+    const bool goesOn = shape->paragraphStart >= 0 && shape->paragraphStart != reader.lastParagraphStart &&
+                        *step.call.paragraphState == ParagraphHeader::kNone;
     // A font declaration made at the shape's start ("\footnotesize" on the
     // line before the listing) wrote the paragraph's header and opened its
     // tag, and nothing else was written: the listing takes no text tags,
@@ -306,7 +312,7 @@ void KeepShapeAroundVerbatim(ConstructStep& step) {
         if (at + 2 != scopes.Depth() || declaration->kind != DispatchScope::kEnvironmentTag ||
             declaration->extra != kFontDeclarationMark || !declaration->ownTextTags ||
             *step.call.paragraphState != ParagraphHeader::kWritten || reader.declarationHeaderEnd < shape->value)
-            return;
+            return false;
         declared = scopes.TextTagsInForce();
         for (const TextString& tag : declared) opening += "\\QTR{" + std::string(tag.view()) + "}{";
         std::string_view written(step.Token().GetData(), static_cast<std::size_t>(step.TokenLength()));
@@ -314,7 +320,7 @@ void KeepShapeAroundVerbatim(ConstructStep& step) {
         while (written.ends_with(' ')) written.remove_suffix(1);
         if (declared.empty() || written.size() != static_cast<std::size_t>(reader.declarationHeaderEnd) + opening.size() ||
             !written.ends_with(opening))
-            return;
+            return false;
         // The header is written again, with the shape's level.
         step.Token().SetLength(static_cast<std::uint32_t>(shape->value));
         step.TokenLength() = shape->value;
@@ -326,11 +332,12 @@ void KeepShapeAroundVerbatim(ConstructStep& step) {
     reader.environments->Push(name.c_str());
     scopes.currentEnvironmentTag = reader.environments->Count() - 1;
     scopes.MarkListStart();
+    if (goesOn) return true;
     // What stood before the shape (an empty line, a listing) is before
     // its level: the listing starts the level.
     reader.emptyLinesBefore = 0;
     reader.verbatimBefore.clear();
-    if (declared.empty()) return;
+    if (declared.empty()) return false;
     step.EnsureHeader();
     std::string kept;
     for (const TextString& tag : declared) kept += "\\" + std::string(tag.view()) + " ";
@@ -347,13 +354,15 @@ void KeepShapeAroundVerbatim(ConstructStep& step) {
     }
     scopes.ForgetTextTagsInForce();
     reader.declarationHeaderEnd = -1;
+    return false;
 }
 
 // 5: \begin of a verbatim environment.
 int ActionBeginVerbatim(ConstructStep& step) {
+    bool inShape = false;
     if (!step.call.ArgumentMode()) {
         KeepFontGroupAroundVerbatim(step);
-        KeepShapeAroundVerbatim(step);
+        inShape = KeepShapeAroundVerbatim(step);
     }
     int result = 0;
     if (!step.call.ArgumentMode() && !step.AtParagraphStart(result)) return result;
@@ -369,6 +378,7 @@ int ActionBeginVerbatim(ConstructStep& step) {
     // text, or the start of a second environment after one of its name.
     NativeReaderState& reader = step.reader;
     if (!written && !step.call.ArgumentMode()) {
+        if (inShape) step.Write(kVerbatimGoesOnInShape);
         if (reader.emptyLinesBefore > 0) {
             step.Write(kVerbatimAfterEmptyLine);
         } else if (reader.verbatimBefore == copy) {
@@ -1096,8 +1106,9 @@ int ActionBeginShape(ConstructStep& step) {
         return result;
     }
     const std::string name = step.environmentName ? step.environmentName : "quote";
-    step.reader.scopes->PushScope(DispatchScope::kEnvironmentTag, step.TokenLength(), 0, name.c_str(),
-                                  step.reader.MathMode(), false);
+    if (step.reader.scopes->PushScope(DispatchScope::kEnvironmentTag, step.TokenLength(), 0, name.c_str(),
+                                      step.reader.MathMode(), false) != 0)
+        step.reader.scopes->Top()->paragraphStart = step.reader.lastParagraphStart;
     step.Consume();
     step.SkipBlanksAfter();
     return SpanResult::kContinue;

@@ -453,10 +453,14 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
     // Only an empty line of the file counts: a \par that ends a line (as
     // the writer ends a paragraph inside an environment it keeps) leaves
     // the rest of that line, which reads as one too.
+    // A paragraph of a shaping environment that ends at an empty line is
+    // text the shape goes on from (a listing further on in it).
+    const std::string_view endedTag =
+        HeaderTag(std::string_view(buffer.GetData() + entryPosition, static_cast<std::size_t>(position - entryPosition)));
     reader.previousWasText =
         state == ParagraphHeader::kWritten && endedAtEmptyLine && reader.verbatimJustEnded.empty() &&
-        !TagSetsEnvironment(HeaderTag(std::string_view(buffer.GetData() + entryPosition,
-                                                       static_cast<std::size_t>(position - entryPosition))));
+        (!TagSetsEnvironment(endedTag) ||
+         TextEnvironmentCode(endedTag.data(), static_cast<int>(endedTag.size())) >= kFirstListShapeCode);
 
     // A heading's title ends the paragraph: a blank at its end is the
     // title's own ("\subsection{Rounding value }"), which TeX sets into the

@@ -110,6 +110,9 @@ struct ReaderScope {
     int environmentTagIndex = -1;
     int extra = 0;
     bool ownTextTags = false;
+    // Where the paragraph the scope began in began in the file (-1 not
+    // kept): a shaping environment's paragraphs before a listing in it.
+    std::int32_t paragraphStart = -1;
 };
 
 // What the driver keeps about the paragraph being converted.
