@@ -205,6 +205,10 @@ TEST_F(ActionFixture, MathematicsIsWrittenInTheNativeMarkup) {
         {"$\\left\\lvert x \\right\\rVert$", "$\\left| x \\right\\|$"},
         {"$\\stackrel{a}{=}$", "$\\overset{a}{=}$"},
         {"$\\operatorname{sn} x$", "$\\func{sn} x$"},
+        {"$\\operatorname{arg\\,max}_y$", "$\\func{arg\\,max}_y$"},
+        // A name set with commands is no plain function name: as written.
+        {"$\\operatorname{\\textsc{small}}(X)$", "$\\QTO{operatorname}{\\operatorname{\\textsc{small}}}(X)$"},
+        {"$\\operatorname*{\\mathsf{Hom}}$", "$\\QTO{operatorname*}{\\operatorname*{\\mathsf{Hom}}}$"},
         {"$\\genfrac{(}{)}{0pt}{}{n}{k}$", "$\\binom{n}{k}$"},
         {"$\\genfrac{}{}{}{}{a}{b}$", "$\\frac{a}{b}$"},
         {"$\\genfrac{[}{]}{1pt}{}{a}{b}$", "$\\QABOVED [ ] {1pt}{a}{b}$"},
