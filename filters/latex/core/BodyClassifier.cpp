@@ -82,6 +82,8 @@ constexpr int kCustomNote = 1337;
 constexpr int kOperatorname = 1338;
 constexpr int kOperatornameStar = 1339;
 constexpr int kPacs = 1350;
+constexpr int kLimfunc = 1498;
+constexpr int kFunc = 1513;
 constexpr int kSubscript = 1354;
 constexpr int kSuperscript = 1355;
 constexpr int kGenfrac = 1360;
@@ -581,8 +583,10 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
         case Code::kVerb: return kVerb;
         case Code::kVerbStar: return kVerbStar;
         case Code::kCustomNote: return kCustomNote;
-        case Code::kOperatorname: return kOperatorname;
-        case Code::kOperatornameStar: return kOperatornameStar;
+        case Code::kOperatorname:
+        case Code::kFunc: return kOperatorname;
+        case Code::kOperatornameStar:
+        case Code::kLimfunc: return kOperatornameStar;
         case Code::kPacs: return kPacs;
         case Code::kSubscript:
         case Code::kSuperscript: {

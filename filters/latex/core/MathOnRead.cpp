@@ -659,29 +659,13 @@ int LeftRight(ReadActionContext& context, const ClassifiedCommand& command, bool
     return SpanResult::kContinue;
 }
 
-// An operator's name made of letters becomes the editor's function of that
-// name. One set with commands (\operatorname{\textsc{small}}, a math
-// alphabet) is no plain name: the function would show the commands as its
-// letters, and the argument of the form reads back converted, so the
-// second save would differ. It stays as written.
+// The operator's name is copied as written, whether it is read from
+// \operatorname or from the editor's own \func and \limfunc in a saved file:
+// the editor's function holds it as its name, and a name set with commands
+// (\operatorname{\textsc{small}}) converted on one reading only would make
+// the second save differ.
 int OperatorName(ReadActionContext& context, const ClassifiedCommand& command, const char* form) {
     const ArgumentExtent& argument = command.arguments[0];
-    if (ArgumentPresent(argument)) {
-        const std::string_view inside(context.text + argument.start,
-                                      static_cast<std::size_t>(argument.end - argument.start + 1));
-        if (inside.size() > 2 && inside.substr(1, inside.size() - 2).find_first_of("{}$") != std::string_view::npos) {
-            std::string_view name = context.CommandName(command);
-            if (name.starts_with('\\')) name.remove_prefix(1);
-            context.Write("\\QTO{");
-            context.Write(name);
-            context.Write("}{");
-            context.macros->AppendTokenText(context.text + command.start, argument.end + 1 - command.start,
-                                            *context.token, *context.position, AppendMode::kLines);
-            context.Write("}");
-            ConsumeCommand(context, command);
-            return SpanResult::kContinue;
-        }
-    }
     std::string out = form;
     if (ArgumentPresent(argument)) {
         out.append(context.text + argument.start, static_cast<std::size_t>(argument.end - argument.start + 1));

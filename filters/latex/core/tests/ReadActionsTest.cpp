@@ -206,9 +206,11 @@ TEST_F(ActionFixture, MathematicsIsWrittenInTheNativeMarkup) {
         {"$\\stackrel{a}{=}$", "$\\overset{a}{=}$"},
         {"$\\operatorname{sn} x$", "$\\func{sn} x$"},
         {"$\\operatorname{arg\\,max}_y$", "$\\func{arg\\,max}_y$"},
-        // A name set with commands is no plain function name: as written.
-        {"$\\operatorname{\\textsc{small}}(X)$", "$\\QTO{operatorname}{\\operatorname{\\textsc{small}}}(X)$"},
-        {"$\\operatorname*{\\mathsf{Hom}}$", "$\\QTO{operatorname*}{\\operatorname*{\\mathsf{Hom}}}$"},
+        // The name is copied as written, from the editor's own form as well,
+        // so that a name set with commands reads back alike.
+        {"$\\operatorname{\\textsc{small}}(X)$", "$\\func{\\textsc{small}}(X)$"},
+        {"$\\func{\\textsc{small}}(X)$", "$\\func{\\textsc{small}}(X)$"},
+        {"$\\limfunc{\\mathsf{colim}}_i$", "$\\limfunc{\\mathsf{colim}}_i$"},
         {"$\\genfrac{(}{)}{0pt}{}{n}{k}$", "$\\binom{n}{k}$"},
         {"$\\genfrac{}{}{}{}{a}{b}$", "$\\frac{a}{b}$"},
         {"$\\genfrac{[}{]}{1pt}{}{a}{b}$", "$\\QABOVED [ ] {1pt}{a}{b}$"},
