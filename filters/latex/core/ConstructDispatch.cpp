@@ -776,6 +776,29 @@ int ActionOpenGroup(ConstructStep& step) {
     return SpanResult::kContinue;
 }
 
+// Declarations right before a group's closing brace ("{\\titlerule
+// \\Huge}") set no text in the group, but the group may be an argument of
+// a command kept as written, which puts them before text of its own (a
+// title format's): they stay as written rather than being dropped as empty
+// tags.
+void KeepDeclarationsEndingGroup(ConstructStep& step, const ReaderScope& group) {
+    ReaderScopes& scopes = *step.reader.scopes;
+    std::string kept;
+    while (static_cast<int>(scopes.TextTagsInForce().size()) > group.textTagMark) {
+        const std::string name(scopes.TextTagsInForce().back().view());
+        const std::string opened = "\\QTR{" + name + "}{";
+        const std::string_view written(step.Token().GetData(), static_cast<std::size_t>(step.TokenLength()));
+        if (name.empty() || !written.ends_with(opened) ||
+            static_cast<int>(written.size() - opened.size()) < group.value)
+            break;
+        step.Token().SetLength(static_cast<std::uint32_t>(written.size() - opened.size()));
+        step.TokenLength() = static_cast<int>(written.size() - opened.size());
+        scopes.ForgetLastTextTag();
+        kept.insert(0, "\\QTO{" + name + "}{\\" + name + "}");
+    }
+    if (!kept.empty()) step.Write(kept);
+}
+
 // The end of a group whose begin a paragraph's end left kept as written.
 void WriteKeptGroupEnd(ConstructStep& step) {
     step.EnsureHeader();
@@ -821,6 +844,7 @@ int ActionCloseGroup(ConstructStep& step) {
         if (!step.call.ArgumentMode() && scopes.nesting == 0 && reader.openParagraphGroups > 0) {
             --reader.openParagraphGroups;
         }
+        KeepDeclarationsEndingGroup(step, *top);
         scopes.PopScope(true, step.Token(), step.TokenLength(), true);
         return SpanResult::kContinue;
     }
@@ -831,6 +855,30 @@ int ActionCloseGroup(ConstructStep& step) {
         return SpanResult::kContinue;
     }
     if (kind == DispatchScope::kFontGroup) {
+        // A group of declarations only ("{\small}") sets nothing, but it is
+        // there, often as an argument of a command kept as written (a
+        // title format's last one): dropped, the command would take what
+        // follows as that argument. It stays as written.
+        std::string opened;
+        std::string kept = "{";
+        if (top->ownTextTags) {
+            for (const TextString& tag : scopes.TextTagsInForce()) {
+                opened += "\\QTR{" + std::string(tag.view()) + "}{";
+                kept += (kept.size() > 1 ? " \\" : "\\") + std::string(tag.view());
+            }
+        }
+        const std::string_view written(step.Token().GetData(), static_cast<std::size_t>(step.TokenLength()));
+        if (!opened.empty() && written.ends_with(opened) &&
+            static_cast<int>(written.size() - opened.size()) >= top->value) {
+            scopes.ForgetTextTagsInForce();
+            step.Token().SetLength(static_cast<std::uint32_t>(written.size() - opened.size()));
+            step.TokenLength() = static_cast<int>(written.size() - opened.size());
+            scopes.PopScope(true, step.Token(), step.TokenLength(), true);
+            kept += "}";
+            const std::size_t name = kept.find_first_not_of("{\\");
+            step.Write("\\QTO{" + kept.substr(name, kept.find_first_of(" }", name) - name) + "}{" + kept + "}");
+            return SpanResult::kContinue;
+        }
         scopes.PopScope(true, step.Token(), step.TokenLength(), true);
         return SpanResult::kContinue;
     }

@@ -160,6 +160,10 @@ public:
     // The text tags of the current level are no longer tags (their commands
     // were kept as written): nothing closes or reopens them.
     void ForgetTextTagsInForce() { textTagLevels_.back().clear(); }
+    // The same for the last one only.
+    void ForgetLastTextTag() {
+        if (!textTagLevels_.back().empty()) textTagLevels_.back().pop_back();
+    }
     // The last header was a verbatim paragraph's, which takes no text tags:
     // its text is the environment's, and none were opened to close.
     bool TextTagsSkipped() const { return textTagsSkipped_; }
