@@ -379,7 +379,7 @@ int ActionBeginVerbatim(ConstructStep& step) {
     NativeReaderState& reader = step.reader;
     if (!written && !step.call.ArgumentMode()) {
         if (inShape) step.Write(kVerbatimGoesOnInShape);
-        if (reader.emptyLinesBefore > 0) {
+        if (reader.emptyLinesBefore > 0 && (inShape || !reader.shapeTextBefore)) {
             step.Write(kVerbatimAfterEmptyLine);
         } else if (reader.verbatimBefore == copy) {
             step.Write(NewVerbatimEnvironmentMark(copy));

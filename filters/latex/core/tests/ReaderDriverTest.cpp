@@ -175,6 +175,9 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
          "\\begin{flushleft}\nA\n\n\\begin{verbatim}\nx\n\\end{verbatim}\nB\n\\end{flushleft}",
          {Header("flushleft") + "A", HeaderIn("verbatim", "flushleft") + "\\QTO{shape}{}\\QTO{par}{}x\r\n",
           HeaderIn("Body Text", "flushleft") + "\\QCOM{00003}{%\r\n}\\noindent B"}},
+        {"listing after a shape whose last paragraph ends at an empty line",
+         "\\begin{center}\nA\n\n\\end{center}\n\\begin{verbatim}\nx\n\\end{verbatim}\n",
+         {Header("center") + "A", Header("verbatim") + "x\r\n"}},
         {"listing opening a second shape",
          "\\begin{flushleft}\nA\n\\end{flushleft}\n\\begin{flushleft}\n\\begin{verbatim}\nx\n\\end{verbatim}\n"
          "\\end{flushleft}",
