@@ -82,6 +82,8 @@ constexpr int kCustomNote = 1337;
 constexpr int kOperatorname = 1338;
 constexpr int kOperatornameStar = 1339;
 constexpr int kPacs = 1350;
+constexpr int kLimfunc = 1498;
+constexpr int kFunc = 1513;
 constexpr int kSubscript = 1354;
 constexpr int kSuperscript = 1355;
 constexpr int kGenfrac = 1360;
@@ -402,6 +404,10 @@ bool FollowsUnknownControlWord(const char* text, int bufferEnd, const BodyComman
 
 }  // namespace
 
+bool BodyClassifier::UsedBefore(std::string_view name) const {
+    return !name.empty() && usedNames_.count(std::string(name)) != 0;
+}
+
 int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, BodyCommand& command,
                            bool& skip) {
     using namespace BodyAction;
@@ -426,7 +432,13 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
     if (code == ScanCode::kUnknown) {
         // An unknown control sequence stays as raw TeX; any other unknown
         // character is text.
-        if (text[command.start] == '\\') return kKeepAsTeX;
+        if (text[command.start] == '\\') {
+            int end = command.start + 1;
+            while (end < bufferEnd && IsLetter(text[end])) ++end;
+            if (end > command.start + 1)
+                usedNames_.emplace(text + command.start + 1, static_cast<std::size_t>(end - command.start - 1));
+            return kKeepAsTeX;
+        }
         skip = true;
         return 0;
     }
@@ -525,8 +537,13 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
             if (p >= bufferEnd || (text[p] != '\\' && text[p] != '~')) return kKeepAsTeX;
             // A name with "@" is one only where \makeatletter is in force:
             // moved to the top of the body, it would define "\@" instead.
-            for (int q = p + 1; q < bufferEnd && (IsLetter(text[q]) || text[q] == '@'); ++q)
+            int q = p + 1;
+            for (; q < bufferEnd && (IsLetter(text[q]) || text[q] == '@'); ++q)
                 if (text[q] == '@') return kKeepAsTeX;
+            // Nor is one the text before used: TeX printed the old meaning
+            // there (a \thesection redefined between sections).
+            if (text[p] == '\\' && UsedBefore(std::string_view(text + p + 1, static_cast<std::size_t>(q - p - 1))))
+                return kKeepAsTeX;
             return kDef;
         }
         case ScanCode::kBeginExpansion: return kBeginExpansion;
@@ -581,8 +598,10 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
         case Code::kVerb: return kVerb;
         case Code::kVerbStar: return kVerbStar;
         case Code::kCustomNote: return kCustomNote;
-        case Code::kOperatorname: return kOperatorname;
-        case Code::kOperatornameStar: return kOperatornameStar;
+        case Code::kOperatorname:
+        case Code::kFunc: return kOperatorname;
+        case Code::kOperatornameStar:
+        case Code::kLimfunc: return kOperatornameStar;
         case Code::kPacs: return kPacs;
         case Code::kSubscript:
         case Code::kSuperscript: {

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "MacroReader.h"
@@ -236,9 +238,17 @@ private:
     int AccentAction(const char* text, int code, BodyCommand& command, bool& skip);
     void FinishExtents(const char* text, int code, int bufferEnd, BodyCommand& command) const;
 
+    // Whether the body used the control word (its name without the
+    // backslash) before, kept as written.
+    bool UsedBefore(std::string_view name) const;
+
     CommandScanner& scanner_;
     DocumentState& document_;
     FrontMatterCollector* frontMatter_;
+    // The control words of the body kept as written so far (not commands
+    // the reader knows): a definition of one further on changes what TeX
+    // printed for it before, so the definition stays where it stands.
+    std::unordered_set<std::string> usedNames_;
 };
 
 // --- Small tests the driver uses ------------------------------------------------

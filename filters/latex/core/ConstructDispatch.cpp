@@ -280,19 +280,25 @@ void KeepFontGroupAroundVerbatim(ConstructStep& step) {
 // paragraph's one tag is the verbatim's, so the shape would be lost and
 // its margins with it. The shape becomes an environment level around its
 // paragraphs instead, as a list or a block environment of the document's
-// own is; its \end closes that level (ActionEndShape).
-void KeepShapeAroundVerbatim(ConstructStep& step) {
+// own is; its \end closes that level (ActionEndShape). Returns whether
+// the shape's paragraphs before the listing were read with its tag: the
+// level goes on from them (kVerbatimGoesOnInShape).
+bool KeepShapeAroundVerbatim(ConstructStep& step) {
     NativeReaderState& reader = step.reader;
     ReaderScopes& scopes = *reader.scopes;
     // Font declarations made at its start ("\footnotesize" before the
     // listing) stay in force inside it.
     int at = scopes.Depth() - 1;
     while (at >= 0 && IsSoftScope(*scopes.At(at))) --at;
-    if (at < 0) return;
+    if (at < 0) return false;
     ReaderScope* shape = scopes.At(at);
-    if (shape->kind != DispatchScope::kEnvironmentTag || shape->extra != 0 || shape->tagName.IsEmpty()) return;
+    if (shape->kind != DispatchScope::kEnvironmentTag || shape->extra != 0 || shape->tagName.IsEmpty()) return false;
     const std::string name(shape->tagName.view());
-    if (TextEnvironmentCode(name.c_str(), static_cast<int>(name.size())) < kFirstListShapeCode) return;
+    if (TextEnvironmentCode(name.c_str(), static_cast<int>(name.size())) < kFirstListShapeCode) return false;
+    // Not the shape's first paragraph: what stood before the listing (an
+    // empty line) is inside the shape and stays.
+    const bool goesOn = shape->paragraphStart >= 0 && shape->paragraphStart != reader.lastParagraphStart &&
+                        *step.call.paragraphState == ParagraphHeader::kNone;
     // A font declaration made at the shape's start ("\footnotesize" on the
     // line before the listing) wrote the paragraph's header and opened its
     // tag, and nothing else was written: the listing takes no text tags,
@@ -306,7 +312,7 @@ void KeepShapeAroundVerbatim(ConstructStep& step) {
         if (at + 2 != scopes.Depth() || declaration->kind != DispatchScope::kEnvironmentTag ||
             declaration->extra != kFontDeclarationMark || !declaration->ownTextTags ||
             *step.call.paragraphState != ParagraphHeader::kWritten || reader.declarationHeaderEnd < shape->value)
-            return;
+            return false;
         declared = scopes.TextTagsInForce();
         for (const TextString& tag : declared) opening += "\\QTR{" + std::string(tag.view()) + "}{";
         std::string_view written(step.Token().GetData(), static_cast<std::size_t>(step.TokenLength()));
@@ -314,7 +320,7 @@ void KeepShapeAroundVerbatim(ConstructStep& step) {
         while (written.ends_with(' ')) written.remove_suffix(1);
         if (declared.empty() || written.size() != static_cast<std::size_t>(reader.declarationHeaderEnd) + opening.size() ||
             !written.ends_with(opening))
-            return;
+            return false;
         // The header is written again, with the shape's level.
         step.Token().SetLength(static_cast<std::uint32_t>(shape->value));
         step.TokenLength() = shape->value;
@@ -326,11 +332,12 @@ void KeepShapeAroundVerbatim(ConstructStep& step) {
     reader.environments->Push(name.c_str());
     scopes.currentEnvironmentTag = reader.environments->Count() - 1;
     scopes.MarkListStart();
+    if (goesOn) return true;
     // What stood before the shape (an empty line, a listing) is before
     // its level: the listing starts the level.
     reader.emptyLinesBefore = 0;
     reader.verbatimBefore.clear();
-    if (declared.empty()) return;
+    if (declared.empty()) return false;
     step.EnsureHeader();
     std::string kept;
     for (const TextString& tag : declared) kept += "\\" + std::string(tag.view()) + " ";
@@ -347,13 +354,15 @@ void KeepShapeAroundVerbatim(ConstructStep& step) {
     }
     scopes.ForgetTextTagsInForce();
     reader.declarationHeaderEnd = -1;
+    return false;
 }
 
 // 5: \begin of a verbatim environment.
 int ActionBeginVerbatim(ConstructStep& step) {
+    bool inShape = false;
     if (!step.call.ArgumentMode()) {
         KeepFontGroupAroundVerbatim(step);
-        KeepShapeAroundVerbatim(step);
+        inShape = KeepShapeAroundVerbatim(step);
     }
     int result = 0;
     if (!step.call.ArgumentMode() && !step.AtParagraphStart(result)) return result;
@@ -369,7 +378,8 @@ int ActionBeginVerbatim(ConstructStep& step) {
     // text, or the start of a second environment after one of its name.
     NativeReaderState& reader = step.reader;
     if (!written && !step.call.ArgumentMode()) {
-        if (reader.emptyLinesBefore > 0) {
+        if (inShape) step.Write(kVerbatimGoesOnInShape);
+        if (reader.emptyLinesBefore > 0 && (inShape || !reader.shapeTextBefore)) {
             step.Write(kVerbatimAfterEmptyLine);
         } else if (reader.verbatimBefore == copy) {
             step.Write(NewVerbatimEnvironmentMark(copy));
@@ -766,6 +776,29 @@ int ActionOpenGroup(ConstructStep& step) {
     return SpanResult::kContinue;
 }
 
+// Declarations right before a group's closing brace ("{\\titlerule
+// \\Huge}") set no text in the group, but the group may be an argument of
+// a command kept as written, which puts them before text of its own (a
+// title format's): they stay as written rather than being dropped as empty
+// tags.
+void KeepDeclarationsEndingGroup(ConstructStep& step, const ReaderScope& group) {
+    ReaderScopes& scopes = *step.reader.scopes;
+    std::string kept;
+    while (static_cast<int>(scopes.TextTagsInForce().size()) > group.textTagMark) {
+        const std::string name(scopes.TextTagsInForce().back().view());
+        const std::string opened = "\\QTR{" + name + "}{";
+        const std::string_view written(step.Token().GetData(), static_cast<std::size_t>(step.TokenLength()));
+        if (name.empty() || !written.ends_with(opened) ||
+            static_cast<int>(written.size() - opened.size()) < group.value)
+            break;
+        step.Token().SetLength(static_cast<std::uint32_t>(written.size() - opened.size()));
+        step.TokenLength() = static_cast<int>(written.size() - opened.size());
+        scopes.ForgetLastTextTag();
+        kept.insert(0, "\\QTO{" + name + "}{\\" + name + "}");
+    }
+    if (!kept.empty()) step.Write(kept);
+}
+
 // The end of a group whose begin a paragraph's end left kept as written.
 void WriteKeptGroupEnd(ConstructStep& step) {
     step.EnsureHeader();
@@ -811,6 +844,7 @@ int ActionCloseGroup(ConstructStep& step) {
         if (!step.call.ArgumentMode() && scopes.nesting == 0 && reader.openParagraphGroups > 0) {
             --reader.openParagraphGroups;
         }
+        KeepDeclarationsEndingGroup(step, *top);
         scopes.PopScope(true, step.Token(), step.TokenLength(), true);
         return SpanResult::kContinue;
     }
@@ -821,6 +855,30 @@ int ActionCloseGroup(ConstructStep& step) {
         return SpanResult::kContinue;
     }
     if (kind == DispatchScope::kFontGroup) {
+        // A group of declarations only ("{\small}") sets nothing, but it is
+        // there, often as an argument of a command kept as written (a
+        // title format's last one): dropped, the command would take what
+        // follows as that argument. It stays as written.
+        std::string opened;
+        std::string kept = "{";
+        if (top->ownTextTags) {
+            for (const TextString& tag : scopes.TextTagsInForce()) {
+                opened += "\\QTR{" + std::string(tag.view()) + "}{";
+                kept += (kept.size() > 1 ? " \\" : "\\") + std::string(tag.view());
+            }
+        }
+        const std::string_view written(step.Token().GetData(), static_cast<std::size_t>(step.TokenLength()));
+        if (!opened.empty() && written.ends_with(opened) &&
+            static_cast<int>(written.size() - opened.size()) >= top->value) {
+            scopes.ForgetTextTagsInForce();
+            step.Token().SetLength(static_cast<std::uint32_t>(written.size() - opened.size()));
+            step.TokenLength() = static_cast<int>(written.size() - opened.size());
+            scopes.PopScope(true, step.Token(), step.TokenLength(), true);
+            kept += "}";
+            const std::size_t name = kept.find_first_not_of("{\\");
+            step.Write("\\QTO{" + kept.substr(name, kept.find_first_of(" }", name) - name) + "}{" + kept + "}");
+            return SpanResult::kContinue;
+        }
         scopes.PopScope(true, step.Token(), step.TokenLength(), true);
         return SpanResult::kContinue;
     }
@@ -1096,8 +1154,9 @@ int ActionBeginShape(ConstructStep& step) {
         return result;
     }
     const std::string name = step.environmentName ? step.environmentName : "quote";
-    step.reader.scopes->PushScope(DispatchScope::kEnvironmentTag, step.TokenLength(), 0, name.c_str(),
-                                  step.reader.MathMode(), false);
+    if (step.reader.scopes->PushScope(DispatchScope::kEnvironmentTag, step.TokenLength(), 0, name.c_str(),
+                                      step.reader.MathMode(), false) != 0)
+        step.reader.scopes->Top()->paragraphStart = step.reader.lastParagraphStart;
     step.Consume();
     step.SkipBlanksAfter();
     return SpanResult::kContinue;

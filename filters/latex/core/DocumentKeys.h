@@ -68,6 +68,11 @@ inline constexpr std::string_view kGoesOnAfterEnvironment = "\\QCOM{00003}{%\r\n
 // an empty line, which TeX sets apart with more space than a line end, and
 // which the writer otherwise leaves out before a verbatim environment:
 inline constexpr std::string_view kVerbatimAfterEmptyLine = "\\QTO{par}{}";
+// Inside a shaping environment (quote, flushleft, ...) whose paragraphs
+// before it were read with the shape as their tag: the shape made an
+// environment level at the listing goes on from them, one environment,
+// ahead of any other mark:
+inline constexpr std::string_view kVerbatimGoesOnInShape = "\\QTO{shape}{}";
 // Right after another verbatim environment of the same name, which the
 // writer otherwise joins to it, with no empty line between:
 // "\QTO{verbatim}{}".

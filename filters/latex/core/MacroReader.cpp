@@ -296,6 +296,17 @@ int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const Argum
             }
             continue;
         }
+        // A comment of the definition is nothing TeX reads: it takes the
+        // line end and the blanks that begin the next line with it. Kept,
+        // it would end the text a paragraph is read from at a line end
+        // inside the expansion ("{%" then "\begin{center}" on the next
+        // line), and the rest of the expansion was lost.
+        if (c == '%') {
+            while (i + 1 < body.size() && body[i + 1] != '\n') ++i;
+            if (i + 1 < body.size()) ++i;
+            while (i + 1 < body.size() && (body[i + 1] == ' ' || body[i + 1] == '\t' || body[i + 1] == '\r')) ++i;
+            continue;
+        }
         result.push_back(c);
     }
     // A blank after the call's last argument is a space TeX prints in text;

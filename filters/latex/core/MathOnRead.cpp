@@ -501,10 +501,34 @@ bool ParagraphSetsRaggedLines(const ReadActionContext& context) {
     return false;
 }
 
+// Whether the code uses a control word that neither the reader nor the
+// document defines (a class's own command, a primitive): what it does to
+// the environment's body is unknown.
+bool UsesUnknownCommand(std::string_view code, const ReaderDictionary& dictionary) {
+    for (std::size_t at = code.find('\\'); at != std::string_view::npos; at = code.find('\\', at + 1)) {
+        std::size_t end = at + 1;
+        while (end < code.size() && (std::isalpha(static_cast<unsigned char>(code[end])) || code[end] == '@')) ++end;
+        if (end == at + 1) {
+            ++at;   // a control symbol ("\\\\" takes both backslashes)
+            continue;
+        }
+        const int length = static_cast<int>(end - at);
+        if (KeywordCode(code.data() + at, length, false, length) == 0 && SymbolCode(code.data() + at, length) == 0 &&
+            FontCommandCode(code.data() + at + 1, length - 1, nullptr) == 0 &&
+            dictionary.Find(code.data() + at + 1, length - 1, DictionaryKind::kMacro) == nullptr &&
+            dictionary.Find(code.data() + at, length, DictionaryKind::kMacro) == nullptr)
+            return true;
+        at = end - 1;
+    }
+    return false;
+}
+
 // The paragraph is the body of an environment of the document's own whose
 // definition opens an alignment (a box made of a one-column tabular, as
-// memoir's manual has): there "\\" ends a row, and "\newline" would break
-// a line inside the cell instead.
+// memoir's manual has), or calls a command the reader cannot see into (a
+// class's declaration box, itself a tabular): there "\\" may end a row,
+// and "\newline" would break a line inside the cell instead. It stays as
+// written, which TeX reads alike either way.
 bool ParagraphInOwnAlignment(const ReadActionContext& context) {
     if (context.token == nullptr || context.position == nullptr || context.token->GetData() == nullptr) return false;
     const std::string_view written(context.token->GetData(), static_cast<std::size_t>(*context.position));
@@ -523,7 +547,7 @@ bool ParagraphInOwnAlignment(const ReadActionContext& context) {
     const std::string_view code(definition->text.data(), definition->text.size());
     for (const std::string_view alignment : {"\\begin{tabular", "\\begin{array}", "\\begin{longtable}"})
         if (code.find(alignment) != std::string_view::npos) return true;
-    return false;
+    return UsesUnknownCommand(code, *dictionary);
 }
 
 int LineBreak(ReadActionContext& context, const ClassifiedCommand& command, int action) {
@@ -659,6 +683,11 @@ int LeftRight(ReadActionContext& context, const ClassifiedCommand& command, bool
     return SpanResult::kContinue;
 }
 
+// The operator's name is copied as written, whether it is read from
+// \operatorname or from the editor's own \func and \limfunc in a saved file:
+// the editor's function holds it as its name, and a name set with commands
+// (\operatorname{\textsc{small}}) converted on one reading only would make
+// the second save differ.
 int OperatorName(ReadActionContext& context, const ClassifiedCommand& command, const char* form) {
     const ArgumentExtent& argument = command.arguments[0];
     std::string out = form;

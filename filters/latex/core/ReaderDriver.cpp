@@ -157,6 +157,8 @@ void NativeReaderState::Clear() {
     partName.Empty();
     clearPartAfterToken = false;
     previousWasText = false;
+    previousWasShapeText = false;
+    shapeTextBefore = false;
     verbatimJustEnded.clear();
     verbatimBefore.clear();
     emptyLinesBefore = 0;
@@ -322,6 +324,8 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
     int skippedBlank = 0;
     const bool afterBlock = reader.blockEndedParagraph;
     const bool afterText = reader.previousWasText;
+    reader.shapeTextBefore = reader.previousWasShapeText;
+    reader.previousWasShapeText = false;
     reader.verbatimBefore = afterBlock ? reader.verbatimJustEnded : std::string();
     reader.verbatimJustEnded.clear();
     reader.previousWasText = false;
@@ -453,10 +457,14 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
     // Only an empty line of the file counts: a \par that ends a line (as
     // the writer ends a paragraph inside an environment it keeps) leaves
     // the rest of that line, which reads as one too.
-    reader.previousWasText =
-        state == ParagraphHeader::kWritten && endedAtEmptyLine && reader.verbatimJustEnded.empty() &&
-        !TagSetsEnvironment(HeaderTag(std::string_view(buffer.GetData() + entryPosition,
-                                                       static_cast<std::size_t>(position - entryPosition))));
+    // A paragraph of a shaping environment that ends at an empty line is
+    // text the shape goes on from (a listing further on in it).
+    const std::string_view endedTag =
+        HeaderTag(std::string_view(buffer.GetData() + entryPosition, static_cast<std::size_t>(position - entryPosition)));
+    const bool shapeText = TextEnvironmentCode(endedTag.data(), static_cast<int>(endedTag.size())) >= kFirstListShapeCode;
+    reader.previousWasText = state == ParagraphHeader::kWritten && endedAtEmptyLine &&
+                             reader.verbatimJustEnded.empty() && (!TagSetsEnvironment(endedTag) || shapeText);
+    reader.previousWasShapeText = reader.previousWasText && shapeText;
 
     // A heading's title ends the paragraph: a blank at its end is the
     // title's own ("\subsection{Rounding value }"), which TeX sets into the

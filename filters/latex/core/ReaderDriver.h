@@ -110,6 +110,10 @@ struct NativeReaderState {
     // in a verbatim environment (its name), and how many empty lines came
     // between.
     bool previousWasText = false;
+    // That text was a paragraph of a shaping environment: it counts only
+    // for a listing that goes on in that shape.
+    bool previousWasShapeText = false;
+    bool shapeTextBefore = false;
     std::string verbatimJustEnded;
     std::string verbatimBefore;
     int emptyLinesBefore = 0;

@@ -110,6 +110,9 @@ struct ReaderScope {
     int environmentTagIndex = -1;
     int extra = 0;
     bool ownTextTags = false;
+    // Where the paragraph the scope began in began in the file (-1 not
+    // kept): a shaping environment's paragraphs before a listing in it.
+    std::int32_t paragraphStart = -1;
 };
 
 // What the driver keeps about the paragraph being converted.
@@ -157,6 +160,10 @@ public:
     // The text tags of the current level are no longer tags (their commands
     // were kept as written): nothing closes or reopens them.
     void ForgetTextTagsInForce() { textTagLevels_.back().clear(); }
+    // The same for the last one only.
+    void ForgetLastTextTag() {
+        if (!textTagLevels_.back().empty()) textTagLevels_.back().pop_back();
+    }
     // The last header was a verbatim paragraph's, which takes no text tags:
     // its text is the environment's, and none were opened to close.
     bool TextTagsSkipped() const { return textTagsSkipped_; }

@@ -421,6 +421,37 @@ TEST_F(WriterTest, VerbatimParagraphsJoinUnlessMarkedAsEnvironmentsOfTheirOwn)
     }
 }
 
+// A listing read further on in a shape made the shape an environment level
+// only there: the paragraphs before carry the shape as their tag. Marked as
+// going on from them, it stays in the one environment; unmarked (a shape of
+// its own right after another) it opens the second one.
+TEST_F(WriterTest, ListingGoesOnInTheShapeOfTheParagraphsBefore)
+{
+    struct Case {
+        const char* name;
+        const char* listing;
+        const char* written;
+    } cases[] = {
+        {"going on", "\\QTO{shape}{}x",
+         "\\begin{quote}\nA\n\\begin{verbatim}\nx\n\\end{verbatim}\n\nB\n\\end{quote}"},
+        {"going on after an empty line", "\\QTO{shape}{}\\QTO{par}{}x",
+         "\\begin{quote}\nA\n\n\\begin{verbatim}\nx\n\\end{verbatim}\n\nB\n\\end{quote}"},
+        {"a shape of its own", "x",
+         "\\begin{quote}\nA\n\\end{quote}\n\n\\begin{quote}\n\\begin{verbatim}\nx\n\\end{verbatim}\n\nB\n"
+         "\\end{quote}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = WriteTokens({
+            Token("tag=\"quote\"", "A"),
+            Token("tag=\"verbatim\" et=\"quote\"", c.listing),
+            Token("tag=\"Body Text\" et=\"quote\"", "B"),
+            Token("tag=\"Body Text\"", "After."),
+        });
+        EXPECT_NE(out.find(c.written), std::string::npos) << out;
+    }
+}
+
 TEST_F(WriterTest, BibliographyOpensWithItsWidestLabel)
 {
     struct Case {

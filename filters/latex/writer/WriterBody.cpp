@@ -173,7 +173,16 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags, bool goesOn)
         if (k + 1 == E.size() && E[k] == w.reopened) break;
         ++k;
     }
-    const bool close = w.prevTag > 0 &&
+    // The shape the paragraphs before were tagged with goes on as the
+    // listing's level: neither ended nor begun again.
+    bool joinsShape = false;
+    if (w.verbatimInShape && w.prevTag > 0 && k == S.size() && k + 1 == E.size() && E[k] == w.prevEnv &&
+        ClassifyTag(E[k]) == w.prevTag) {
+        S.push_back(E[k]);
+        ++k;
+        joinsShape = true;
+    }
+    const bool close = !joinsShape && w.prevTag > 0 &&
                        (w.curTag != w.prevTag || k < S.size() || k + 1 < E.size() ||
                         (w.curTag == kVerbatimEnvironmentCode && w.prevTag == kVerbatimEnvironmentCode &&
                          (w.prevEnv != w.curEnv || w.verbatimStart != 0)));
@@ -395,8 +404,15 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
     else w.curEnv.clear();
     if (w.curTag > 0) w.curEnv = tag;
     w.verbatimStart = 0;
+    w.verbatimInShape = false;
     if (w.curTag == kVerbatimEnvironmentCode) {
-        const std::string_view text(body, static_cast<std::size_t>(length));
+        std::string_view text(body, static_cast<std::size_t>(length));
+        if (text.starts_with(kVerbatimGoesOnInShape)) {
+            w.verbatimInShape = true;
+            body += kVerbatimGoesOnInShape.size();
+            length -= static_cast<int>(kVerbatimGoesOnInShape.size());
+            text.remove_prefix(kVerbatimGoesOnInShape.size());
+        }
         const std::string again = NewVerbatimEnvironmentMark(w.curEnv);
         std::size_t mark = 0;
         if (text.starts_with(kVerbatimAfterEmptyLine)) {

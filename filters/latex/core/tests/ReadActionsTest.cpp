@@ -205,6 +205,12 @@ TEST_F(ActionFixture, MathematicsIsWrittenInTheNativeMarkup) {
         {"$\\left\\lvert x \\right\\rVert$", "$\\left| x \\right\\|$"},
         {"$\\stackrel{a}{=}$", "$\\overset{a}{=}$"},
         {"$\\operatorname{sn} x$", "$\\func{sn} x$"},
+        {"$\\operatorname{arg\\,max}_y$", "$\\func{arg\\,max}_y$"},
+        // The name is copied as written, from the editor's own form as well,
+        // so that a name set with commands reads back alike.
+        {"$\\operatorname{\\textsc{small}}(X)$", "$\\func{\\textsc{small}}(X)$"},
+        {"$\\func{\\textsc{small}}(X)$", "$\\func{\\textsc{small}}(X)$"},
+        {"$\\limfunc{\\mathsf{colim}}_i$", "$\\limfunc{\\mathsf{colim}}_i$"},
         {"$\\genfrac{(}{)}{0pt}{}{n}{k}$", "$\\binom{n}{k}$"},
         {"$\\genfrac{}{}{}{}{a}{b}$", "$\\frac{a}{b}$"},
         {"$\\genfrac{[}{]}{1pt}{}{a}{b}$", "$\\QABOVED [ ] {1pt}{a}{b}$"},

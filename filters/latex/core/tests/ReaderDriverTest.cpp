@@ -167,6 +167,21 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
          "\\begin{flushleft}\n\\small\n\\begin{verbatim}\nx\n\\end{verbatim}\n\nB\n\\end{flushleft}",
          {HeaderIn("Body Text", "flushleft") + "\\small", HeaderIn("verbatim", "flushleft") + "x\r\n",
           HeaderIn("Body Text", "flushleft") + "B"}},
+        // A listing further on in a shape: the paragraphs before keep the
+        // shape as their tag, the listing's level goes on from them (an
+        // empty line before it is the shape's own); one opening a second
+        // shape right after the first does not.
+        {"listing after a paragraph of a shape",
+         "\\begin{flushleft}\nA\n\n\\begin{verbatim}\nx\n\\end{verbatim}\nB\n\\end{flushleft}",
+         {Header("flushleft") + "A", HeaderIn("verbatim", "flushleft") + "\\QTO{shape}{}\\QTO{par}{}x\r\n",
+          HeaderIn("Body Text", "flushleft") + "\\QCOM{00003}{%\r\n}\\noindent B"}},
+        {"listing after a shape whose last paragraph ends at an empty line",
+         "\\begin{center}\nA\n\n\\end{center}\n\\begin{verbatim}\nx\n\\end{verbatim}\n",
+         {Header("center") + "A", Header("verbatim") + "x\r\n"}},
+        {"listing opening a second shape",
+         "\\begin{flushleft}\nA\n\\end{flushleft}\n\\begin{flushleft}\n\\begin{verbatim}\nx\n\\end{verbatim}\n"
+         "\\end{flushleft}",
+         {Header("flushleft") + "A", HeaderIn("verbatim", "flushleft") + "x\r\n"}},
         {"list whose last paragraph is a listing",
          "\\begin{itemize}\n\\item A\n\\begin{verbatim}\nx\n\\end{verbatim}\n\\end{itemize}\nAfter.",
          {kHeaderEt + "\\QIT{\\QLS{}}A", HeaderIn("verbatim", "itemize") + "x\r\n",
