@@ -400,6 +400,33 @@ TEST_F(ViewPaint, AHeadingsShortTitleIsAQuietMarkAndAnAuthorsMacroInItsTitleIsEx
     EXPECT_EQ(dark[4], dark[3]);
 }
 
+TEST_F(ViewPaint, VerbatimTextIsSetInTheTypewriterFace) {
+    // In a typewriter face every character takes the same width: "iiiiii"
+    // and "MMMMMM" set verbatim are as wide as each other, as TeX prints
+    // them; in the body's face they are not.
+    const std::string path = documents_ + "/verbatim.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n"
+                           "\\verb|iiiiii|\n\n\\verb|MMMMMM|\n\n\\verb*|iiiiii|\n\n"
+                           "iiiiii\n\nMMMMMM\n\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 600, 500);
+    ASSERT_NE(view, nullptr);
+    const QImage image = PageArea(*view);
+    Review(image, "verbatim-typewriter");
+    int linesBottom = 0;
+    const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
+    ASSERT_EQ(bands.size(), 5u);
+    std::vector<int> advance;
+    for (const Band& band : bands) {
+        // From the first ink to the last, the letters' own width.
+        const InkBox box = InkIn(image, band);
+        ASSERT_GT(box.width, 0);
+        advance.push_back(box.width);
+    }
+    EXPECT_LE(std::abs(advance[0] - advance[1]), advance[1] / 4) << "verbatim i and M take one width";
+    EXPECT_LE(std::abs(advance[2] - advance[1]), advance[1] / 4) << "\\verb* too";
+    EXPECT_GT(advance[4], 2 * advance[3]) << "the body's face is proportional";
+}
+
 TEST_F(ViewPaint, ATheoremOfTheDocumentShowsTheTitleItsDefinitionGives) {
     // Environments the screen tags do not know: the lead-in of each shows
     // the title that the document's definition gives, never the bare name.
