@@ -405,8 +405,6 @@ TEST_F(WriterTest, AHeadingsShortTitleIsItsOptionalArgument)
         {"\\QTO{shorttitle}{[Short]}Long title", "\\section[Short]{Long title}"},
         {"\\QTO{shorttitle}{[$x$ and \\emph{y}]}Long", "\\section[$x$ and \\emph{y}]{Long}"},
         {"[Old]Long", "\\section[Old]{Long}"},
-        // Words typed before it in the editor are the title's.
-        {"Typed \\QTO{shorttitle}{[Short]}Long", "\\section[Short]{Typed Long}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.token);

@@ -428,21 +428,18 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
         // Leading \QIT markers belong to no list here.
         AddBody("\\" + tag, kNewLine);
         std::string_view optional;
-        // The short title kept as written beside the title, wherever an
-        // edit left it in the heading (text typed before it stays title).
+        // The short title kept as written beside the title.
         constexpr std::string_view kShortTitle = "\\QTO{shorttitle}{";
         std::string_view keptShort;
-        std::string restWithoutShort;
-        if (const std::size_t at = rest.find(kShortTitle); at != std::string_view::npos) {
-            const int open = static_cast<int>(at + kShortTitle.size()) - 1;
+        if (rest.substr(0, kShortTitle.size()) == kShortTitle) {
+            const int open = static_cast<int>(kShortTitle.size()) - 1;
             const int close = MatchGroup(rest.data(), open, static_cast<int>(rest.size()));
             const std::string_view kept =
-                close > open ? rest.substr(at + kShortTitle.size(), static_cast<std::size_t>(close - open - 1))
+                close > open ? rest.substr(kShortTitle.size(), static_cast<std::size_t>(close - open - 1))
                              : std::string_view();
             if (kept.size() >= 2 && kept.front() == '[' && kept.back() == ']') {
                 keptShort = kept;
-                restWithoutShort = std::string(rest.substr(0, at)) + std::string(rest.substr(static_cast<std::size_t>(close + 1)));
-                rest = restWithoutShort;
+                rest.remove_prefix(static_cast<std::size_t>(close + 1));
             }
         }
         if (!keptShort.empty()) {
