@@ -369,35 +369,25 @@ TEST_F(ViewPaint, TeXThatPrintsNothingIsQuietAndCitationsReadAsOnThePage) {
     }
 }
 
-TEST_F(ViewPaint, AHeadingsShortTitleIsAQuietMarkAndAnAuthorsMacroInItsTitleIsExpanded) {
-    // The short title is printed nowhere in the heading: a grey mark where
-    // it stands, not its words ("[Short]" was shown as the title's text).
+TEST_F(ViewPaint, AnAuthorsMacroInAHeadingsFormulaIsDrawnAsInTheBody) {
     // An author's macro in the title's formula shows what it prints, as in
     // the body, not a field.
     const std::string path = documents_ + "/headings.tex";
     std::ofstream(path) << "\\documentclass{article}\n\\newcommand{\\vect}[1]{\\mathbf{#1}}\n"
                            "\\begin{document}\n\\section{Zero}\n\n"
-                           "\\section{Ab cd}\n\n\\section[Several short words]{Ab cd}\n\n"
                            "\\section{Ab $\\mathbf{v}$}\n\n\\section{Ab $\\vect{v}$}\n\n\\end{document}\n";
     LumenwriteView* view = Open(path, 600, 500);
     ASSERT_NE(view, nullptr);
     const QImage image = PageArea(*view);
-    Review(image, "heading-short-title");
+    Review(image, "heading-macro");
     int linesBottom = 0;
     const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
-    ASSERT_EQ(bands.size(), 5u);
-    std::vector<InkBox> ink;
-    std::vector<int> dark(bands.size()), darkWidth(bands.size());
-    for (std::size_t i = 0; i < bands.size(); ++i) {
-        ink.push_back(InkIn(image, bands[i]));
-        dark[i] = DarkPixels(image, bands[i], &darkWidth[i]);
-        ASSERT_GT(ink.back().width, 0) << "paragraph " << i;
-    }
-    EXPECT_LE(dark[2], dark[1] + dark[1] / 10) << "the short title's words are not drawn";
-    EXPECT_LE(darkWidth[2], darkWidth[1] + ink[1].height / 2);
-    EXPECT_GT(ink[2].width, ink[1].width) << "a mark where the short title stands";
-    EXPECT_EQ(ink[4].width, ink[3].width) << "the macro's formula is drawn as the formula it stands for";
-    EXPECT_EQ(dark[4], dark[3]);
+    ASSERT_EQ(bands.size(), 3u);
+    const InkBox expanded = InkIn(image, bands[1]);
+    const InkBox called = InkIn(image, bands[2]);
+    ASSERT_GT(expanded.width, 0);
+    EXPECT_EQ(called.width, expanded.width) << "the macro's formula is drawn as the formula it stands for";
+    EXPECT_EQ(DarkPixels(image, bands[2], nullptr), DarkPixels(image, bands[1], nullptr));
 }
 
 TEST_F(ViewPaint, VerbatimTextIsSetInTheTypewriterFace) {

@@ -828,9 +828,6 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record) {
     }
     shown_ = code_ == kRawTex ? ShownFormOf(body_) : ShownForm{};
     if (code_ == kCountedFirst && IsOnlyComments(body_)) shown_.quietMark = u'%';
-    // A heading's short title (for the contents and the running head) is
-    // printed nowhere in the heading itself.
-    if (code_ == kRawTex && name_ == TextString("shorttitle")) shown_.quietMark = u'\\';
     const char16_t single = shown_.quietMark != 0 ? shown_.quietMark
                             : shown_.overlay != 0 ? shown_.overlay
                                                   : shown_.character;

@@ -219,21 +219,17 @@ int ActionHeading(ConstructStep& step) {
         const ArgumentExtent& a = step.Argument(i);
         if (a.kind == ArgumentKind::kEnd) break;
         if (!step.HasArgument(i)) continue;
+        const bool optional = step.Text()[a.start] == '[';
+        if (optional) step.Write("[");
         const std::string_view inside = step.ArgumentInside(i);
-        if (step.Text()[a.start] == '[') {
-            // The short title (for the contents and the running head) is
-            // printed nowhere in the heading: kept as written, beside the
-            // title rather than in it.
-            step.Write("\\QTO{shorttitle}{[");
-            step.Write(inside);
-            step.Write("]}");
-            continue;
-        }
+        // A title's author macros are read as in the body; the short title
+        // is read as it was.
         const bool wasReadingTitle = step.reader.readingTitle;
-        step.reader.readingTitle = true;
+        step.reader.readingTitle = !optional;
         const bool read = step.TranslateInto(inside.data(), static_cast<int>(inside.size()));
         step.reader.readingTitle = wasReadingTitle;
         if (!read) return SpanResult::kFailed;
+        if (optional) step.Write("]");
     }
     step.reader.headingTitleEnd = step.TokenLength();
     step.Consume();

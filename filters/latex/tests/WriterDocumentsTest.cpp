@@ -393,26 +393,6 @@ TEST_F(WriterTest, TagsBecomeEnvironmentsSectionsOrTaggedParagraphs)
     EXPECT_NE(out.find("Tagged.\n\\begin{verbatim}\n\n\\end{verbatim}"), std::string::npos) << out;
 }
 
-// A heading's short title, kept as written beside its title, is written
-// back as the heading's optional argument, byte for byte; one read as text
-// (an older file's "[Short]") still is.
-TEST_F(WriterTest, AHeadingsShortTitleIsItsOptionalArgument)
-{
-    struct Case {
-        const char* token;
-        const char* written;
-    } cases[] = {
-        {"\\QTO{shorttitle}{[Short]}Long title", "\\section[Short]{Long title}"},
-        {"\\QTO{shorttitle}{[$x$ and \\emph{y}]}Long", "\\section[$x$ and \\emph{y}]{Long}"},
-        {"[Old]Long", "\\section[Old]{Long}"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.token);
-        const std::string out = WriteTokens({Token("tag=\"section\"", c.token)});
-        EXPECT_NE(out.find(c.written), std::string::npos) << out;
-    }
-}
-
 // Lines of verbatim text the editor made follow text and each other in one
 // environment; a paragraph that began an environment of its own after an
 // empty line, or right after another one, was marked so when read.

@@ -428,25 +428,7 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
         // Leading \QIT markers belong to no list here.
         AddBody("\\" + tag, kNewLine);
         std::string_view optional;
-        // The short title kept as written beside the title.
-        constexpr std::string_view kShortTitle = "\\QTO{shorttitle}{";
-        std::string_view keptShort;
-        if (rest.substr(0, kShortTitle.size()) == kShortTitle) {
-            const int open = static_cast<int>(kShortTitle.size()) - 1;
-            const int close = MatchGroup(rest.data(), open, static_cast<int>(rest.size()));
-            const std::string_view kept =
-                close > open ? rest.substr(kShortTitle.size(), static_cast<std::size_t>(close - open - 1))
-                             : std::string_view();
-            if (kept.size() >= 2 && kept.front() == '[' && kept.back() == ']') {
-                keptShort = kept;
-                rest.remove_prefix(static_cast<std::size_t>(close + 1));
-            }
-        }
-        if (!keptShort.empty()) {
-            AddBody("[", 0, PieceKind::kOpenBracket);
-            AddBody(std::string(keptShort.substr(1, keptShort.size() - 2)), 0);
-            AddBody("]", 0, PieceKind::kCloseBracket);
-        } else if (!rest.empty() && rest.front() == '[') {
+        if (!rest.empty() && rest.front() == '[') {
             const int close = MatchGroup(rest.data(), 0, static_cast<int>(rest.size()));
             if (close > 0) {
                 optional = rest.substr(1, static_cast<std::size_t>(close - 1));
@@ -459,7 +441,7 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
                 rest.remove_prefix(close + 7);
             }
         }
-        if (keptShort.empty() && (!optional.empty() || (!rest.empty() && body[0] == '['))) {
+        if (!optional.empty() || (!rest.empty() && body[0] == '[')) {
             AddBody("[", 0, PieceKind::kOpenBracket);
             ConvertText(optional, kBreakable | kPercentAfter);
             AddBody("]", 0, PieceKind::kCloseBracket);
