@@ -580,9 +580,19 @@ bool EditController::MoveCaret(int movement)
         moved = MoveByCommand(movement, *caret_);
     updateDesiredX_ = !(movement == 3 || movement == 6);
     --moveNesting_;
-    if (moved)
+    if (moved) {
         display_->DrawState()->ClearAfterCaretMove();
+        if (movement == 9 || movement == 10)
+            TypeTextBesideFormula();
+    }
     return moved;
+}
+
+void EditController::TypeTextBesideFormula()
+{
+    constexpr std::uint32_t kTypingText = 1;
+    if (caret_->IsBesideFormula())
+        display_->DrawState()->SetFlags(kTypingText);
 }
 
 bool EditController::ExtendRange(int movement)
@@ -799,6 +809,8 @@ bool EditController::DocumentEdge(EngineRequest& request)
         DropRange();
         if (!caret_->SeekDocumentEdge(toStart))
             return false;
+        display_->DrawState()->ClearAfterCaretMove();
+        TypeTextBesideFormula();
         // The view follows the caret to the edge.
         display_->ShowRegion(*caret_, toStart ? 2 : 0);
         return true;
@@ -994,6 +1006,7 @@ bool EditController::Mouse(EngineRequest& request)
         event |= kShift;
     const bool left = (event & kLeft) != 0;
     const bool right = (event & kRight) != 0;
+    bool placed = false;
     // A drag counts only while a button pressed in this view is held.
     if ((event & kMove) && (state_ & (kLeftHeld | kRightHeld)) == 0)
         return false;
@@ -1055,6 +1068,7 @@ bool EditController::Mouse(EngineRequest& request)
             } else if (left || !insideRange(at)) {
                 DropRange();
                 *caret_ = at;
+                placed = true;
                 feedbackPos_ = std::make_unique<EditPosition>(at);
                 updateDesiredX_ = true;
             }
@@ -1111,6 +1125,8 @@ bool EditController::Mouse(EngineRequest& request)
         dropMark_.reset();
     if (caret_->Differs(&before))
         display_->DrawState()->ClearAfterCaretMove();
+    if (placed)
+        TypeTextBesideFormula();
     SetDisplayState(saved, updateDesiredX_);
     if (changed)
         request.SetCode(120);

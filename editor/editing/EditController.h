@@ -96,6 +96,10 @@ private:
     bool RunRange(EngineRequest& request, bool keepNested);
     bool RunAtCaret(EngineRequest& request);
     bool MoveCaret(int movement);
+    // After a jump (Home, End, the document's ends, a click) that leaves
+    // the caret outside a formula right beside it, what is typed next is
+    // text: by itself a place beside a formula continues the formula.
+    void TypeTextBesideFormula();
     bool ExtendRange(int movement);
     bool DeleteFamily(EngineRequest& request);
     bool Cut(EngineRequest& request);

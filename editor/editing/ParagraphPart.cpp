@@ -104,6 +104,11 @@ bool ParagraphPart::IsAtEdge(PositionHandle handle, bool start)
     return context_->IsCaretAtEdge(static_cast<int>(handle), start);
 }
 
+bool ParagraphPart::IsBesideFormula(PositionHandle handle)
+{
+    return context_->IsCaretBesideFormula(static_cast<int>(handle));
+}
+
 int ParagraphPart::ComparePositions(PositionHandle a, PositionHandle b)
 {
     return context_->CompareCarets(static_cast<int>(a), static_cast<int>(b));

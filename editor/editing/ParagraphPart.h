@@ -39,6 +39,7 @@ public:
     bool StepDown(PositionHandle handle, TextDrawState* drawState) override;
     void MoveToEdge(PositionHandle handle, bool toStart) override;
     bool IsAtEdge(PositionHandle handle, bool start) override;
+    bool IsBesideFormula(PositionHandle handle) override;
     int ComparePositions(PositionHandle a, PositionHandle b) override;
     bool CompareWithAnchor(PositionHandle handle, AnchorHandle anchor) override;
     bool AnchorAtOrBefore(AnchorHandle anchor, PositionHandle handle) override;

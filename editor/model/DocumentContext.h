@@ -212,6 +212,9 @@ public:
     bool PlaceCaretAtMark(int mark, int otherMark, bool useOther, int caret, TextDrawState* drawState);
     bool MoveCaretToEdge(int caret, bool toStart);
     bool IsCaretAtEdge(int caret, bool atStart) const;
+    // Whether the caret stands between the paragraph's items with a
+    // formula right before or right after it (outside the formula).
+    bool IsCaretBesideFormula(int caret) const;
     // The caret lies on the line that mark starts and nextMark (0: none)
     // ends.
     bool IsCaretInLine(int caret, int mark, int nextMark) const;

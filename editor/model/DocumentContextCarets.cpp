@@ -420,6 +420,17 @@ bool DocumentContext::IsCaretAtEdge(int caret, bool atStart) const {
     return record->Position()->Index() == index;
 }
 
+bool DocumentContext::IsCaretBesideFormula(int caret) const {
+    const CaretRecord* record = LiveCaret(caret);
+    if (record == nullptr || record->Position()->Next() != nullptr) return false;
+    const int index = record->Position()->Index();
+    const auto isFormula = [this](int i) {
+        const Element* item = i >= 1 && i <= root_->ChildCount() ? root_->PeekChild(i) : nullptr;
+        return item != nullptr && item->Kind() == kKindMath;
+    };
+    return isFormula(index) || isFormula(index + 1);
+}
+
 bool DocumentContext::IsCaretAtStart(int caret) const {
     const CaretRecord* record = LiveCaret(caret);
     return record != nullptr && record->Position()->Index() == 0;

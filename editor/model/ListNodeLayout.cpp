@@ -743,7 +743,8 @@ bool ListNode::FindLineEnd(DeviceKey key, TextDrawState* context, std::uint16_t 
             }
         }
         Element* next = (*end)->LeafAfter();
-        if (next != nullptr && next->WantsStretchAfter()) {
+        const auto* closing = dynamic_cast<const SpaceNode*>((*end)->LeafBefore());
+        if ((next != nullptr && next->WantsStretchAfter()) || (closing != nullptr && closing->FillsLineBefore())) {
             if (!line->glueA) line->glueA = std::make_unique<TexGlue>();
             if (line->glueA->Stretch().FilOrder() < 1) line->glueA->Stretch().SetFilOrder(1);
         }

@@ -330,6 +330,8 @@ bool EditPosition::MoveToPartEdge(bool toStart)
 
 bool EditPosition::IsAtPartEdge(bool start) const { return part && part->IsAtEdge(handle, start); }
 
+bool EditPosition::IsBesideFormula() const { return part && part->IsBesideFormula(handle); }
+
 bool EditPosition::SeekDocumentEdge(bool toStart)
 {
     ReleaseHandle();

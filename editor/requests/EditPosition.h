@@ -164,6 +164,7 @@ public:
     bool StepDown(TextDrawState* drawState);
     bool MoveToPartEdge(bool toStart);
     bool IsAtPartEdge(bool start) const;
+    bool IsBesideFormula() const;
     bool SeekDocumentEdge(bool toStart);
     bool IsAtDocumentEdge(bool start) const;
     bool IsSolePartBlank(bool flag, TextDrawState* drawState) const;

@@ -42,6 +42,8 @@ public:
     virtual bool StepDown(PositionHandle handle, TextDrawState* drawState) = 0;
     virtual void MoveToEdge(PositionHandle handle, bool toStart) = 0;
     virtual bool IsAtEdge(PositionHandle handle, bool start) = 0;
+    // Whether the place stands outside a formula, right beside it.
+    virtual bool IsBesideFormula(PositionHandle) { return false; }
 
     // Order code of two positions: 1 before, 2 equal, 3 after, 0 not comparable.
     virtual int ComparePositions(PositionHandle a, PositionHandle b) = 0;

@@ -168,6 +168,16 @@ int TextDrawState::SlantedFont() {
     return slanted ? slanted : font;
 }
 
+int TextDrawState::TypewriterFont() {
+    RealizeFont();
+    if (!facade) return font;
+    // The face's name is mapped to the installed monospace face.
+    const int typewriter = facade->SelectFont(key, "Courier New", -1, -1, size == 0 ? 12 : size);
+    dirty = 1;
+    RealizeFont();
+    return typewriter ? typewriter : font;
+}
+
 void TextDrawState::DrawUnderline(DrawPoint point, std::int32_t width) {
     if (!facade) return;
     if (dirty) RealizeFont();

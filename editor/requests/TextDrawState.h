@@ -78,6 +78,9 @@ public:
     // The slanted (italic) form of the font in force, for the letters of
     // mathematics; the state's own font stays selected on the device.
     int SlantedFont();
+    // The typewriter (monospace) form of the font in force, for verbatim
+    // text; the state's own font stays selected on the device.
+    int TypewriterFont();
     void SetFlags(std::uint32_t value) { flags = value; }
 
     // The tag waiting to be applied; owned (the maker supplies its deleter).

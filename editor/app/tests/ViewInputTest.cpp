@@ -595,6 +595,50 @@ TEST_F(ViewInput, InputOnAnEmptyOrReadOnlyDocumentAndAtTheEndsLosesNothing) {
     }
 }
 
+// A paragraph or line that ends in a formula: the keys that go to its end,
+// and a click past it, put the caret after the formula, in the text, so
+// what is typed next is prose, not mathematics (by itself a place right
+// after a formula continues the formula, as when it is being typed).
+TEST_F(ViewInput, TheEndKeysAndAClickPastAFormulaTypeText) {
+    struct Case {
+        const char* name;
+        const char* body;
+        Qt::Key key;  // Qt::Key_unknown: a click right of the line's end
+        Qt::KeyboardModifiers modifiers;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"Ctrl+End, a formula last", "Text and ${1 \\choose n}$\n", Qt::Key_End, Qt::ControlModifier,
+         "$\\binom{1}{n}$ Zebra"},
+        {"Ctrl+End, a script last", "Sum $x^2$\n", Qt::Key_End, Qt::ControlModifier, "$x^{2}$ Zebra"},
+        {"End, a formula last on the line", "Before $a+b$\n\nAfter this.\n", Qt::Key_End, Qt::NoModifier,
+         "$a+b$ Zebra"},
+        {"Ctrl+Home, a formula first", "$y$ starts it.\n", Qt::Key_Home, Qt::ControlModifier, "Zebra$y$"},
+        {"a click past a formula", "Some text $a+b$\n", Qt::Key_unknown, Qt::NoModifier, "$a+b$ Zebra"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteDocument("edge.tex", c.body);
+        LumenwriteView* view = Open(path);
+        ASSERT_NE(view, nullptr);
+        if (c.key == Qt::Key_unknown) {
+            QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+            QPoint end;
+            ASSERT_TRUE(CaretPixel(*view, end));
+            QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, end + QPoint(60, -3));
+        } else {
+            QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+            QTest::keyClick(view, c.key, c.modifiers);
+        }
+        QTest::keyClicks(view, " Zebra");
+        QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+        const std::string saved = app_test::ReadFile(path);
+        EXPECT_NE(saved.find(c.saved), std::string::npos) << saved;
+        app_.reset();
+    }
+}
+
 TEST_F(ViewInput, KeysDuringALongOperationWaitInTheAlertSinkAndAreNotLost) {
     LumenwriteView* view = Open(Copy("latex/golden/structure.tex"));
     ASSERT_NE(view, nullptr);

@@ -79,7 +79,8 @@ std::unique_ptr<Element> MakeWord(const std::u16string& text) {
 }
 
 // A paragraph from a compact text: letters form words, ' ' is a blank (a
-// break point), '~' an unbreakable blank, '\n' a forced line break, '%' a
+// break point), '~' an unbreakable blank, '\n' a forced line break, '|'
+// a new line (\\), '!' a line break that justifies (\linebreak), '%' a
 // box before which no break may be taken, other characters East Asian
 // characters. The end item closes it.
 std::unique_ptr<ListNode> MakeParagraph(const std::u16string& text) {
@@ -100,6 +101,8 @@ std::unique_ptr<ListNode> MakeParagraph(const std::u16string& text) {
         case u' ': add(std::make_unique<SpaceNode>(0, 1)); break;
         case u'~': add(std::make_unique<SpaceNode>(2, 1)); break;
         case u'\n': add(std::make_unique<SpaceNode>(40, 1)); break;
+        case u'|': add(std::make_unique<SpaceNode>(37, 1)); break;
+        case u'!': add(std::make_unique<SpaceNode>(38, 1)); break;
         case u'%': add(std::make_unique<BoxItem>(u'%', 10, false, ListNode::kForbidBreakPenalty)); break;
         default:
             add(std::make_unique<BoxItem>(c, 10, !NoBreakAfter(c),
@@ -119,6 +122,7 @@ struct LineResult {
     std::int16_t before = 0;
     std::int16_t after = 0;
     std::int32_t width = 0;
+    int fillOrder = 0;  // of the line's stretch
 };
 
 class ListNodeLayoutTest : public ::testing::Test {
@@ -134,6 +138,7 @@ protected:
                                          &result.after, nullptr);
         result.end.reset(end);
         result.width = line.lineExtent.width;
+        result.fillOrder = line.glueA ? line.glueA->Stretch().FilOrder() : 0;
         return result;
     }
 
@@ -202,6 +207,29 @@ TEST_F(ListNodeLayoutTest, ReportsTheForcingPenaltyOfTheBreak) {
     LineResult second = BreakLine(*para, first.end.get(), 1000, first.after);
     ASSERT_TRUE(second.inside);
     EXPECT_GT(second.after, -10000);
+}
+
+// A line ended by \\ or \newline is set at its natural width, as TeX's
+// \hfil\break sets it: its blanks are not stretched to the margin. A
+// \linebreak justifies its line.
+TEST_F(ListNodeLayoutTest, ANewLineFillsTheLineBeforeIt) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        bool filled;
+    };
+    const Case cases[] = {
+        {"new line", u"aa bb|cc", true},
+        {"line break", u"aa bb!cc", false},
+        {"new line, two words after it", u"aa bb|cc dd", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto para = MakeParagraph(c.text);
+        LineResult first = BreakLine(*para, nullptr, 65);
+        ASSERT_TRUE(first.inside);
+        EXPECT_EQ(first.fillOrder >= 1, c.filled);
+    }
 }
 
 TEST_F(ListNodeLayoutTest, TrimModeDiscardsTheBlanksThatEndALine) {

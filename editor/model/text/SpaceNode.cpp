@@ -607,12 +607,13 @@ int SpaceNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChai
         if (lineSpace_.IsEmpty()) {
             priority(0xF689);
         } else {
-            // The group ends the word: no blank between them.
+            // The group ends the word: no blank between them. A blank
+            // after the group ends the break as it ends a control word.
             AppendCharAsTeX(buffer, 0xF689, false);
-            separator = 0;
             buffer.AppendByte('{');
             AppendText(buffer, lineSpace_);
-            buffer.AppendByte('}');
+            buffer.AppendText("} ");
+            separator = 1;
         }
         break;
     case 38: priority(0xF68A); break;
@@ -669,6 +670,9 @@ std::uint16_t SpaceNode::ReadContent(DocumentContext*, std::uint16_t, TextRun* s
             IsLengthText(space)) {
             lineSpace_ = space;
             at = end;
+            // The blank after it ends the break, as after a control word:
+            // TeX drops it at the start of the next line.
+            if (at < length && text[at] == ' ') ++at;
         }
         return finish(kReadOk);
     }

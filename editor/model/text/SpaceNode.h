@@ -38,6 +38,9 @@ public:
 
     void UpdateKind();
     bool IsBreakType() const;
+    // A line break that fills the rest of its line (\\, \newline), as
+    // TeX's \hfil\break: the line before it is not stretched.
+    bool FillsLineBefore() const { return type_ == 37 || type_ == 39; }
     bool CanSkipOver() const;
     bool StaysAtLineEnd() const;
     void SetDefaults();

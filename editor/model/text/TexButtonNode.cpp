@@ -874,7 +874,14 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record) {
     }
     if (display_.IsEmpty()) display_ = LabelText(kIdEmptyDisplay);
     DrawExtent text;
-    objtext::MeasureLabel(state, display_, text);
+    if (IsVerbatimText() && state.Facade()) {
+        const int typewriter = state.TypewriterFont();
+        const std::u16string wide = objtext::Widen(display_);
+        state.Facade()->DrawTextClipped(text, state.Key(), typewriter, wide.data(), static_cast<int>(wide.size()),
+                                        nullptr);
+    } else {
+        objtext::MeasureLabel(state, display_, text);
+    }
     measured.height = text.height;
     measured.depth = text.depth;
     measured.width = text.width;
@@ -923,8 +930,9 @@ void TexButtonNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
             state->Facade()->DrawChars(state->Key(), state->Font(), origin, wide.data(),
                                        static_cast<int>(wide.size()));
         } else if (ShowsPrintedText()) {
-            state->Facade()->DrawTextAt(state->Key(), state->Font(), origin, wide.data(),
-                                        static_cast<int>(wide.size()), &box);
+            // Verbatim text is set in the typewriter face, as TeX sets it.
+            const int font = IsVerbatimText() ? state->TypewriterFont() : state->Font();
+            state->Facade()->DrawTextAt(state->Key(), font, origin, wide.data(), static_cast<int>(wide.size()), &box);
         } else {
             // A button: its label in a grey frame.
             const std::int32_t inset = record->Value2();

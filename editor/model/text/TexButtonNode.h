@@ -123,6 +123,8 @@ public:
     // A logo or verbatim text: drawn as the text TeX prints, not as a
     // framed label.
     bool ShowsPrintedText() const;
+    // Inline verbatim text (\verb, \verb*).
+    bool IsVerbatimText() const { return code_ == texobj::kCountedSecond || code_ == texobj::kCountedThird; }
     bool IsCounted() const { return code_ >= texobj::kCountedFirst && code_ <= texobj::kCountedThird; }
     // The body trimmed for a label, else empty.
     TextString LabelKey() const;

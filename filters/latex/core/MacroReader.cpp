@@ -256,21 +256,34 @@ bool MacroReader::DefineTag(const char* text, const ArgumentExtent* arguments) {
 int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const ArgumentExtent* arguments,
                              const MacroRecord& record, int& bufferEnd) {
     lastExpansionDone_ = false;
-    if (!scanner_.IsInBuffer(text) || callStart < 0 || callEnd < callStart || callEnd >= bufferEnd) {
-        return 0;
-    }
+    if (!scanner_.IsInBuffer(text)) return 0;
+    std::string result;
+    int end = callEnd;
+    if (!ExpansionOf(text, callStart, callEnd, arguments, record, bufferEnd, result, end)) return 0;
+    const int offset = static_cast<int>(text - scanner_.Buffer());
+    const int callLength = end - callStart + 1;
+    if (!scanner_.ReplaceText(offset + callStart, callLength, result)) return 0;
+    const int change = static_cast<int>(result.size()) - callLength;
+    bufferEnd += change;
+    lastExpansionDone_ = true;
+    return change;
+}
+
+bool MacroReader::ExpansionOf(const char* text, int callStart, int callEnd, const ArgumentExtent* arguments,
+                              const MacroRecord& record, int bufferEnd, std::string& result, int& end) {
+    if (callStart < 0 || callEnd < callStart || callEnd >= bufferEnd) return false;
     if (++scanner_.expansions > kExpansionLimit) {
         scanner_.RaiseError(kErrorExpansionLoop);
-        return 0;
+        return false;
     }
     // Blanks and control characters after the last argument stay in place.
-    int end = callEnd;
+    end = callEnd;
     while (end > callStart && static_cast<unsigned char>(text[end]) < '!') --end;
 
     const int argumentCount = ArgumentCount(arguments);
     const std::string_view body = record.body.view();
     const std::size_t limit = static_cast<std::size_t>(scanner_.Capacity());
-    std::string result;
+    result.clear();
     result.reserve(body.size() + 64);
     for (std::size_t i = 0; i < body.size(); ++i) {
         const char c = body[i];
@@ -292,7 +305,7 @@ int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const Argum
             ++i;
             if (result.size() > limit) {
                 scanner_.RaiseError(CommandScanner::kErrorBufferFull);
-                return 0;
+                return false;
             }
             continue;
         }
@@ -326,13 +339,7 @@ int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const Argum
     if (!result.empty() && IsLetter(result.front()) && (lineBreak || EndsInControlWord(before))) {
         result.insert(result.begin(), ' ');
     }
-    const int offset = static_cast<int>(text - scanner_.Buffer());
-    const int callLength = end - callStart + 1;
-    if (!scanner_.ReplaceText(offset + callStart, callLength, result)) return 0;
-    const int change = static_cast<int>(result.size()) - callLength;
-    bufferEnd += change;
-    lastExpansionDone_ = true;
-    return change;
+    return true;
 }
 
 bool MacroReader::SkipToMatchingCommand(char* text, int& position, int& bufferEnd, int openAction,

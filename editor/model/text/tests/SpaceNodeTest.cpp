@@ -563,16 +563,20 @@ TEST_F(SpaceNodeTest, ALineBreakTakesItsExtraSpace) {
     struct Case {
         std::string after;
         std::string taken;  // what the break takes of it
+        std::string left;   // what is left for the paragraph
     };
     const Case cases[] = {
-        {"{2pt} next", "{2pt}"},
-        {"{-1.5ex}", "{-1.5ex}"},
-        {"{\\baselineskip}x", "{\\baselineskip}"},
-        {"{2\\baselineskip}", "{2\\baselineskip}"},
-        {"{}", ""},
-        {"{word}", ""},
-        {" {2pt}", ""},
-        {"{\\bf x}", ""},
+        // The blank after the group ends the break, as after a control
+        // word: TeX drops it at the start of the next line.
+        {"{2pt} next", "{2pt}", "next"},
+        {"{2pt}  two", "{2pt}", " two"},
+        {"{-1.5ex}", "{-1.5ex}", ""},
+        {"{\\baselineskip}x", "{\\baselineskip}", "x"},
+        {"{2\\baselineskip}", "{2\\baselineskip}", ""},
+        {"{}", "", "{}"},
+        {"{word}", "", "{word}"},
+        {" {2pt}", "", "{2pt}"},
+        {"{\\bf x}", "", "{\\bf x}"},
     };
     for (const Case& c : cases) {
         const std::string word = W(0xF689);
@@ -583,12 +587,16 @@ TEST_F(SpaceNodeTest, ALineBreakTakesItsExtraSpace) {
         const auto node = Read(text, 0, &code, &consumed);
         ASSERT_NE(AsSpace(node), nullptr);
         EXPECT_EQ(AsSpace(node)->Type(), 37);
-        // What is left for the paragraph (the word's blank aside).
-        auto rest = [](std::string tail) { return tail.substr(std::min(tail.size(), tail.find_first_not_of(' '))); };
-        EXPECT_EQ(rest(text.substr(static_cast<std::size_t>(consumed))), rest(c.after.substr(c.taken.size())));
-        EXPECT_EQ(Write(*node), word + (c.taken.empty() ? " " : c.taken));
+        // Without a group the word's own blank goes with the word.
+        std::string rest = text.substr(static_cast<std::size_t>(consumed));
+        if (c.taken.empty() && !rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+        EXPECT_EQ(rest, c.left);
+        // Written back it reads as it was read.
+        const std::string written = Write(*node);
+        EXPECT_EQ(written, word + (c.taken.empty() ? " " : c.taken + " "));
+        EXPECT_EQ(Write(*Read(written + "x", 0)), written);
         // A copy keeps it.
-        EXPECT_EQ(Write(*node->Clone(nullptr)), Write(*node));
+        EXPECT_EQ(Write(*node->Clone(nullptr)), written);
     }
 }
 

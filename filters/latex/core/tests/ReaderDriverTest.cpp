@@ -661,3 +661,29 @@ TEST_F(ReaderDriverTest, TheOptionsOfAFileAreLetGoWhenItCloses) {
     CloseFilterFile(kFilterRead, &value);
     EXPECT_EQ(CurrentFilterFile().Options(), nullptr);
 }
+// An author's macro in a heading's title is read as its expansion, as in
+// the body (it was kept as a TeX field).
+TEST_F(ReaderDriverTest, AnAuthorsMacroExpandsInAHeadingsTitleAsInTheBody) {
+    struct Case {
+        const char* body;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"\\section{Title with $\\vect{v}$}", "Title with $\\QTR{bf}{v}$"},
+        {"\\section{\\twice{ab} end}", "abab end"},
+        // \string prints the macro's name.
+        {"\\section{The \\texttt{\\string\\twice} command}", "The \\QTR{tt}{\\QTO{string}{\\string}\\twice} command"},
+        {"Body $\\vect{w}$.", "Body $\\QTR{bf}{w}$."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const ReadResult result = ReadFile(std::string("\\documentclass{article}\n") +
+                                           "\\newcommand{\\vect}[1]{\\mathbf{#1}}\n\\newcommand{\\twice}[1]{#1#1}\n" +
+                                           "\\begin{document}\n" + c.body + "\n\\end{document}\n");
+        const std::vector<std::string> texts = Texts(result);
+        ASSERT_EQ(texts.size(), 1u);
+        const std::size_t head = texts[0].find('>');
+        ASSERT_NE(head, std::string::npos);
+        EXPECT_EQ(texts[0].substr(head + 1), c.text);
+    }
+}
