@@ -1,6 +1,7 @@
 // The main frame: its bars, their default arrangement, and the saving and
 // restoring of the arrangement and of the window position.
 #include "MainFrame.h"
+#include "ZoomCombo.h"
 
 #include <QComboBox>
 #include <QAction>
@@ -240,9 +241,20 @@ bool CMainFrame::CreateBars() {
                 return false;
             }
             if (spec.id == 8001) {
-                zoomBox_ = new QComboBox(toolBar);
+                // The magnification box acts on the active editing view.
+                const auto activeView = [] {
+                    LumenwriteApp* app = GetShellApp();
+                    return app ? app->ActiveView() : nullptr;
+                };
+                zoomBox_ = new CZoomCombo(
+                    toolBar, [activeView] { return activeView() ? activeView()->GetZoom() : 0; },
+                    [this, activeView](int percent) {
+                        if (LumenwriteView* view = activeView()) {
+                            view->SetZoom(percent);
+                            zoomBox_->SetZoomText(view->GetZoom());
+                        }
+                    });
                 zoomBox_->setObjectName(QStringLiteral("6037"));
-                zoomBox_->setEditable(true);
                 zoomBox_->setFixedWidth(65);
                 toolBar->AddControl(zoomBox_);
             }
@@ -285,6 +297,9 @@ void CMainFrame::SetAutosaveInterval(int minutes) {
 void CMainFrame::SetViewState(bool readOnly, int maximumZoom, int minimumZoom) {
     maximumZoom_ = maximumZoom;
     minimumZoom_ = minimumZoom;
+    // The magnification box shows the view that became active.
+    if (LumenwriteApp* app = GetShellApp(); app && zoomBox_)
+        if (LumenwriteView* view = app->ActiveView()) zoomBox_->SetZoomText(view->GetZoom());
     SetViewMode(readOnly ? 2 : 0);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/afx/Afx.h"
 
 class QComboBox;
+class CZoomCombo;
 class QMenu;
 class QMenuBar;
 class QDialog;
@@ -244,7 +245,7 @@ private:
 
     std::vector<std::unique_ptr<BarEntry>> bars_;
     afx::CStatusBarPanes status_;
-    QComboBox* zoomBox_ = nullptr;
+    CZoomCombo* zoomBox_ = nullptr;
     QDialog* dialog6341_ = nullptr;
     QDialog* dialog6462_ = nullptr;
     // The typesetting menu is not put into the menu bar yet.

@@ -7,6 +7,7 @@
 #include <QComboBox>
 
 #include "AuxControls.h"
+#include "ZoomCombo.h"
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>

@@ -8,7 +8,9 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QContextMenuEvent>
 #include <QGridLayout>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -74,11 +76,11 @@ bool SymbolPalette::Create(std::uint32_t style, const std::string& name, unsigne
     name_ = name.substr(0, 31);
     large_ = large;
     defaultPerRow_ = std::max(1, savedPerRow > 0 ? savedPerRow : perRow);
-    if (!RestoreState()) {
-        commands_.clear();
-        for (unsigned command = first; command <= last; ++command)
-            commands_.push_back(static_cast<std::uint16_t>(command));
-    }
+    firstPerRow_ = std::max(1, perRow);
+    firstCommands_.clear();
+    for (unsigned command = first; command <= last; ++command)
+        firstCommands_.push_back(static_cast<std::uint16_t>(command));
+    if (!RestoreState()) commands_ = firstCommands_;
     SetBarStyle(style);
     Build();
     return true;
@@ -89,6 +91,7 @@ bool SymbolPalette::Create(std::uint32_t style, const std::string& name, const s
     name_ = name.substr(0, 31);
     large_ = large;
     oneRow_ = true;
+    firstCommands_ = commands;
     if (!RestoreState()) commands_ = commands;
     SetBarStyle(style);
     Build();
@@ -248,6 +251,38 @@ void SymbolPalette::mouseDoubleClickEvent(QMouseEvent* event) {
         PaletteCustomiseDialog dialog(*frame, *this);
         dialog.exec();
     }
+    event->accept();
+}
+
+void SymbolPalette::ResetButtons() {
+    commands_ = firstCommands_;
+    defaultPerRow_ = firstPerRow_;
+    rows_ = 0;
+    Relayout();
+}
+
+std::unique_ptr<QMenu> SymbolPalette::MakeContextMenu() {
+    auto menu = std::make_unique<QMenu>(this);
+    QAction* reset = menu->addAction(QString::fromUtf8(GetResText(kResetCommand).c_str()));
+    reset->setData(kResetCommand);
+    connect(reset, &QAction::triggered, this, [this] { ResetButtons(); });
+    if (oneRow_) {
+        QAction* customise = menu->addAction(QString::fromUtf8(GetResText(kCustomiseCommand).c_str()));
+        customise->setData(kCustomiseCommand);
+        connect(customise, &QAction::triggered, this, [this] {
+            if (auto* frame = dynamic_cast<CMainFrame*>(frame_)) {
+                PaletteCustomiseDialog dialog(*frame, *this);
+                dialog.exec();
+            }
+        });
+    }
+    return menu;
+}
+
+void SymbolPalette::contextMenuEvent(QContextMenuEvent* event) {
+    // The palette's own menu, not the frame's list of bars.
+    std::unique_ptr<QMenu> menu = MakeContextMenu();
+    menu->exec(event->globalPos());
     event->accept();
 }
 

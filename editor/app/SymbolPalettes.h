@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <memory>
 #include <vector>
 
 #include "SymbolChars.h"
@@ -17,6 +18,7 @@
 class CMainFrame;
 struct PaletteNotify;
 class QGridLayout;
+class QMenu;
 class QToolButton;
 class QWidget;
 
@@ -58,6 +60,9 @@ inline constexpr unsigned kSymbolDragCursor = 10501;
 // for small buttons and 61 for large ones.
 inline constexpr unsigned kSymbolStripSmall = 31;
 inline constexpr unsigned kSymbolStripLarge = 61;
+// The commands of a palette's own menu.
+inline constexpr unsigned kResetCommand = 6671;
+inline constexpr unsigned kCustomiseCommand = 6672;
 
 class SymbolPalette : public afx::CControlBar {
 public:
@@ -92,6 +97,13 @@ public:
     void AddDroppedSymbol(QPoint screenPoint, unsigned command);
     // The button of the command (the first one), null when absent.
     QToolButton* ButtonOf(unsigned command) const;
+    // Back to the palette's first buttons (its range, or the first set of
+    // collected symbols) at its first row width; the kept set changes only
+    // when the bars are saved next.
+    void ResetButtons();
+    // The palette's own menu: Reset, and for the collected symbols
+    // Customize, which opens the customising dialog.
+    std::unique_ptr<QMenu> MakeContextMenu();
     // A notification to the frame: the palettes' own handler, or the
     // collected symbols' one.
     static void Notify(CMainFrame& frame, PaletteNotify& notify, int& result);
@@ -102,11 +114,14 @@ protected:
     void dropEvent(QDropEvent* event) override;
     // A double click beside the buttons customises the palette.
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void Build();
     int rows_ = 0;
     int defaultPerRow_ = 1;
+    int firstPerRow_ = 1;
+    std::vector<std::uint16_t> firstCommands_;
     bool large_ = false;
     bool oneRow_ = false;
     std::string name_;

@@ -205,6 +205,8 @@ public:
     static IniKey SessionKey(int n, int section = kSessionDocuments);
     static constexpr int kSessionDocuments = 1274;
     static constexpr int kSessionViews = 1277;
+    // The places of the views' carets (the third entries).
+    static constexpr int kSessionPositions = 1278;
     // Writes this document's entry n ("path,active view,first view,last view")
     // when it is titled and read-only or keeps its database beside it; its
     // views are numbered from viewCounter on (all of them with flags bit 4,

@@ -74,15 +74,25 @@ void LumenwriteView::OnInitialUpdate() {
     facade_ = std::make_unique<DrawFacade>(this);
     display_ = std::make_unique<EditDisplay>(document_.File(), document_.Tags(), facade_.get(),
                                              reinterpret_cast<CursorOwner>(document_.Identity()), OwnControllerKey());
-    controller_ = std::make_unique<EditController>(display_.get(), false);
-    const std::int32_t width = kDeviceWidth * 72 * 16 / kDpi;
-    const std::int32_t height = kDeviceHeight * 72 * 16 / kDpi;
-    controller_->Attach(facade_.get(), ViewExtent{height, 0, width});
+    StartEditing(nullptr, nullptr);
     // The screen mapping at the document's magnification, and the window's
     // own size from now on.
     ApplyMapping(document_.GetZoom(), false);
     SendExtent();
     OnTitleChanged();
+}
+
+void LumenwriteView::StartEditing(const char* caret, const char* otherEnd) {
+    const bool restart = controller_ != nullptr;
+    controller_.reset();  // the old executor lets go of the display first
+    controller_ = std::make_unique<EditController>(display_.get(), false, caret, otherEnd);
+    const std::int32_t width = kDeviceWidth * 72 * 16 / kDpi;
+    const std::int32_t height = kDeviceHeight * 72 * 16 / kDpi;
+    controller_->Attach(facade_.get(), ViewExtent{height, 0, width});
+    if (restart) {
+        SendExtent();
+        update();
+    }
 }
 
 void LumenwriteView::OnTitleChanged() {

@@ -58,6 +58,9 @@ public:
     EditController* Controller() const { return controller_.get(); }
     // Binds the executor to the document's content (first showing).
     void OnInitialUpdate();
+    // A new editing executor with the caret (and the other end of a
+    // selection) at these location texts, else at the document's start.
+    void StartEditing(const char* caret, const char* otherEnd);
     void OnTitleChanged();
     // The document is closing: the executor goes now, the frame later; the
     // view no longer touches the document afterwards.

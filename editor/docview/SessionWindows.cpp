@@ -1,10 +1,13 @@
-// Where a view's window stood when the last session was recorded, and
-// putting it there again when the session is restored.
+// Where a view's window stood and where its caret was when the last
+// session was recorded, and putting both back when it is restored.
 #include <cstdio>
+#include <vector>
 
 #include "ChildFrame.h"
+#include "EditController.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
+#include "TextConvert.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
 
@@ -19,9 +22,17 @@ constexpr int kStateMinimized = 2;
 
 void LumenwriteView::SaveViewForSession(int viewNumber, int& positionCounter, IniDbase& settings) {
     if (!frame_) return;
-    // The editing executor keeps no positions of its own for the next
-    // session: the range of saved-position texts stays empty (last = first - 1).
+    // The caret (and the other end of a selection) as location texts, so
+    // that the next session opens the window where the user left it; a
+    // location holds bytes of any value, so it is stored in hexadecimal.
     const int firstPosition = positionCounter;
+    if (controller_) {
+        std::vector<TextString> places = {controller_->Caret().WriteLocation()};
+        if (const EditPosition* other = controller_->OtherEnd()) places.push_back(other->WriteLocation());
+        for (const TextString& place : places)
+            settings.WriteKey(LumenwriteDoc::SessionKey(positionCounter++, LumenwriteDoc::kSessionPositions),
+                              TextToHex(place), RegistryStore::kHiveUser);
+    }
     const int state = frame_->isMaximized() ? kStateMaximized : frame_->isMinimized() ? kStateMinimized : kStateNormal;
     // Only a window in its normal state has a rectangle of its own.
     const QRect box = state == kStateNormal ? frame_->geometry() : QRect();
@@ -51,6 +62,18 @@ void LumenwriteView::RestoreViewFromSession(int viewNumber, IniDbase& settings) 
     }
     if (fields[0] == kStateMaximized) frame_->showMaximized();
     else if (fields[0] == kStateMinimized) frame_->showMinimized();
+    // The caret where it was: the view's executor starts again at the saved
+    // places (a place the document no longer has leaves it at the start).
+    if (read >= 7 && controller_ && fields[6] >= fields[5]) {
+        TextString places[2];
+        for (int k = 0; k < 2 && fields[5] + k <= fields[6]; ++k) {
+            TextString stored;
+            if (settings.ReadValue(LumenwriteDoc::SessionKey(fields[5] + k, LumenwriteDoc::kSessionPositions), stored,
+                                   RegistryStore::kHiveUserThenMachine))
+                places[k] = HexToTextBytes(stored);
+        }
+        if (!places[0].IsEmpty()) StartEditing(places[0].c_str(), places[1].c_str());
+    }
     // The magnification (a 16-bit word); the window that takes the focus
     // is chosen after every window is restored.
     const int zoom = fields[7] & 0xFFFF;

@@ -109,6 +109,7 @@ unsigned UndoKindName(int kind) {
     if (kind == 1 || kind == 2) return 4134;
     if (kind == 3 || kind == 9) return 4135;
     if (kind >= 4 && kind <= 8) return 4136 + static_cast<unsigned>(kind - 4);
+    if (kind == 11) return 4148;
     return 0;
 }
 
@@ -153,6 +154,8 @@ namespace {
 constexpr int kUserToolSection = 1342;
 constexpr int kPlaceholderKey = 1343;
 constexpr unsigned kAlertReadOnly = 5330;
+// The display properties dialog (its template id is the opener's key).
+constexpr unsigned kDisplayPropertiesDialog = 6286;
 
 using viewfiles::ReadInt;
 using viewfiles::ReadText;
@@ -723,7 +726,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request) {
     request.GetInteger(2, functionForm);
     const bool dialog = code == 64 || (code >= 68 && code <= 69) || (code == 74 && (buttonType == 2 || buttonType == 3 || buttonType == 6 || buttonType == 16)) || code == 102 ||
                         code == 75 || code == 79 || code == 85 || (code >= 86 && code <= 90) || (code == 98 && functionForm != 0xF6FF) ||
-                        (code >= 94 && code <= 97) || code == 99 || code == 100 || code == 109 || code == 115;
+                        (code >= 94 && code <= 97) || code == 99 || code == 100 || code == 109 || code == 115 || code == 70;
     if (!dialog) return false;
     // Every one of them ends in a change of the document.
     if (!MayChange()) {
@@ -744,6 +747,8 @@ bool LumenwriteView::RunEditCode(EngineRequest& request) {
             if (buttonType == 2 || buttonType == 16) OpenViewDialogFor(*this, kCitation, &request);
             return true;
         case 102: SwitchDialog(request); return true;
+        // A display's properties: the dialog holds an editing view for a row's tag.
+        case 70: OpenViewDialogFor(*this, kDisplayPropertiesDialog, &request); return true;
         case 75: ButtonDialog(kButtonKind, &request); return true;
         case 85: FormFieldDialog(request); return true;
         case 98: ButtonDialog(kFunctionName, &request); return true;

@@ -33,8 +33,12 @@ EditController::EditController(EditDisplay* display, bool passive, const char* l
     PartCursor cursor(document, display->View(), display->DrawState()->Tags());
     cursor.ToFirst();
     caret_ = std::make_unique<EditPosition>(&cursor, cursor.LoadPart(), display->Key());
-    if (location && *location)
-        caret_->ReadLocation(location);
+    // A place the document no longer has leaves the caret at the start.
+    if (location && *location) {
+        auto placed = std::make_unique<EditPosition>(*caret_);
+        if (placed->ReadLocation(location))
+            caret_ = std::move(placed);
+    }
     if (otherLocation && *otherLocation) {
         auto other = std::make_unique<EditPosition>(*caret_);
         if (other->ReadLocation(otherLocation) && other->Differs(caret_.get())) {

@@ -150,6 +150,19 @@ void RecordInsertion(EditPosition& at, const TextString& start, std::int32_t kin
     Record(at, std::move(step));
 }
 
+// Records a change of an object's properties in the part that starts at
+// `where`, with the part's text from before it.
+void RecordPropertyChange(EditPosition& at, const TextString& where, const TextString& before)
+{
+    auto step = std::make_unique<EditUndoStep>();
+    step->kind = EditUndoStep::kPropertyChange;
+    step->startText = where;
+    step->endText = where;
+    step->partText = before;
+    step->hasPartText = true;
+    Record(at, std::move(step));
+}
+
 // The location text of the start of the position's part.
 TextString PartStartLocation(const EditPosition& at)
 {
@@ -710,6 +723,17 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
         }
         break;
     }
+    case 14: {
+        // An object's properties changed in place (a dialog's answer): the
+        // record keeps the paragraph as it was, so that one undo takes the
+        // whole change back.
+        const TextString where = PartStartLocation(at);
+        const TextString before = ContentText(ContextOf(at));
+        result = ApplyAt(at, request, display, flags, nullptr);
+        if (result && !(ContentText(ContextOf(at)) == before))
+            RecordPropertyChange(at, where, before);
+        break;
+    }
     case 26:
         return SplitPart(at, request, display, false);
     case 41: {
@@ -992,6 +1016,18 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
         if (samePart)
             ApplyRange(start, end, request, display, flags, nullptr);
         return false;
+    case 14: {
+        // An object's properties changed over the range (a character's
+        // accent): one undo takes the paragraph back as it was.
+        if (!samePart)
+            return false;
+        const TextString where = PartStartLocation(start);
+        const TextString before = ContentText(ContextOf(start));
+        result = ApplyRange(start, end, request, display, flags, nullptr);
+        if (result && !(ContentText(ContextOf(start)) == before))
+            RecordPropertyChange(start, where, before);
+        break;
+    }
     default:
         if (IsComputeCode(code))
             return ComputeOnRange(start, end, request, display, flags);
@@ -1738,7 +1774,7 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
     const bool replacedInPlace =
         step->hasPartText && (step->kind == EditUndoStep::kReplace || step->kind == EditUndoStep::kParagraphOp ||
                               step->kind == EditUndoStep::kMoveDrop || step->kind == EditUndoStep::kCopyDrop ||
-                              step->kind == EditUndoStep::kModeChange);
+                              step->kind == EditUndoStep::kModeChange || step->kind == EditUndoStep::kPropertyChange);
     if (!insertion && step->PiecesEmpty() && !joined && !replacedInPlace)
         return false;
 

@@ -38,6 +38,8 @@ public:
     static constexpr std::int32_t kTypeOver = 9;
     // The whole document replaced by one empty part (code 5).
     static constexpr std::int32_t kClearDocument = 10;
+    // An object's properties changed in place.
+    static constexpr std::int32_t kPropertyChange = 11;
 
     std::unique_ptr<UndoStep> pieces;
     TextString startText;

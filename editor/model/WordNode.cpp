@@ -471,7 +471,9 @@ std::uint16_t WordNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
     }
     case kReqProperties:
     case kReqPropertiesAlt: {
-        std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0);
+        // The character the answer (request 14) puts in place: the one
+        // before the position, the first at the word's start.
+        std::unique_ptr<EngineRequest> made = MakeCharacterRequest(u > 0 ? u - 1 : 0);
         if (!made) return 0;
         RouteRequest(*made, true);
         return kHandled;
@@ -497,7 +499,8 @@ std::uint32_t WordNode::ApplyRequestToRange(EngineRequest& request, AttrChain* s
             break;
         case kReqProperties:
         case kReqPropertiesAlt:
-            answer = ApplyRequestAt(request, 3, start, style, context, tagState, modified, 0, outPosition, flags);
+            // The range's one character: the one before its end.
+            answer = ApplyRequestAt(request, 3, end, style, context, tagState, modified, 0, outPosition, flags);
             break;
         case kReqDescribe: answer = 1; break;
         default: break;
@@ -517,8 +520,12 @@ std::uint32_t WordNode::ApplyRequestToRange(EngineRequest& request, AttrChain* s
 
 std::unique_ptr<EngineRequest> WordNode::MakeRequest(DocumentContext*, AttrChain* position, std::int32_t,
                                                      std::int32_t, std::int32_t) {
+    return MakeCharacterRequest(IndexOf(position, 0));
+}
+
+std::unique_ptr<EngineRequest> WordNode::MakeCharacterRequest(int index) const {
     if (!chars_ || Length() == 0) return nullptr;
-    const int stop = std::clamp(IndexOf(position, 0), 0, Length() - 1);
+    const int stop = std::clamp(index, 0, Length() - 1);
     int n = 0;
     const char16_t* stopUnits = chars_->StopUnits(stop, n);
     if (!stopUnits || n <= 0) return nullptr;

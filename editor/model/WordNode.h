@@ -89,6 +89,8 @@ public:
               std::int32_t& room) override;
     std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a,
                                                std::int32_t b, std::int32_t c) override;
+    // Request 90 describing the character at index stop (clamped to the word).
+    std::unique_ptr<EngineRequest> MakeCharacterRequest(int stop) const;
     std::uint16_t MergeWith(Element* other, DocumentContext* context, std::int32_t flag,
                             AttrChain** outPosition) override;
     bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,

@@ -18,6 +18,7 @@
 #include "AppResources.h"
 #include "AutoSubstitutions.h"
 #include "CitationDialog.h"
+#include "DisplayPropertiesDialog.h"
 #include "DialogHelpers.h"
 #include "DocumentFileObject.h"
 #include "LumenwriteView.h"
@@ -365,6 +366,7 @@ bool OpenViewDialog(LumenwriteView& view, unsigned command, const EngineRequest*
 {
     constexpr unsigned kAutoSubstitution = 0x19BF, kCitation = 0x199B;
     if (command == kCitation) return OpenCitationDialog(view, request);
+    if (command == CDisplayPropertiesDlg::kTemplate) return request && OpenDisplayPropertiesDialog(view, *request);
     if (command != kAutoSubstitution || !services.substitutions) return false;
     auto* dialog = new CAutoSubstDlg(&view, *services.substitutions, services.settings, services.setSubstitutionSwitch);
     dialog->DefineEmbeddedView(0, CAutoSubstDlg::kViewKind, nullptr, false);

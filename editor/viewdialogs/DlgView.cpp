@@ -169,8 +169,13 @@ bool CDlgView::SetEmbeddedContent(unsigned index, const char* text, std::uint32_
     LumenwriteView* old = slot.view;
     LumenwriteDoc* oldDocument = slot.document;
     const bool hadFocus = old->hasFocus();
+    const bool hidden = old->isHidden();
+    const bool enabled = old->isEnabled();
     slot.document = document;
     slot.view = CreateEmbeddedView(index, *document);
+    // The new view shows as the old one did.
+    if (hidden) slot.view->hide();
+    slot.view->setEnabled(enabled);
     old->removeEventFilter(this);
     old->hide();
     old->setObjectName(QString());
@@ -217,7 +222,9 @@ QWidget* CDlgView::ViewPlaceholder(unsigned index) { return afx::GetDlgItem(this
 
 LumenwriteView* CDlgView::CreateEmbeddedView(unsigned index, LumenwriteDoc& document)
 {
-    QWidget* placeholder = ViewPlaceholder(index);
+    // A view made again (new content) takes the place of the one before it:
+    // the template's placeholder has left the layout by then.
+    QWidget* placeholder = slots_[index] && slots_[index]->view ? slots_[index]->view : ViewPlaceholder(index);
     QWidget* parent = placeholder && placeholder->parentWidget() ? placeholder->parentWidget() : this;
     auto* view = new LumenwriteView(document, nullptr);
     view->setParent(parent);

@@ -82,7 +82,7 @@ void PrintTokenTo(std::string& out, const Token& t, int& matchCount) {
 
 // A macro call being read: the macro's list, the read position and the
 // call's arguments.
-class MacroExpansion : public TokenSource {
+class MacroExpansion : public TokenSource, public Recycled<MacroExpansion> {
 public:
     MacroExpansion(TokenListRef list, size_t pos, std::vector<TokenListRef> args)
         : list_(std::move(list)), pos_(pos), args_(std::move(args)) {}
@@ -276,13 +276,21 @@ bool KeepConverterCommand(const Token& name, const TokenList& body) {
         const SymbolData* m = MeaningOf(t);
         return m && m->kind == MeaningKind::Macro && static_cast<const MacroDef*>(m)->fromDocument;
     };
-    // The converter is asked about the body only for a standard command: one
-    // the document has not defined already and the converter has.
-    if (documentMacro(name) || ConverterLacksCommand(own)) return false;
+    if (documentMacro(name)) return false;
+    // The commands of the body the converter might lack; without any there
+    // is nothing to ask.
+    std::vector<std::string> asked = {own};
     for (const Token& t : body.tokens) {
         const std::string used = LetterName(t);
-        if (used.empty() || used == own || documentMacro(t) || !ConverterLacksCommand(used)) continue;
-        Message("\n-- \\" + own + " keeps its standard meaning in formulas: the converter lacks \\" + used + Location());
+        if (!used.empty() && used != own && !documentMacro(t)) asked.push_back(used);
+    }
+    // The body matters only for a standard command: one the converter has;
+    // its commands are then asked about in one go.
+    if (asked.size() == 1 || ConverterLacksCommand(own)) return false;
+    AskConverterAboutCommands(asked);
+    for (size_t i = 1; i < asked.size(); ++i) {
+        if (!ConverterLacksCommand(asked[i])) continue;
+        Message("\n-- \\" + own + " keeps its standard meaning in formulas: the converter lacks \\" + asked[i] + Location());
         return true;
     }
     return false;
@@ -427,6 +435,9 @@ bool MacroExpand(Expandable* self, Token& tok, SymbolData*&) {
     int cs = tok.kind == ControlSequence ? tok.cs : 0;
     size_t i = 0;
     std::vector<TokenListRef> args;
+    size_t params = 0;
+    for (size_t k = 0; k < L.size() && L[k].kind != EndMatch; ++k) params += L[k].kind == MatchParam;
+    if (params > 0) args.reserve(params);
 
     while (i < L.size() && L[i].kind != MatchParam && L[i].kind != EndMatch) {
         GetNext();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -85,6 +86,17 @@ std::string g_folder;
 std::string g_reply;
 bool g_replyHadMessage = false;
 std::map<std::string, bool> g_commandsLacked;
+// The replies of the commands asked about together, as one MathML text each.
+std::vector<std::string>* g_probeReplies = nullptr;
+
+int CollectProbe(int index, int code, const char* text) {
+    if (!g_probeReplies || index < 0 || static_cast<size_t>(index) >= g_probeReplies->size()) return 1;
+    if (code < 1000) {
+        (*g_probeReplies)[static_cast<size_t>(index)] += '\n';
+        (*g_probeReplies)[static_cast<size_t>(index)] += text ? text : "";
+    }
+    return 1;
+}
 
 int CollectIndexed(int index, int code, const char* text) {
     if (index < 0 || static_cast<size_t>(index) >= g_batchReplies.size()) return 1;
@@ -337,29 +349,63 @@ void FinishFormulas() {
 
 void SetMathMLLibraryFolder(const std::string& folder) { g_folder = folder; }
 
+namespace {
+
 // The converter is asked with the command alone as a formula: one it lacks
 // comes back as an undefined command (its name shown in red text, or an
 // error saying so); one it has comes back as its symbol or as a complaint
 // about a missing argument. Asking it keeps the answer true for the
 // converter actually installed, whatever its version.
-bool ConverterLacksCommand(const std::string& name) {
-    auto it = g_commandsLacked.find(name);
-    if (it != g_commandsLacked.end()) return it->second;
-    bool lacks = false;
-    if (LoadMathMLLibrary() && g_inline) {
-        const std::string probe = "\\" + name;
+bool LacksFromReply(const std::string& name, const std::string& reply) {
+    return reply.find("Undefined control sequence") != std::string::npos ||
+           (reply.find("mathcolor=\"red\"") != std::string::npos && reply.find(">\\" + name + "</") != std::string::npos);
+}
+
+void AskConverterAbout(const std::vector<std::string>& names) {
+    std::vector<std::string> probes;
+    for (const std::string& name : names)
+        if (!g_commandsLacked.count(name) &&
+            std::find(probes.begin(), probes.end(), "\\" + name) == probes.end())
+            probes.push_back("\\" + name);
+    if (probes.empty()) return;
+    if (!LoadMathMLLibrary() || !g_inline) {
+        for (const std::string& p : probes) g_commandsLacked.emplace(p.substr(1), false);
+        return;
+    }
+    // Many at once: the converter's processes share them, one round trip
+    // for all (a document defines hundreds of commands).
+    if (g_convertMany && probes.size() > 1) {
+        std::vector<const char*> texts;
+        for (const std::string& p : probes) texts.push_back(p.c_str());
+        const std::vector<int> inline_(probes.size(), 0);
+        std::vector<std::string> replies(probes.size());
+        g_probeReplies = &replies;
+        const bool ok = g_convertMany(static_cast<int>(probes.size()), texts.data(), inline_.data(), &CollectProbe) == 0;
+        g_probeReplies = nullptr;
+        for (size_t i = 0; i < probes.size(); ++i) {
+            const std::string name = probes[i].substr(1);
+            g_commandsLacked.emplace(name, ok && LacksFromReply(name, replies[i]));
+        }
+        return;
+    }
+    for (const std::string& p : probes) {
         g_reply.clear();
         g_replyHadMessage = false;
-        if (g_inline(probe.c_str(), &CollectMathML, 2) == 0)
-            lacks = g_reply.find("Undefined control sequence") != std::string::npos ||
-                    (g_reply.find("mathcolor=\"red\"") != std::string::npos &&
-                     g_reply.find(">" + probe + "</") != std::string::npos);
+        const std::string name = p.substr(1);
+        g_commandsLacked.emplace(name, g_inline(p.c_str(), &CollectMathML, 2) == 0 && LacksFromReply(name, g_reply));
         g_reply.clear();
         g_replyHadMessage = false;
     }
-    g_commandsLacked.emplace(name, lacks);
-    return lacks;
 }
+
+}  // namespace
+
+bool ConverterLacksCommand(const std::string& name) {
+    AskConverterAbout({name});
+    return g_commandsLacked.at(name);
+}
+
+void AskConverterAboutCommands(const std::vector<std::string>& names) { AskConverterAbout(names); }
 
 void ResetFormulas() {
     g_formulaStats = FormulaStats();

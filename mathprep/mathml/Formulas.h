@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace mathprep {
 
@@ -36,5 +37,8 @@ void ResetFormulas();
 // command): asked of the converter itself once per name and run. False when
 // no converter is loaded.
 bool ConverterLacksCommand(const std::string& name);
+// Asks the converter about all these commands at once, so that the calls
+// of ConverterLacksCommand for them that follow need no round trip each.
+void AskConverterAboutCommands(const std::vector<std::string>& names);
 
 }  // namespace mathprep

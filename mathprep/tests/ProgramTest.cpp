@@ -422,6 +422,10 @@ TEST(FaultDocumentsTeX, RedefinedStandardCommandsConvertAsTheConverterCan) {
         {"\\renewcommand{\\vec}[1]{\\vv{#1}}", "\\vec{x}"},
         {"\\newcommand{\\mybold}[1]{\\mathbf{#1}}\n\\renewcommand{\\vec}[1]{\\mybold{#1}}", "\\mathbf{x}"},
         {"\\renewcommand{\\vec}[1]{\\overline{#1}}", "\\overline{x}"},
+        // Several commands in the body, asked about together: the one the
+        // converter lacks is found among them.
+        {"\\renewcommand{\\vec}[1]{\\overline{\\vv{#1}}}", "\\vec{x}"},
+        {"\\renewcommand{\\vec}[1]{\\overline{\\mathbf{#1}}}", "\\overline{\\mathbf{x}}"},
     };
     const std::string open = "<mml:math", close = "</mml:math>";
     auto last = [&](const std::string& out) {

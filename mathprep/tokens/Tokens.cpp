@@ -2,6 +2,41 @@
 
 namespace mathprep {
 
+namespace {
+
+// Lists dropped, kept for reuse: argument and pushed-back lists are made
+// and dropped by the million, almost all short.
+constexpr size_t kKeptLists = 4096;
+constexpr size_t kKeptRoom = 64;
+
+std::vector<TokenList*>& KeptLists() {
+    // Never destroyed: lists still alive at exit are dropped into it.
+    static auto* kept = new std::vector<TokenList*>();
+    return *kept;
+}
+
+}  // namespace
+
+TokenList* TokenList::Make() {
+    std::vector<TokenList*>& kept = KeptLists();
+    if (kept.empty()) return new TokenList;
+    TokenList* list = kept.back();
+    kept.pop_back();
+    list->refs_ = 0;
+    list->serial_ = ++nextSerial_;
+    return list;
+}
+
+void TokenList::Drop(TokenList* list) {
+    std::vector<TokenList*>& kept = KeptLists();
+    if (kept.size() < kKeptLists && list->tokens.capacity() <= kKeptRoom) {
+        list->tokens.clear();
+        kept.push_back(list);
+        return;
+    }
+    delete list;
+}
+
 InputStack g_input;
 Token g_curTok;
 int32_t g_alignState = 0;
@@ -136,13 +171,13 @@ void InputStack::PushTokenList(TokenList* list) {
 }
 
 void InputStack::BackInput(const Token& t) {
-    auto* list = new TokenList;
+    auto* list = TokenList::Make();
     list->Append(t);
     list->AddRef();
     Push(std::make_unique<TokenListTokenSource>(list));
 }
 
-bool InputStack::InputStackEmpty() {
+bool InputStack::DropFinished() {
     while (!stack_.empty() && stack_.back()->AtEnd()) {
         if (stack_.back()->IsTokenizer()) {
             auto* t = static_cast<Tokenizer*>(stack_.back().get());
@@ -171,7 +206,7 @@ void InputStack::NextToken() {
         top->Next(g_curTok);
         // A file whose last lines held nothing but comments or blanks
         // delivers its end marker; that is no token.
-        if (top->IsTokenizer() && g_curTok.kind == Spacer && g_curTok.chr == 0 && top->AtEnd())
+        if (g_curTok.kind == Spacer && g_curTok.chr == 0 && top->IsTokenizer() && top->AtEnd())
             continue;
         g_endOfInput = false;
         return;

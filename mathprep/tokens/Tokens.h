@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mathprep/io/CharInput.h"
+#include "mathprep/tokens/Recycled.h"
 #include "mathprep/tokens/StringPool.h"
 
 namespace mathprep {
@@ -42,21 +43,25 @@ inline Token MakeCs(int cs) { return Token{ControlSequence, 0, cs}; }
 inline Token MakeChar(int32_t kind, uint32_t chr) { return Token{kind, chr, 0}; }
 
 // A reference-counted list of tokens: a new list has the count 0; the
-// holder that drops the last reference destroys it.
+// holder that drops the last reference destroys it (or keeps it, emptied
+// with its room, for the next list made by Make).
 class TokenList {
 public:
     std::vector<Token> tokens;
     void Append(const Token& t) { tokens.push_back(t); }
     void AddRef() { ++refs_; }
     void Release() {
-        if (--refs_ <= 0) delete this;
+        if (--refs_ <= 0) Drop(this);
     }
+    // A new empty list, from those dropped before when there is one.
+    static TokenList* Make();
     int Refs() const { return refs_; }
     // Tells lists apart when one may have been freed and another made at
     // its address.
     uint64_t Serial() const { return serial_; }
 
 private:
+    static void Drop(TokenList* list);
     int refs_ = 0;
     uint64_t serial_ = ++nextSerial_;
     static inline uint64_t nextSerial_ = 0;
@@ -75,7 +80,7 @@ public:
     TokenList* operator->() const { return list_; }
     TokenList& operator*() const { return *list_; }
     explicit operator bool() const { return list_ != nullptr; }
-    static TokenListRef New() { return TokenListRef(new TokenList); }
+    static TokenListRef New() { return TokenListRef(TokenList::Make()); }
 
 private:
     TokenList* list_ = nullptr;
@@ -89,7 +94,7 @@ public:
     virtual bool IsTokenizer() const { return false; }
 };
 
-class TokenListTokenSource : public TokenSource {
+class TokenListTokenSource : public TokenSource, public Recycled<TokenListTokenSource> {
 public:
     // Takes over one reference that the creator has added.
     explicit TokenListTokenSource(TokenList* list) : list_(list) {}
@@ -138,7 +143,13 @@ public:
     bool PushTokenSource(std::unique_ptr<TokenSource> source);
     void PushTokenList(TokenList* list);
     void BackInput(const Token& t);
-    bool InputStackEmpty();
+    // Drops the sources read to their end; true when none is left. Called
+    // for every token: the common case, a top source with more to give, is
+    // decided here.
+    bool InputStackEmpty() {
+        if (!stack_.empty() && !stack_.back()->AtEnd()) return false;
+        return DropFinished();
+    }
     void NextToken();
     std::unique_ptr<TokenSource> CurrentTokenizer();
     bool StartRecording(TokenList* list);
@@ -154,6 +165,7 @@ public:
     void Clear() { stack_.clear(); recording_ = nullptr; lastFile.clear(); lastLine = 0; }
 
 private:
+    bool DropFinished();
     void Push(std::unique_ptr<TokenSource> source);
     std::vector<std::unique_ptr<TokenSource>> stack_;
     Tokenizer* recording_ = nullptr;

@@ -207,6 +207,12 @@ struct Converter {
     // Sends one request and hands every reply to the callback; false when
     // the converter broke down (it is stopped then).
     bool Request(char kind, const std::string& body, const std::function<void(int, const char*)>& reply) {
+        return Send(kind, body) && Receive(reply);
+    }
+
+    // The two halves of a request: several processes can be sent theirs
+    // before the first answer is read.
+    bool Send(char kind, const std::string& body) {
         if (!Running()) return false;
         if (kind == 'I' || kind == 'D') ++g_requests;
         std::string header = std::string(1, kind) + ' ' + std::to_string(body.size()) + '\n';
@@ -214,6 +220,11 @@ struct Converter {
             Stop();
             return false;
         }
+        return true;
+    }
+
+    bool Receive(const std::function<void(int, const char*)>& reply) {
+        if (!Running()) return false;
         for (;;) {
             std::string line;
             if (!ReadLine(line)) {
@@ -522,18 +533,24 @@ Effect EffectOf(std::string_view tex) {
 using Replies = std::vector<std::pair<int, std::string>>;
 
 // The converter processes of one run. Every process gets the same set-up
-// and every formula that changes state, in the same order, so any of them
-// gives the same answer to a formula without effect: such formulas of a
-// batch are shared out among them, and their answers are remembered until
-// the set-up or the defined commands change. After a formula whose effects
-// cannot be seen (kHidden) the first process alone answers everything,
-// unremembered, as a single process would.
+// and every formula that defines a command, in the same order, so any of
+// them gives the same answer to a formula without effect: such formulas of
+// a batch are shared out among them, and their answers are remembered until
+// the set-up or the defined commands change. Labels and tags are read only
+// by formulas that record or read them too, so those all go to the first
+// process alone, in order, and no other keeps labels. After a formula whose
+// effects cannot be seen (kHidden) the first process alone answers
+// everything, unremembered, as a single process would.
 //
 // Formulas handed over ahead of their use (ConvertAhead) are converted by
 // threads of their own, one a process, while the caller goes on with its
-// work; their answers land in `known` as they come. Meanwhile the caller
-// touches neither the processes nor `known` but through WaitAhead (under
+// work; their answers land in `known` as they come. Formulas with labels
+// handed over go, in order, to the first process; their answers wait in
+// `aheadLabels` for their turn, taken in the same order (a repeat of one
+// has an answer of its own). Meanwhile the caller touches neither the
+// processes, `known` nor `aheadLabels` but through WaitAhead (under
 // `mutex`), and Settle ends the work ahead before anything else is asked.
+// Work handed over while the last is still running waits for a later hand.
 struct Pool {
     std::vector<std::unique_ptr<Converter>> workers;
     std::unordered_map<std::string, Replies> known;
@@ -546,6 +563,13 @@ struct Pool {
     std::condition_variable answered;
     size_t aheadRunning = 0;
     bool aheadFailed = false;
+
+    struct AheadLabel {
+        std::string key;
+        Replies replies;
+    };
+    std::vector<AheadLabel> aheadLabels;  // grown only while no work is ahead
+    size_t labelsTaken = 0;               // of aheadLabels, answered to the caller
 
     static constexpr size_t kKnownLimit = 64u << 20;
 
@@ -575,7 +599,32 @@ struct Pool {
         aheadFailed = false;
         workers.clear();
         Forget();
+        DropAheadLabels();
         hidden = false;
+    }
+
+    bool Busy() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return aheadRunning > 0;
+    }
+
+    void DropAheadLabels() {
+        aheadLabels.clear();
+        labelsTaken = 0;
+    }
+
+    // The answer of the next formula with labels, when it was converted
+    // ahead (after Settle). A formula other than the one handed over in its
+    // place ends the use of those converted ahead.
+    bool TakeAheadLabel(const std::string& key, Replies& replies) {
+        if (labelsTaken >= aheadLabels.size()) return false;
+        if (aheadLabels[labelsTaken].key != key) {
+            DropAheadLabels();
+            return false;
+        }
+        replies = aheadLabels[labelsTaken++].replies;
+        if (labelsTaken == aheadLabels.size()) DropAheadLabels();
+        return true;
     }
 
     // The answers of formulas all handed over ahead, as they come; false
@@ -601,15 +650,20 @@ struct Pool {
         knownBytes = 0;
     }
 
-    // Runs job on each active process, the others in threads of their own;
-    // stops them all when one fails.
-    bool OnEach(const std::function<bool(Converter&, size_t)>& job) {
+    // Runs job on each active process (those `idle` names have nothing to
+    // do and are skipped), the others in threads of their own; stops them
+    // all when one fails.
+    bool OnEach(const std::function<bool(Converter&, size_t)>& job,
+                const std::function<bool(size_t)>& idle = nullptr) {
         const size_t count = Active();
-        std::vector<char> ok(count, 0);
+        std::vector<char> ok(count, 1);
+        std::vector<size_t> busy;
+        for (size_t w = 0; w < count; ++w)
+            if (!idle || !idle(w)) busy.push_back(w);
         std::vector<std::thread> threads;
-        for (size_t w = 1; w < count; ++w)
-            threads.emplace_back([&, w] { ok[w] = job(*workers[w], w); });
-        ok[0] = job(*workers[0], 0);
+        for (size_t i = 1; i < busy.size(); ++i)
+            threads.emplace_back([&, w = busy[i]] { ok[w] = job(*workers[w], w); });
+        if (!busy.empty()) ok[busy[0]] = job(*workers[busy[0]], busy[0]);
         for (auto& t : threads) t.join();
         for (char k : ok) {
             if (!k) {
@@ -618,6 +672,18 @@ struct Pool {
             }
         }
         return true;
+    }
+
+    // A short request without formulas (set-up, packages) to every active
+    // process: all are sent theirs before the answers are read, so they
+    // work at the same time without a thread each.
+    bool AskEach(char kind, const std::string& body) {
+        const size_t count = Active();
+        bool ok = true;
+        for (size_t w = 0; w < count && ok; ++w) ok = workers[w]->Send(kind, body);
+        for (size_t w = 0; w < count && ok; ++w) ok = workers[w]->Receive(nullptr);
+        if (!ok) Stop();
+        return ok;
     }
 
     void Remember(const std::string& key, const Replies& replies) {
@@ -632,6 +698,7 @@ struct Pool {
     void Changed(Effect effect) {
         if (effect == Effect::kNone || effect == Effect::kLabels) return;
         Forget();
+        DropAheadLabels();
         if (effect == Effect::kHidden) {
             hidden = true;
             workers.resize(1);
@@ -642,11 +709,12 @@ struct Pool {
 Pool g_pool;
 
 // Shares formulas out among n processes, each to the one with the fewest
-// bytes so far: every process starts at the front of the document, so the
-// first answers come first.
-std::vector<std::vector<size_t>> Interleave(const std::vector<std::string>& keys, size_t n) {
+// bytes so far (the first one starts with firstBytes): every process starts
+// at the front of the document, so the first answers come first.
+std::vector<std::vector<size_t>> Interleave(const std::vector<std::string>& keys, size_t n, size_t firstBytes) {
     std::vector<std::vector<size_t>> share(n);
     std::vector<size_t> bytes(n, 0);
+    bytes[0] = firstBytes;
     for (size_t i = 0; i < keys.size(); ++i) {
         const size_t s = static_cast<size_t>(std::min_element(bytes.begin(), bytes.end()) - bytes.begin());
         share[s].push_back(i);
@@ -670,6 +738,14 @@ int Convert(char kind, const char* tex, MathMLReplyFn reply) {
     }
     g_pool.Settle();
     if (!g_pool.Running()) return 1;
+    if (effect == Effect::kLabels) {
+        Replies replies;
+        if (g_pool.TakeAheadLabel(Key(kind, tex), replies)) {
+            if (reply)
+                for (const auto& r : replies) reply(r.first, r.second.c_str());
+            return 0;
+        }
+    }
     const bool remember = !g_pool.hidden && effect == Effect::kNone;
     const std::string key = remember ? Key(kind, tex) : std::string();
     if (remember) {
@@ -680,7 +756,7 @@ int Convert(char kind, const char* tex, MathMLReplyFn reply) {
         }
     }
     Replies replies;
-    const bool ok = effect == Effect::kNone
+    const bool ok = effect == Effect::kNone || effect == Effect::kLabels
                         ? g_pool.workers[0]->Request(kind, tex, [&](int code, const char* text) {
                               replies.emplace_back(code, text);
                           }) || (g_pool.Stop(), false)
@@ -736,7 +812,7 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
         body += '\n';
     }
     // The processes load MathJax at the same time.
-    return g_pool.OnEach([&](Converter& c, size_t) { return c.Request('O', body, nullptr); }) ? 0 : 4;
+    return g_pool.AskEach('O', body) ? 0 : 4;
 }
 
 extern "C" int ConvertInline(const char* tex, MathMLReplyFn reply, int) { return Convert('I', tex, reply); }
@@ -747,19 +823,22 @@ extern "C" int UsePackages(const char* names) {
     g_pool.Settle();
     if (!g_pool.Running()) return 1;
     g_pool.Forget();
-    return g_pool.OnEach([&](Converter& c, size_t) { return c.Request('P', names ? names : "", nullptr); }) ? 0 : 1;
+    g_pool.DropAheadLabels();
+    return g_pool.AskEach('P', names ? names : "") ? 0 : 1;
 }
 
 namespace {
 
 // Formulas [begin, end) of a batch, none of whose effects are hidden, on
 // every process at once. Each process gets its share of the formulas
-// without effect and, in their places, every formula that changes state,
-// so that each formula is answered in the state a single process taking
+// without effect and, in their places, every formula that defines a
+// command; the first process gets every formula with labels in its place
+// too. So each formula is answered in the state a single process taking
 // the whole batch in order would be in; the first process's answer to a
 // state change counts. A formula met again is converted once for each
 // definition it follows, and remembered answers serve only until the
-// batch's first definition.
+// batch's first definition; formulas with labels converted ahead serve
+// until then too.
 bool ShareOut(int begin, int end, const char* const* texts, const std::vector<char>& kinds,
               const std::vector<Effect>& effects, std::vector<Replies>& answers) {
     const size_t processes = g_pool.Active();
@@ -771,6 +850,12 @@ bool ShareOut(int begin, int end, const char* const* texts, const std::vector<ch
     bool defined = false;
     for (int i = begin; i < end; ++i) {
         const size_t at = static_cast<size_t>(i);
+        if (effects[at] == Effect::kLabels) {
+            if (!defined && g_pool.TakeAheadLabel(Key(kinds[at], texts[i]), answers[at])) continue;
+            sequence[0].push_back(i);
+            bytes[0] += std::strlen(texts[i]) + 1;
+            continue;
+        }
         if (effects[at] != Effect::kNone) {
             for (auto& s : sequence) s.push_back(i);
             if (effects[at] == Effect::kShared) {
@@ -811,7 +896,7 @@ bool ShareOut(int begin, int end, const char* const* texts, const std::vector<ch
                                  const size_t at = static_cast<size_t>(mine[static_cast<size_t>(index)]);
                                  if (effects[at] == Effect::kNone || w == 0) answers[at].emplace_back(code, text);
                              });
-    });
+    }, [&](size_t w) { return sequence[w].empty(); });
     if (!ok) return false;
     for (int i = begin; i < end; ++i) {
         const size_t at = static_cast<size_t>(i);
@@ -881,31 +966,51 @@ extern "C" int ConvertMany(int count, const char* const* texts, const int* displ
 extern "C" long RequestsSent() { return g_requests.load(); }
 
 extern "C" int ConvertAhead(int count, const char* const* texts, const int* display) {
+    // While the work handed over last is running the caller goes on: these
+    // formulas come again with its next hand, or are asked for in their turn.
+    if (!g_pool.ahead.empty() && g_pool.Busy()) return 0;
     g_pool.Settle();
     if (!g_pool.Running()) return 1;
     if (count <= 0 || !texts || g_pool.hidden) return 0;
-    // Up to the first formula that changes the converter's state: those
-    // after it are answered in the state it leaves, when their turn comes.
+    // Up to the first formula that defines a command: those after it are
+    // answered in the state it leaves, when their turn comes.
     std::vector<std::string> keys;
+    std::vector<std::string> labels;
     std::unordered_set<std::string> seen;
     for (int i = 0; i < count; ++i) {
         const char* tex = texts[i] ? texts[i] : "";
         const Effect effect = EffectOf(tex);
-        // Labels are read only by formulas that are never handed ahead.
-        if (effect == Effect::kLabels) continue;
-        if (effect != Effect::kNone) break;
         std::string key = Key(display && display[i] ? 'D' : 'I', tex);
+        if (effect == Effect::kLabels) {
+            labels.push_back(std::move(key));
+            continue;
+        }
+        if (effect != Effect::kNone) break;
         if (g_pool.known.count(key) || !seen.insert(key).second) continue;
         keys.push_back(std::move(key));
     }
-    if (keys.empty()) return 0;
-    const auto share = Interleave(keys, g_pool.Active());
+    // Formulas with labels: those not handed over yet, when the ones that
+    // were are still waiting, in the same order, at the head of these.
+    auto& ahead = g_pool.aheadLabels;
+    size_t labelFrom = ahead.size();
+    bool sameHead = g_pool.labelsTaken == 0 && labels.size() >= ahead.size();
+    for (size_t i = 0; sameHead && i < ahead.size(); ++i) sameHead = ahead[i].key == labels[i];
+    if (!sameHead) labelFrom = labels.size();
+    size_t labelBytes = 0;
+    for (size_t i = labelFrom; i < labels.size(); ++i) {
+        labelBytes += labels[i].size();
+        ahead.push_back({labels[i], Replies()});
+    }
+    const size_t labelCount = labels.size() - labelFrom;
+    if (keys.empty() && labelCount == 0) return 0;
+    const auto share = Interleave(keys, g_pool.Active(), labelBytes);
     g_pool.aheadKeys = seen;
     g_pool.aheadRunning = 0;
     for (size_t w = 0; w < share.size(); ++w) {
-        if (share[w].empty()) continue;
+        const size_t myLabels = w == 0 ? labelCount : 0;
+        if (share[w].empty() && myLabels == 0) continue;
         ++g_pool.aheadRunning;
-        g_pool.ahead.emplace_back([w, keys, mine = share[w]] {
+        g_pool.ahead.emplace_back([w, keys, mine = share[w], labelFrom, myLabels] {
             // The request's texts and kinds: the key without its kind letter.
             std::vector<const char*> t;
             std::vector<int> d;
@@ -913,13 +1018,23 @@ extern "C" int ConvertAhead(int count, const char* const* texts, const int* disp
                 t.push_back(keys[i].c_str() + 1);
                 d.push_back(keys[i][0] == 'D');
             }
+            // aheadLabels keeps its size while work is ahead.
+            for (size_t i = 0; i < myLabels; ++i) {
+                const std::string& key = g_pool.aheadLabels[labelFrom + i].key;
+                t.push_back(key.c_str() + 1);
+                d.push_back(key[0] == 'D');
+            }
             Replies replies;
             const bool ok = g_pool.workers[w]->RequestMany(
                 static_cast<int>(t.size()), t.data(), d.data(),
                 [&](int, int code, const char* text) { replies.emplace_back(code, text); },
                 [&](int index) {
                     std::lock_guard<std::mutex> lock(g_pool.mutex);
-                    g_pool.Remember(keys[mine[static_cast<size_t>(index)]], replies);
+                    const size_t at = static_cast<size_t>(index);
+                    if (at < mine.size())
+                        g_pool.Remember(keys[mine[at]], replies);
+                    else
+                        g_pool.aheadLabels[labelFrom + at - mine.size()].replies = std::move(replies);
                     replies.clear();
                     g_pool.answered.notify_all();
                 });

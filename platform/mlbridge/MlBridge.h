@@ -7,8 +7,8 @@
 // that a batch of formulas (ConvertMany) is shared out among them
 // (LW_MLBRIDGE_PROCESSES sets the number). Answers are remembered for the
 // run: a formula met again is not converted again, until the set-up, the
-// packages or a defined command change. Only formulas that change the
-// converter's state (definitions, labels, tags) go to every process.
+// packages or a defined command change. Only formulas that define commands
+// go to every process; those with labels or tags all go to the first one.
 #pragma once
 
 #ifdef __cplusplus
@@ -38,9 +38,10 @@ int ConvertMany(int count, const char* const* texts, const int* display, MathMLI
 // Hands over formulas, in the order they will be asked for, to be
 // converted meanwhile: it returns at once, and a later ConvertMany,
 // ConvertInline or ConvertDisplay of one of them waits only for its own
-// answer. Formulas from the first one that changes the converter's state
-// (defines a command, a label) on are left to their turn. 0 when the
-// converter runs.
+// answer. Formulas from the first one that defines a command on are left
+// to their turn. While formulas handed over before are still being
+// converted, it returns at once and hands over nothing: the caller hands
+// the whole list again later. 0 when the converter runs.
 int ConvertAhead(int count, const char* const* texts, const int* display);
 
 // Switches on, for the formulas that follow, the converter's packages that

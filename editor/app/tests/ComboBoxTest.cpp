@@ -17,6 +17,7 @@
 #include "MainFrame.h"
 #include "MainFrameCombos.h"
 #include "AuxControls.h"
+#include "TextConvert.h"
 
 namespace {
 
@@ -161,6 +162,59 @@ TEST_F(ComboBoxes, TheFragmentBoxSelectsByFirstLetter) {
     EXPECT_EQ(box->currentIndex(), 2);
     QTest::keyClick(box, Qt::Key_B);
     EXPECT_EQ(box->currentIndex(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The magnification box of the standard bar: a preset or a typed value
+// within 50 to 400 magnifies the active view; anything else is refused
+// with its message and the box shows the view's magnification again.
+TEST_F(ComboBoxes, TheMagnificationBoxSetsTheViewsZoomOrRefusesWithItsRange) {
+    LumenwriteView* view = Open("Some words.\n\n");
+    ASSERT_NE(view, nullptr);
+    QComboBox* box = Box(6037);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->lineEdit(), nullptr);
+    const std::string refusal = FormatText(GetResText(5161).c_str(), 50, 400).c_str();
+    ASSERT_EQ(refusal, "The magnification must lie between 50% and 400%.");
+    struct Case {
+        const char* typed;
+        int zoom;        // the view's magnification afterwards
+        bool refused;
+    };
+    const Case cases[] = {
+        {"150", 150, false}, {"75%", 75, false}, {"20", 75, true},      {"401", 75, true},
+        {"abc", 75, true},   {"", 75, true},     {"400", 400, false},   {"50", 50, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        shown_.clear();
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClick(box->lineEdit(), Qt::Key_Delete);
+        QTest::keyClicks(box->lineEdit(), c.typed);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(view->GetZoom(), c.zoom);
+        if (c.refused) {
+            ASSERT_EQ(shown_.size(), 1u);
+            EXPECT_EQ(shown_.front(), refusal);
+            EXPECT_EQ(box->currentText().toStdString(), std::to_string(c.zoom) + "%") << "the view's zoom shown again";
+        } else {
+            EXPECT_TRUE(shown_.empty());
+        }
+    }
+    // The presets: a short one lines up with the others when the box takes
+    // the focus again; choosing one magnifies the view.
+    view->setFocus();
+    box->setEditText("75%");
+    box->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(box->currentText().toStdString(), " 75%");
+    ASSERT_TRUE(Choose(6037, "200%"));
+    EXPECT_EQ(view->GetZoom(), 200);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTest>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "TextConvert.h"
 #include "ChildFrame.h"
 #include "DocumentLink.h"
 #include "DocumentProperties.h"
@@ -392,6 +394,41 @@ TEST_F(DocumentWindows, TheLastSessionRecordsItsReadOnlyDocumentsAndOpensThemAga
     ASSERT_EQ(app_->Documents().size(), 1u);
     EXPECT_EQ(std::string(app_->Documents().front()->GetPathName().c_str()), kept);
     EXPECT_EQ(app_->ActiveDocument(), app_->Documents().front());
+}
+
+TEST_F(DocumentWindows, TheLastSessionOpensAWindowWithItsCaretWhereTheUserLeftIt) {
+    const std::string kept = Copy("latex/golden/structure.tex");
+    chmod(kept.c_str(), 0444);
+    ASSERT_TRUE(Start({kept}));
+    app_->Settings()->WriteInt(1270, 1271, 1, 2);  // record the session
+    LumenwriteView* view = app_->ActiveView();
+    ASSERT_NE(view, nullptr);
+    const TextString start = view->Controller()->Caret().WriteLocation();
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Left);
+    const TextString left = view->Controller()->Caret().WriteLocation();
+    ASSERT_NE(left.str(), start.str());
+    app_->MainFrame()->close();
+    app_.reset();
+
+    ASSERT_TRUE(Start({}));
+    ASSERT_NE(app_->ActiveView(), nullptr);
+    EXPECT_EQ(app_->ActiveView()->Controller()->Caret().WriteLocation().str(), left.str());
+    app_->MainFrame()->close();
+    app_.reset();
+
+    // A place the file no longer has (it was changed outside) leaves the
+    // caret at the start of the document.
+    const std::string hive = app_test::ReadFile(UserHive());
+    std::string damaged = hive;
+    const std::string stored = TextToHex(left).str();
+    const std::size_t at = damaged.find(stored);
+    ASSERT_NE(at, std::string::npos) << hive;
+    damaged.replace(at, stored.size(), TextToHex(TextString("0x0004NONE;1;2;3")).str());
+    app_test::WriteFile(UserHive(), damaged);
+    ASSERT_TRUE(Start({}));
+    ASSERT_NE(app_->ActiveView(), nullptr);
+    EXPECT_EQ(app_->ActiveView()->Controller()->Caret().WriteLocation().str(), start.str());
 }
 
 }  // namespace

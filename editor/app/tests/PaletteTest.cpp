@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QTest>
+#include <QMenu>
 #include <QToolButton>
 
 #include <sys/stat.h>
@@ -316,6 +317,52 @@ TEST_F(Palettes, APalettesButtonsAreCustomisedAndTheBarsChosenInTheirDialogs) {
     app_.reset();
     ASSERT_NE(Open(), nullptr);
     EXPECT_EQ(Frame().Palette(1)->Commands(), changed);
+}
+
+// A palette's own menu (its right button): Reset brings back its first
+// buttons at its first row width; the collected symbols also offer
+// Customize.
+TEST_F(Palettes, APalettesMenuResetsItsButtonsAndTheCollectedSymbolsOfferCustomize) {
+    ASSERT_NE(Open(), nullptr);
+    CMainFrame& frame = Frame();
+    const auto items = [](QMenu& menu) {
+        std::vector<unsigned> ids;
+        for (QAction* action : menu.actions()) ids.push_back(action->data().toUInt());
+        return ids;
+    };
+    const auto trigger = [](QMenu& menu, unsigned id) {
+        for (QAction* action : menu.actions())
+            if (action->data().toUInt() == id) action->trigger();
+    };
+    struct Case {
+        SymbolPalette* palette;
+        std::vector<unsigned> menu;
+        int perRow;  // the row width after Reset
+    };
+    const PaletteSpec& lowerGreeks = PaletteTable()[0];
+    const Case cases[] = {
+        {frame.Palette(0), {kResetCommand}, lowerGreeks.perRow},
+        {frame.CachePalette(), {kResetCommand, kCustomiseCommand}, 18},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.palette, nullptr);
+        SCOPED_TRACE(c.palette->Name());
+        const std::vector<std::uint16_t> first = c.palette->Commands();
+        std::unique_ptr<QMenu> menu = c.palette->MakeContextMenu();
+        EXPECT_EQ(items(*menu), c.menu);
+        for (QAction* action : menu->actions()) EXPECT_FALSE(action->text().isEmpty());
+        // Changed and reshaped, then reset.
+        {
+            PaletteCustomiseDialog dialog(frame, *c.palette);
+            ASSERT_TRUE(dialog.RemoveButton(0));
+            ASSERT_TRUE(dialog.InsertSymbol(600, 0));
+        }
+        ASSERT_NE(c.palette->Commands(), first);
+        trigger(*menu, kResetCommand);
+        EXPECT_EQ(c.palette->Commands(), first);
+        EXPECT_EQ(c.palette->ButtonsPerRow(), c.perRow);
+        EXPECT_NE(c.palette->ButtonOf(first.front()), nullptr);
+    }
 }
 
 TEST_F(Palettes, NotificationsOfThePalettesGetTheirAnswers) {

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "TextConvert.h"
 #include "ChoiceDialogs.h"
 #include "CitationDialog.h"
 #include "DocumentWindowFixture.h"

@@ -578,6 +578,36 @@ TEST_F(ViewCommands, RequestsOfAnObjectOpenItsDialogFilledFromThem) {
     EXPECT_EQ(offered_[1].number, 3);
 }
 
+// Properties on a character opens the accent dialog for the character
+// before the caret; the accent chosen
+// goes onto that character, and one Undo takes it off again.
+TEST_F(ViewCommands, ACharactersAccentFromPropertiesIsOneUndoableChange) {
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const std::string before = Tex(*view);
+    struct Case {
+        int rights;  // caret moves from the document's start
+        const char* accented;
+    };
+    const Case cases[] = {{1, "\\^Plain words"}, {3, "Pl\\U{e2}in words"}, {5, "Plai\\^n words"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rights);
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < c.rights; ++i) QTest::keyClick(view, Qt::Key_Right);
+        formAnswers_.push_back({"0", "0"});
+        ASSERT_TRUE(Run(0x1975));
+        QApplication::processEvents();
+        ASSERT_FALSE(forms_.empty());
+        ASSERT_EQ(forms_.back(), CAccentDlg::kTemplate);
+        const std::string accented = Tex(*view);
+        EXPECT_NE(accented.find(c.accented), std::string::npos) << accented;
+        EXPECT_EQ(Item(kEditUndo).first, true);
+        ASSERT_TRUE(Run(kEditUndo));
+        QApplication::processEvents();
+        EXPECT_EQ(Tex(*view), before);
+    }
+}
+
 // Insert > Decoration chooses from the palette; the choice goes into the
 // document and becomes the next default; Cancel changes nothing.
 TEST_F(ViewCommands, TheDecorationPaletteInsertsTheChosenDecoration) {

@@ -352,6 +352,21 @@ function nativeToLatex(text) {
   return out;
 }
 
+function newDocument(extra) {
+  const tex = new TeX({packages: basePackages.concat(extra), macros: editorMacros,
+                       textmacros: {packages: textPackages},
+                       formatError: (jax, err) => jax.formatError(err)});
+  return mathjax.document('', {InputJax: tex});
+}
+
+// A server makes the document of its next caller while it waits for one
+// (with the packages every document has), so a run does not wait for it;
+// it is used by nobody before.
+let spareDocument = null;
+function prepareSpare() {
+  if (!spareDocument) spareDocument = newDocument([]);
+}
+
 // What one caller has set up: its packages and definitions (the MathJax
 // document), the namespace prefix and options, and the bytes of a request
 // not yet complete. A pipe has one caller; a server has one per
@@ -370,10 +385,12 @@ class Session {
   useDocument(extra) {
     const key = extra.join(',');
     if (this.doc && key === this.docPackages) return;
-    const tex = new TeX({packages: basePackages.concat(extra), macros: editorMacros,
-                         textmacros: {packages: textPackages},
-                         formatError: (jax, err) => jax.formatError(err)});
-    this.doc = mathjax.document('', {InputJax: tex});
+    if (key === '' && spareDocument) {
+      this.doc = spareDocument;
+      spareDocument = null;
+    } else {
+      this.doc = newDocument(extra);
+    }
     this.docPackages = key;
   }
 
@@ -505,6 +522,7 @@ function serve(path, idleSeconds) {
     socket.on('error', () => {});
     socket.on('close', () => {
       if (--connections === 0) armIdle();
+      setImmediate(prepareSpare);
     });
   });
   function armIdle() {
@@ -521,6 +539,7 @@ function serve(path, idleSeconds) {
       // Started by hand, without a starter waiting.
     }
     armIdle();
+    setImmediate(prepareSpare);
   }
   let tries = 0;
   server.on('error', (e) => {

@@ -101,6 +101,34 @@ protected:
         }
         return ahead_(static_cast<int>(t.size()), t.data(), d.data());
     }
+    // What the converter's own function writes converting each formula
+    // afresh, in order, in one process.
+    std::vector<std::string> Alone(const std::vector<std::string>& formulas)
+    {
+        const std::string list = ::testing::TempDir() + "mlbridge_formulas.txt";
+        {
+            std::ofstream out(list);
+            for (const std::string& f : formulas) out << (IsDisplay(f) ? "D " : "") << f << "\n";
+        }
+        std::vector<std::string> alone;
+        const std::string command = "node '" + std::string(LW_CONVERT_ALONE) + "' '" + dir_ +
+                                    "/mlbridge-js/mlbridge.js' '" + list + "'";
+        FILE* pipe = popen(command.c_str(), "r");
+        EXPECT_NE(pipe, nullptr);
+        if (!pipe) return alone;
+        std::string line;
+        for (int c = std::fgetc(pipe); c != EOF; c = std::fgetc(pipe)) {
+            if (c != '\n') {
+                line += static_cast<char>(c);
+                continue;
+            }
+            alone.push_back(line);
+            line.clear();
+        }
+        EXPECT_EQ(pclose(pipe), 0);
+        std::filesystem::remove(list);
+        return alone;
+    }
     std::vector<std::string> Many(const std::vector<std::string>& texs, std::size_t batch)
     {
         std::vector<std::string> all;
@@ -158,29 +186,7 @@ TEST_F(MlBridge, SeveralProcessesAnswerAsOne)
         "$a\\label{k}$", "$a\\label{k}$", "$\\renewcommand{\\sq}[1]{\\sqrt{#1}}$", "$\\sq{y}$", "$\\sq{y}+1$",
         "$\\frac{a$", "$x^2$", "$\\def\\mk{\\label{m}}$", "$b\\mk$", "$b\\mk$", "$\\sq{y}$", "$x^2$",
     };
-    const std::string list = ::testing::TempDir() + "mlbridge_formulas.txt";
-    {
-        std::ofstream out(list);
-        for (const std::string& f : formulas) out << (IsDisplay(f) ? "D " : "") << f << "\n";
-    }
-    std::vector<std::string> alone;
-    {
-        const std::string command = "node '" + std::string(LW_CONVERT_ALONE) + "' '" + dir_ +
-                                    "/mlbridge-js/mlbridge.js' '" + list + "'";
-        FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string line;
-        for (int c = std::fgetc(pipe); c != EOF; c = std::fgetc(pipe)) {
-            if (c != '\n') {
-                line += static_cast<char>(c);
-                continue;
-            }
-            alone.push_back(line);
-            line.clear();
-        }
-        ASSERT_EQ(pclose(pipe), 0);
-        std::filesystem::remove(list);
-    }
+    const std::vector<std::string> alone = Alone(formulas);
     ASSERT_EQ(alone.size(), formulas.size());
     // The cases this must tell apart really differ.
     EXPECT_NE(alone[1], alone[6]);
@@ -216,13 +222,38 @@ TEST_F(MlBridge, SeveralProcessesAnswerAsOne)
         if (IsDisplay(formulas[i])) continue;
         EXPECT_EQ(One(formulas[i]), alone[i]) << formulas[i];
     }
+    // Without definitions, formulas with labels go ahead too: a label made
+    // twice is still an error the second time, a reference finds its tag,
+    // whether all are handed over at once or in growing parts, and asked
+    // for in batches or one by one.
+    const std::vector<std::string> labelled = {
+        "$x^2$", "$a\\tag{1}\\label{k}$", "$a\\tag{1}\\label{k}$", "$x^2$", "$\\frac{a$",
+        "\\begin{align}a&=b\\tag{2}\\label{j}\\end{align}", "$\\eqref{j}+\\ref{k}$", "$y$", "$\\eqref{j}$",
+    };
+    const std::vector<std::string> labelledAlone = Alone(labelled);
+    ASSERT_EQ(labelledAlone.size(), labelled.size());
+    EXPECT_NE(labelledAlone[1], labelledAlone[2]);
+    EXPECT_NE(labelledAlone[6], Alone({labelled[6]}).at(0));  // alone it knows neither label
+    for (std::size_t batch : {1u, 4u, 9u}) {
+        ASSERT_EQ(Start("3", ""), 0);
+        for (std::size_t part = 2; part <= labelled.size(); part += 3)
+            ASSERT_EQ(Ahead(std::vector<std::string>(labelled.begin(), labelled.begin() + part)), 0);
+        ASSERT_EQ(Ahead(labelled), 0);
+        EXPECT_EQ(Many(labelled, batch), labelledAlone) << "batches of " << batch;
+    }
+    ASSERT_EQ(Start("3", ""), 0);
+    ASSERT_EQ(Ahead(labelled), 0);
+    for (std::size_t i = 0; i < labelled.size(); ++i) {
+        if (IsDisplay(labelled[i])) continue;
+        EXPECT_EQ(One(labelled[i]), labelledAlone[i]) << labelled[i];
+    }
 }
 
 // A document whose labels and definitions are spread among its formulas:
-// only those go to every process, every other formula is sent once, and a
-// batch met again sends only its labels (the rest is remembered) unless a
-// definition came between.
-TEST_F(MlBridge, OnlyStateChangesGoToEveryProcess)
+// only definitions go to every process, every other formula is sent once,
+// and a batch met again sends only its labels (the rest is remembered)
+// unless a definition came between.
+TEST_F(MlBridge, OnlyDefinitionsGoToEveryProcess)
 {
     std::vector<std::string> formulas;
     for (int i = 0; i < 30; ++i) {
@@ -232,7 +263,7 @@ TEST_F(MlBridge, OnlyStateChangesGoToEveryProcess)
     formulas.push_back("$x_{3}$");  // a repeat
     ASSERT_EQ(Start("3", ""), 0);
     const std::vector<std::string> once = Many(formulas, formulas.size());
-    EXPECT_EQ(sent_(), 30 + 3 * 3);
+    EXPECT_EQ(sent_(), 30 + 3);
     const std::vector<std::string> again = Many(formulas, formulas.size());
     ASSERT_EQ(again.size(), once.size());
     for (std::size_t i = 0; i < once.size(); ++i) {
@@ -240,15 +271,16 @@ TEST_F(MlBridge, OnlyStateChangesGoToEveryProcess)
             EXPECT_EQ(again[i], once[i]) << formulas[i];
         }
     }
-    EXPECT_EQ(sent_(), 30 + 3 * 3 + 3 * 3);
+    EXPECT_EQ(sent_(), 30 + 3 + 3);
     // A definition in the middle: what follows it is converted afresh, once.
     std::vector<std::string> defined = formulas;
     defined.insert(defined.begin() + 10, "$\\newcommand{\\zz}{z}$");
     const long before = sent_();
     Many(defined, defined.size());
-    // Before it: nine remembered formulas and one label; after it: 21
-    // formulas and the repeat, each once, and two labels.
-    EXPECT_EQ(sent_() - before, 3 + 3 + 22 + 2 * 3);
+    // Before it: nine remembered formulas and one label; the definition,
+    // to each process; after it: 21 formulas and the repeat, each once, and
+    // two labels.
+    EXPECT_EQ(sent_() - before, 1 + 3 + 22 + 2);
 }
 
 // What the set-up or the packages change is not answered from memory.

@@ -234,7 +234,7 @@ TEST_P(KindViewCases, RevertApplyAndSaveStoreExactlyTheChange)
 INSTANTIATE_TEST_SUITE_P(Views, KindViewCases, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
 
-TEST_F(KindViewsTest, EachKindOpensItsOwnViewAndTheOthersKeepTheGenericOne)
+TEST_F(KindViewsTest, EachKindOpensItsOwnView)
 {
     CStylesmithDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path));
@@ -247,8 +247,8 @@ TEST_F(KindViewsTest, EachKindOpensItsOwnViewAndTheOthersKeepTheGenericOne)
         EXPECT_EQ(frame.ItemView()->TemplateId(), templateId) << command;
         EXPECT_EQ(dynamic_cast<CItemParamsView*>(frame.ItemView()), nullptr);
     }
-    ASSERT_TRUE(frame.OnCommand(32783));   // Paragraph Environment...: no form of its own yet
-    EXPECT_NE(dynamic_cast<CItemParamsView*>(frame.ItemView()), nullptr);
+    ASSERT_TRUE(frame.OnCommand(32783));   // Paragraph Environment...: its own form too
+    EXPECT_EQ(dynamic_cast<CItemParamsView*>(frame.ItemView()), nullptr);
     // Loading and saving without a change changes nothing: the line breaks
     // of the shell list and the shared font of a text tag included.
     ASSERT_TRUE(frame.OnCommand(32787));
