@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -101,10 +102,18 @@ OpenStyleDlg::OpenStyleDlg(bool atStartup, QWidget* parent) : QDialog(parent), a
     auto* form = new QFormLayout;
     fileName = new QLineEdit(this);
     fileName->setObjectName("fileName");
-    fileName->setReadOnly(true);
     path = new QLineEdit(this);
     path->setObjectName("path");
-    path->setReadOnly(true);
+    // Both fields only show what the lists and Browse chose: drawn on the
+    // dialog's own background so they do not look like fields to type into.
+    for (QLineEdit* shown : {fileName, path}) {
+        shown->setReadOnly(true);
+        QPalette palette = shown->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        shown->setPalette(palette);
+    }
+    fileName->setToolTip("The file of the style chosen in the list");
+    path->setToolTip("The styles folder; Browse... chooses another");
     form->addRow("&File name:", fileName);
     form->addRow("&Path:  ", path);
     grid->addLayout(form, 2, 0, 1, 2);
@@ -119,7 +128,10 @@ OpenStyleDlg::OpenStyleDlg(bool atStartup, QWidget* parent) : QDialog(parent), a
     QObject::connect(browseButton, &QPushButton::clicked, this, [this] { OnBrowse(); });
     QObject::connect(buttons, &QDialogButtonBox::helpRequested, this, [] { ShowSheetHelp(kHelpOpen); });
     QObject::connect(types, &QListWidget::currentRowChanged, this, [this] { OnTypeChanged(); });
+    // A click makes the entry current before it selects it, so the file name
+    // follows the selection as well as the current row.
     QObject::connect(styles, &QListWidget::currentRowChanged, this, [this] { OnStyleChanged(); });
+    QObject::connect(styles, &QListWidget::itemSelectionChanged, this, [this] { OnStyleChanged(); });
     QObject::connect(styles, &QListWidget::itemDoubleClicked, this, [this] {
         if (okButton->isEnabled()) OnOK();
     });

@@ -146,7 +146,8 @@ void StylesmithEdit::paintEvent(QPaintEvent* event)
 {
     QLineEdit::paintEvent(event);
     valid_ = IsValidText(WindowText());
-    if (valid_) return;
+    // A disabled edit cannot be corrected, so its text is not pointed out.
+    if (valid_ || !isEnabled()) return;
     QPainter painter(this);
     painter.setPen(QPen(QColor(255, 0, 0), 4));
     const QRect client = rect();

@@ -3,7 +3,10 @@
 // folder and the description, the shell document's name).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,6 +94,7 @@ protected:
     }
     std::string folder, macros;
     std::vector<std::string> warnings, status;
+    std::string selected;
 };
 
 TEST_F(FileDialogsTest, OpenSelectsTheLastTypeAndStyleAndListsOnlyStylesOfExactlyThatType)
@@ -160,6 +164,56 @@ TEST_F(FileDialogsTest, BrowsingToAFolderWithoutStylesThenCancelRestoresTheStyle
     EXPECT_EQ(asked, std::vector<std::string>{"Choose directory:" + macros});
     EXPECT_EQ(GetMacrosFolder(), macros);
     EXPECT_EQ(ReadSetting("LastStyle", "Type", ""), "Report");
+}
+
+// A press and release of the left button on a list entry, as the mouse
+// delivers them.
+void ClickEntry(QListWidget& list, int row)
+{
+    const QPoint at = list.visualItemRect(list.item(row)).center();
+    QWidget* viewport = list.viewport();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    }
+}
+
+void TypeLetters(QWidget& field, const QString& letters)
+{
+    for (QChar letter : letters) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+        QApplication::sendEvent(&field, &press);
+    }
+}
+
+TEST_F(FileDialogsTest, AClickedStyleShowsItsFileAndOpensAndTheShownFieldsTakeNoTyping)
+{
+    WriteSetting("LastStyle", "Type", "Report");
+    WriteSetting("LastStyle", "Style", "A report");
+    OpenStyleDlg dialog(false);
+    const int result = Run(dialog, [&] {
+        ASSERT_EQ(dialog.styles->count(), 2);
+        const int other = dialog.styles->currentRow() == 0 ? 1 : 0;
+        const std::string otherFile = dialog.styles->item(other)->text() == "Thesis" ? "thesis.sty" : "report.sty";
+        ClickEntry(*dialog.styles, other);
+        EXPECT_EQ(dialog.styles->currentRow(), other);
+        EXPECT_EQ(dialog.fileName->text().toStdString(), otherFile);
+        EXPECT_TRUE(dialog.okButton->isEnabled());
+        // Both fields only show the choice: typing changes neither, and they
+        // are drawn as fields that are not typed into.
+        for (QLineEdit* shown : {dialog.fileName, dialog.path}) {
+            const QString before = shown->text();
+            TypeLetters(*shown, "zz");
+            EXPECT_EQ(shown->text(), before);
+            EXPECT_TRUE(shown->isReadOnly());
+            EXPECT_EQ(shown->palette().color(QPalette::Base), dialog.palette().color(QPalette::Window));
+        }
+        dialog.okButton->click();
+        selected = otherFile;
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(dialog.GetStylePath(), macros + "/" + selected);
 }
 
 class SaveAsTest : public FileDialogsTest {

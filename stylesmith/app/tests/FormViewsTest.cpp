@@ -11,6 +11,7 @@
 #include <fstream>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "ItemParamsView.h"
 #include "PreviewRunner.h"
 #include "PropertySheet.h"
+#include "SectionViews.h"
 #include "StyleDocument.h"
 #include "StyleItems.h"
 #include "StyleSettings.h"
@@ -824,7 +826,7 @@ protected:
         CloseSettingsFile();
         OpenSettingsFile(folder + "/stylesmith");
         SetMacrosFolder(folder + "/");
-        for (const char* file : {"stylesmithbase.cls", "wyrlatex.tex", "sampmath.tex", "sampidx.tex"})
+        for (const char* file : {"stylesmithbase.cls", "wyrlatex.tex", "sampmath.tex", "sampidx.tex", "sampbib.tex"})
             std::filesystem::copy_file(std::string(LW_RUNTIME_DIR) + "/" + file, folder + "/" + file);
         InstallPreviewRunner();
     }
@@ -867,8 +869,23 @@ const PreviewCase kPreviews[] = {
     {"MathLabel", 32788, "", [](CWYRFormView& v) { Math(v).components.setText("\"Eq \" equationCount"); }, "(2)", "Eq 2"},
     {"ContentsInCapitals", 32786, "section", [](CWYRFormView& v) { Toc(v).upperCase->click(); },
      "1 A sample section title", "1 A SAMPLE SECTION TITLE"},
-    {"Theorem", 32779, "theorem", nullptr, "Every sample statement", nullptr},
+    {"TheoremHeadingStyle", 32779, "theorem", [](CWYRFormView& v) { Theorem(v).style->setCurrentText("Change"); },
+     "theorem 1 Every sample statement", "1 theorem Every sample statement"},
+    {"TheoremNumberedWithin", 32779, "theorem",
+     [](CWYRFormView& v) {
+         Theorem(v).counters->setCurrentRow(
+             Theorem(v).counters->row(Theorem(v).counters->findItems("section", Qt::MatchExactly).front()));
+     },
+     "theorem 1 Every", "theorem 0.1 Every"},
+    {"ExceptionalPageNumbering", 32780, "TitlePage",
+     [](CWYRFormView& v) {
+         auto& page = As<CVEXPage>(v);
+         page.changeNumbering->click();
+         page.numbering.setCurrentText("i, ii, iii");
+     },
+     "1", "i"},
     {"Index", 32785, "", nullptr, "alignment, 3", nullptr},
+    {"Bibliography", 32784, "", nullptr, "A. First, A sample book", nullptr},
 };
 
 class FormViewPreviews : public FormViewPreviewTest, public ::testing::WithParamInterface<PreviewCase> {};
@@ -898,5 +915,75 @@ TEST_P(FormViewPreviews, TheChangeIsInTheTypesetSample)
 
 INSTANTIATE_TEST_SUITE_P(Views, FormViewPreviews, ::testing::ValuesIn(kPreviews),
                          [](const ::testing::TestParamInfo<PreviewCase>& info) { return std::string(info.param.name); });
+
+// Where a word of the typeset sample begins, in PDF points: {left, top};
+// {-1, -1} when the page does not hold it.
+std::pair<double, double> WordPlace(const std::string& pdf, const std::string& word)
+{
+    const std::string boxes = pdf + ".html";
+    if (std::system(("pdftotext -bbox '" + pdf + "' '" + boxes + "'").c_str()) != 0) return {-1, -1};
+    std::ifstream in(boxes);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(">" + word + "</word>") == std::string::npos) continue;
+        auto number = [&](const char* name) {
+            const std::size_t at = line.find(std::string(name) + "=\"");
+            return at == std::string::npos ? -1.0 : std::stod(line.substr(at + std::strlen(name) + 2));
+        };
+        return {number("xMin"), number("yMin")};
+    }
+    return {-1, -1};
+}
+
+// Spaces a view sets are typeset: the distance between two words of the
+// sample becomes the one the view was given.
+struct PlaceCase {
+    const char* name;
+    unsigned command;
+    std::function<void(CWYRFormView&)> change;
+    const char* word;
+    const char* from;      // the distance is measured from this word
+    bool across;           // true: across the page, else down it
+    double added;          // points the change adds to the distance
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
+const PlaceCase kPlaces[] = {
+    // everykind's subitems are indented 2 em (20 pt) from their item.
+    {"IndexSubitemIndent", 32785, [](CWYRFormView& v) { Index(v).subitemIndent.setText("60pt"); }, "separation,",
+     "column,", true, 40 * 72 / 72.27},
+    // Between two entries: 2 pt and then 30 pt.
+    {"BibliographyItemSep", 32784, [](CWYRFormView& v) { As<FVBibliog>(v).itemSep.setText("30pt"); }, "B.", "A.",
+     false, 28 * 72 / 72.27},
+};
+
+class FormViewPreviewPlaces : public FormViewPreviewTest, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(FormViewPreviewPlaces, TheSpaceIsTypesetAsGiven)
+{
+    const PlaceCase& c = GetParam();
+    CStylesmithDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    SetPreviewDocument(&doc);
+    CStylesmithFrame frame(doc, nullptr, nullptr);
+    CWYRFormView* view = Show(frame, c.command, "");
+    ASSERT_NE(view, nullptr);
+    auto distance = [&] {
+        Previewed(*view);
+        const std::string pdf = PreviewOutputPath(view->m_strSampleFile, true);
+        const auto word = WordPlace(pdf, c.word), from = WordPlace(pdf, c.from);
+        EXPECT_GE(word.first, 0) << c.word;
+        EXPECT_GE(from.first, 0) << c.from;
+        return c.across ? word.first - from.first : word.second - from.second;
+    };
+    const double before = distance();
+    c.change(*view);
+    const double after = distance();
+    EXPECT_NEAR(after - before, c.added, 1.0) << before << " -> " << after;
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, FormViewPreviewPlaces, ::testing::ValuesIn(kPlaces),
+                         [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

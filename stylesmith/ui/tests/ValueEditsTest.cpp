@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 
 #include <memory>
@@ -158,3 +159,37 @@ TEST(ValueEditsTest, TheSpinButtonIsMadeOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels of the edit's own red frame in a picture of the edit.
+int RedPixels(QWidget& edit)
+{
+    const QImage picture = edit.grab().toImage();
+    int red = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixelColor(x, y) == QColor(255, 0, 0)) ++red;
+    return red;
+}
+
+}  // namespace
+
+// A text that does not read is framed in red while it can be corrected; a
+// disabled edit (a view with nothing to edit) shows no error.
+TEST(ValueEditsTest, OnlyAnEnabledEditFramesATextThatDoesNotRead)
+{
+    struct Case {
+        const char* text;
+        bool enabled;
+        bool framed;
+    };
+    const Case cases[] = {{"", true, true}, {"wide", true, true}, {"3pt", true, false}, {"", false, false}, {"wide", false, false}};
+    for (const Case& c : cases) {
+        auto edit = Make("dim");
+        edit->resize(120, 24);
+        edit->setText(c.text);
+        edit->setEnabled(c.enabled);
+        EXPECT_EQ(RedPixels(*edit) > 0, c.framed) << '"' << c.text << "\" enabled " << c.enabled;
+    }
+}
