@@ -723,6 +723,7 @@ void CPlotFramePage::OnInitDialog() {
     height_ = compsettings::AttachSpin(this, kHeightEdit, kHeightArrows, 20, 31680, 3240, 12);
     offset_ = compsettings::AttachSpin(this, kOffsetEdit, kOffsetArrows, -31680, 31680, 0, 12);
     if (auto* units = Item<QComboBox>(this, kUnitList)) {
+        units->setEditable(false);
         for (unsigned id = 1; id <= 4; ++id) {
             TextString name;
             if (LoadRcDataText(kUnitNamesShown, id, name))
