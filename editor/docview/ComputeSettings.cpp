@@ -945,21 +945,20 @@ CUserCompSettingsDlg::CUserCompSettingsDlg(unsigned captionId, QWidget* parent)
     AddPage(&vars_);
     AddPage(&opts_);
     AddPage(&engine_);
+    AddPage(&frame_);
     AddPage(&plot2d_);
     AddPage(&plot3d_);
-    AddPage(&frame_);
     AddPage(&general_);
     SetPageMemory(kPageSection, kPageKey);
 }
 
 CDocCompSettingsDlg::CDocCompSettingsDlg(unsigned captionId, QWidget* parent, DocumentProperties& document)
-    : CLWZPropertySheet(captionId, parent), vars_(&document), opts_(&document), plot2d_(2, &document),
-      plot3d_(3, &document), frame_(&document), general_(&document) {
+    : CLWZPropertySheet(captionId, parent), vars_(&document), opts_(&document), frame_(&document), plot2d_(2, &document), plot3d_(3, &document), general_(&document) {
     AddPage(&vars_);
     AddPage(&opts_);
+    AddPage(&frame_);
     AddPage(&plot2d_);
     AddPage(&plot3d_);
-    AddPage(&frame_);
     AddPage(&general_);
     SetPageMemory(kPageSection, kPageKey);
 }

@@ -212,9 +212,9 @@ private:
     CDefVarsPage vars_;
     CDefOptsPage opts_;
     CMapleEnginePage engine_;
+    CPlotFramePage frame_;
     CPlotDefaultsPage plot2d_{2};
     CPlotDefaultsPage plot3d_{3};
-    CPlotFramePage frame_;
     CPlotGeneralPage general_;
 };
 
@@ -227,9 +227,9 @@ public:
 private:
     CDefVarsPage vars_;
     CDefOptsPage opts_;
+    CPlotFramePage frame_;
     CPlotDefaultsPage plot2d_;
     CPlotDefaultsPage plot3d_;
-    CPlotFramePage frame_;
     CPlotGeneralPage general_;
 };
 

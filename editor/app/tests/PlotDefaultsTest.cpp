@@ -33,8 +33,9 @@ constexpr unsigned kUserSettings = 0x19BD;
 constexpr unsigned kDocumentSettings = 0x1A73;
 constexpr unsigned kFileSave = 57603;
 constexpr int kPlot2DRectangular = 20156;
-constexpr int kUserPlot2DPage = 3, kDocumentPlot2DPage = 2, kUserPlot3DPage = 4;
-constexpr int kUserFramePage = 5, kDocumentFramePage = 4, kUserGeneralPage = 6, kDocumentGeneralPage = 5;
+constexpr int kUserFramePage = 3, kDocumentFramePage = 2;
+constexpr int kUserPlot2DPage = 4, kDocumentPlot2DPage = 3, kUserPlot3DPage = 5;
+constexpr int kUserGeneralPage = 6, kDocumentGeneralPage = 5;
 
 // What the author does in a dialog: clicks (a combo box's entry as
 // id * 10 + row), then texts.

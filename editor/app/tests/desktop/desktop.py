@@ -1073,8 +1073,8 @@ def scenario_plot_ranges(desktop):
     desktop.menu_command("alt+e", "u")
     time.sleep(1)
     sheet = open_dialog(desktop, "alt+t", "c", "the computation settings")
-    # The page's tab, clicked (the fourth of five).
-    desktop.run(["xdotool", "mousemove", "--window", str(sheet), "284", "24", "click", "1"])
+    # The page's tab, clicked (the fifth of seven).
+    desktop.run(["xdotool", "mousemove", "--window", str(sheet), "350", "24", "click", "1"])
     time.sleep(0.5)
     # New curves drawn as points.
     desktop.key("alt+p")
@@ -1141,8 +1141,8 @@ def scenario_plot_frames(desktop):
     desktop.menu_command("alt+e", "u")
     time.sleep(1)
     sheet = open_dialog(desktop, "alt+t", "c", "the computation settings")
-    # The page's tab, clicked (the sixth of seven).
-    desktop.run(["xdotool", "mousemove", "--window", str(sheet), "435", "24", "click", "1"])
+    # The page's tab, clicked (the fourth of seven).
+    desktop.run(["xdotool", "mousemove", "--window", str(sheet), "278", "24", "click", "1"])
     time.sleep(0.5)
     keep_window(desktop, sheet, "frame-page")
     # The width: the page's first field.
