@@ -22,6 +22,7 @@
 #include "DocumentProperties.h"
 #include "EngineManager.h"
 #include "PlotColour.h"
+#include "PlotDefaults.h"
 #include "PlotRangeDialog.h"
 #include "ResIdTable.h"
 #include "SpinEdit.h"
@@ -691,23 +692,274 @@ void CPlotDefaultsPage::OpenRanges(unsigned button) {
     RunViewModal(dialog);
 }
 
+// ---- Frame and general plot defaults ---------------------------------------------------------------
+
+namespace {
+constexpr unsigned kWidthEdit = 6040, kHeightEdit = 6041, kOffsetEdit = 6042;
+constexpr unsigned kWidthArrows = 6211, kHeightArrows = 6212, kOffsetArrows = 6213;
+constexpr unsigned kWidthLabel = 6180, kHeightLabel = 6181, kOffsetLabel = 6182;
+constexpr unsigned kUnitList = 6136, kUnitNamesShown = 10045;
+constexpr unsigned kAlignFirst = 6148, kXwFirst = 6079, kPlacementFirst = 6153, kFloatFirst = 6158;
+constexpr unsigned kOffsetCaption = 6016;
+constexpr std::uint16_t kWholeOrPoint = 2, kSignedOrPoint = 3;
+
+// The checked radio of a row of count, 1-based; 0 when none is.
+int CheckedChoice(QWidget* page, unsigned first, int count) {
+    for (int i = 0; i < count; ++i)
+        if (Checked(page, first + static_cast<unsigned>(i))) return i + 1;
+    return 0;
+}
+
+void CheckChoice(QWidget* page, unsigned first, int count, int choice) {
+    for (int i = 0; i < count; ++i) Check(page, first + static_cast<unsigned>(i), choice == i + 1);
+}
+}  // namespace
+
+CPlotFramePage::CPlotFramePage(DocumentProperties* document)
+    : CLWZPropertyPage(document ? kDocumentTemplate : kUserTemplate, 0), document_(document) {}
+
+void CPlotFramePage::OnInitDialog() {
+    width_ = compsettings::AttachSpin(this, kWidthEdit, kWidthArrows, 20, 31680, 4320, 12);
+    height_ = compsettings::AttachSpin(this, kHeightEdit, kHeightArrows, 20, 31680, 3240, 12);
+    offset_ = compsettings::AttachSpin(this, kOffsetEdit, kOffsetArrows, -31680, 31680, 0, 12);
+    if (auto* units = Item<QComboBox>(this, kUnitList)) {
+        units->setEditable(false);
+        for (unsigned id = 1; id <= 4; ++id) {
+            TextString name;
+            if (LoadRcDataText(kUnitNamesShown, id, name))
+                units->addItem(QString::fromUtf8(name.c_str()), static_cast<int>(id));
+        }
+        connect(units, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                [this, units](int) { SetUnit(units->currentData().toInt()); });
+    }
+    compsettings::GroupRadios(this, {6148, 6149, 6150, 6151});
+    compsettings::GroupRadios(this, {6079, 6080, 6081, 6082});
+    compsettings::GroupRadios(this, {6153, 6154, 6155});
+    for (int placement = 1; placement <= 3; ++placement)
+        if (auto* radio = Item<QRadioButton>(this, kPlacementFirst + static_cast<unsigned>(placement - 1)))
+            connect(radio, &QRadioButton::clicked, this, [this, placement] { PlacementClicked(placement); });
+    ParseFrameList(user_, ReadText(kSection, kKey), 0);
+    FillFrameDefaults(user_);
+    if (!document_) {
+        Show(user_);
+        return;
+    }
+    std::string text;
+    if (SlotText(document_, kSlot, text)) {
+        useDefaults_ = std::atoi(plotrange::ListField(text, 1).c_str()) != 0;
+        ParseFrameList(documentValues_, text, 1);
+        FillFrameDefaults(documentValues_);
+    } else {
+        documentValues_ = user_;
+        useDefaults_ = true;
+    }
+    compsettings::GroupRadios(this, {kUseDefaults, kDocumentValues});
+    Show(useDefaults_ ? user_ : documentValues_);
+    Check(this, kUseDefaults, useDefaults_);
+    Check(this, kDocumentValues, !useDefaults_);
+    EnableValues(!useDefaults_);
+    if (auto* b = Item<QRadioButton>(this, kUseDefaults))
+        connect(b, &QRadioButton::clicked, this, [this] {
+            // What the controls show stays as the document's values.
+            if (!useDefaults_) documentValues_ = Read();
+            useDefaults_ = true;
+            Show(user_);
+            EnableValues(false);
+        });
+    if (auto* b = Item<QRadioButton>(this, kDocumentValues))
+        connect(b, &QRadioButton::clicked, this, [this] {
+            useDefaults_ = false;
+            Show(documentValues_);
+            EnableValues(true);
+        });
+}
+
+void CPlotFramePage::SetUnit(int unit) {
+    // Points step by whole numbers, the other units by hundredths.
+    const bool points = unit == 4;
+    for (CSpinEdit* edit : {width_, height_, offset_})
+        if (edit) {
+            edit->ParseText();
+            edit->SetUnit(unit, points ? "1.0" : "0.01", points ? -1 : 2);
+        }
+}
+
+void CPlotFramePage::Show(const Values& v) {
+    if (auto* units = Item<QComboBox>(this, kUnitList)) units->setCurrentIndex(units->findData(static_cast<int>(v.unit)));
+    const int unit = v.unit;
+    if (width_) width_->SetRange(20, 31680, v.width, false, kWholeOrPoint, unit);
+    if (height_) height_->SetRange(20, 31680, v.height, false, kWholeOrPoint, unit);
+    if (offset_) offset_->SetRange(-31680, 31680, v.extraValue, false, kSignedOrPoint, unit);
+    SetUnit(unit);
+    CheckChoice(this, kAlignFirst, 4, v.verticalPlacement);
+    CheckChoice(this, kXwFirst, 4, v.wrapPlacement);
+    Check(this, kFloatFirst, v.here);
+    Check(this, kFloatFirst + 1, v.page);
+    Check(this, kFloatFirst + 2, v.top);
+    Check(this, kFloatFirst + 3, v.bottom);
+    PlacementClicked(v.floatPlacement);
+}
+
+void CPlotFramePage::PlacementClicked(int placement) {
+    CheckChoice(this, kPlacementFirst, 3, placement);
+    const bool editable = !document_ || !useDefaults_;
+    // The baseline offset belongs to frames in the line, the float
+    // positions to floating ones.
+    Enable(this, {kOffsetCaption}, editable && placement == 1);
+    if (offset_) offset_->setEnabled(editable && placement == 1);
+    Enable(this, {6158, 6159, 6160, 6161}, editable && placement == 3);
+}
+
+CPlotFramePage::Values CPlotFramePage::Read() const {
+    auto* self = const_cast<CPlotFramePage*>(this);
+    Values v = useDefaults_ ? user_ : documentValues_;
+    if (auto* units = Item<QComboBox>(self, kUnitList); units && units->currentIndex() >= 0)
+        v.unit = static_cast<std::uint16_t>(units->currentData().toInt());
+    int n = 0;
+    if (width_ && width_->GetValue(&n)) v.width = n;
+    if (height_ && height_->GetValue(&n)) v.height = n;
+    if (offset_ && offset_->GetValue(&n)) v.extraValue = n;
+    if (int c = CheckedChoice(self, kAlignFirst, 4)) v.verticalPlacement = static_cast<std::uint16_t>(c);
+    if (int c = CheckedChoice(self, kXwFirst, 4)) v.wrapPlacement = static_cast<std::uint16_t>(c);
+    if (int c = CheckedChoice(self, kPlacementFirst, 3)) v.floatPlacement = static_cast<std::uint16_t>(c);
+    v.here = Checked(self, kFloatFirst);
+    v.page = Checked(self, kFloatFirst + 1);
+    v.top = Checked(self, kFloatFirst + 2);
+    v.bottom = Checked(self, kFloatFirst + 3);
+    return v;
+}
+
+void CPlotFramePage::EnableValues(bool enable) {
+    for (unsigned id : {6003u, 6004u, 6013u, 6014u, 6015u, 6147u, 6152u, 6136u, 6148u, 6149u, 6150u, 6151u, 6079u,
+                        6080u, 6081u, 6082u, 6153u, 6154u, 6155u})
+        if (QWidget* w = afx::GetDlgItem(this, id)) w->setEnabled(enable);
+    for (CSpinEdit* edit : {width_, height_})
+        if (edit) edit->setEnabled(enable);
+    PlacementClicked(CheckedChoice(this, kPlacementFirst, 3));
+}
+
+bool CPlotFramePage::OnKillActive() {
+    if (document_ && useDefaults_) return true;
+    const std::pair<CSpinEdit*, unsigned> edits[] = {{width_, kWidthLabel}, {height_, kHeightLabel}, {offset_, kOffsetLabel}};
+    for (const auto& [edit, label] : edits) {
+        int n = 0;
+        if (edit && (!edit->GetValue(&n) || !edit->Validate())) {
+            edit->ReportOutOfRange(this, label);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CPlotFramePage::OnOK() {
+    if (!document_) {
+        const std::string text = FormatFrameList(Read(), false);
+        if (text != FormatFrameList(user_, false)) WriteText(kSection, kKey, text);
+        return;
+    }
+    if (!useDefaults_) WriteSlotText(document_, kSlot, FormatFrameList(Read(), true));
+    else MarkSlotDefaults(document_, kSlot);
+}
+
+CPlotGeneralPage::CPlotGeneralPage(DocumentProperties* document)
+    : CLWZPropertyPage(document ? kDocumentTemplate : kUserTemplate, 0), document_(document) {}
+
+namespace {
+constexpr unsigned kGeneralBoxes[3] = {6108, 6105, 6104};
+
+// The numbers of the list: digits make them, commas part them, anything
+// else is skipped.
+CPlotGeneralPage::Values GeneralValues(const std::string& text, int offset, CPlotGeneralPage::Values values) {
+    const std::vector<int> numbers = compsettings::ParseSlotNumbers(text);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (i + static_cast<std::size_t>(offset) < numbers.size())
+            values[i] = numbers[i + static_cast<std::size_t>(offset)];
+    return values;
+}
+}  // namespace
+
+void CPlotGeneralPage::OnInitDialog() {
+    user_ = GeneralValues(ReadText(kSection, kKey), 0, {});
+    if (!document_) {
+        Show(user_);
+        return;
+    }
+    std::string text;
+    if (SlotText(document_, kSlot, text)) {
+        useDefaults_ = !compsettings::ParseSlotNumbers(text).empty() && compsettings::ParseSlotNumbers(text)[0] != 0;
+        documentValues_ = GeneralValues(text, 1, user_);
+    } else {
+        documentValues_ = user_;
+        useDefaults_ = true;
+    }
+    compsettings::GroupRadios(this, {kUseDefaults, kDocumentValues});
+    Show(useDefaults_ ? user_ : documentValues_);
+    Check(this, kUseDefaults, useDefaults_);
+    Check(this, kDocumentValues, !useDefaults_);
+    EnableValues(!useDefaults_);
+    if (auto* b = Item<QRadioButton>(this, kUseDefaults))
+        connect(b, &QRadioButton::clicked, this, [this] {
+            if (!useDefaults_) documentValues_ = Read();
+            useDefaults_ = true;
+            Show(user_);
+            EnableValues(false);
+        });
+    if (auto* b = Item<QRadioButton>(this, kDocumentValues))
+        connect(b, &QRadioButton::clicked, this, [this] {
+            useDefaults_ = false;
+            Show(documentValues_);
+            EnableValues(true);
+        });
+}
+
+void CPlotGeneralPage::Show(const Values& values) {
+    for (std::size_t i = 0; i < 3; ++i) Check(this, kGeneralBoxes[i], values[i] != 0);
+}
+
+CPlotGeneralPage::Values CPlotGeneralPage::Read() const {
+    auto* self = const_cast<CPlotGeneralPage*>(this);
+    // The snapshot resolution has no control: it goes through as it is.
+    Values values = useDefaults_ ? user_ : documentValues_;
+    for (std::size_t i = 0; i < 3; ++i) values[i] = Checked(self, kGeneralBoxes[i]) ? 1 : 0;
+    return values;
+}
+
+void CPlotGeneralPage::EnableValues(bool enable) {
+    Enable(this, {6108, 6105, 6104}, enable);
+}
+
+void CPlotGeneralPage::OnOK() {
+    const Values read = Read();
+    const std::vector<int> values(read.begin(), read.end());
+    if (!document_) {
+        const std::vector<int> loaded(user_.begin(), user_.end());
+        if (values != loaded) WriteText(kSection, kKey, compsettings::JoinSlotNumbers(values));
+        return;
+    }
+    if (!useDefaults_) WriteSlotText(document_, kSlot, "0," + compsettings::JoinSlotNumbers(values));
+    else MarkSlotDefaults(document_, kSlot);
+}
+
 CUserCompSettingsDlg::CUserCompSettingsDlg(unsigned captionId, QWidget* parent)
     : CLWZPropertySheet(captionId, parent) {
     AddPage(&vars_);
     AddPage(&opts_);
     AddPage(&engine_);
+    AddPage(&frame_);
     AddPage(&plot2d_);
     AddPage(&plot3d_);
+    AddPage(&general_);
     SetPageMemory(kPageSection, kPageKey);
 }
 
 CDocCompSettingsDlg::CDocCompSettingsDlg(unsigned captionId, QWidget* parent, DocumentProperties& document)
-    : CLWZPropertySheet(captionId, parent), vars_(&document), opts_(&document), plot2d_(2, &document),
-      plot3d_(3, &document) {
+    : CLWZPropertySheet(captionId, parent), vars_(&document), opts_(&document), frame_(&document), plot2d_(2, &document), plot3d_(3, &document), general_(&document) {
     AddPage(&vars_);
     AddPage(&opts_);
+    AddPage(&frame_);
     AddPage(&plot2d_);
     AddPage(&plot3d_);
+    AddPage(&general_);
     SetPageMemory(kPageSection, kPageKey);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameDefaults.h"
 #include "PropertySheet.h"
 
 class CSpinEdit;
@@ -150,6 +151,57 @@ private:
     CColorCombo* colour_ = nullptr;
 };
 
+// The size and placement of new plot frames (the frame list of the
+// settings, section 1180 key 1181, or the document's slot 45 after a flag).
+class CPlotFramePage : public CLWZPropertyPage {
+public:
+    static constexpr unsigned kUserTemplate = 6370, kDocumentTemplate = 6371;
+    static constexpr int kSection = 1180, kKey = 1181, kSlot = 45;
+    // The record of the frame list (its loader's fields).
+    using Values = FrameDefaults;
+
+    // document null: the user variant.
+    explicit CPlotFramePage(DocumentProperties* document = nullptr);
+    void OnInitDialog() override;
+    bool OnKillActive() override;
+    void OnOK() override;
+
+private:
+    void Show(const Values& values);
+    Values Read() const;
+    void SetUnit(int unit);
+    void PlacementClicked(int placement);
+    void EnableValues(bool enable);
+    DocumentProperties* document_;
+    Values user_, documentValues_;
+    bool useDefaults_ = true;
+    CSpinEdit* width_ = nullptr;
+    CSpinEdit* height_ = nullptr;
+    CSpinEdit* offset_ = nullptr;
+};
+
+// Three switches of new plots (keep snapshots, recompute on the document's
+// settings, compute at once) and the snapshot resolution carried along:
+// settings section 1180 key 1184, or the document's slot 48 after a flag.
+class CPlotGeneralPage : public CLWZPropertyPage {
+public:
+    static constexpr unsigned kUserTemplate = 6381, kDocumentTemplate = 6386;
+    static constexpr int kSection = 1180, kKey = 1184, kSlot = 48;
+    using Values = std::array<int, 4>;
+
+    explicit CPlotGeneralPage(DocumentProperties* document = nullptr);
+    void OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    void Show(const Values& values);
+    Values Read() const;
+    void EnableValues(bool enable);
+    DocumentProperties* document_;
+    Values user_{}, documentValues_{};
+    bool useDefaults_ = true;
+};
+
 class CUserCompSettingsDlg : public CLWZPropertySheet {
 public:
     static constexpr unsigned kCaption = 4536;
@@ -160,8 +212,10 @@ private:
     CDefVarsPage vars_;
     CDefOptsPage opts_;
     CMapleEnginePage engine_;
+    CPlotFramePage frame_;
     CPlotDefaultsPage plot2d_{2};
     CPlotDefaultsPage plot3d_{3};
+    CPlotGeneralPage general_;
 };
 
 class CDocCompSettingsDlg : public CLWZPropertySheet {
@@ -173,8 +227,10 @@ public:
 private:
     CDefVarsPage vars_;
     CDefOptsPage opts_;
+    CPlotFramePage frame_;
     CPlotDefaultsPage plot2d_;
     CPlotDefaultsPage plot3d_;
+    CPlotGeneralPage general_;
 };
 
 // The running engine's general settings.

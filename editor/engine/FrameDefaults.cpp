@@ -37,26 +37,7 @@ void FrameDefaults::FormatPlacement(const DocumentSlots* document, int kind, Tex
         if (fromDocument_)
             text += "D";
     } else {
-        if (floatPlacement == 1)
-            text += "i";
-        else if (floatPlacement == 2)
-            text += "d";
-        else if (floatPlacement == 3)
-            text += "f";
-        if (here)
-            text += "h";
-        if (page)
-            text += "p";
-        if (top)
-            text += "t";
-        if (bottom)
-            text += "b";
-        if (wrapPlacement == 1)
-            text += "X";
-        else if (wrapPlacement == 3)
-            text += "Xw";
-        else if (wrapPlacement == 4)
-            text += "w";
+        text = FloatLetters().c_str();
     }
     out = TextString(text.c_str());
 }
@@ -73,4 +54,30 @@ int FrameDefaults::LoadAlignment(const DocumentSlots* document)
     else if (wrapPlacement == 3 || wrapPlacement == 4)
         bits |= 0x10;
     return bits;
+}
+
+TextString FrameDefaults::FloatLetters() const
+{
+    std::string text;
+    if (floatPlacement == 1)
+        text += "i";
+    else if (floatPlacement == 2)
+        text += "d";
+    else if (floatPlacement == 3)
+        text += "f";
+    if (here)
+        text += "h";
+    if (page)
+        text += "p";
+    if (top)
+        text += "t";
+    if (bottom)
+        text += "b";
+    if (wrapPlacement == 1)
+        text += "X";
+    else if (wrapPlacement == 3)
+        text += "Xw";
+    else if (wrapPlacement == 4)
+        text += "w";
+    return TextString(text.c_str());
 }

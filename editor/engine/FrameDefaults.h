@@ -27,6 +27,8 @@ public:
     // leave the text as it is.
     void FormatPlacement(const DocumentSlots* document, int kind, TextString& out);
     int LoadAlignment(const DocumentSlots* document);
+    // The letters of kind 2 from the record as it stands.
+    TextString FloatLetters() const;
 
     TextString firstText;
     TextString secondText;

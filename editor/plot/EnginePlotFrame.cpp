@@ -520,8 +520,9 @@ std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& req
     plot.engineMarker = 0;
     std::string keys;
     plot.WriteProperties(keys);
-    return "\\FRAME{itbpF}{" + request.width + "}{" + request.height + "}{0pt}{}{}{}{\\special{language \"Lumenwrite\";"
-           "type \"MAPLEPLOT\";width " + request.width + ";height " + request.height + ";depth 0pt;display \"PICT\";"
+    return "\\FRAME{" + request.placement + "}{" + request.width + "}{" + request.height + "}{" + request.depth +
+           "}{}{}{}{\\special{language \"Lumenwrite\";type \"MAPLEPLOT\";width " + request.width + ";height " +
+           request.height + ";depth " + request.depth + ";display \"PICT\";"
            "plot_snapshots TRUE;" + keys + "valid_file \"P\";filename '" + request.pictureName +
            "';file-properties \"XNPEU\";}}";
 }
@@ -627,6 +628,16 @@ std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex,
         request.upper[i] = high;
     }
 
+    // The frame's size, baseline offset and placement, and the snapshot's
+    // resolution: the document's frame and plot defaults, else the user's.
+    FrameDefaults defaults;
+    defaults.LoadAlignment(documentSlots);
+    FillFrameDefaults(defaults);
+    request.width = TwipsLength(defaults.width, defaults.unit);
+    request.height = TwipsLength(defaults.height, defaults.unit);
+    request.depth = TwipsLength(defaults.extraValue, defaults.unit);
+    request.dpi = defaults.plotNumber > 0 ? defaults.plotNumber : request.dpi;
+    request.placement = std::string(defaults.FloatLetters().c_str()) + "F";
     // The snapshot beside the document, under a name not taken.
     namespace fs = std::filesystem;
     std::error_code ec;

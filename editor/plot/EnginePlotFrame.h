@@ -53,9 +53,13 @@ struct EnginePlotRequest {
     // document's own when it keeps them).
     bool itemDefaults = false;
     const DocumentSlots* document = nullptr;
-    // The frame's size, as TeX lengths, and the snapshot's resolution.
+    // The frame's size and baseline offset, as TeX lengths, its placement
+    // letters, and the snapshot's resolution. A plot of a selection takes
+    // them from the frame and plot defaults.
     std::string width = "3in";
     std::string height = "2.25in";
+    std::string depth = "0pt";
+    std::string placement = "itbpF";
     int dpi = 150;
     // Where the snapshot goes, and its name as the frame keeps it
     // (relative to the document's folder).

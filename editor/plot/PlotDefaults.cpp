@@ -83,6 +83,45 @@ void ParseFrameList(FrameDefaults& d, const std::string& text, int offset)
     d.bottom = Number(FieldAt(f, 12 + offset)) != 0;
 }
 
+void FillFrameDefaults(FrameDefaults& d)
+{
+    const bool none = d.width <= 0 && d.height <= 0 && d.unit == 0 && d.floatPlacement == 0;
+    if (d.width < 20 || d.width > 31680) d.width = 4320;
+    if (d.height < 20 || d.height > 31680) d.height = 3240;
+    if (d.unit < 1 || d.unit > 4) d.unit = 1;
+    if (d.verticalPlacement < 1 || d.verticalPlacement > 4) d.verticalPlacement = 4;
+    if (d.wrapPlacement < 1 || d.wrapPlacement > 4) d.wrapPlacement = 2;
+    if (d.floatPlacement < 1 || d.floatPlacement > 3) d.floatPlacement = 1;
+    if (none) d.page = d.top = d.bottom = true;
+}
+
+std::string FormatFrameList(const FrameDefaults& d, bool withFlag)
+{
+    auto name = [](unsigned table, unsigned id) {
+        TextString text;
+        return LoadRcDataText(table, id, text) ? std::string(text.c_str()) : std::string();
+    };
+    std::string out = withFlag ? "0," : "";
+    out += "0," + std::to_string(d.width) + "," + std::to_string(d.height) + ",";
+    out += name(kUnitNames, d.unit) + "," + name(kPlacementNames, d.verticalPlacement) + ",";
+    out += name(kPlacementNames, d.wrapPlacement) + "," + name(kFloatNames, d.floatPlacement) + ",";
+    out += std::to_string(d.extraValue);
+    for (bool flag : {d.here, d.page, d.top, d.bottom}) out += flag ? ",1" : ",0";
+    return out;
+}
+
+std::string TwipsLength(int twips, int unit)
+{
+    // Twips per unit: an inch is 1440, a centimetre 1440 / 2.54, a pica 240,
+    // a point 20.
+    static const char* const kNames[5] = {"in", "in", "cm", "pc", "pt"};
+    static const double kPer[5] = {1440.0, 1440.0, 1440.0 / 2.54, 240.0, 20.0};
+    const int u = unit >= 1 && unit <= 4 ? unit : 1;
+    char text[40];
+    std::snprintf(text, sizeof text, "%.4g", twips / kPer[u]);
+    return std::string(text) + kNames[u];
+}
+
 void ParsePlotList(FrameDefaults& d, const std::string& text, int offset)
 {
     const std::vector<std::string> f = Fields(text);

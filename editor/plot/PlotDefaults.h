@@ -17,6 +17,16 @@ class EngineSettings;
 // positions in their name lists), extra value (depth), four placement
 // permissions.
 void ParseFrameList(FrameDefaults& defaults, const std::string& text, int offset);
+// What a frame list leaves unset, as new plot frames have always been:
+// 3in by 2.25in measured in inches, in the line, neither alignment nor
+// X/w flag; a record with no list at all may also float at the top,
+// bottom or on a page.
+void FillFrameDefaults(FrameDefaults& defaults);
+// The frame list written back (twelve fields; with the document's flag
+// field "0," in front when withFlag).
+std::string FormatFrameList(const FrameDefaults& defaults, bool withFlag);
+// A length in twips as a TeX length in the unit 1-4 (in, cm, pc, pt).
+std::string TwipsLength(int twips, int unit);
 // Plot list: three flags and the snapshot resolution (kept when 0 or
 // missing).
 void ParsePlotList(FrameDefaults& defaults, const std::string& text, int offset);

@@ -33,7 +33,9 @@ constexpr unsigned kUserSettings = 0x19BD;
 constexpr unsigned kDocumentSettings = 0x1A73;
 constexpr unsigned kFileSave = 57603;
 constexpr int kPlot2DRectangular = 20156;
-constexpr int kUserPlot2DPage = 3, kDocumentPlot2DPage = 2, kUserPlot3DPage = 4;
+constexpr int kUserFramePage = 3, kDocumentFramePage = 2;
+constexpr int kUserPlot2DPage = 4, kDocumentPlot2DPage = 3, kUserPlot3DPage = 5;
+constexpr int kUserGeneralPage = 6, kDocumentGeneralPage = 5;
 
 // What the author does in a dialog: clicks (a combo box's entry as
 // id * 10 + row), then texts.
@@ -73,13 +75,25 @@ protected:
             if (auto* button = page->findChild<QAbstractButton*>(QString::number(id))) button->click();
             else ADD_FAILURE() << "no control " << id;
         }
+        for (const auto& [id, text] : pageFields_) {
+            auto* field = page->findChild<QLineEdit*>(QString::number(id));
+            if (!field) {
+                ADD_FAILURE() << "no field " << id;
+                continue;
+            }
+            // As typed: the field knows it was changed.
+            field->setText(QString::fromStdString(text));
+            field->setModified(true);
+        }
         if (button_) {
             if (auto* button = page->findChild<QPushButton*>(QString::number(button_))) button->click();
             else ADD_FAILURE() << "no button " << button_;
         }
         Picture(*sheet);
         sheet->findChild<QPushButton*>("1")->click();
-        return sheet->result() == QDialog::Accepted ? 1 : 2;
+        sheetAccepted_ = sheet->result() == QDialog::Accepted;
+        if (!sheetAccepted_) sheet->reject();
+        return sheetAccepted_ ? 1 : 2;
     }
     int AnswerRanges(CPlotRangeDlg& dialog) {
         for (int r = 0; r < 4; ++r) roles_.push_back(dialog.Row(r).role);
@@ -128,7 +142,7 @@ protected:
         page_ = page;
         button_ = button;
         step_ = std::move(step);
-        accepted_ = false;
+        accepted_ = sheetAccepted_ = false;
         ASSERT_TRUE(app_->MainFrame()->OnCommand(sheet));
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
@@ -163,8 +177,10 @@ protected:
     int page_ = 0;
     unsigned button_ = 0;
     std::vector<unsigned> pageClicks_;  // a combo box's entry as id * 10 + row
+    std::vector<std::pair<unsigned, std::string>> pageFields_;
     RangeStep step_;
     bool accepted_ = false;
+    bool sheetAccepted_ = false;
     std::vector<std::string> captions_;
     std::vector<int> roles_;
 };
@@ -361,3 +377,95 @@ TEST(PlotRangeLists, FieldsAreReadAndWrittenInPlace) {
 }
 
 }  // namespace
+
+// New plot frames take their size and placement from the user's frame
+// defaults (they were 3in by 2.25in in the line whatever was set).
+TEST_F(PlotDefaults, NewFramesTakeTheFrameDefaults) {
+    LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Plot(*view).rfind("\\FRAME{iptbF}{3in}{2.25in}{0in}", 0), 0u);
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kEditUndo));
+    // Floating, may also go here; 4in by 2.5in.
+    pageClicks_ = {6155, 6158};
+    pageFields_ = {{6040, "4"}, {6041, "2.5"}};
+    Ranges(kUserSettings, kUserFramePage, 0, {});
+    EXPECT_TRUE(sheetAccepted_);
+    EXPECT_EQ(Setting(1181), "0,5760,3600,in,fourth,second,floating,0,1,1,1,1");
+    const std::string frame = Plot(*view);
+    EXPECT_EQ(frame.rfind("\\FRAME{fhptbF}{4in}{2.5in}{0in}", 0), 0u) << frame;
+    EXPECT_NE(frame.find("width 4in;height 2.5in;"), std::string::npos) << frame;
+}
+
+// Sizes out of range or not numbers are told and keep the page; nothing
+// is stored.
+TEST_F(PlotDefaults, BadFrameSizesAreToldAndNothingChanges) {
+    struct Case {
+        const char* name;
+        unsigned field;
+        const char* text;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"no width", 6040, "0", "Width: please enter a value from"},
+        {"a word for the height", 6041, "tall", "Height"},
+        {"a height beyond the page", 6041, "40", "Height: please enter a value from"},
+        {"an offset too far down", 6042, "-30", "Baseline offset: please enter a value from"},
+    };
+    ASSERT_NE(OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n")), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown_.clear();
+        pageFields_ = {{c.field, c.text}};
+        Ranges(kUserSettings, kUserFramePage, 0, {});
+        EXPECT_FALSE(sheetAccepted_);
+        EXPECT_TRUE(ShownPart(c.told)) << ::testing::PrintToString(shown_);
+        EXPECT_EQ(Setting(1181), "");
+    }
+}
+
+// A document's own frame size: its plots take it, the user's stays; saved
+// with the document and read back; back to the defaults keeps the values
+// behind a leading 1.
+TEST_F(PlotDefaults, ADocumentKeepsItsOwnFrames) {
+    const std::string path = WriteDocument("own.tex", "$\\sin x$\n");
+    LumenwriteView* view = OpenWithMaple(path);
+    ASSERT_NE(view, nullptr);
+    pageClicks_ = {6088, 6136 * 10 + 3};  // points
+    pageFields_ = {{6040, "144"}};
+    Ranges(kDocumentSettings, kDocumentFramePage, 0, {});
+    EXPECT_TRUE(sheetAccepted_);
+    EXPECT_EQ(Slot(*view, 45), "0,0,2880,3240,pt,fourth,second,inline,0,0,1,1,1");
+    EXPECT_EQ(Setting(1181), "");
+    const std::string frame = Plot(*view);
+    EXPECT_EQ(frame.rfind("\\FRAME{iptbF}{144pt}{162pt}{0pt}", 0), 0u) << frame;
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+    host_test::StopMaple();
+    view = OpenWithMaple(path);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Slot(*view, 45), "0,0,2880,3240,pt,fourth,second,inline,0,0,1,1,1");
+    pageClicks_ = {6087};
+    pageFields_.clear();
+    Ranges(kDocumentSettings, kDocumentFramePage, 0, {});
+    EXPECT_TRUE(sheetAccepted_);
+    EXPECT_EQ(Slot(*view, 45), "1,0,2880,3240,pt,fourth,second,inline,0,0,1,1,1");
+}
+
+// The general switches: the snapshot resolution has no control and goes
+// through any change; a document's list is read digit by digit (spaces
+// skipped) and one of four fields keeps the program's resolution.
+TEST_F(PlotDefaults, TheGeneralSwitchesKeepTheResolution) {
+    LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(app_->Settings()->WriteString(1180, 1184, TextString("1,0,0,200"), 6));
+    pageClicks_ = {6108, 6104};
+    Ranges(kUserSettings, kUserGeneralPage, 0, {});
+    EXPECT_TRUE(sheetAccepted_);
+    EXPECT_EQ(Setting(1184), "0,0,1,200");
+    TextString own("0, 1, 0, 1");
+    view->GetDocument().GetDocumentProperties()->SetSlot(48, own.c_str(), own.GetLength(),
+                                                         DocumentProperties::kKindText, true);
+    pageClicks_ = {6105};
+    Ranges(kDocumentSettings, kDocumentGeneralPage, 0, {});
+    EXPECT_TRUE(sheetAccepted_);
+    EXPECT_EQ(Slot(*view, 48), "0,1,1,1,200");
+}

@@ -206,3 +206,47 @@ TEST(PlotShadingCodes, StoredCodesTakeTheSettingsSurfaceColours)
         EXPECT_EQ(plot.snapshotResolution, 96);
     }
 }
+
+// The frame list is read as it is written: names for the unit, the
+// choices and the placement, the first field always 0; a missing list
+// gives the size and placement new frames always had.
+TEST(PlotDefaults, FrameListsAreReadAsTheyAreWritten)
+{
+    const char* const lists[] = {
+        "0,5760,3600,in,fourth,second,floating,0,1,1,1,1",
+        "0,2880,3240,pt,first,third,inline,-120,0,0,1,0",
+        "0,20,31680,cm,second,fourth,displayed,31680,0,1,0,0",
+        "0,1000,900,pc,third,first,inline,0,0,0,0,1",
+    };
+    for (const char* list : lists) {
+        FrameDefaults d;
+        ParseFrameList(d, list, 0);
+        EXPECT_EQ(FormatFrameList(d, false), list);
+        EXPECT_EQ(FormatFrameList(d, true), std::string("0,") + list);
+        FrameDefaults fromDocument;
+        ParseFrameList(fromDocument, std::string("0,") + list, 1);
+        EXPECT_EQ(FormatFrameList(fromDocument, false), list);
+    }
+    FrameDefaults none;
+    ParseFrameList(none, "", 0);
+    FillFrameDefaults(none);
+    EXPECT_EQ(FormatFrameList(none, false), "0,4320,3240,in,fourth,second,inline,0,0,1,1,1");
+    EXPECT_EQ(std::string(none.FloatLetters().c_str()), "iptb");
+    // Field 1 is written as 0 whatever it held.
+    FrameDefaults odd;
+    ParseFrameList(odd, "7,100,200,pt,first,first,floating,0,1,0,0,0", 0);
+    EXPECT_EQ(FormatFrameList(odd, false), "0,100,200,pt,first,first,floating,0,1,0,0,0");
+}
+
+TEST(PlotDefaults, TwipsAreWrittenInTheirUnit)
+{
+    struct Case {
+        int twips, unit;
+        const char* text;
+    };
+    const Case cases[] = {
+        {4320, 1, "3in"}, {3240, 1, "2.25in"}, {1440, 2, "2.54cm"}, {2880, 4, "144pt"},
+        {480, 3, "2pc"},  {-120, 4, "-6pt"},   {0, 1, "0in"},       {1440, 0, "1in"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TwipsLength(c.twips, c.unit), c.text) << c.twips << " " << c.unit;
+}

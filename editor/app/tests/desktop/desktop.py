@@ -1073,8 +1073,8 @@ def scenario_plot_ranges(desktop):
     desktop.menu_command("alt+e", "u")
     time.sleep(1)
     sheet = open_dialog(desktop, "alt+t", "c", "the computation settings")
-    # The page's tab, clicked (the fourth of five).
-    desktop.run(["xdotool", "mousemove", "--window", str(sheet), "284", "24", "click", "1"])
+    # The page's tab, clicked (the fifth of seven).
+    desktop.run(["xdotool", "mousemove", "--window", str(sheet), "350", "24", "click", "1"])
     time.sleep(0.5)
     # New curves drawn as points.
     desktop.key("alt+p")
@@ -1115,6 +1115,63 @@ def scenario_plot_ranges(desktop):
     closes(desktop, sheet, "the computation settings")
     after = plot("plot-new-range")
     check(changed_beyond_caret(before, after), "the plot is drawn over the new range")
+    check(desktop.program.poll() is None, "the program is running")
+    del frame
+
+
+def scenario_plot_frames(desktop):
+    """The size of new plot frames set on the Frames page of the
+    computation settings (reached with Ctrl+Tab): the next Plot 2D of the
+    same formula is a larger frame; a width of 0 is told and the page
+    stays."""
+    path = write_document("sine.tex", "$\\sin x$\n")
+    frame = open_document(desktop, path)
+
+    def plot(name):
+        desktop.focus()
+        desktop.key("ctrl+a")
+        desktop.menu_command("alt+m", "2")
+        time.sleep(3)
+        shot = desktop.settled()
+        desktop.keep(shot, name)
+        check(not desktop.dialogs(), "the plot is made without a message")
+        return shot
+
+    before = plot("plot-default-frame")
+    desktop.menu_command("alt+e", "u")
+    time.sleep(1)
+    sheet = open_dialog(desktop, "alt+t", "c", "the computation settings")
+    # The page's tab, clicked (the fourth of seven).
+    desktop.run(["xdotool", "mousemove", "--window", str(sheet), "278", "24", "click", "1"])
+    time.sleep(0.5)
+    keep_window(desktop, sheet, "frame-page")
+    # The width: the page's first field.
+    desktop.run(["xdotool", "mousemove", "--window", str(sheet), "177", "61", "click", "1"])
+    desktop.key("ctrl+a")
+    desktop.type("0")
+    before_alert = desktop.other_windows()
+    desktop.key("Return")
+    alert = desktop.new_window(before_alert, what="the message about the width")
+    time.sleep(0.7)
+    keep_window(desktop, alert, "frame-page-no-width")
+    desktop.key("Return")
+    closes(desktop, alert, "the message")
+    check(sheet in desktop.windows(), "the sheet stays open")
+    desktop.key("ctrl+a")
+    desktop.type("5")
+    desktop.key("Tab")
+    desktop.key("ctrl+a")
+    desktop.type("3.5")
+    time.sleep(0.5)
+    keep_window(desktop, sheet, "frame-page-filled")
+    desktop.run(["xdotool", "mousemove", "--window", str(sheet), "495", "24", "click", "1"])
+    time.sleep(0.5)
+    keep_window(desktop, sheet, "general-page")
+    box = desktop.geometry(sheet)
+    desktop.run(["xdotool", "mousemove", "--window", str(sheet), str(box[2] - 137), str(box[3] - 22), "click", "1"])
+    closes(desktop, sheet, "the computation settings")
+    after = plot("plot-larger-frame")
+    check(changed_beyond_caret(before, after), "the plot is drawn in a larger frame")
     check(desktop.program.poll() is None, "the program is running")
     del frame
 
@@ -1172,6 +1229,7 @@ SCENARIOS = {
     "compute_settings": scenario_compute_settings,
     "citation": scenario_citation,
     "plot_ranges": scenario_plot_ranges,
+    "plot_frames": scenario_plot_frames,
 }
 
 
