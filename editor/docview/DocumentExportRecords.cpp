@@ -24,7 +24,6 @@ constexpr int kRead = RegistryStore::kHiveUserThenMachine;
 constexpr int kAlertWarning = 1;
 constexpr int kAlertInfo = 2;
 constexpr int kAlertOkCancel = 5;
-constexpr int kAlertYesNoCancel = 9;
 constexpr unsigned kCannotStart = 5151;
 constexpr unsigned kDidNotFinish = 5171;
 constexpr unsigned kReadOnlyQuestion = 5078;
