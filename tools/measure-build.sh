@@ -63,6 +63,19 @@ case $mode in
     cp "$repo/tools/measure-step.sh" "$work/measure-step.sh"
     ;;
 esac
+# What the measured processors did in all (every process's time, ours and
+# any other's, and the time the host took them away): a wall time is only
+# worth as much as these processors were ours.
+cpu_ticks() {
+  local list=() part
+  for part in ${cpus//,/ }; do
+    if [[ $part == *-* ]]; then list+=($(seq "${part%-*}" "${part#*-}")); else list+=("$part"); fi
+  done
+  awk -v want=" ${list[*]} " '$1 ~ /^cpu[0-9]+$/ && index(want, " " substr($1, 4) " ") {
+      busy += $2 + $3 + $4 + $7 + $8; steal += $9 }
+    END { print busy, steal }' /proc/stat
+}
+cpu_ticks >"$work/ticks.txt"
 start=$EPOCHREALTIME
 if [ "$mode" = steps ]; then
   taskset -c "$cpus" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLW_CI=ON \
@@ -75,6 +88,7 @@ set +e
 } | stamp >"$work/log.txt"
 set -e
 end=$EPOCHREALTIME
+cpu_ticks >>"$work/ticks.txt"
 echo "$start $end" >"$work/times.txt"
 fi
 
@@ -106,6 +120,13 @@ echo "  sanitizer build   $(minutes "$t_san" "$t_san_run") min"
 echo "  sanitizer tests   $(minutes "$t_san_run" "$end") min"
 printf 'processor time      %6.1f min (user %.0f s, system %.0f s)\n' \
   "$(echo "($cpu_user + $cpu_sys)/60" | bc -l)" "$cpu_user" "$cpu_sys"
+if [ -f "$work/ticks.txt" ]; then
+  # /proc/stat counts in clock ticks (getconf CLK_TCK a second).
+  awk -v tck="$(getconf CLK_TCK)" -v ours="$(echo "$cpu_user + $cpu_sys" | bc -l)" 'NR == 1 { b = $1; s = $2 } NR == 2 {
+      busy = ($1 - b) / tck; steal = ($2 - s) / tck; other = busy - ours
+      printf "processors busy     %6.1f min: ours %.1f, other processes %.1f, taken by the host %.1f\n",
+        busy / 60, ours / 60, (other > 0 ? other : 0) / 60, steal / 60 }' "$work/ticks.txt"
+fi
 if [ "$mode" = warm ] && [ -f "$work/ccache-stats.log" ]; then
   echo "ccache: $(grep -c '^direct_cache_hit\|^preprocessed_cache_hit' "$work/ccache-stats.log") hits," \
     "$(grep -c '^cache_miss' "$work/ccache-stats.log") misses"

@@ -92,8 +92,10 @@ std::string ResourceOr(unsigned id, const char* fallback)
 
 std::function<void(CColorCombo&)> CColorCombo::colourDialogRunner;
 
-CColorCombo::CColorCombo(unsigned controlId, int swatchWidth, int textOffset, QWidget* parent)
-    : QComboBox(parent), swatchWidth_(swatchWidth), textOffset_(textOffset), controlId_(controlId)
+// The control id names the combo in its dialog's template; the combo itself
+// needs nothing of it.
+CColorCombo::CColorCombo(unsigned /*controlId*/, int swatchWidth, int textOffset, QWidget* parent)
+    : QComboBox(parent), swatchWidth_(swatchWidth), textOffset_(textOffset)
 {
     (void)TransparentColourName();  // loaded once, kept until exit
     // A swatch wider than the room before the text is narrowed for good.

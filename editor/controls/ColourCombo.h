@@ -76,10 +76,8 @@ private:
 
     int swatchWidth_;
     int textOffset_;
-    unsigned controlId_;
     bool offersTransparent_ = false;
     bool allowsSpecial_ = false;
-    bool hasButton_ = true;
     QWidget* holder_ = nullptr;
     QPushButton* button_ = nullptr;
 };

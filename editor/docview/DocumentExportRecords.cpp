@@ -25,7 +25,6 @@ constexpr int kRead = RegistryStore::kHiveUserThenMachine;
 constexpr int kAlertWarning = 1;
 constexpr int kAlertInfo = 2;
 constexpr int kAlertOkCancel = 5;
-constexpr int kAlertYesNoCancel = 9;
 constexpr unsigned kReadOnlyQuestion = 5078;
 constexpr unsigned kFolderNotWritable = 5248;
 constexpr unsigned kReplaceTexQuestion = 5249;

@@ -169,8 +169,14 @@ int WordNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain
     const int first = std::clamp(IndexOf(start, 0), 0, length);
     const int last = std::clamp(IndexOf(end, length), first, length);
     const bool math = (Argument() & 2) != 0;
-    bool blank = false;
-    for (int s = first; s < last && !blank; ++s) blank = chars_->CharAt(s) == u' ';
+    // A blank is never a combining mark, so every blank unit of the range
+    // starts a stop of it: one pass over the units (a search stop by stop
+    // walks the word from its start for each stop, which for a word of
+    // thousands of characters takes seconds).
+    const int firstUnit = chars_->UnitOfStop(first);
+    const int endUnit = chars_->UnitOfStop(last);
+    const char16_t* units = chars_->Chars();
+    const bool blank = std::find(units + firstUnit, units + endUnit, u' ') != units + endUnit;
     if (blank) {
         // A blank typed into a word must read back: TeX drops plain blanks
         // in mathematics and takes two blanks in text as one, so there (and

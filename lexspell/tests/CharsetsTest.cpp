@@ -9,6 +9,10 @@
 namespace lexspell {
 namespace {
 
+// A table's entry for a character written as a literal: the tables are
+// indexed by byte, and a plain char may be signed.
+constexpr unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+
 TEST(LexiconCharsets, CodesMapBothWays) {
     const struct {
         int language;
@@ -77,16 +81,16 @@ TEST(LexiconCharsets, LetterTables) {
     EXPECT_EQ(g1->base[0x80], 'C');
     EXPECT_EQ(g1->upper[0xFD], 0xFD);  // µ has no upper case
     EXPECT_EQ(g1->cls[0xE1], kCaselessLetter);  // ß
-    EXPECT_EQ(g1->cls['a'], kLowerLetter | kHexLetter);
-    EXPECT_EQ(g1->cls['G'], kUpperLetter);
-    EXPECT_EQ(g1->cls['7'], kDigit);
-    EXPECT_EQ(g1->cls['-'], kInnerPunct);
-    EXPECT_EQ(g1->cls['$'], kSymbol);
+    EXPECT_EQ(g1->cls[Byte('a')], kLowerLetter | kHexLetter);
+    EXPECT_EQ(g1->cls[Byte('G')], kUpperLetter);
+    EXPECT_EQ(g1->cls[Byte('7')], kDigit);
+    EXPECT_EQ(g1->cls[Byte('-')], kInnerPunct);
+    EXPECT_EQ(g1->cls[Byte('$')], kSymbol);
     EXPECT_EQ(g1->cls[0xA8], kSymbol);  // ¿
     EXPECT_EQ(g1->cls[0x98], 0);       // unassigned
     EXPECT_EQ(g5->lower[0xDD], 0xFD);  // İ to ı
     EXPECT_EQ(g5->upper[0xFD], 0xDD);
-    EXPECT_EQ(g5->upper['i'], 'I');
+    EXPECT_EQ(g5->upper[Byte('i')], 'I');
     EXPECT_EQ(g5->base[0xFD], 'i');
     EXPECT_EQ(g4->upper[0xF2], 0xF2);  // ς has no upper case
     EXPECT_EQ(g4->cls[0xF2], kCaselessLetter);
@@ -103,22 +107,22 @@ TEST(LexiconCharsets, Alphabets) {
     const uint8_t* cz = AlphabetOf(22);
     ASSERT_TRUE(en && de && fr && ru && cz);
     EXPECT_EQ(AlphabetOf(0), nullptr);
-    EXPECT_EQ(en['a'] & (kInWords | kAlphaLower | kVowel), kInWords | kAlphaLower | kVowel);
-    EXPECT_EQ(en['B'] & (kAlphaUpper | kVowel), kAlphaUpper);
+    EXPECT_EQ(en[Byte('a')] & (kInWords | kAlphaLower | kVowel), kInWords | kAlphaLower | kVowel);
+    EXPECT_EQ(en[Byte('B')] & (kAlphaUpper | kVowel), kAlphaUpper);
     EXPECT_FALSE(en[0x84] & kInWords);  // ä is no English letter
     EXPECT_TRUE(de[0x84] & kVowel);
     EXPECT_TRUE(de[0xE1] & kInWords);   // ß
-    EXPECT_TRUE(en[' '] & kInWords);
-    EXPECT_FALSE(de[' '] & kInWords);
-    EXPECT_TRUE(fr['h'] & kVowel);
+    EXPECT_TRUE(en[Byte(' ')] & kInWords);
+    EXPECT_FALSE(de[Byte(' ')] & kInWords);
+    EXPECT_TRUE(fr[Byte('h')] & kVowel);
     EXPECT_TRUE(fr[0x87] & kMatchesBase);
     EXPECT_FALSE(fr[0x87] & kVowel);
     EXPECT_TRUE(fr[0xAE] & kFollower);  // «
-    EXPECT_TRUE(en['?'] & kFollower);
-    EXPECT_FALSE(ru['?'] & kFollower);
+    EXPECT_TRUE(en[Byte('?')] & kFollower);
+    EXPECT_FALSE(ru[Byte('?')] & kFollower);
     EXPECT_TRUE(ru[0xC0] & kAlphaUpper);
-    EXPECT_FALSE(cz['q'] & kInWords);
-    EXPECT_FALSE(AlphabetOf(16)['$'] & kFollower);
+    EXPECT_FALSE(cz[Byte('q')] & kInWords);
+    EXPECT_FALSE(AlphabetOf(16)[Byte('$')] & kFollower);
     EXPECT_EQ(AccentMarker(3), 'A');
     EXPECT_EQ(AccentMarker(9), 'B');
     EXPECT_EQ(AccentMarker(1), 0);
