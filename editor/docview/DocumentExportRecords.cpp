@@ -23,7 +23,6 @@ namespace {
 constexpr int kRead = RegistryStore::kHiveUserThenMachine;
 
 constexpr int kAlertWarning = 1;
-constexpr int kAlertInfo = 2;
 constexpr int kAlertOkCancel = 5;
 constexpr unsigned kReadOnlyQuestion = 5078;
 constexpr unsigned kFolderNotWritable = 5248;
