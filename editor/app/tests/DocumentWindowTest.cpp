@@ -294,9 +294,14 @@ int RunTool(const std::string& program, const std::vector<std::string>& args) {
 }
 
 TEST_F(DocumentWindows, EveryDocumentOfTheTestDataSavesToTheBytesOfTheRoundTrip) {
-    // The round trip's saves, at its fixed revision time.
+    // The round trip's saves, at its fixed revision time, of a copy of the
+    // documents: the tool keeps a working store beside each document it
+    // opens, and the checks running beside this one copy the test data's
+    // folders.
+    const std::string latex = root_ + "/latex";
+    fs::copy(std::string(LW_TESTDATA_DIR) + "/latex", latex, fs::copy_options::recursive);
     std::vector<std::string> sources;
-    for (const auto& entry : fs::recursive_directory_iterator(std::string(LW_TESTDATA_DIR) + "/latex"))
+    for (const auto& entry : fs::recursive_directory_iterator(latex))
         if (entry.path().extension() == ".tex") sources.push_back(entry.path().string());
     std::sort(sources.begin(), sources.end());
     const std::string kept = root_ + "/roundtrip";
@@ -308,7 +313,7 @@ TEST_F(DocumentWindows, EveryDocumentOfTheTestDataSavesToTheBytesOfTheRoundTrip)
     // File > Save at the same time.
     LumenwriteDoc::SetClock([] { return static_cast<std::time_t>(946684800); });
     std::vector<std::string> copies;
-    for (const std::string& source : sources) copies.push_back(Copy(fs::relative(source, LW_TESTDATA_DIR).string()));
+    for (const std::string& source : sources) copies.push_back(Copy(fs::relative(source, root_).string()));
     ASSERT_TRUE(Start(copies));
     int saved = 0;
     for (const std::string& copy : copies) {
