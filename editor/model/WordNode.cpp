@@ -341,7 +341,18 @@ void WordNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_
             line->widthB = 0;
         }
     }
-    if (extent) extent->Set(*record->GetExtent(), 0, 0, 1);
+    if (extent) {
+        extent->Set(*record->GetExtent(), 0, 0, 1);
+        extent->italic = InMath() ? ItalicCorrection(drawState) : 0;
+    }
+}
+
+std::int32_t WordNode::ItalicCorrection(TextDrawState* state) const {
+    if (!state || !state->Facade() || !chars_ || chars_->Units() == 0) return 0;
+    const char16_t last = chars_->Chars()[chars_->Units() - 1];
+    if (!SlantedInMath(last)) return 0;
+    state->RealizeFont();
+    return state->Facade()->Overhang(state->Key(), state->SlantedFont(), last);
 }
 
 void WordNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) {

@@ -76,6 +76,10 @@ public:
         out = {ascent, descent, charWidth};
         return charWidth;
     }
+    // How far a glyph's ink reaches right of its advance (the italic
+    // correction): overhang for the letter 'f', none for the others.
+    std::int32_t overhang = 0;
+    std::int32_t Overhang(DeviceKey, int, char16_t code) override { return code == u'f' ? overhang : 0; }
     int FitText(DeviceKey, int, const char16_t*, int length, std::int32_t width) override {
         if (charWidth <= 0 || width <= 0) return 0;
         const std::int32_t fit = width / charWidth;
