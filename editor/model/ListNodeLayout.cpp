@@ -613,6 +613,10 @@ bool ListNode::FindLineEnd(DeviceKey key, TextDrawState* context, std::uint16_t 
 
             if (!f->IsParagraphKind()) {
                 ExtentRecord placed;
+                // The class of the item before spaces this one, as in a row
+                // (a relation after \not, itself a relation, follows it
+                // with no space between).
+                if (previous != nullptr) placed.code = previous->AtomClass();
                 placed.italic = italic;
                 f->PlaceOnLine(key, context, childStyle, &placed, line, extra);
                 // Only a run of letters hands its italic correction on.
