@@ -112,9 +112,8 @@ DrawExtent MathRun(TextDrawState& state, const char16_t* chars, int units, const
         while (to < units && SlantedInMath(chars[to]) == slant) ++to;
         if (slant && !slanted) slanted = state.SlantedFont();
         const int font = slant ? slanted : upright;
-        DrawExtent part;
-        state.Facade()->TextExtent(part, state.Key(), font, chars + from, to - from);
-        if (at) state.Facade()->DrawChars(state.Key(), font, {at->x + total.width, at->y}, chars + from, to - from);
+        const DrawPoint point = at ? DrawPoint{at->x + total.width, at->y} : DrawPoint{};
+        const DrawExtent part = MathLayout::StackedMarks(state, font, chars + from, to - from, at ? &point : nullptr);
         total.width += part.width;
         total.height = std::max(total.height, part.height);
         total.depth = std::max(total.depth, part.depth);

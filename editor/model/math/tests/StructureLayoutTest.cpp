@@ -10,6 +10,7 @@
 #include "EngineManager.h"
 #include "EngineRequest.h"
 #include "IntegerEngine.h"
+#include "ListNodeLayout.h"
 #include "StructureTestNames.h"
 #include "math/FenceNode.h"
 #include "math/FormulaNode.h"
@@ -195,6 +196,45 @@ TEST_F(StructureLayout, SuperscriptClearsTheItalicCorrection) {
         EXPECT_EQ(leaning.width - plain.width, c.upperShift);
     }
     device.facade.overhang = 0;
+}
+
+// Accents over one letter: each mark after the first stands over the one
+// below, a rule (1) above its ink (marks float 6 to 9 over the baseline on
+// the fixed device), where the font would set them all at one height.
+TEST_F(StructureLayout, StackedAccentsStandEachOverTheOneBelow) {
+    struct Case {
+        const char16_t* chars;
+        std::vector<std::int32_t> raises;  // of each drawn piece, in order
+        std::int32_t height;
+    };
+    const Case cases[] = {
+        {u"x\u0302", {0, 0}, 9},
+        {u"x\u0304\u0302", {0, 0, 4}, 13},
+        {u"y\u0307\u0303\u0302", {0, 0, 4, 8}, 17},
+        // A new letter starts a new stack.
+        {u"x\u0302y\u0302", {0, 0, 0, 0}, 9},
+        {u"xy", {0}, 8},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << index++);
+        const int count = static_cast<int>(std::char_traits<char16_t>::length(c.chars));
+        device.facade.calls.clear();
+        const DrawPoint at{100, 50};
+        const DrawExtent measured = MathLayout::StackedMarks(device.state, 1, c.chars, count, nullptr);
+        const DrawExtent drawn = MathLayout::StackedMarks(device.state, 1, c.chars, count, &at);
+        EXPECT_EQ(measured.height, c.height);
+        EXPECT_EQ(drawn.height, c.height);
+        EXPECT_EQ(drawn.width, measured.width);
+        std::vector<std::int32_t> raises;
+        std::u16string text;
+        for (const RecordedDraw& call : device.facade.calls) {
+            raises.push_back(50 - call.point.y);
+            text += call.text;
+        }
+        EXPECT_EQ(raises, c.raises);
+        EXPECT_EQ(text, std::u16string(c.chars));
+    }
 }
 
 TEST_F(StructureLayout, RootIndexSitsInTheCrook) {
