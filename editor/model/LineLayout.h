@@ -59,6 +59,9 @@ struct ExtentRecord {
     std::uint8_t flag = 0;       // words report 1, most other leaves 0
     std::int32_t code = 0;
     std::uint32_t reserved = 0;  // never written by Set
+    // In a formula: the italic correction of the last letter of the item
+    // placed before (a script takes it from there); never written by Set.
+    std::int32_t italic = 0;
     Extent extent;
     std::int32_t value = 0;
 

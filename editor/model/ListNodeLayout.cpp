@@ -198,6 +198,7 @@ void LayoutContainer(ListNode& owner, DeviceKey key, KeyedRecord& record, TextDr
         // either end of a sub-formula is spaced as TeX spaces it; a
         // displayed row starts with no neighbour.
         std::int32_t previous = owner.Kind() == kKindDisplayed ? kNoAtom : kOpenAtom;
+        std::int32_t italic = 0;
         for (int i = 1; i <= count; ++i) {
             Element* child = owner.ChildAt(i);
             if (child == nullptr) continue;
@@ -205,8 +206,11 @@ void LayoutContainer(ListNode& owner, DeviceKey key, KeyedRecord& record, TextDr
             ExtentRecord placed;
             placed.code = previous;
             placed.reserved = static_cast<std::uint32_t>(following != nullptr ? following->AtomClass() : kCloseAtom);
+            placed.italic = italic;
             child->PlaceOnLine(key, drawState, childStyle, &placed, &local, extra);
             previous = child->AtomClass();
+            // Only a run of letters hands its italic correction on.
+            italic = child->Kind() == kKindWord ? placed.italic : 0;
             if (child->IsMathKind()) MathLayout::SelectNodeFont(&owner, drawState, FontStyle(owner, style), 1);
             Extent extent;
             child->GetExtent(extent, key);
@@ -586,6 +590,8 @@ bool ListNode::FindLineEnd(DeviceKey key, TextDrawState* context, std::uint16_t 
         ChildCell* previousCell = startCell;
         ChildCell* cell = firstCell;
         bool broke = false;
+        // The italic correction of the letter before, for a superscript.
+        std::int32_t italic = 0;
         for (int i = startIndex + 1; cell != nullptr && i <= count && !broke;
              ++i, previousCell = cell, cell = cell->next) {
             Element* f = cell->node;
@@ -607,7 +613,14 @@ bool ListNode::FindLineEnd(DeviceKey key, TextDrawState* context, std::uint16_t 
 
             if (!f->IsParagraphKind()) {
                 ExtentRecord placed;
+                // The class of the item before spaces this one, as in a row
+                // (a relation after \not, itself a relation, follows it
+                // with no space between).
+                if (previous != nullptr) placed.code = previous->AtomClass();
+                placed.italic = italic;
                 f->PlaceOnLine(key, context, childStyle, &placed, line, extra);
+                // Only a run of letters hands its italic correction on.
+                italic = f->Kind() == kKindWord ? placed.italic : 0;
                 if (f->IsMathKind()) MathLayout::SelectNodeFont(this, context, FontStyle(*this, style), 1);
                 const std::int32_t width = f->RecordValue(key);
                 if (line->lineFlags > 1 && f->EndsLineBefore(0)) {

@@ -12,6 +12,8 @@ class Element;
 class ListNode;
 class TextDrawState;
 struct Extent;
+struct DrawExtent;
+struct DrawPoint;
 
 class MathLayout {
 public:
@@ -34,6 +36,13 @@ public:
     // word or are characters of their own; digits, signs, punctuation and
     // Greek capitals stay upright. Written in text/MathSpacing.cpp.
     static bool SlantedLetter(char16_t code);
+    // Characters in a font, measured and drawn at the point when one is
+    // given: a mark drawn above after another one stands over it, a rule's
+    // thickness above its ink (the font would set both at one height, the
+    // second covering the first, where TeX raises each accent over the one
+    // below). Written in text/MathSpacing.cpp.
+    static DrawExtent StackedMarks(TextDrawState& state, int font, const char16_t* chars, int count,
+                                   const DrawPoint* at);
 
     // ---- The shared layout of the mathematics nodes (math/MathLayoutRules.cpp) ----
     // Dimensions are numbered metrics of the current math font; points

@@ -112,9 +112,8 @@ DrawExtent MathRun(TextDrawState& state, const char16_t* chars, int units, const
         while (to < units && SlantedInMath(chars[to]) == slant) ++to;
         if (slant && !slanted) slanted = state.SlantedFont();
         const int font = slant ? slanted : upright;
-        DrawExtent part;
-        state.Facade()->TextExtent(part, state.Key(), font, chars + from, to - from);
-        if (at) state.Facade()->DrawChars(state.Key(), font, {at->x + total.width, at->y}, chars + from, to - from);
+        const DrawPoint point = at ? DrawPoint{at->x + total.width, at->y} : DrawPoint{};
+        const DrawExtent part = MathLayout::StackedMarks(state, font, chars + from, to - from, at ? &point : nullptr);
         total.width += part.width;
         total.height = std::max(total.height, part.height);
         total.depth = std::max(total.depth, part.depth);
@@ -347,7 +346,18 @@ void WordNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_
             line->widthB = 0;
         }
     }
-    if (extent) extent->Set(*record->GetExtent(), 0, 0, 1);
+    if (extent) {
+        extent->Set(*record->GetExtent(), 0, 0, 1);
+        extent->italic = InMath() ? ItalicCorrection(drawState) : 0;
+    }
+}
+
+std::int32_t WordNode::ItalicCorrection(TextDrawState* state) const {
+    if (!state || !state->Facade() || !chars_ || chars_->Units() == 0) return 0;
+    const char16_t last = chars_->Chars()[chars_->Units() - 1];
+    if (!SlantedInMath(last)) return 0;
+    state->RealizeFont();
+    return state->Facade()->Overhang(state->Key(), state->SlantedFont(), last);
 }
 
 void WordNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) {

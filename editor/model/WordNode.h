@@ -116,6 +116,8 @@ private:
     bool InMath() const { return (Argument() & 2) != 0; }
     // The width of the first count characters in the state's font.
     std::int32_t WidthOfStops(TextDrawState* state, int count) const;
+    // In a formula: the italic correction of the last letter, when slanted.
+    std::int32_t ItalicCorrection(TextDrawState* state) const;
     // Marks the word changed for every drawing context.
     void Invalidate();
     // Cuts the runs of one class out of the word into groups (Convert*).

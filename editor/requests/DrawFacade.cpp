@@ -381,6 +381,15 @@ std::int32_t DrawFacade::Overhang(DeviceKey key, int font, char16_t code) {
     return std::max<std::int32_t>(0, ink.right - ink.advance);
 }
 
+bool DrawFacade::GlyphInkHeight(DeviceKey key, int font, char16_t code, std::int32_t& above, std::int32_t& below) {
+    lwp::DeviceContext* dc = Device(key);
+    if (!dc) return false;
+    const lwp::GlyphInk ink = dc->MeasureGlyph(font, code);
+    above = ink.above;
+    below = ink.below;
+    return ink.above != 0 || ink.below != 0;
+}
+
 void DrawFacade::SpaceMetrics(DrawExtent& out, DeviceKey key, char16_t, bool flag) {
     out = {};
     DeviceMetricsList* r = Record(key);

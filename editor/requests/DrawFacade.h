@@ -199,7 +199,11 @@ public:
     virtual int CharExtent(DeviceKey key, int font, char16_t code, DrawExtent& out);
     // How far the character's ink reaches past its advance (its italic
     // correction, as the font's glyph shows it); 0 when it does not.
-    std::int32_t Overhang(DeviceKey key, int font, char16_t code);
+    virtual std::int32_t Overhang(DeviceKey key, int font, char16_t code);
+    // How far the character's ink reaches above and below the baseline
+    // (below is negative for a mark that floats above it); false when the
+    // device cannot tell.
+    virtual bool GlyphInkHeight(DeviceKey key, int font, char16_t code, std::int32_t& above, std::int32_t& below);
     virtual void SpaceMetrics(DrawExtent& out, DeviceKey key, char16_t code, bool flag);
     static int MarkClass(char16_t code);
     // 128 for the characters that mathematics sets in a text font of its

@@ -417,6 +417,61 @@ TEST_F(ViewPaint, VerbatimTextIsSetInTheTypewriterFace) {
     EXPECT_GT(advance[4], 2 * advance[3]) << "the body's face is proportional";
 }
 
+// The runs of inked columns of a band, left to right: [first, last].
+std::vector<std::pair<int, int>> InkRuns(const QImage& image, const Band& band) {
+    std::vector<std::pair<int, int>> runs;
+    bool inRun = false;
+    for (int x = 0; x < image.width(); ++x) {
+        bool inked = false;
+        for (int y = std::max(band.top, 0); y < std::min(band.bottom, image.height()) && !inked; ++y)
+            inked = (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        if (inked && !inRun) runs.push_back({x, x});
+        if (inked) runs.back().second = x;
+        inRun = inked;
+    }
+    return runs;
+}
+
+TEST_F(ViewPaint, TheSlashOfNotFallsOnTheMiddleOfItsRelation) {
+    // Each relation alone, then negated: the slash is what the second
+    // paragraph adds, and its middle lies on the middle of the relation
+    // (TeX's \not is a relation of no width, set right before the one it
+    // negates, with no space between them).
+    const std::string path = documents_ + "/negated.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n"
+                           "$a=b$\n\n$a\\not=b$\n\n$a\\in B$\n\n$a\\not\\in B$\n\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 500, 400);
+    ASSERT_NE(view, nullptr);
+    const QImage image = PageArea(*view);
+    Review(image, "negated-relations");
+    int linesBottom = 0;
+    const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
+    ASSERT_EQ(bands.size(), 4u);
+    for (std::size_t pair : {0u, 2u}) {
+        SCOPED_TRACE(pair == 0 ? "=" : "\\in");
+        const Band& plain = bands[pair];
+        const Band& negated = bands[pair + 1];
+        const std::vector<std::pair<int, int>> runs = InkRuns(image, plain);
+        ASSERT_GE(runs.size(), 3u);
+        const std::pair<int, int> relation = runs[1];
+        // The columns where the negated line differs from the plain one.
+        int left = image.width(), right = -1;
+        const int rows = std::min(plain.bottom - plain.top, negated.bottom - negated.top);
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < rows; ++y)
+                if (image.pixel(x, plain.top + y) != image.pixel(x, negated.top + y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_GE(right, left) << "no slash drawn";
+        const int slashMiddle = (left + right) / 2;
+        const int relationMiddle = (relation.first + relation.second) / 2;
+        const int width = relation.second - relation.first + 1;
+        EXPECT_LE(std::abs(slashMiddle - relationMiddle), std::max(1, width / 6))
+            << "slash " << left << ".." << right << ", relation " << relation.first << ".." << relation.second;
+    }
+}
+
 TEST_F(ViewPaint, ATheoremOfTheDocumentShowsTheTitleItsDefinitionGives) {
     // Environments the screen tags do not know: the lead-in of each shows
     // the title that the document's definition gives, never the bare name.

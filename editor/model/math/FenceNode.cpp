@@ -4,6 +4,7 @@
 
 #include "AttrChain.h"
 #include "ByteBuffer.h"
+#include "DrawFacade.h"
 #include "EngineRequest.h"
 #include "ListNodeLayout.h"
 #include "NodeFactory.h"
@@ -186,7 +187,16 @@ void FenceNode::Layout(KeyedRecord& base, TextDrawState* state, std::uint16_t st
     record.centre = axis;
     const Extent body = LayoutPart(1, state, ChildStyle(style), extra);
     const std::int32_t half = std::max(body.height - axis, body.depth + axis);
-    const Extent cover{half, half, body.width};
+    // TeX's sizing of \left and \right: the delimiters need not reach the
+    // body's far edge; they cover 901/1000 of twice the farther reach from
+    // the axis, or all of it but 5pt, whichever is more (\delimiterfactor,
+    // \delimitershortfall).
+    const std::int32_t shortfall =
+        state && state->Facade() ? state->Facade()->DeviceToPoints(state->Key(), 5 * 65536) : 0;
+    const std::int64_t size = std::max<std::int64_t>(std::int64_t{2} * half * 901 / 1000, 2 * half - shortfall);
+    // Half of it, rounded up, so that the two halves never fall short.
+    const std::int32_t reach = static_cast<std::int32_t>(std::max<std::int64_t>((size + 1) / 2, 0));
+    const Extent cover{reach, reach, body.width};
     std::int32_t s1 = 0, s2 = 0;
     MathLayout::AtomSpacing(before, 10, after, s1, s2, style, state);
     const Extent left = mathdelim::Measure(state, left_, cover);

@@ -170,7 +170,8 @@ std::int32_t FontMetric(TextDrawState* state, int id) {
     return state->Facade()->FontMetric(state->Key(), state->Font(), id);
 }
 
-ScriptPlacement PlaceScripts(Extent& box, const Extent* lower, const Extent* upper, TextDrawState* state) {
+ScriptPlacement PlaceScripts(Extent& box, const Extent* lower, const Extent* upper, TextDrawState* state,
+                             std::int32_t italic) {
     ScriptPlacement out;
     const std::int32_t rule = std::max<std::int32_t>(FontMetric(state, 13), 1);
     const std::int32_t xHeight = FontMetric(state, 44);
@@ -191,10 +192,10 @@ ScriptPlacement PlaceScripts(Extent& box, const Extent* lower, const Extent* upp
         width = std::max(width, lower->width);
     }
     if (upper) {
-        out.upper = {x, -up};
+        out.upper = {x + italic, -up};
         box.height = std::max(box.height, up + upper->height);
         box.depth = std::max(box.depth, upper->depth - up);
-        width = std::max(width, upper->width);
+        width = std::max(width, italic + upper->width);
     }
     box.width += width;
     return out;

@@ -55,6 +55,9 @@ struct ScriptPlacement {
     DrawPoint lower;
     DrawPoint upper;
 };
-ScriptPlacement PlaceScripts(Extent& box, const Extent* lower, const Extent* upper, TextDrawState* state);
+// italic is the italic correction of the base's last letter: as in TeX,
+// the superscript stands that much further right, the subscript does not.
+ScriptPlacement PlaceScripts(Extent& box, const Extent* lower, const Extent* upper, TextDrawState* state,
+                             std::int32_t italic = 0);
 
 }  // namespace mathparts

@@ -399,6 +399,7 @@ std::unique_ptr<KeyedRecord> ScriptRecord::Clone() const {
     copy->extent = extent;
     copy->flags = flags;
     copy->correction = correction;
+    copy->italic = italic;
     copy->baseHeight = baseHeight;
     copy->baseDepth = baseDepth;
     copy->lowerAt = lowerAt;
@@ -500,6 +501,7 @@ void ScriptNode::Layout(ScriptRecord& record, TextDrawState* drawState, std::uin
                         void* extra) {
     const std::uint16_t partStyle = ChildStyle(style);
     record.correction = base.value;
+    record.italic = base.italic;
     record.baseHeight = base.extent.height;
     record.baseDepth = base.extent.depth;
     Extent box{base.extent.height, base.extent.depth, 0};
@@ -515,7 +517,7 @@ void ScriptNode::Layout(ScriptRecord& record, TextDrawState* drawState, std::uin
         part->GetExtent(part == lower_.get() ? lowerExtent : upperExtent, key);
     }
     const mathparts::ScriptPlacement placed = mathparts::PlaceScripts(
-        box, lower_ ? &lowerExtent : nullptr, upper_ ? &upperExtent : nullptr, drawState);
+        box, lower_ ? &lowerExtent : nullptr, upper_ ? &upperExtent : nullptr, drawState, base.italic);
     record.lowerAt = placed.lower;
     record.upperAt = placed.upper;
     box.width += after;
@@ -530,6 +532,7 @@ void ScriptNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint1
     const ExtentRecord& base = extent ? *extent : none;
     const bool reuse = TestRecordTree(key, false) && record->baseHeight == base.extent.height &&
                        record->baseDepth == base.extent.depth && record->correction == base.value &&
+                       record->italic == base.italic &&
                        style == Argument();
     if (reuse) {
         if (line) {

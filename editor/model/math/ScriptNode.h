@@ -98,6 +98,7 @@ public:
     explicit ScriptRecord(DeviceKey key) : KeyedRecord(key) {}
     std::unique_ptr<KeyedRecord> Clone() const override;
     std::int32_t correction = 0;
+    std::int32_t italic = 0;
     std::int32_t baseHeight = 0;
     std::int32_t baseDepth = 0;
     DrawPoint lowerAt;

@@ -76,6 +76,18 @@ public:
         out = {ascent, descent, charWidth};
         return charWidth;
     }
+    // How far a glyph's ink reaches right of its advance (the italic
+    // correction): overhang for the letter 'f', none for the others.
+    std::int32_t overhang = 0;
+    std::int32_t Overhang(DeviceKey, int, char16_t code) override { return code == u'f' ? overhang : 0; }
+    // A mark drawn above floats 6 to 9 over the baseline; other glyphs
+    // fill the line's height.
+    bool GlyphInkHeight(DeviceKey, int, char16_t code, std::int32_t& above, std::int32_t& below) override {
+        const bool mark = MarkClass(code) == 1;
+        above = mark ? 9 : ascent;
+        below = mark ? -6 : descent;
+        return true;
+    }
     int FitText(DeviceKey, int, const char16_t*, int length, std::int32_t width) override {
         if (charWidth <= 0 || width <= 0) return 0;
         const std::int32_t fit = width / charWidth;

@@ -71,6 +71,42 @@ void MathLayout::ClassSpacing(std::int32_t before, std::int32_t own, std::int32_
     if (after != 8) spaceAfter = SpaceOf(kSpacing[self][Atom(after)], em);
 }
 
+DrawExtent MathLayout::StackedMarks(TextDrawState& state, int font, const char16_t* chars, int count,
+                                    const DrawPoint* at) {
+    DrawExtent total;
+    DrawFacade* facade = state.Facade();
+    if (!facade || !chars || count <= 0) return total;
+    const auto above = [](char16_t c) { return DrawFacade::MarkClass(c) == 1; };
+    std::int32_t stackTop = 0;  // the ink top of the last mark drawn above; 0: none
+    for (int from = 0; from < count;) {
+        int to = from + 1;
+        std::int32_t raise = 0;
+        if (above(chars[from])) {
+            // Each mark alone, so that it can be raised over the one below.
+            std::int32_t top = 0, bottom = 0;
+            if (facade->GlyphInkHeight(state.Key(), font, chars[from], top, bottom)) {
+                if (stackTop != 0) {
+                    const std::int32_t gap = std::max<std::int32_t>(facade->FontMetric(state.Key(), font, 13), 1);
+                    raise = std::max<std::int32_t>(0, stackTop + gap + bottom);
+                }
+                stackTop = raise + top;
+                total.height = std::max(total.height, stackTop);
+            }
+        } else {
+            while (to < count && !above(chars[to])) ++to;
+            stackTop = 0;
+        }
+        DrawExtent part;
+        facade->TextExtent(part, state.Key(), font, chars + from, to - from);
+        if (at) facade->DrawChars(state.Key(), font, {at->x + total.width, at->y - raise}, chars + from, to - from);
+        total.width += part.width;
+        total.height = std::max(total.height, part.height);
+        total.depth = std::max(total.depth, part.depth);
+        from = to;
+    }
+    return total;
+}
+
 // East Asian characters take a text font but have no italic.
 bool MathLayout::SlantedLetter(char16_t code) {
     return DrawFacade::FontSelectorFor(kLetterSelector, code) > 0 && !SpecCharNode::IsEastAsian(code);

@@ -387,7 +387,10 @@ void SpecCharNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uin
             int count = 0;
             const char16_t* chars = DrawnChars(count);
             DrawExtent text;
-            drawState->Facade()->TextExtent(text, key, CharFont(*drawState, style, chars[0]), chars, count);
+            if (style & 2)
+                text = MathLayout::StackedMarks(*drawState, CharFont(*drawState, style, chars[0]), chars, count, nullptr);
+            else
+                drawState->Facade()->TextExtent(text, key, CharFont(*drawState, style, chars[0]), chars, count);
             const std::int32_t shift = VerticalShift(drawState, style);
             measured.height = text.height + shift;
             measured.depth = text.depth - shift;
@@ -415,7 +418,9 @@ void SpecCharNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std
         const char16_t* chars = DrawnChars(count);
         const std::int32_t shift = VerticalShift(state, Argument());
         DrawPoint point{origin.x + (record ? record->Value1() : 0), origin.y - shift};
-        state->Facade()->DrawChars(state->Key(), CharFont(*state, Argument(), chars[0]), point, chars, count);
+        const int font = CharFont(*state, Argument(), chars[0]);
+        if (Argument() & 2) MathLayout::StackedMarks(*state, font, chars, count, &point);
+        else state->Facade()->DrawChars(state->Key(), font, point, chars, count);
     }
     origin.x += width;
     room += skip - width;

@@ -13,6 +13,7 @@
 #include "EditContext.h"
 #include "EngineRequest.h"
 #include "LineLayout.h"
+#include "ListNodeLayout.h"
 #include "ListNode.h"
 #include "MarkupText.h"
 #include "NodeFactory.h"
@@ -800,11 +801,23 @@ void TexButtonNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::ui
         if (tag_->store->TagTextProperty(tag_->tagId, 5581, text) && !text.IsEmpty())
             SetAttachedBox(std::make_unique<DimenTriple>(text));
     }
-    if (record->valid && style == Argument()) {
+    const std::int32_t before = extent ? extent->code : 0;
+    if (record->valid && style == Argument() && before == previousClass_) {
         if (line) line->AddWidth(record->extent.width);
     } else {
         SetArgument(style);
+        previousClass_ = before;
         if (drawState) MeasureObject(*drawState, *record);
+        if (drawState && shown_.overlay != 0 && (style & 2)) {
+            // \not is a relation: the space before a relation stands before
+            // its slash, none between it and the relation it negates.
+            std::int32_t space = 0, unused = 0;
+            MathLayout::ClassSpacing(before, AtomClass(), 8, space, unused, style, drawState);
+            Extent slash = record->extent;
+            slash.width = space;
+            record->SetExtent(slash, 1);
+            record->SetValue2(space);
+        }
         record->valid = 1;
         if (noteOptions_) noteOptions_->SetRecordValueTree(key, 1, true);
         if (line) {
@@ -813,6 +826,11 @@ void TexButtonNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::ui
         }
     }
     if (extent) extent->Set(*record->GetExtent(), 0, 0, 0);
+}
+
+std::int32_t TexButtonNode::AtomClass() const {
+    constexpr std::int32_t kRelation = 3;
+    return code_ == kRawTex && !font_ && texobj::ShownFormOf(body_).overlay != 0 ? kRelation : 0;
 }
 
 void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record) {
@@ -841,6 +859,7 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record) {
         DrawExtent one;
         if (DrawFacade* facade = state.Facade()) facade->TextExtent(one, state.Key(), state.Font(), &single, 1);
         record.SetExtent(Extent{one.height, one.depth, shown_.overlay != 0 ? 0 : one.width}, 1);
+        record.SetValue2(0);
         return;
     }
     if (shown_.delimiter != 0) {
@@ -906,7 +925,7 @@ void TexButtonNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
         const char16_t equals = u'=';
         facade->TextExtent(slash, state->Key(), state->Font(), &shown_.overlay, 1);
         facade->TextExtent(relation, state->Key(), state->Font(), &equals, 1);
-        const DrawPoint at{origin.x + (relation.width - slash.width) / 2, origin.y};
+        const DrawPoint at{origin.x + record->Value2() + (relation.width - slash.width) / 2, origin.y};
         facade->DrawChars(state->Key(), state->Font(), at, &shown_.overlay, 1);
     } else if (state && state->Facade() && record && width > 0 && !font_ && shown_.quietMark != 0) {
         state->RealizeFont();

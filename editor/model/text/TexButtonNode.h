@@ -125,6 +125,9 @@ public:
     bool ShowsPrintedText() const;
     // Inline verbatim text (\verb, \verb*).
     bool IsVerbatimText() const { return code_ == texobj::kCountedSecond || code_ == texobj::kCountedThird; }
+    // In mathematics \not is a relation of no width: the relation it
+    // negates follows it with no space between, so its slash falls on it.
+    std::int32_t AtomClass() const override;
     bool IsCounted() const { return code_ >= texobj::kCountedFirst && code_ <= texobj::kCountedThird; }
     // The body trimmed for a label, else empty.
     TextString LabelKey() const;
@@ -207,4 +210,6 @@ protected:
     std::unique_ptr<Element> noteOptions_;
     // Raw TeX the view shows by its meaning (set when measured).
     texobj::ShownForm shown_;
+    // The class of the item before, as last laid out (spaces \not).
+    std::int32_t previousClass_ = 0;
 };

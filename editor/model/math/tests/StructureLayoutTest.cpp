@@ -10,12 +10,14 @@
 #include "EngineManager.h"
 #include "EngineRequest.h"
 #include "IntegerEngine.h"
+#include "ListNodeLayout.h"
 #include "StructureTestNames.h"
 #include "math/FenceNode.h"
 #include "math/FormulaNode.h"
 #include "math/FractionNode.h"
 #include "math/FunctionNode.h"
 #include "math/RadicalNode.h"
+#include "math/ScriptNode.h"
 #include "math/SpanEditor.h"
 
 using namespace structure_test;
@@ -108,12 +110,131 @@ TEST_F(StructureLayout, FenceGrowsWithItsBody) {
     auto* low = static_cast<FenceRecord*>(small->FindRecord(device.state.Key()));
     auto* high = static_cast<FenceRecord*>(tall->FindRecord(device.state.Key()));
     ASSERT_TRUE(low && high);
-    EXPECT_EQ(low->leftHalf, 6);
+    // TeX's \left and \right need not reach the body's far edge: they
+    // cover 901/1000 of twice its farther reach from the axis, or all of it
+    // but 5pt, whichever is more. x reaches 6 about the axis: 12 * 0.901 =
+    // 10 is what the glyph (8 + 2) already covers, so it is not grown.
+    EXPECT_EQ(low->leftHalf, 5);
     EXPECT_GT(high->leftHalf, low->leftHalf);
     EXPECT_EQ(high->leftHalf, high->rightHalf);
     // Centred on the axis: as far above it as below.
     EXPECT_EQ(b.height - 2, b.depth + 2);
     EXPECT_GT(b.height, a.height);
+}
+
+// The size of \left and \right by TeX's rule: max(901/1000 of 2r, 2r - 5pt)
+// where r is the body's farther reach from the axis (2); the fixed device's
+// unit is a point and its glyph covers 10.
+TEST_F(StructureLayout, FencesAreSizedByTeXsDelimiterRule) {
+    struct Case {
+        const char* formula;
+        std::int32_t half;  // half the delimiters' height
+    };
+    const Case cases[] = {
+        // Reach 6: 10.8 -> 10, covered by the glyph as it is.
+        {"$\\left( x\\right) $", 5},
+        // A fraction reaches 12: 2r = 24, 901/1000 of it 21 (> 24 - 5):
+        // the delimiters stop short of the fraction's edges, by less than
+        // 5pt.
+        {"$\\left( \\frac{a}{b}\\right) $", 11},
+        // A fraction of fractions reaches 26: 52 - 5 = 47 > 46.85: 5pt
+        // short in all.
+        {"$\\left( \\frac{\\frac{a}{b}}{\\frac{c}{d}}\\right) $", 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        Element* node = nullptr;
+        LayOut(c.formula, &node);
+        auto* record = static_cast<FenceRecord*>(node->FindRecord(device.state.Key()));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->leftHalf, c.half);
+        EXPECT_EQ(record->rightHalf, c.half);
+    }
+}
+
+// A superscript after a slanted letter stands right of the letter's italic
+// correction (its ink past the advance), as in TeX; a subscript does not.
+TEST_F(StructureLayout, SuperscriptClearsTheItalicCorrection) {
+    struct Case {
+        const char* formula;  // its script node follows the word
+        std::int32_t upperShift;
+    };
+    const Case cases[] = {
+        {"$f^{2}$", 3},
+        {"$f_{1}^{2}$", 3},
+        {"$af^{2}$", 3},
+        // Only the last letter of the base counts.
+        {"$fa^{2}$", 0},
+        {"$x^{2}$", 0},
+        // An upright f leans over nothing.
+        {"$\\mathrm{f}^{2}$", 0},
+    };
+    struct Placed {
+        std::int32_t upperX = 0, lowerX = 0, width = 0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        const auto scripts = [&](std::int32_t overhang) {
+            device.facade.overhang = overhang;
+            paras_.push_back(math_test::ReadPara(c.formula));
+            Element* zone = Zone(*paras_.back());
+            LayOutZone(*zone, device.state);
+            for (int i = 1; i <= zone->ChildCount(); ++i) {
+                Element* child = zone->ChildAt(i);
+                if (child && child->Kind() == kKindScript) {
+                    auto* record = static_cast<ScriptRecord*>(child->FindRecord(device.state.Key()));
+                    if (record) return Placed{record->upperAt.x, record->lowerAt.x, record->extent.width};
+                }
+            }
+            ADD_FAILURE() << "no script node";
+            return Placed{};
+        };
+        const Placed plain = scripts(0);
+        const Placed leaning = scripts(3);
+        EXPECT_EQ(leaning.upperX - plain.upperX, c.upperShift);
+        EXPECT_EQ(leaning.lowerX, plain.lowerX);
+        EXPECT_EQ(leaning.width - plain.width, c.upperShift);
+    }
+    device.facade.overhang = 0;
+}
+
+// Accents over one letter: each mark after the first stands over the one
+// below, a rule (1) above its ink (marks float 6 to 9 over the baseline on
+// the fixed device), where the font would set them all at one height.
+TEST_F(StructureLayout, StackedAccentsStandEachOverTheOneBelow) {
+    struct Case {
+        const char16_t* chars;
+        std::vector<std::int32_t> raises;  // of each drawn piece, in order
+        std::int32_t height;
+    };
+    const Case cases[] = {
+        {u"x\u0302", {0, 0}, 9},
+        {u"x\u0304\u0302", {0, 0, 4}, 13},
+        {u"y\u0307\u0303\u0302", {0, 0, 4, 8}, 17},
+        // A new letter starts a new stack.
+        {u"x\u0302y\u0302", {0, 0, 0, 0}, 9},
+        {u"xy", {0}, 8},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << index++);
+        const int count = static_cast<int>(std::char_traits<char16_t>::length(c.chars));
+        device.facade.calls.clear();
+        const DrawPoint at{100, 50};
+        const DrawExtent measured = MathLayout::StackedMarks(device.state, 1, c.chars, count, nullptr);
+        const DrawExtent drawn = MathLayout::StackedMarks(device.state, 1, c.chars, count, &at);
+        EXPECT_EQ(measured.height, c.height);
+        EXPECT_EQ(drawn.height, c.height);
+        EXPECT_EQ(drawn.width, measured.width);
+        std::vector<std::int32_t> raises;
+        std::u16string text;
+        for (const RecordedDraw& call : device.facade.calls) {
+            raises.push_back(50 - call.point.y);
+            text += call.text;
+        }
+        EXPECT_EQ(raises, c.raises);
+        EXPECT_EQ(text, std::u16string(c.chars));
+    }
 }
 
 TEST_F(StructureLayout, RootIndexSitsInTheCrook) {

@@ -140,6 +140,8 @@ inline Extent LayOutZone(Element& zone, TextDrawState& state, std::uint16_t styl
         Extent extent;
         item->GetExtent(extent, state.Key());
         before.extent = extent;
+        // A run of letters hands its italic correction on, as a row does.
+        before.italic = item->Kind() == kKindWord ? own.italic : 0;
         Extent::Extend(total, extent);
     }
     return total;
