@@ -104,9 +104,10 @@ void ReadLayoutFields(const std::vector<DialogField>& fields, int otherPaper, Pa
 
 // ---- Layout page ----------------------------------------------------------------------------
 
-CPageLayoutPage::CPageLayoutPage(PageSetup& setup) : CLWZPropertyPage(kTemplate, 0), setup_(setup) {}
-
-void CPageLayoutPage::OnInitDialog() {
+CPageLayoutPage::CPageLayoutPage(PageSetup& setup) : CLWZPropertyPage(kTemplate, 0), setup_(setup) {
+    // Built at once, not on first showing: the sheet takes its size from
+    // its pages before any is shown, and a sheet opened on another page
+    // would squeeze this one.
     fields_ = LayoutFields(setup_, otherPaper_);
     auto* form = new QFormLayout(this);
     editors_ = AddFieldRows(*form, this, fields_);

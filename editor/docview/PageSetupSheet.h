@@ -21,7 +21,6 @@ public:
     static constexpr unsigned kTemplate = 6451;
 
     explicit CPageLayoutPage(PageSetup& setup);
-    void OnInitDialog() override;
     void OnOK() override;
 
 private:
