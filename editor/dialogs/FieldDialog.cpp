@@ -9,15 +9,13 @@
 
 #include <limits>
 
-FieldDialog::FieldDialog(QWidget* parent, const std::string& title, const std::vector<DialogField>& fields)
-    : QDialog(parent), fields_(fields) {
-    setWindowTitle(QString::fromStdString(title));
-    auto* form = new QFormLayout(this);
-    for (const DialogField& field : fields_) {
+std::vector<QWidget*> AddFieldRows(QFormLayout& form, QWidget* parent, const std::vector<DialogField>& fields) {
+    std::vector<QWidget*> editors;
+    for (const DialogField& field : fields) {
         QWidget* editor = nullptr;
         switch (field.kind) {
             case DialogField::kNumber: {
-                auto* spin = new QSpinBox(this);
+                auto* spin = new QSpinBox(parent);
                 const bool ranged = field.low != 0 || field.high != 0;
                 spin->setRange(ranged ? field.low : std::numeric_limits<int>::min(),
                                ranged ? field.high : std::numeric_limits<int>::max());
@@ -25,24 +23,43 @@ FieldDialog::FieldDialog(QWidget* parent, const std::string& title, const std::v
                 editor = spin;
                 break;
             }
-            case DialogField::kText: editor = new QLineEdit(QString::fromStdString(field.text), this); break;
+            case DialogField::kText: editor = new QLineEdit(QString::fromStdString(field.text), parent); break;
             case DialogField::kFlag: {
-                auto* box = new QCheckBox(this);
+                auto* box = new QCheckBox(parent);
                 box->setChecked(field.number != 0);
                 editor = box;
                 break;
             }
             case DialogField::kChoice: {
-                auto* combo = new QComboBox(this);
+                auto* combo = new QComboBox(parent);
                 for (const std::string& choice : field.choices) combo->addItem(QString::fromStdString(choice));
                 combo->setCurrentIndex(field.number);
                 editor = combo;
                 break;
             }
         }
-        form->addRow(QString::fromStdString(field.label), editor);
-        editors_.push_back(editor);
+        editor->setAccessibleName(QString::fromStdString(field.label));
+        form.addRow(QString::fromStdString(field.label), editor);
+        editors.push_back(editor);
     }
+    return editors;
+}
+
+void ReadFieldRows(const std::vector<QWidget*>& editors, std::vector<DialogField>& fields) {
+    for (std::size_t i = 0; i < fields.size() && i < editors.size(); ++i) {
+        QWidget* editor = editors[i];
+        if (auto* spin = qobject_cast<QSpinBox*>(editor)) fields[i].number = spin->value();
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) fields[i].text = line->text().toStdString();
+        if (auto* box = qobject_cast<QCheckBox*>(editor)) fields[i].number = box->isChecked() ? 1 : 0;
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) fields[i].number = combo->currentIndex();
+    }
+}
+
+FieldDialog::FieldDialog(QWidget* parent, const std::string& title, const std::vector<DialogField>& fields)
+    : QDialog(parent), fields_(fields) {
+    setWindowTitle(QString::fromStdString(title));
+    auto* form = new QFormLayout(this);
+    editors_ = AddFieldRows(*form, this, fields_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -51,13 +68,7 @@ FieldDialog::FieldDialog(QWidget* parent, const std::string& title, const std::v
 
 std::vector<DialogField> FieldDialog::Values() const {
     std::vector<DialogField> out = fields_;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        QWidget* editor = editors_[i];
-        if (auto* spin = qobject_cast<QSpinBox*>(editor)) out[i].number = spin->value();
-        if (auto* line = qobject_cast<QLineEdit*>(editor)) out[i].text = line->text().toStdString();
-        if (auto* box = qobject_cast<QCheckBox*>(editor)) out[i].number = box->isChecked() ? 1 : 0;
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) out[i].number = combo->currentIndex();
-    }
+    ReadFieldRows(editors_, out);
     return out;
 }
 

@@ -21,6 +21,13 @@ struct DialogField {
     std::vector<std::string> choices;  // kChoice
 };
 
+class QFormLayout;
+
+// The rows of a form: one editor per field, added to form with parent as
+// their owner (in the fields' order); read back into the fields.
+std::vector<QWidget*> AddFieldRows(QFormLayout& form, QWidget* parent, const std::vector<DialogField>& fields);
+void ReadFieldRows(const std::vector<QWidget*>& editors, std::vector<DialogField>& fields);
+
 class FieldDialog : public QDialog {
 public:
     FieldDialog(QWidget* parent, const std::string& title, const std::vector<DialogField>& fields);

@@ -20,6 +20,7 @@
 #include "EngineRequest.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
+#include "PageSetupSheet.h"
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "ViewFiles.h"
@@ -33,111 +34,26 @@ using viewcmd::CommandState;
 namespace {
 
 constexpr unsigned kPageSetup = 0xE105;
-constexpr unsigned kPageSetupTemplate = 6451;
 constexpr unsigned kPasteSpecialTemplate = 6418;
 constexpr unsigned kAlertUnknownPictureType = 5408;
 constexpr std::int32_t kPoint = lwp::kLogicalPerPoint;
-// The largest margin or distance the sheet takes: 31680 twentieths of a
-// point.
-constexpr int kLargestLength = 1584;
 // The resolution of pictures of the selection.
 constexpr int kPictureDpi = 300;
 
-// The papers offered; a document's other paper is offered as it is.
-constexpr QPageSize::PageSizeId kPapers[] = {QPageSize::Letter, QPageSize::Legal, QPageSize::A4, QPageSize::A5,
-                                             QPageSize::A3,     QPageSize::B5,    QPageSize::Executive};
-const char* const kKindNames[4] = {"All pages", "Even pages", "Odd pages", "First page"};
-const char* const kNumberStyles[5] = {"1, 2, 3", "a, b, c", "A, B, C", "i, ii, iii", "I, II, III"};
-
 using form::Choice;
-using form::Flag;
-using form::Number;
-using form::Text;
-
-QSize PortraitPoints(QPageSize::PageSizeId id) {
-    const QSize size = QPageSize(id).sizePoints();
-    return {std::min(size.width(), size.height()), std::max(size.width(), size.height())};
-}
 
 // ---- Page setup -------------------------------------------------------------------------------
 
-// The sheet as one form: its fields in this order.
-std::vector<DialogField> PageSetupFields(const PageSetup& setup, int& otherPaper) {
-    std::vector<DialogField> fields;
-    const int shortSide = std::min(setup.paperWidth, setup.paperHeight);
-    const int longSide = std::max(setup.paperWidth, setup.paperHeight);
-    std::vector<std::string> papers;
-    int paper = -1;
-    for (QPageSize::PageSizeId id : kPapers) {
-        const QSize size = PortraitPoints(id);
-        if (size.width() == shortSide && size.height() == longSide) paper = static_cast<int>(papers.size());
-        papers.push_back(QPageSize::name(id).toStdString());
-    }
-    otherPaper = -1;
-    if (paper < 0) {
-        otherPaper = paper = static_cast<int>(papers.size());
-        papers.push_back(std::to_string(shortSide) + " x " + std::to_string(longSide) + " pt");
-    }
-    fields.push_back(Choice("Paper", papers, paper));
-    fields.push_back(Choice("Orientation", {"Portrait", "Landscape"}, setup.paperWidth > setup.paperHeight ? 1 : 0));
-    static const char* const kMargins[4] = {"Left margin", "Right margin", "Top margin", "Bottom margin"};
-    for (int i = 0; i < 4; ++i) fields.push_back(Number(kMargins[i], setup.margins[i], 0, kLargestLength));
-    fields.push_back(Flag("Mirror margins on even pages", setup.marginFlag != 0));
-    fields.push_back(Flag("Different even and odd pages", (setup.kindFlags & PageSetup::kEvenOddDiffer) != 0));
-    fields.push_back(Flag("Different first page", (setup.kindFlags & PageSetup::kFirstDiffers) != 0));
-    for (int kind = 0; kind < 4; ++kind) {
-        const std::string name = kKindNames[kind];
-        fields.push_back(Text(name + ": header", setup.headerText[kind].str()));
-        fields.push_back(Number(name + ": header distance", setup.headerHeight[kind], 0, kLargestLength));
-        fields.push_back(Text(name + ": footer", setup.footerText[kind].str()));
-        fields.push_back(Number(name + ": footer distance", setup.footerHeight[kind], 0, kLargestLength));
-    }
-    fields.push_back(Choice("Page numbers", {std::begin(kNumberStyles), std::end(kNumberStyles)},
-                            setup.numberStyle < 5 ? setup.numberStyle : 0));
-    fields.push_back(Number("First page number", setup.firstPageNumber, -9999, 99999));
-    return fields;
-}
-
-void ReadPageSetupFields(const std::vector<DialogField>& fields, int otherPaper, PageSetup& setup) {
-    std::size_t at = 0;
-    const int paper = fields[at++].number;
-    const bool landscape = fields[at++].number == 1;
-    int shortSide = std::min(setup.paperWidth, setup.paperHeight);
-    int longSide = std::max(setup.paperWidth, setup.paperHeight);
-    if (paper != otherPaper && paper >= 0 && paper < static_cast<int>(std::size(kPapers))) {
-        const QSize size = PortraitPoints(kPapers[paper]);
-        shortSide = size.width();
-        longSide = size.height();
-    }
-    setup.paperWidth = landscape ? longSide : shortSide;
-    setup.paperHeight = landscape ? shortSide : longSide;
-    for (std::int32_t& margin : setup.margins) margin = fields[at++].number;
-    setup.marginFlag = fields[at++].number != 0 ? 1 : 0;
-    const bool evenOdd = fields[at++].number != 0;
-    const bool first = fields[at++].number != 0;
-    // Without separate even and odd pages the pages other than the first
-    // are all pages alike.
-    setup.kindFlags = static_cast<std::uint16_t>((evenOdd ? PageSetup::kEvenOddDiffer : PageSetup::kAllPagesSet) |
-                                                 (first ? PageSetup::kFirstDiffers : 0));
-    for (int kind = 0; kind < 4; ++kind) {
-        setup.headerText[kind] = TextString(fields[at++].text.c_str());
-        setup.headerHeight[kind] = fields[at++].number;
-        setup.footerText[kind] = TextString(fields[at++].text.c_str());
-        setup.footerHeight[kind] = fields[at++].number;
-    }
-    setup.numberStyle = static_cast<std::uint16_t>(fields[at++].number);
-    setup.firstPageNumber = fields[at++].number;
-}
-
 void PageSetupCommand(LumenwriteView& view) {
     LumenwriteDoc& document = view.GetDocument();
-    if (document.IsReadOnly()) return;
+    DocumentProperties* properties = document.GetDocumentProperties();
+    if (document.IsReadOnly() || !properties) return;
     PageSetup setup = document.GetPageSetup();
-    int otherPaper = -1;
-    std::vector<DialogField> fields = PageSetupFields(setup, otherPaper);
-    if (view.DoModalFromView([&] { return AskViewForm(&view, kPageSetupTemplate, "Page Setup", fields); }) != 1)
-        return;
-    ReadPageSetupFields(fields, otherPaper, setup);
+    // The numbering page writes its slot as it closes: Cancel must find
+    // the properties as they were.
+    CPageSetupSheet sheet(&view, setup, *properties);
+    sheet.ChooseStartPage();
+    if (view.DoModalFromView([&] { return RunViewModal(sheet); }) != CLWZPropertySheet::kIdOk) return;
     if (!document.SetPageSetup(setup)) return;
     // An open preview shows the pages of the old setup: it goes.
     view.ClosePreview();

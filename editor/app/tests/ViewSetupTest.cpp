@@ -6,19 +6,26 @@
 // special, and the magnification dialog.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QImage>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QSpinBox>
 #include <QTest>
 
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "AppAlerts.h"
 #include "DocumentWindowFixture.h"
@@ -26,6 +33,7 @@
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "MainFrame.h"
+#include "PropertySheet.h"
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "platform/gdi/DeviceContext.h"
@@ -74,12 +82,6 @@ int DarkPixels(const QImage& image) {
     return dark;
 }
 
-DialogField* FieldOf(std::vector<DialogField>& fields, const std::string& label) {
-    for (DialogField& field : fields)
-        if (field.label == label) return &field;
-    return nullptr;
-}
-
 // The alerts shown while it lives, by string id.
 class AlertIds : public AppAlertSink {
 public:
@@ -99,6 +101,7 @@ private:
 class ViewSetup : public app_test::DocumentWindows {
 protected:
     void TearDown() override {
+        SetViewModalHook(nullptr);
         SetViewDialogHooks(nullptr, nullptr);
         SetViewPrintHook(nullptr);
         DocumentWindows::TearDown();
@@ -137,8 +140,60 @@ protected:
         });
     }
 
+    // The page setup sheet answered by fill (false: Cancel); its pages and
+    // start page are kept. After fill OK is pressed; a refused OK leaves
+    // the sheet open and it is cancelled.
+    void AnswerSheet(std::function<bool(CLWZPropertySheet&)> fill) {
+        SetViewModalHook([this, fill](QDialog& dialog) {
+            auto* sheet = dynamic_cast<CLWZPropertySheet*>(&dialog);
+            if (!sheet) return 2;
+            sheetTitle_ = sheet->windowTitle().toStdString();
+            startPage_ = sheet->ActiveIndex();
+            pageTemplates_.clear();
+            for (int i = 0; i < sheet->PageCount(); ++i) pageTemplates_.push_back(sheet->Page(i)->TemplateId());
+            if (!fill(*sheet)) {
+                sheet->reject();
+                return 2;
+            }
+            sheet->findChild<QPushButton*>("1")->click();
+            if (sheet->result() == QDialog::Accepted) return 1;
+            sheet->reject();
+            return 2;
+        });
+    }
+    // A field of the layout page by its label.
+    template <class Widget>
+    static Widget* LayoutField(CLWZPropertySheet& sheet, const char* label) {
+        for (Widget* w : sheet.Page(0)->findChildren<Widget*>())
+            if (w->accessibleName() == label) return w;
+        ADD_FAILURE() << "no field " << label;
+        return nullptr;
+    }
+    // The numbering page shown and filled: a row of the style list (-1:
+    // left alone) and the first number's text (null: left alone).
+    static bool FillNumbering(CLWZPropertySheet& sheet, int row, const char* first) {
+        if (!sheet.SetActivePage(1)) return false;
+        auto* list = sheet.Page(1)->findChild<QListWidget*>("6064");
+        auto* edit = sheet.Page(1)->findChild<QLineEdit*>("6038");
+        if (!list || !edit) {
+            ADD_FAILURE() << "the numbering page lacks its list or its number";
+            return false;
+        }
+        if (row >= 0) list->setCurrentRow(row);
+        if (first) edit->setText(first);
+        return true;
+    }
+    static std::string Slot42(LumenwriteView& view) {
+        TextString text;
+        view.GetDocument().GetDocumentProperties()->GetSlotString(42, text);
+        return text.c_str();
+    }
+
     std::string offeredName_;
     QSize offeredPaper_;
+    std::string sheetTitle_;
+    int startPage_ = -1;
+    std::vector<unsigned> pageTemplates_;
 };
 
 // The sheet edits the document's page setup; the print dialog is offered
@@ -149,26 +204,22 @@ TEST_F(ViewSetup, ThePageSetupIsKeptWithTheDocumentAndPrintingFollowsIt) {
     LumenwriteView* view = OpenLong("setup.tex", 40);
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->CommandStateOf(kPageSetup).enabled);
-    unsigned shownTemplate = 0;
     bool accept = false;
-    SetViewDialogHooks(nullptr, [&](unsigned templateId, std::vector<DialogField>& fields) {
-        shownTemplate = templateId;
-        if (!accept) return 2;
-        DialogField* paper = FieldOf(fields, "Paper");
-        if (!paper) return 2;
-        for (std::size_t i = 0; i < paper->choices.size(); ++i)
-            if (paper->choices[i] == "A4") paper->number = static_cast<int>(i);
-        FieldOf(fields, "Orientation")->number = 1;
-        FieldOf(fields, "Left margin")->number = 36;
-        FieldOf(fields, "Different first page")->number = 1;
-        FieldOf(fields, "All pages: header")->text = "Running head";
-        FieldOf(fields, "First page: header")->text = "Title page";
-        FieldOf(fields, "Page numbers")->number = 4;
-        FieldOf(fields, "First page number")->number = 3;
-        return 1;
+    AnswerSheet([&](CLWZPropertySheet& sheet) {
+        if (!accept || !sheet.SetActivePage(0)) return false;
+        auto* paper = LayoutField<QComboBox>(sheet, "Paper");
+        if (!paper) return false;
+        paper->setCurrentIndex(paper->findText("A4"));
+        LayoutField<QComboBox>(sheet, "Orientation")->setCurrentIndex(1);
+        LayoutField<QSpinBox>(sheet, "Left margin")->setValue(36);
+        LayoutField<QCheckBox>(sheet, "Different first page")->setChecked(true);
+        LayoutField<QLineEdit>(sheet, "All pages: header")->setText("Running head");
+        LayoutField<QLineEdit>(sheet, "First page: header")->setText("Title page");
+        return FillNumbering(sheet, 4, "3");
     });
     ASSERT_TRUE(Run(kPageSetup));
-    EXPECT_EQ(shownTemplate, 6451u);
+    EXPECT_EQ(sheetTitle_, "Page Setup");
+    EXPECT_EQ(pageTemplates_, (std::vector<unsigned>{6451, 6464}));
     EXPECT_EQ(view->GetDocument().GetPageSetup().paperWidth, 612) << "cancelled: nothing changes";
     EXPECT_FALSE(view->GetDocument().IsModified());
 
@@ -214,6 +265,80 @@ TEST_F(ViewSetup, ThePageSetupIsKeptWithTheDocumentAndPrintingFollowsIt) {
     PrintInto(reprinted);
     ASSERT_TRUE(Run(kFilePrint));
     EXPECT_EQ(PageTexts(reprinted), pages);
+}
+
+// The numbering page writes the style and the first number as one text
+// into the document's Counters slot, saved with the document: OK writes
+// it even when nothing was changed; a number the field cannot take is
+// told by the field and the sheet stays; Cancel changes nothing. The
+// sheet opens again on the page shown last.
+TEST_F(ViewSetup, TheNumberingPageWritesTheCountersSlotOrSaysWhyNot) {
+    LumenwriteView* view = OpenLong("numbers.tex", 3);
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* name;
+        int row;
+        const char* first;
+        bool cancel;
+        const char* slot;  // slot 42 after the sheet
+        std::vector<unsigned> alerts;
+    } cases[] = {
+        {"changed, then cancelled", 3, "7", true, "", {}},
+        {"OK on the untouched page", -1, nullptr, false, "arabic,1", {}},
+        {"Alph from 12", 2, "12", false, "Alph,12", {}},
+        {"roman from 3", 3, "3", false, "roman,3", {}},
+        {"a word", 1, "twelve", false, "roman,3", {5147}},
+        {"a fraction", 1, "2.5", false, "roman,3", {5148}},
+        {"zero", 1, "0", false, "roman,3", {5149}},
+        {"below the range", 1, "-5", false, "roman,3", {5149}},
+        {"empty", 1, "", false, "roman,3", {5149}},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AlertIds alerts;
+        const bool modifiedBefore = view->GetDocument().IsModified();
+        AnswerSheet([&](CLWZPropertySheet& sheet) { return FillNumbering(sheet, c.row, c.first) && !c.cancel; });
+        ASSERT_TRUE(Run(kPageSetup));
+        EXPECT_EQ(startPage_, first ? 0 : 1) << "the page shown last is shown first";
+        first = false;
+        EXPECT_EQ(Slot42(*view), c.slot);
+        EXPECT_EQ(alerts.ids, c.alerts);
+        if (c.cancel || !c.alerts.empty())
+            EXPECT_EQ(view->GetDocument().IsModified(), modifiedBefore) << "nothing changed";
+        else
+            EXPECT_TRUE(view->GetDocument().IsModified());
+    }
+    const PageSetup& setup = view->GetDocument().GetPageSetup();
+    EXPECT_EQ(setup.numberStyle, 3);
+    EXPECT_EQ(setup.firstPageNumber, 3);
+
+    ASSERT_TRUE(Run(kSave));
+    std::ifstream in(documents_ + "/numbers.tex");
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("Counters=roman,3"), std::string::npos) << saved;
+    app_.reset();
+    view = Start({documents_ + "/numbers.tex"}) ? app_->ActiveView() : nullptr;
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetDocument().GetPageSetup().numberStyle, 3);
+    EXPECT_EQ(view->GetDocument().GetPageSetup().firstPageNumber, 3);
+
+    // Typeset with the editor's macro package: the pages are numbered from
+    // iii.
+    if (QStandardPaths::findExecutable("pdflatex").isEmpty()) GTEST_SKIP() << "pdflatex is not installed";
+    QProcess tex;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TEXINPUTS", QString::fromStdString(std::string(LW_RUNTIME_DIR) + ":"));
+    tex.setProcessEnvironment(environment);
+    tex.setWorkingDirectory(QString::fromStdString(documents_));
+    tex.start("pdflatex", {"-interaction=nonstopmode", "numbers.tex"});
+    ASSERT_TRUE(tex.waitForFinished(120000));
+    const std::vector<std::string> pages = PageTexts(documents_ + "/numbers.pdf");
+    ASSERT_GE(pages.size(), 1u) << tex.readAllStandardOutput().toStdString();
+    std::istringstream words(pages[0]);
+    std::string word, last;
+    while (words >> word) last = word;
+    EXPECT_EQ(last, "iii") << "the page number at the page's foot\n" << pages[0];
 }
 
 // The printer path draws through the printer's own paint device (here

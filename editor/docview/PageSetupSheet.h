@@ -1,0 +1,69 @@
+// File > Page Setup: a sheet of the page layout (paper, margins, headers
+// and footers) and the page numbering. The pages edit one page setup
+// record; the numbering page also writes its text straight into the
+// document's Counters slot, which is saved with the document.
+#pragma once
+
+#include <vector>
+
+#include "FieldDialog.h"
+#include "PageSetup.h"
+#include "PropertySheet.h"
+
+class CSpinEdit;
+class DocumentProperties;
+class QListWidget;
+
+// The sheet's first page: the paper, margins, headers and footers as a
+// form of labelled fields.
+class CPageLayoutPage : public CLWZPropertyPage {
+public:
+    static constexpr unsigned kTemplate = 6451;
+
+    explicit CPageLayoutPage(PageSetup& setup);
+    void OnOK() override;
+
+private:
+    PageSetup& setup_;
+    std::vector<DialogField> fields_;
+    std::vector<QWidget*> editors_;
+    int otherPaper_ = -1;
+};
+
+// The page numbering: the style of the numbers and the first page's number.
+class CCountersPage : public CLWZPropertyPage {
+public:
+    static constexpr unsigned kTemplate = 6464;
+    static constexpr unsigned kStyleList = 6064, kFirstEdit = 6038, kFirstArrows = 6211, kFirstLabel = 6178;
+    static constexpr unsigned kFirstStyleString = 4592, kLastStyleString = 4598;
+    static constexpr int kSlot = 42;
+
+    CCountersPage(PageSetup& setup, DocumentProperties& properties);
+    void OnInitDialog() override;
+    bool OnKillActive() override;
+    void OnOK() override;
+
+    // The slot's text of a style and first number: "roman,3"; a style
+    // outside the five counts as arabic.
+    static std::string CountersText(int style, int first);
+
+private:
+    PageSetup& setup_;
+    DocumentProperties& properties_;
+    QListWidget* list_ = nullptr;
+    CSpinEdit* first_ = nullptr;
+};
+
+class CPageSetupSheet : public CLWZPropertySheet {
+public:
+    static constexpr unsigned kCaption = 4539;
+    static constexpr int kPageKey = 1255;
+
+    // setup is the record the pages edit; the numbering page writes into
+    // properties on OK.
+    CPageSetupSheet(QWidget* parent, PageSetup& setup, DocumentProperties& properties);
+
+private:
+    CPageLayoutPage layout_;
+    CCountersPage counters_;
+};
