@@ -641,8 +641,16 @@ void CommandScanner::ScanUnknownArguments(char* text, int position, bool noRead,
         extent.kind = ArgumentKind::kParenthesised;
         extent.start = extent.end = p++;
     }
+    // TeX skips a line end before an argument as it skips a blank, so one
+    // line end between the arguments keeps them the command's (a saved file
+    // that joins the lines then reads the same); an empty line ends them.
+    int lineEnds = 0;
     while (count < kMaxArguments) {
-        while (p < bufferEnd && (text[p] == ' ' || text[p] == '\t')) ++p;
+        while (p < bufferEnd && (text[p] == ' ' || text[p] == '\t' || IsLineEnd(text[p]))) {
+            if (text[p] == '\n') ++lineEnds;
+            ++p;
+        }
+        if (lineEnds >= 2) break;
         if (p < bufferEnd && text[p] == '%') {
             // A "%" that only hides the line end: the arguments go on.
             int q = p + 1;
@@ -665,6 +673,7 @@ void CommandScanner::ScanUnknownArguments(char* text, int position, bool noRead,
         ScanArgument(text, p, noRead, kind, extent, bufferEnd, 0, true);
         if (extent.start < 0) break;
         ++count;
+        lineEnds = 0;
     }
     arguments[count].kind = ArgumentKind::kEnd;
     (void)end;

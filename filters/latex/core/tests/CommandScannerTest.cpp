@@ -64,7 +64,10 @@ TEST_F(ScannerFixture, CommandsAndTheirArguments) {
         {"\\href{x/a%20b}{t}", 0, 0, 1606, "\\href", {"{x/a%20b}", "{t}"}},
         {"\\hbox to 3pt{x}", 0, 0, 1501, "\\hbox", {"{x}"}},
         {"\\zz[a]{b} c", 0, 0, 1000, "\\zz", {"[a]", "{b}"}},
-        {"\\zz{a}\n{b}", 0, 0, 1000, "\\zz", {"{a}"}},
+        // A line end before an argument is a blank to TeX; an empty line
+        // ends the arguments.
+        {"\\zz{a}\n{b}", 0, 0, 1000, "\\zz", {"{a}", "{b}"}},
+        {"\\zz{a}\n  \n{b}", 0, 0, 1000, "\\zz", {"{a}"}},
         {"\\zz %\n{a}", 0, 0, 1000, "\\zz", {"{a}"}},
         {"\\@foo@bar x", 0, 0, 1000, "\\@foo@bar", {}},
         {"\\\n", 0, 0, -1, "\\\n", {}},
