@@ -641,12 +641,14 @@ void CommandScanner::ScanUnknownArguments(char* text, int position, bool noRead,
         extent.kind = ArgumentKind::kParenthesised;
         extent.start = extent.end = p++;
     }
-    // TeX skips a line end before an argument as it skips a blank, so one
-    // line end between the arguments keeps them the command's (a saved file
-    // that joins the lines then reads the same); an empty line ends them.
+    // In a formula TeX skips a line end before an argument as it skips a
+    // blank, and the formula is written with its lines joined: one line end
+    // between the arguments keeps them the command's (an empty line ends
+    // them). In text a group on the next line stays text.
     int lineEnds = 0;
+    const bool lineEndIsBlank = mathMode != 0;
     while (count < kMaxArguments) {
-        while (p < bufferEnd && (text[p] == ' ' || text[p] == '\t' || IsLineEnd(text[p]))) {
+        while (p < bufferEnd && (text[p] == ' ' || text[p] == '\t' || (lineEndIsBlank && IsLineEnd(text[p])))) {
             if (text[p] == '\n') ++lineEnds;
             ++p;
         }

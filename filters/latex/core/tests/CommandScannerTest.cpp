@@ -64,10 +64,12 @@ TEST_F(ScannerFixture, CommandsAndTheirArguments) {
         {"\\href{x/a%20b}{t}", 0, 0, 1606, "\\href", {"{x/a%20b}", "{t}"}},
         {"\\hbox to 3pt{x}", 0, 0, 1501, "\\hbox", {"{x}"}},
         {"\\zz[a]{b} c", 0, 0, 1000, "\\zz", {"[a]", "{b}"}},
-        // A line end before an argument is a blank to TeX; an empty line
+        {"\\zz{a}\n{b}", 0, 0, 1000, "\\zz", {"{a}"}},
+        // In a formula a line end before an argument is a blank, as in TeX
+        // (the formula is written with its lines joined); an empty line
         // ends the arguments.
-        {"\\zz{a}\n{b}", 0, 0, 1000, "\\zz", {"{a}", "{b}"}},
-        {"\\zz{a}\n  \n{b}", 0, 0, 1000, "\\zz", {"{a}"}},
+        {"\\zz{a}\n{b}", 1, 0, 1000, "\\zz", {"{a}", "{b}"}},
+        {"\\zz{a}\n  \n{b}", 1, 0, 1000, "\\zz", {"{a}"}},
         {"\\zz %\n{a}", 0, 0, 1000, "\\zz", {"{a}"}},
         {"\\@foo@bar x", 0, 0, 1000, "\\@foo@bar", {}},
         {"\\\n", 0, 0, -1, "\\\n", {}},
