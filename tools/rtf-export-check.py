@@ -241,6 +241,10 @@ def main():
         documents = sorted(os.path.join(d, f) for d, _, fs in os.walk(source) for f in fs if f.endswith(".tex"))
     else:
         documents = [source]
+    # LW_EXPORT_EXCLUDE names documents (file names, blank-separated) left
+    # out, as for the other exports' checks (tools/export-check.sh).
+    excluded = set(os.environ.get("LW_EXPORT_EXCLUDE", "").split())
+    documents = [d for d in documents if os.path.basename(d) not in excluded]
     work = tempfile.mkdtemp(prefix="lw_rtfcheck_")
     try:
         exported = keep or os.path.join(work, "exported")

@@ -641,8 +641,18 @@ void CommandScanner::ScanUnknownArguments(char* text, int position, bool noRead,
         extent.kind = ArgumentKind::kParenthesised;
         extent.start = extent.end = p++;
     }
+    // In a formula TeX skips a line end before an argument as it skips a
+    // blank, and the formula is written with its lines joined: one line end
+    // between the arguments keeps them the command's (an empty line ends
+    // them). In text a group on the next line stays text.
+    int lineEnds = 0;
+    const bool lineEndIsBlank = mathMode != 0;
     while (count < kMaxArguments) {
-        while (p < bufferEnd && (text[p] == ' ' || text[p] == '\t')) ++p;
+        while (p < bufferEnd && (text[p] == ' ' || text[p] == '\t' || (lineEndIsBlank && IsLineEnd(text[p])))) {
+            if (text[p] == '\n') ++lineEnds;
+            ++p;
+        }
+        if (lineEnds >= 2) break;
         if (p < bufferEnd && text[p] == '%') {
             // A "%" that only hides the line end: the arguments go on.
             int q = p + 1;
@@ -665,6 +675,7 @@ void CommandScanner::ScanUnknownArguments(char* text, int position, bool noRead,
         ScanArgument(text, p, noRead, kind, extent, bufferEnd, 0, true);
         if (extent.start < 0) break;
         ++count;
+        lineEnds = 0;
     }
     arguments[count].kind = ArgumentKind::kEnd;
     (void)end;

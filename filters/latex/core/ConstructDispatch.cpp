@@ -66,6 +66,27 @@ int FindBlankLine(const char* text, int from, int to) {
     return -1;
 }
 
+// Only blanks and then an empty line follow from.
+bool FollowedByEmptyLine(const char* text, int from, int to) {
+    int p = from;
+    while (p < to && (text[p] == ' ' || text[p] == '\t' || text[p] == '\r')) ++p;
+    return p < to && text[p] == '\n' && FindBlankLine(text, p, to) == p;
+}
+
+// The command is followed by blanks and an empty line; the line after it
+// is read in when the buffer ends at its line end.
+bool DeclarationEndsParagraph(ConstructStep& step) {
+    const int from = step.CommandEnd() + 1;
+    int p = from;
+    while (p < step.call.length && (step.Text()[p] == ' ' || step.Text()[p] == '\t' || step.Text()[p] == '\r')) ++p;
+    if (p >= step.call.length || step.Text()[p] != '\n') return false;
+    if (FollowedByEmptyLine(step.Text(), from, step.call.length)) return true;
+    if (p + 1 < step.call.length || !step.call.IsLineBuffer() || step.reader.scanner == nullptr) return false;
+    if (step.reader.scanner->ReadMoreInput() == CommandScanner::kInputEnd) return false;
+    step.call.length = step.reader.scanner->Length();
+    return FollowedByEmptyLine(step.Text(), from, step.call.length);
+}
+
 // A blank that a line end left before closing braces goes.
 void DropTrailingBlank(ConstructStep& step) {
     const char* data = step.Token().GetData();
@@ -969,6 +990,16 @@ int ActionFont(ConstructStep& step) {
         // Before a list's first \item a declaration sets the whole list,
         // its spacing and labels too: it stays where it stands, as written
         // (a group around each item's text would set the text only).
+        return ActionCopy(step);
+    }
+    if (step.action == 21 && reader.MathMode() == 0 && !step.call.ArgumentMode() &&
+        reader.unrecognisedNesting == 0 && scopes.Top() != nullptr &&
+        scopes.Top()->kind == DispatchScope::kEnvironmentTag && !scopes.Top()->tagName.IsEmpty() &&
+        DeclarationEndsParagraph(step)) {
+        // A declaration that ends a paragraph of a shape sets the paragraphs
+        // after it up to the shape's end, a listing among them: it stays as
+        // written (a group around each paragraph's text leaves the listing
+        // out).
         return ActionCopy(step);
     }
     step.Consume();

@@ -232,11 +232,18 @@ int ActionFrontMatter(ConstructStep& step) {
 // 84: \def in the body.
 int ActionBodyDefinition(ConstructStep& step) {
     NativeReaderState& reader = step.reader;
-    if (*step.call.paragraphState != ParagraphHeader::kNone && !step.call.ArgumentMode()) {
+    const bool inParagraph = *step.call.paragraphState != ParagraphHeader::kNone && !step.call.ArgumentMode();
+    // Inside a group or a formula the definition holds only up to its end:
+    // taken to the top of the body it would hold for the whole text.
+    const bool local = step.call.ArgumentMode() || reader.scanner->mathMode != 0;
+    if (inParagraph || local) {
         // Inside a paragraph TeX defines it where it stands and the paragraph
         // goes on: it stays there, as a \newcommand in the body does (taken
         // to the top of the body it split the paragraph in two).
-        reader.macros->DefineMacro(0, step.Text(), step.CommandStart(), step.command.arguments);
+        // A local one's calls are kept as written everywhere: the reader does
+        // not know where the group ends, and TeX picks the meaning in force.
+        reader.macros->DefineMacro(local ? 1 : 0, step.Text(), step.CommandStart(), step.command.arguments);
+        if (!inParagraph) step.EnsureHeader();
         step.CopyCommand();
         step.Consume();
         return SpanResult::kContinue;

@@ -65,6 +65,11 @@ TEST_F(ScannerFixture, CommandsAndTheirArguments) {
         {"\\hbox to 3pt{x}", 0, 0, 1501, "\\hbox", {"{x}"}},
         {"\\zz[a]{b} c", 0, 0, 1000, "\\zz", {"[a]", "{b}"}},
         {"\\zz{a}\n{b}", 0, 0, 1000, "\\zz", {"{a}"}},
+        // In a formula a line end before an argument is a blank, as in TeX
+        // (the formula is written with its lines joined); an empty line
+        // ends the arguments.
+        {"\\zz{a}\n{b}", 1, 0, 1000, "\\zz", {"{a}", "{b}"}},
+        {"\\zz{a}\n  \n{b}", 1, 0, 1000, "\\zz", {"{a}"}},
         {"\\zz %\n{a}", 0, 0, 1000, "\\zz", {"{a}"}},
         {"\\@foo@bar x", 0, 0, 1000, "\\@foo@bar", {}},
         {"\\\n", 0, 0, -1, "\\\n", {}},

@@ -167,6 +167,12 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
          "\\begin{flushleft}\n\\small\n\\begin{verbatim}\nx\n\\end{verbatim}\n\nB\n\\end{flushleft}",
          {HeaderIn("Body Text", "flushleft") + "\\small", HeaderIn("verbatim", "flushleft") + "x\r\n",
           HeaderIn("Body Text", "flushleft") + "B"}},
+        // One ending a shape's paragraph sets the paragraphs after it up to
+        // the shape's end, a listing among them: kept as written there.
+        {"declaration ending a paragraph of a shape",
+         "\\begin{flushleft}\n\\small\n\nA\n\\begin{verbatim}\nx\n\\end{verbatim}\n\\end{flushleft}",
+         {Header("flushleft") + "\\small", Header("flushleft") + "A",
+          HeaderIn("verbatim", "flushleft") + "\\QTO{shape}{}x\r\n"}},
         // A listing further on in a shape: the paragraphs before keep the
         // shape as their tag, the listing's level goes on from them (an
         // empty line before it is the shape's own); one opening a second
@@ -253,10 +259,12 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
          "\\begin{foo}\n%\\begin{foo}\n\\end{foo}\n\nAfter.",
          {kHeader + "\\QTO{foo}{\\begin{foo}\r\n%\\begin{foo}\r\n\\end{foo}\r\n}", kHeader + "After."}},
         // A declaration inside an environment lasts to its end: the
-        // environment's paragraphs after an empty line keep their tag, and
-        // the empty line after the declaration makes no paragraph.
+        // environment's paragraphs after an empty line keep their tag; one
+        // ending a paragraph stays as written (a group around each
+        // paragraph's text would end before the paragraph, which TeX then
+        // sets at the other size's line spacing).
         {"declaration and an empty line in a quotation", "\\begin{quote}\n\\small\n\nA\n\nB\n\\end{quote}",
-         {Header("quote") + "\\QTR{small}{A}", Header("quote") + "\\QTR{small}{B}"}},
+         {Header("quote") + "\\small", Header("quote") + "A", Header("quote") + "B"}},
         // A paragraph has one tag: an inner shape is kept as written.
         {"centred lines inside a quotation", "\\begin{quote}\nA\n\\begin{center}\nB\n\\end{center}\nC\n\\end{quote}",
          {Header("quote") + "A \\QTO{center}{\\begin{center}\r\nB\r\n\\end{center}\r\n} C"}},
