@@ -33,12 +33,17 @@ protected:
 
 TEST_F(DocumentSaveTest, RoundTripOfTheTestDocuments)
 {
-    std::vector<fs::path> documents = Documents(kTestData / "latex" / "golden");
-    for (const fs::path& p : Documents(kTestData / "latex" / "real"))
+    // Copies of the documents: a document being read has its working store
+    // beside it, and the checks running beside this test copy the test
+    // data's folders.
+    const fs::path latex = dir / "latex";
+    fs::copy(kTestData / "latex", latex, fs::copy_options::recursive);
+    std::vector<fs::path> documents = Documents(latex / "golden");
+    for (const fs::path& p : Documents(latex / "real"))
         documents.push_back(p);
-    for (const fs::path& p : Documents(kTestData / "latex"))
+    for (const fs::path& p : Documents(latex))
         documents.push_back(p);
-    for (const fs::path& p : Documents(kTestData / "latex" / "roundtrip-cases"))
+    for (const fs::path& p : Documents(latex / "roundtrip-cases"))
         documents.push_back(p);
     ASSERT_GE(documents.size(), 10u);
     int allHeld = 0;
