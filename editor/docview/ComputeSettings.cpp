@@ -536,9 +536,9 @@ void CPlotDefaultsPage::OnInitDialog() {
             {6075, CPlotStyleDefaultsDlg::kApproxIntegral},
             {6074, CPlotStyleDefaultsDlg::kConformal},
             {6077, CPlotStyleDefaultsDlg::kInequality}};
-        for (const auto& [id, member] : styles)
-            if (auto* button = Item<QPushButton>(this, id))
-                connect(button, &QPushButton::clicked, this, [this, member] {
+        for (const auto& style : styles)
+            if (auto* button = Item<QPushButton>(this, style.first))
+                connect(button, &QPushButton::clicked, this, [this, member = style.second] {
                     CPlotStyleDefaultsDlg dialog(member, document_, this);
                     RunViewModal(dialog);
                 });
