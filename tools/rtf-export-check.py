@@ -237,15 +237,20 @@ def main():
     if not os.access(driver, os.X_OK):
         print(f"{sys.argv[0]}: {driver} not found; build the target docroundtrip first", file=sys.stderr)
         return 2
+    work = tempfile.mkdtemp(prefix="lw_rtfcheck_")
+    # The documents are read from a copy of the folder, as the other checks
+    # read theirs: the editor keeps a working store beside each document it
+    # opens, and the checks running beside this one copy the same folder.
     if os.path.isdir(source):
-        documents = sorted(os.path.join(d, f) for d, _, fs in os.walk(source) for f in fs if f.endswith(".tex"))
+        copy = os.path.join(work, "documents")
+        shutil.copytree(source, copy)
+        documents = sorted(os.path.join(d, f) for d, _, fs in os.walk(copy) for f in fs if f.endswith(".tex"))
     else:
         documents = [source]
     # LW_EXPORT_EXCLUDE names documents (file names, blank-separated) left
     # out, as for the other exports' checks (tools/export-check.sh).
     excluded = set(os.environ.get("LW_EXPORT_EXCLUDE", "").split())
     documents = [d for d in documents if os.path.basename(d) not in excluded]
-    work = tempfile.mkdtemp(prefix="lw_rtfcheck_")
     try:
         exported = keep or os.path.join(work, "exported")
         os.makedirs(exported, exist_ok=True)
