@@ -25,7 +25,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 lw_find_driver "$here"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-lw_list_documents "$folder" "$work/list" ""
+# The documents are read from a copy (the editor keeps a working store
+# beside each document it opens); the expected outputs stay in $folder.
+lw_list_documents "$(lw_private_documents "$folder" "$work")" "$work/list" ""
 # The web page's formulas as MathML: the driver writes that setting into a
 # scratch configuration, not the user's.
 mathml=
