@@ -305,7 +305,10 @@ TEST_F(DocumentWindows, EveryDocumentOfTheTestDataSavesToTheBytesOfTheRoundTrip)
         if (entry.path().extension() == ".tex") sources.push_back(entry.path().string());
     std::sort(sources.begin(), sources.end());
     const std::string kept = root_ + "/roundtrip";
-    std::vector<std::string> args = {"--keep", kept};
+    // The tool opens its style file for writing, as the program does: it
+    // gets this test's own copy of the style folder (the round-trip checks
+    // running beside it hold theirs).
+    std::vector<std::string> args = {"--styles", root_ + "/styles", "--keep", kept};
     args.insert(args.end(), sources.begin(), sources.end());
     RunTool(std::string(LW_RUNTIME_DIR) + "/docroundtrip", args);
 
