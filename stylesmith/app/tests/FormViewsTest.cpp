@@ -29,6 +29,7 @@
 #include "StyleSettings.h"
 #include "StylesmithFrame.h"
 #include "platform/registry/Registry.h"
+#include "StyleViewsFixture.h"
 #include "UiTestSupport.h"
 
 namespace {
@@ -72,37 +73,12 @@ std::string WithFloatsAndLevels(std::string style)
     return style;
 }
 
-class FormViewsTest : public ::testing::Test {
+class FormViewsTest : public stylesmith_ui_test::StyleViewsFixture {
 protected:
-    void SetUp() override
+    std::string StyleName() const override { return "floats.sty"; }
+    std::string StyleText() const override
     {
-        App();
-        char pattern[] = "/tmp/stylesmith-forms-XXXXXX";
-        folder = mkdtemp(pattern);
-        SetCstFolder(folder);
-        SetShellsFolder(folder);
-        lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), (folder + "/user.reg").c_str());
-        SetWarningSink([this](const std::string& t) { warnings.push_back(t); });
-        afx::SetMessageBoxHook([](const std::string&, const std::string&, unsigned) { return afx::IDNO; });
-        SetColourChooser([](QWidget*, unsigned& colour) {
-            colour = 0x00ff80u;   // R:128 G:255 B:0
-            return true;
-        });
-        RegisterStandardHandlers();
-        SetStyleFileVersion(0);
-        path = folder + "/floats.sty";
-        original = WithFloatsAndLevels(Contents(std::string(LW_TESTDATA_DIR) + "/stylesmith/everykind.sty"));
-        WriteFileAtomically(path, original);
-    }
-    void TearDown() override
-    {
-        SetDialogRunner(nullptr);
-        SetColourChooser(nullptr);
-        afx::SetMessageBoxHook(nullptr);
-        SetWarningSink(nullptr);
-        lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), "");
-        std::filesystem::remove_all(folder);
-        DestroyAllStyleItems();
+        return WithFloatsAndLevels(stylesmith_ui_test::Contents(std::string(LW_TESTDATA_DIR) + "/stylesmith/everykind.sty"));
     }
     // Shows a command's view on an item of the chooser (or, in the table of
     // contents, on a division of the view's own list).
@@ -122,8 +98,6 @@ protected:
             if (list.item(i)->text().toStdString() == name) list.setCurrentRow(i);
     }
 
-    std::string folder, path, original;
-    std::vector<std::string> warnings;
 };
 
 std::string FirstDifference(const std::string& a, const std::string& b)

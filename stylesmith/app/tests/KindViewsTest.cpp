@@ -22,6 +22,7 @@
 #include "StylesmithFrame.h"
 #include "StatusMessages.h"
 #include "platform/registry/Registry.h"
+#include "StyleViewsFixture.h"
 #include "UiTestSupport.h"
 
 namespace {
@@ -29,45 +30,8 @@ namespace {
 using stylesmith_ui_test::App;
 using stylesmith_ui_test::Contents;
 
-class KindViewsTest : public ::testing::Test {
+class KindViewsTest : public stylesmith_ui_test::StyleViewsFixture {
 protected:
-    void SetUp() override
-    {
-        App();
-        char pattern[] = "/tmp/stylesmith-kinds-XXXXXX";
-        folder = mkdtemp(pattern);
-        SetCstFolder(folder);
-        SetShellsFolder(folder);
-        lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), (folder + "/user.reg").c_str());
-        SetWarningSink([this](const std::string& t) { warnings.push_back(t); });
-        afx::SetMessageBoxHook([](const std::string&, const std::string&, unsigned) { return afx::IDNO; });
-        SetColourChooser([](QWidget*, unsigned& colour) {
-            colour = 0x00ff80u;   // R:128 G:255 B:0
-            return true;
-        });
-        RegisterStandardHandlers();
-        SetStyleFileVersion(0);
-        path = folder + "/everykind.sty";
-        original = Contents(std::string(LW_TESTDATA_DIR) + "/stylesmith/everykind.sty");
-        WriteFileAtomically(path, original);
-    }
-    void TearDown() override
-    {
-        SetDialogRunner(nullptr);
-        SetColourChooser(nullptr);
-        afx::SetMessageBoxHook(nullptr);
-        SetWarningSink(nullptr);
-        lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), "");
-        std::filesystem::remove_all(folder);
-        DestroyAllStyleItems();
-    }
-    // Shows the item of a command's chooser by name.
-    static void Choose(CStylesmithFrame& frame, const std::string& name)
-    {
-        QListWidget* list = frame.Chooser()->List();
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text().toStdString() == name) list->setCurrentRow(i);
-    }
     static std::string Replaced(std::string text, const std::string& from, const std::string& to)
     {
         const std::size_t at = text.find(from);
@@ -76,8 +40,6 @@ protected:
         return text;
     }
 
-    std::string folder, path, original;
-    std::vector<std::string> warnings;
 };
 
 // The first line where two texts differ, for a readable failure.

@@ -26,6 +26,7 @@
 #include "StyleSettings.h"
 #include "StylesmithFrame.h"
 #include "platform/registry/Registry.h"
+#include "StyleViewsFixture.h"
 #include "UiTestSupport.h"
 
 namespace {
@@ -34,46 +35,8 @@ namespace fs = std::filesystem;
 using stylesmith_ui_test::App;
 using stylesmith_ui_test::Contents;
 
-class SectionViewsTest : public ::testing::Test {
+class SectionViewsTest : public stylesmith_ui_test::StyleViewsFixture {
 protected:
-    void SetUp() override
-    {
-        App();
-        char pattern[] = "/tmp/stylesmith-sections-XXXXXX";
-        folder = mkdtemp(pattern);
-        SetCstFolder(folder);
-        SetShellsFolder(folder);
-        lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), (folder + "/user.reg").c_str());
-        SetWarningSink([this](const std::string& t) { warnings.push_back(t); });
-        afx::SetMessageBoxHook([](const std::string&, const std::string&, unsigned) { return afx::IDNO; });
-        SetColourChooser([](QWidget*, unsigned& colour) {
-            colour = 0x00ff80u;   // R:128 G:255 B:0
-            return true;
-        });
-        RegisterStandardHandlers();
-        SetStyleFileVersion(0);
-        path = folder + "/everykind.sty";
-        original = Contents(std::string(LW_TESTDATA_DIR) + "/stylesmith/everykind.sty");
-        WriteFileAtomically(path, original);
-    }
-    void TearDown() override
-    {
-        SetDialogRunner(nullptr);
-        SetColourChooser(nullptr);
-        afx::SetMessageBoxHook(nullptr);
-        SetWarningSink(nullptr);
-        lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), "");
-        fs::remove_all(folder);
-        DestroyAllStyleItems();
-    }
-    static void Choose(CStylesmithFrame& frame, const std::string& name)
-    {
-        QListWidget* list = frame.Chooser()->List();
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text().toStdString() == name) list->setCurrentRow(i);
-    }
-    std::string folder, path, original;
-    std::vector<std::string> warnings;
 };
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to)
