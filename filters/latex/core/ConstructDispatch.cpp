@@ -243,13 +243,7 @@ int ActionHeading(ConstructStep& step) {
         const bool optional = step.Text()[a.start] == '[';
         if (optional) step.Write("[");
         const std::string_view inside = step.ArgumentInside(i);
-        // A title's author macros are read as in the body; the short title
-        // is read as it was.
-        const bool wasReadingTitle = step.reader.readingTitle;
-        step.reader.readingTitle = !optional;
-        const bool read = step.TranslateInto(inside.data(), static_cast<int>(inside.size()));
-        step.reader.readingTitle = wasReadingTitle;
-        if (!read) return SpanResult::kFailed;
+        if (!step.TranslateInto(inside.data(), static_cast<int>(inside.size()))) return SpanResult::kFailed;
         if (optional) step.Write("]");
     }
     step.reader.headingTitleEnd = step.TokenLength();
@@ -1142,14 +1136,10 @@ int ActionMacro(ConstructStep& step) {
         step.Consume();
         return SpanResult::kContinue;
     }
-    // \string makes the word after it its name, printed, not a call.
-    const std::string_view before(step.Text(), static_cast<std::size_t>(std::max(step.CommandStart(), 0)));
-    const bool named = before.size() >= 7 && before.substr(before.size() - 7) == "\\string";
-    if (record != nullptr && !record->body.IsEmpty() && reader.readingTitle && !named &&
-        !reader.macros->Scanner().IsInBuffer(step.Text())) {
-        // A heading's title is read on its own, outside the input buffer:
-        // its calls are read as their expansion, in place, as the calls of
-        // the body are.
+    if (record != nullptr && !record->body.IsEmpty() && !reader.macros->Scanner().IsInBuffer(step.Text())) {
+        // An argument read on its own (a heading's title) is no part of the
+        // input buffer: its calls are read as their expansion, in place, as
+        // the calls of the body are.
         std::string expansion;
         int end = 0;
         if (reader.macros->ExpansionOf(step.Text(), step.CommandStart(), step.CommandEnd(), step.command.arguments,

@@ -94,9 +94,6 @@ struct NativeReaderState {
     // Where the title of a heading that ends its paragraph ends in the
     // paragraph's token (-1: none); a blank there is the title's.
     int headingTitleEnd = -1;
-    // While a heading's title is read: the author's macros in it are read
-    // as their expansion, as in the body.
-    bool readingTitle = false;
     TextString partName;
     bool clearPartAfterToken = false;
     // A list or theorem just ended (TeX does not indent text that follows

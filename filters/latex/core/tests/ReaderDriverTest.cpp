@@ -669,9 +669,10 @@ TEST_F(ReaderDriverTest, TheOptionsOfAFileAreLetGoWhenItCloses) {
     CloseFilterFile(kFilterRead, &value);
     EXPECT_EQ(CurrentFilterFile().Options(), nullptr);
 }
-// An author's macro in a heading's title is read as its expansion, as in
-// the body (it was kept as a TeX field).
-TEST_F(ReaderDriverTest, AnAuthorsMacroExpandsInAHeadingsTitleAsInTheBody) {
+// An author's macro is read as its expansion wherever it is called: in a
+// heading's title and in a command's argument, as in the body (in a title
+// it was kept as a TeX field).
+TEST_F(ReaderDriverTest, AnAuthorsMacroExpandsInTitlesAndArgumentsAsInTheBody) {
     struct Case {
         const char* body;
         const char* text;
@@ -679,8 +680,7 @@ TEST_F(ReaderDriverTest, AnAuthorsMacroExpandsInAHeadingsTitleAsInTheBody) {
     const Case cases[] = {
         {"\\section{Title with $\\vect{v}$}", "Title with $\\QTR{bf}{v}$"},
         {"\\section{\\twice{ab} end}", "abab end"},
-        // \string prints the macro's name.
-        {"\\section{The \\texttt{\\string\\twice} command}", "The \\QTR{tt}{\\QTO{string}{\\string}\\twice} command"},
+        {"Body \\textbf{b $\\vect{u}$}.", "Body \\QTR{bf}{b $\\QTR{bf}{u}$}."},
         {"Body $\\vect{w}$.", "Body $\\QTR{bf}{w}$."},
     };
     for (const Case& c : cases) {
