@@ -369,27 +369,6 @@ TEST_F(ViewPaint, TeXThatPrintsNothingIsQuietAndCitationsReadAsOnThePage) {
     }
 }
 
-TEST_F(ViewPaint, AnAuthorsMacroInAHeadingsFormulaIsDrawnAsInTheBody) {
-    // An author's macro in the title's formula shows what it prints, as in
-    // the body, not a field.
-    const std::string path = documents_ + "/headings.tex";
-    std::ofstream(path) << "\\documentclass{article}\n\\newcommand{\\vect}[1]{\\mathbf{#1}}\n"
-                           "\\begin{document}\n\\section{Zero}\n\n"
-                           "\\section{Ab $\\mathbf{v}$}\n\n\\section{Ab $\\vect{v}$}\n\n\\end{document}\n";
-    LumenwriteView* view = Open(path, 600, 500);
-    ASSERT_NE(view, nullptr);
-    const QImage image = PageArea(*view);
-    Review(image, "heading-macro");
-    int linesBottom = 0;
-    const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
-    ASSERT_EQ(bands.size(), 3u);
-    const InkBox expanded = InkIn(image, bands[1]);
-    const InkBox called = InkIn(image, bands[2]);
-    ASSERT_GT(expanded.width, 0);
-    EXPECT_EQ(called.width, expanded.width) << "the macro's formula is drawn as the formula it stands for";
-    EXPECT_EQ(DarkPixels(image, bands[2], nullptr), DarkPixels(image, bands[1], nullptr));
-}
-
 TEST_F(ViewPaint, VerbatimTextIsSetInTheTypewriterFace) {
     // In a typewriter face every character takes the same width: "iiiiii"
     // and "MMMMMM" set verbatim are as wide as each other, as TeX prints

@@ -1136,19 +1136,6 @@ int ActionMacro(ConstructStep& step) {
         step.Consume();
         return SpanResult::kContinue;
     }
-    if (record != nullptr && !record->body.IsEmpty() && !reader.macros->Scanner().IsInBuffer(step.Text())) {
-        // An argument read on its own (a heading's title) is no part of the
-        // input buffer: its calls are read as their expansion, in place, as
-        // the calls of the body are.
-        std::string expansion;
-        int end = 0;
-        if (reader.macros->ExpansionOf(step.Text(), step.CommandStart(), step.CommandEnd(), step.command.arguments,
-                                       *record, step.call.length, expansion, end)) {
-            if (!step.TranslateInto(expansion.data(), static_cast<int>(expansion.size()))) return SpanResult::kFailed;
-            step.ConsumeTo(end + 1);
-            return SpanResult::kContinue;
-        }
-    }
     if (record != nullptr && !record->body.IsEmpty()) {
         int bufferEnd = step.call.length;
         reader.macros->ExpandMacro(step.Text(), step.CommandStart(), step.CommandEnd(),

@@ -256,34 +256,21 @@ bool MacroReader::DefineTag(const char* text, const ArgumentExtent* arguments) {
 int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const ArgumentExtent* arguments,
                              const MacroRecord& record, int& bufferEnd) {
     lastExpansionDone_ = false;
-    if (!scanner_.IsInBuffer(text)) return 0;
-    std::string result;
-    int end = callEnd;
-    if (!ExpansionOf(text, callStart, callEnd, arguments, record, bufferEnd, result, end)) return 0;
-    const int offset = static_cast<int>(text - scanner_.Buffer());
-    const int callLength = end - callStart + 1;
-    if (!scanner_.ReplaceText(offset + callStart, callLength, result)) return 0;
-    const int change = static_cast<int>(result.size()) - callLength;
-    bufferEnd += change;
-    lastExpansionDone_ = true;
-    return change;
-}
-
-bool MacroReader::ExpansionOf(const char* text, int callStart, int callEnd, const ArgumentExtent* arguments,
-                              const MacroRecord& record, int bufferEnd, std::string& result, int& end) {
-    if (callStart < 0 || callEnd < callStart || callEnd >= bufferEnd) return false;
+    if (!scanner_.IsInBuffer(text) || callStart < 0 || callEnd < callStart || callEnd >= bufferEnd) {
+        return 0;
+    }
     if (++scanner_.expansions > kExpansionLimit) {
         scanner_.RaiseError(kErrorExpansionLoop);
-        return false;
+        return 0;
     }
     // Blanks and control characters after the last argument stay in place.
-    end = callEnd;
+    int end = callEnd;
     while (end > callStart && static_cast<unsigned char>(text[end]) < '!') --end;
 
     const int argumentCount = ArgumentCount(arguments);
     const std::string_view body = record.body.view();
     const std::size_t limit = static_cast<std::size_t>(scanner_.Capacity());
-    result.clear();
+    std::string result;
     result.reserve(body.size() + 64);
     for (std::size_t i = 0; i < body.size(); ++i) {
         const char c = body[i];
@@ -305,7 +292,7 @@ bool MacroReader::ExpansionOf(const char* text, int callStart, int callEnd, cons
             ++i;
             if (result.size() > limit) {
                 scanner_.RaiseError(CommandScanner::kErrorBufferFull);
-                return false;
+                return 0;
             }
             continue;
         }
@@ -339,7 +326,13 @@ bool MacroReader::ExpansionOf(const char* text, int callStart, int callEnd, cons
     if (!result.empty() && IsLetter(result.front()) && (lineBreak || EndsInControlWord(before))) {
         result.insert(result.begin(), ' ');
     }
-    return true;
+    const int offset = static_cast<int>(text - scanner_.Buffer());
+    const int callLength = end - callStart + 1;
+    if (!scanner_.ReplaceText(offset + callStart, callLength, result)) return 0;
+    const int change = static_cast<int>(result.size()) - callLength;
+    bufferEnd += change;
+    lastExpansionDone_ = true;
+    return change;
 }
 
 bool MacroReader::SkipToMatchingCommand(char* text, int& position, int& bufferEnd, int openAction,

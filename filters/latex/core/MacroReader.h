@@ -91,12 +91,6 @@ public:
     // budget is spent.
     int ExpandMacro(char* text, int callStart, int callEnd, const ArgumentExtent* arguments,
                     const MacroRecord& record, int& bufferEnd);
-    // The text that takes the call's place, for a call outside the input
-    // buffer (an argument read on its own: a heading's title); the call
-    // ends at callEnd. False when the expansion budget is spent or the
-    // result is too long.
-    bool ExpansionOf(const char* text, int callStart, int callEnd, const ArgumentExtent* arguments,
-                     const MacroRecord& record, int bufferEnd, std::string& result, int& end);
     void ResetExpansionBudget() { scanner_.expansions = 0; }
 
     // Moves over a construct to the n-th matching closing action, expanding

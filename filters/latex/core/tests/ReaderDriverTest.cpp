@@ -669,29 +669,3 @@ TEST_F(ReaderDriverTest, TheOptionsOfAFileAreLetGoWhenItCloses) {
     CloseFilterFile(kFilterRead, &value);
     EXPECT_EQ(CurrentFilterFile().Options(), nullptr);
 }
-// An author's macro is read as its expansion wherever it is called: in a
-// heading's title and in a command's argument, as in the body (in a title
-// it was kept as a TeX field).
-TEST_F(ReaderDriverTest, AnAuthorsMacroExpandsInTitlesAndArgumentsAsInTheBody) {
-    struct Case {
-        const char* body;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"\\section{Title with $\\vect{v}$}", "Title with $\\QTR{bf}{v}$"},
-        {"\\section{\\twice{ab} end}", "abab end"},
-        {"Body \\textbf{b $\\vect{u}$}.", "Body \\QTR{bf}{b $\\QTR{bf}{u}$}."},
-        {"Body $\\vect{w}$.", "Body $\\QTR{bf}{w}$."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.body);
-        const ReadResult result = ReadFile(std::string("\\documentclass{article}\n") +
-                                           "\\newcommand{\\vect}[1]{\\mathbf{#1}}\n\\newcommand{\\twice}[1]{#1#1}\n" +
-                                           "\\begin{document}\n" + c.body + "\n\\end{document}\n");
-        const std::vector<std::string> texts = Texts(result);
-        ASSERT_EQ(texts.size(), 1u);
-        const std::size_t head = texts[0].find('>');
-        ASSERT_NE(head, std::string::npos);
-        EXPECT_EQ(texts[0].substr(head + 1), c.text);
-    }
-}
