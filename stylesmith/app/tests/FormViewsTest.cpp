@@ -100,17 +100,6 @@ protected:
 
 };
 
-std::string FirstDifference(const std::string& a, const std::string& b)
-{
-    std::size_t at = 0;
-    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
-    const std::size_t line = a.rfind('\n', at == 0 ? 0 : at - 1);
-    const std::size_t from = line == std::string::npos ? 0 : line + 1;
-    return "saved: " + a.substr(from, 80) + "\nexpected: " + b.substr(from, 80);
-}
-
-#define EXPECT_SAME_TEXT(a, b) EXPECT_TRUE((a) == (b)) << FirstDifference((a), (b))
-
 struct ViewCase {
     std::string name;
     unsigned command;

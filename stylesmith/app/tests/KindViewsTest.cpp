@@ -30,29 +30,8 @@ namespace {
 using stylesmith_ui_test::App;
 using stylesmith_ui_test::Contents;
 
-class KindViewsTest : public stylesmith_ui_test::StyleViewsFixture {
-protected:
-    static std::string Replaced(std::string text, const std::string& from, const std::string& to)
-    {
-        const std::size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        if (at != std::string::npos) text.replace(at, from.size(), to);
-        return text;
-    }
-
-};
-
-// The first line where two texts differ, for a readable failure.
-std::string FirstDifference(const std::string& a, const std::string& b)
-{
-    std::size_t at = 0;
-    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
-    const std::size_t line = a.rfind('\n', at == 0 ? 0 : at - 1);
-    const std::size_t from = line == std::string::npos ? 0 : line + 1;
-    return "saved: " + a.substr(from, 80) + "\nexpected: " + b.substr(from, 80);
-}
-
-#define EXPECT_SAME_TEXT(a, b) EXPECT_TRUE((a) == (b)) << FirstDifference((a), (b))
+class KindViewsTest : public stylesmith_ui_test::StyleViewsFixture {};
+using stylesmith_ui_test::Replaced;
 
 struct ViewCase {
     const char* name;

@@ -74,4 +74,26 @@ protected:
     std::vector<std::string> warnings;
 };
 
+// The text with the first occurrence of from replaced by to (a failure
+// when from is not there).
+inline std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// The first line where two texts differ, for a readable failure.
+inline std::string FirstDifference(const std::string& a, const std::string& b)
+{
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    const std::size_t line = a.rfind('\n', at == 0 ? 0 : at - 1);
+    const std::size_t from = line == std::string::npos ? 0 : line + 1;
+    return "saved: " + a.substr(from, 80) + "\nexpected: " + b.substr(from, 80);
+}
+
 }  // namespace stylesmith_ui_test
+
+#define EXPECT_SAME_TEXT(a, b) EXPECT_TRUE((a) == (b)) << stylesmith_ui_test::FirstDifference((a), (b))
