@@ -34,11 +34,17 @@ constexpr unsigned kFolderNotWritable = 5229;
 
 }  // namespace
 
-bool LumenwriteApp::IsRtfFile(const std::string& path) const {
-    if (pendingFormat_.flags & DocumentFormat::kKindExtension)
-        return pendingFormat_.third.CompareNoCase(".rtf") == 0;
-    return FileSpec(TextString(path.c_str())).GetExtension().GetText().CompareNoCase(".rtf") == 0;
+bool LumenwriteApp::IsFileOfKind(const std::string& path, std::initializer_list<const char*> extensions) const {
+    // A kind extension given with " as " stands for the file's own.
+    const TextString extension = (pendingFormat_.flags & DocumentFormat::kKindExtension)
+                                     ? pendingFormat_.third
+                                     : FileSpec(TextString(path.c_str())).GetExtension().GetText();
+    for (const char* kind : extensions)
+        if (extension.CompareNoCase(kind) == 0) return true;
+    return false;
 }
+
+bool LumenwriteApp::IsRtfFile(const std::string& path) const { return IsFileOfKind(path, {".rtf"}); }
 
 bool LumenwriteApp::CheckFolderWritable(const std::string& path) const {
     if (IsFolderWritable(FileSpec(TextString(path.c_str())), true)) return true;
@@ -46,11 +52,7 @@ bool LumenwriteApp::CheckFolderWritable(const std::string& path) const {
     return false;
 }
 
-bool LumenwriteApp::IsQuizFile(const std::string& path) const {
-    if (pendingFormat_.flags & DocumentFormat::kKindExtension)
-        return pendingFormat_.third.CompareNoCase(".qiz") == 0;
-    return FileSpec(TextString(path.c_str())).GetExtension().GetText().CompareNoCase(".qiz") == 0;
-}
+bool LumenwriteApp::IsQuizFile(const std::string& path) const { return IsFileOfKind(path, {".qiz"}); }
 
 bool LumenwriteApp::ConvertQuizFile(const std::string& path) {
     NestWaitCursor(true);

@@ -66,12 +66,7 @@ std::string WithoutSwitches(std::string options) {
 
 }  // namespace
 
-bool LumenwriteApp::IsWrappedFile(const std::string& path) const {
-    const std::string extension = (pendingFormat_.flags & DocumentFormat::kKindExtension)
-                                      ? Lowered(pendingFormat_.third.c_str())
-                                      : Lowered(FileSpec(TextString(path.c_str())).GetExtension().GetText().c_str());
-    return extension == ".rap" || extension == ".msg";
-}
+bool LumenwriteApp::IsWrappedFile(const std::string& path) const { return IsFileOfKind(path, {".rap", ".msg"}); }
 
 std::string LumenwriteApp::ReadWrappedMainDocument(const std::string& wrapped) {
     if (FileSpec(TextString(wrapped.c_str())).IsUrl()) return {};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <functional>
 #include <memory>
 #include <string>
@@ -280,6 +281,9 @@ public:
     // A quiz (".qiz", or " as .qiz") is converted by the form runner, not
     // opened as it is.
     bool IsQuizFile(const std::string& path) const;
+    // Whether the file (or the kind extension given with " as ") has one
+    // of these extensions, case ignored.
+    bool IsFileOfKind(const std::string& path, std::initializer_list<const char*> extensions) const;
     // An RTF file (".rtf", or " as .rtf") is converted to LaTeX first.
     bool IsRtfFile(const std::string& path) const;
     // Whether the converted document can be written beside path (alert 5229

@@ -11,6 +11,7 @@
 
 #include "AppAlerts.h"
 #include "DocumentHost.h"
+#include "ViewFiles.h"
 #include "platform/proc/Process.h"
 #include "settings/IniDbase.h"
 #include "settings/IniKey.h"
@@ -51,12 +52,7 @@ bool ModifiedSince(const std::string& path, std::time_t start) {
 
 }  // namespace
 
-std::string ProgramOf(const ProgramSetting& program) {
-    IniDbase* settings = Settings();
-    TextString value;
-    if (!settings || !settings->GetString(program.section, program.programKey, value, kRead)) return {};
-    return value.c_str();
-}
+std::string ProgramOf(const ProgramSetting& program) { return viewfiles::ReadText(program.section, program.programKey); }
 
 RunResult Run(const ProgramSetting& program, const std::vector<std::string>& arguments, bool leaveRunning) {
     const std::string configured = ProgramOf(program);
