@@ -22,6 +22,7 @@
 #include "RequestRouting.h"
 #include "DocumentTemplate.h"
 #include "FileTypeList.h"
+#include "SaveAsDialog.h"
 #include "FileUtil.h"
 #include "LatexParent.h"
 #include "LumenwriteApp.h"
@@ -609,12 +610,21 @@ void LumenwriteApp::OnFileOpen() {
     OpenWithPreparation(chosen, FileTypes(kOpenTypes), filterIndex, -1, true, false);
 }
 
-bool LumenwriteApp::AskSaveAsPath(LumenwriteDoc&, const TextString& proposed, FileTypeList& types, int& typeIndex,
-                                  TextString& chosen, bool& readOnly) {
+bool LumenwriteApp::AskSaveAsPath(LumenwriteDoc& document, const TextString& proposed, FileTypeList& types,
+                                  int& typeIndex, TextString& chosen, bool& readOnly, int codePageMode) {
     readOnly = false;
     std::string answer;
     if (gFileDialogHook) {
         if (!gFileDialogHook(true, proposed.c_str(), answer)) return false;
+    } else if (codePageMode >= 0) {
+        SaveAsDialog dialog(frame_, &document, settings_.get(), proposed.c_str(), types, typeIndex, codePageMode,
+                            [this](const std::string& path, std::string& first, std::string& second) {
+                                return FindRelatedOpenDocument(path, first, second);
+                            });
+        if (dialog.exec() != QDialog::Accepted) return false;
+        answer = dialog.ChosenPath();
+        if (dialog.ChosenTypeId() >= 0) typeIndex = dialog.ChosenTypeId();
+        readOnly = dialog.ReadOnlyChecked();
     } else {
         QString filters;
         std::vector<int> ids;

@@ -339,7 +339,7 @@ public:
     void AddToRecentFiles(const TextString& path) override;
     int FreeDocumentNumber(const LumenwriteDoc* asking) override;
     bool AskSaveAsPath(LumenwriteDoc& document, const TextString& proposed, FileTypeList& types, int& typeIndex,
-                       TextString& chosen, bool& readOnly) override;
+                       TextString& chosen, bool& readOnly, int codePageMode) override;
     LumenwriteView* ActiveView() override;
     void EditViewActivated(LumenwriteView* view) override;
     void SetFrameViewState(bool readOnly, int maximumZoom, int minimumZoom) override;

@@ -94,7 +94,7 @@ public:
     // The Export command's dialog answered: the type of the chosen filter
     // library and the target.
     bool AskSaveAsPath(LumenwriteDoc&, const TextString&, FileTypeList& types, int& typeIndex, TextString& chosen,
-                       bool&) override {
+                       bool&, int) override {
         const FileType* entry = types.FindEntry(TextString((exportFilter_ + ".so").c_str()), 2, -1);
         if (!entry || exportTarget_.empty()) return false;
         typeIndex = entry->Id();

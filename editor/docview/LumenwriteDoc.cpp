@@ -14,6 +14,7 @@
 #include "DocumentExportRecords.h"
 #include "DocumentHost.h"
 #include "DocumentLink.h"
+#include "DocumentClassSpec.h"
 #include "DocumentProperties.h"
 #include "DocumentTemplate.h"
 #include "EngineManager.h"
@@ -661,6 +662,17 @@ bool LumenwriteDoc::SaveOverReadOnly(const FileSpec& target, int saveType, bool 
     return saved;
 }
 
+int LumenwriteDoc::SaveAsDialogMode() const {
+    // A document typeset through its LaTeX parent is written in the
+    // parent's encoding, and one that loads inputenc names its encoding
+    // itself: the list is shown greyed (the second has no code page at all).
+    if (GetDocumentFlags() & kFlagLatexParent) return 1;
+    const DocumentProperties* properties = GetDocumentProperties();
+    const DocumentClassSpec* spec = properties ? properties->ClassSpec() : nullptr;
+    if (spec && spec->Text(5).FindText("{inputenc}") >= 0) return 3;
+    return 0;
+}
+
 bool LumenwriteDoc::DoSave(const TextString* path) {
     if (GetDocumentFlags() & kFlagNeverSaved) return true;
     const DocumentFormat kept = format_;
@@ -713,7 +725,7 @@ bool LumenwriteDoc::DoSave(const TextString* path) {
         }
         bool readOnly = false;
         inSaveDialog_ = true;
-        const bool chosen = Host().AskSaveAsPath(*this, proposed, *types, typeIndex, target, readOnly);
+        const bool chosen = Host().AskSaveAsPath(*this, proposed, *types, typeIndex, target, readOnly, SaveAsDialogMode());
         inSaveDialog_ = false;
         if (!chosen || target.IsEmpty()) {
             format_ = kept;
@@ -839,7 +851,7 @@ bool LumenwriteDoc::ExportWithFilter() {
     TextString chosen;
     bool readOnly = false;
     inSaveDialog_ = true;
-    const bool asked = Host().AskSaveAsPath(*this, proposed, *types, typeIndex, chosen, readOnly);
+    const bool asked = Host().AskSaveAsPath(*this, proposed, *types, typeIndex, chosen, readOnly, -1);
     inSaveDialog_ = false;
     if (!asked || chosen.IsEmpty()) return false;
     const FileType* entry = types->EntryById(typeIndex);

@@ -94,6 +94,8 @@ public:
     bool OnSaveDocument(const TextString* path);
     // Save (with a path) and Save As (null).
     bool DoSave(const TextString* path);
+    // The options of the Save As dialog's code-page list (SaveAsDialog).
+    int SaveAsDialogMode() const;
     // Asked before the document closes; false cancels the close.
     virtual bool SaveModified();
     bool SaveCopyTo(const FileSpec& target) { return SaveDocumentTo(target, false, kSaveSameName); }

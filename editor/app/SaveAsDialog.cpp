@@ -1,0 +1,249 @@
+#include "SaveAsDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <cstdlib>
+
+#include "AlertSink.h"
+#include "AppAlerts.h"
+#include "TextConvert.h"
+#include "platform/codepage/CodePage.h"
+#include "DialogHelpers.h"
+#include "FileSpec.h"
+#include "FileTypeList.h"
+#include "FileUtil.h"
+#include "LumenwriteDoc.h"
+#include "document/DocumentProperties.h"
+#include "settings/IniDbase.h"
+#include "settings/RegistryStore.h"
+
+namespace {
+
+constexpr int kRead = RegistryStore::kHiveUserThenMachine;
+constexpr int kWrite = RegistryStore::kHiveUser;
+
+constexpr unsigned kTemplate = 6290;
+constexpr unsigned kCodePageLabel = 6015;
+constexpr unsigned kTitle = 4224;
+constexpr unsigned kReadOnlyText = 4225;
+constexpr unsigned kNotInstalledSuffix = 4723;
+constexpr unsigned kFirstCodePageEntry = 4724;
+constexpr unsigned kLastCodePageEntry = 4735;
+constexpr unsigned kAlertOpenDocument = 5164;
+constexpr unsigned kAlertTwinOpen = 5165;
+constexpr unsigned kAlertSourceTwinOpen = 5166;
+constexpr int kSettingsSection = 737;
+constexpr int kPreferredCodePage = 743;
+constexpr int kSlotCodePage = 80;
+
+QString Text(unsigned id) { return QString::fromUtf8(GetResText(id).c_str()); }
+
+// The path without its extension, and the extension ("" when none).
+void SplitExtension(const std::string& path, std::string& stem, std::string& extension) {
+    const FileSpec spec{TextString(path.c_str())};
+    extension = spec.GetExtension().GetText().c_str();
+    stem = path.substr(0, path.size() - extension.size());
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+    return TextString(a.c_str()).CompareNoCase(b.c_str()) == 0;
+}
+
+int SlotNumber(LumenwriteDoc* document, bool& present) {
+    present = false;
+    DocumentProperties* properties = document ? document->GetDocumentProperties() : nullptr;
+    TextString text;
+    if (!properties || !properties->GetSlotString(kSlotCodePage, text) || text.IsEmpty()) return 0;
+    present = true;
+    return std::atoi(text.c_str());
+}
+
+}  // namespace
+
+SaveAsDialog::SaveAsDialog(QWidget* parent, LumenwriteDoc* document, IniDbase* settings, const std::string& proposed,
+                           FileTypeList& types, int typeId, int options, RelatedDocumentFinder finder)
+    : QFileDialog(parent), document_(document), settings_(settings), options_(options), finder_(std::move(finder)) {
+    // The program's own dialog: the code-page list and the read-only box
+    // live in it, which a desktop's dialog cannot hold.
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setAcceptMode(QFileDialog::AcceptSave);
+    setFileMode(QFileDialog::AnyFile);
+    const QString title = Text(kTitle);
+    if (!title.isEmpty()) setWindowTitle(title);
+    int selected = 0;
+    FileTypeCursor cursor;
+    while (const ::FileType* entry = types.NextEntry(cursor)) {
+        TextString description, extension;
+        entry->GetField(1, description);
+        entry->GetField(5, extension);
+        if (entry->Id() == typeId) selected = static_cast<int>(typeIds_.size());
+        filters_ << QString::fromUtf8(description.c_str()) + QStringLiteral(" (*") + QString::fromUtf8(extension.c_str()) +
+                        QStringLiteral(")");
+        typeIds_.push_back(entry->Id());
+        extensions_.push_back(extension.c_str());
+    }
+    setNameFilters(filters_);
+    if (!filters_.isEmpty()) {
+        selectNameFilter(filters_[selected]);
+        const std::string& extension = extensions_[static_cast<size_t>(selected)];
+        setDefaultSuffix(QString::fromUtf8(extension.c_str()).remove(0, extension.starts_with('.') ? 1 : 0));
+    }
+    const FileSpec spec{TextString(proposed.c_str())};
+    const FileSpec folder = spec.GetDirectory();
+    if (!folder.IsEmpty()) setDirectory(QString::fromUtf8(NativePath(folder).c_str()));
+    selectFile(QString::fromUtf8(proposed.c_str()));
+
+    const DialogTexts texts(kTemplate);
+    codePages_ = new QComboBox(this);
+    codePages_->setObjectName(QStringLiteral("6136"));
+    readOnly_ = new QCheckBox(Text(kReadOnlyText), this);
+    readOnly_->setObjectName(QStringLiteral("1040"));
+    auto* label = new QLabel(texts.QText(kCodePageLabel), this);
+    label->setObjectName(QString::number(kCodePageLabel));
+    label->setBuddy(codePages_);
+    if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+        const int row = grid->rowCount();
+        grid->addWidget(label, row, 0);
+        grid->addWidget(codePages_, row, 1);
+        grid->addWidget(readOnly_, row + 1, 1);
+    }
+    FillCodePages();
+    codePages_->setEnabled(!(options_ & kCodePageDisabled));
+    connect(this, &QFileDialog::filterSelected, this, [this](const QString& filter) { TypeChanged(filter); });
+}
+
+void SaveAsDialog::FillCodePages() {
+    codePages_->clear();
+    const bool noCodePage = (options_ & kNoCodePage) != 0;
+    int preferred = 0;
+    if (settings_) settings_->GetInt(kSettingsSection, kPreferredCodePage, preferred, kRead);
+    int documentPage = 0;
+    bool present = false;
+    const int slot = SlotNumber(document_, present);
+    if (present && !noCodePage) {
+        documentPage = slot < 0 ? 0 : slot;
+        if (documentPage > 0 && lwp::IsValidCodePage(static_cast<unsigned>(documentPage))) {
+            preferred = documentPage;
+        } else if (documentPage > 0) {
+            // Kept as the document has it, so that saving does not drop it.
+            TextString text;
+            document_->GetDocumentProperties()->GetSlotString(kSlotCodePage, text);
+            codePages_->addItem(QString::fromUtf8(text.c_str()) + Text(kNotInstalledSuffix), documentPage);
+            codePages_->setCurrentIndex(0);
+        }
+    }
+    const bool listedAlready = codePages_->count() > 0;
+    bool carried = listedAlready;
+    for (unsigned id = kFirstCodePageEntry; id <= kLastCodePageEntry; ++id) {
+        const QString entry = Text(id);
+        if (entry.isEmpty()) continue;
+        const qsizetype space = entry.indexOf(QLatin1Char(' '));
+        const int number = space < 0 ? 0 : entry.left(space).toInt();
+        const QString name = space < 0 ? entry : entry.mid(space + 1);
+        const bool listed = number == 0 || (!noCodePage && lwp::IsValidCodePage(static_cast<unsigned>(number)));
+        if (!listed) continue;
+        codePages_->addItem(name, number);
+        if (number == documentPage && documentPage > 0) carried = true;
+        if (listedAlready) continue;
+        if ((noCodePage && number == 0) || (!noCodePage && number == preferred))
+            codePages_->setCurrentIndex(codePages_->count() - 1);
+    }
+    if (documentPage > 0 && !carried) {
+        codePages_->addItem(QString::number(documentPage), documentPage);
+        codePages_->setCurrentIndex(codePages_->count() - 1);
+    }
+}
+
+QString SaveAsDialog::TypedName() const {
+    const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return edit ? edit->text() : QString();
+}
+
+void SaveAsDialog::SetTypedName(const QString& name) {
+    if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(name);
+}
+
+void SaveAsDialog::TypeChanged(const QString& filter) {
+    const qsizetype index = filters_.indexOf(filter);
+    if (index < 0) return;
+    const std::string& extension = extensions_[static_cast<size_t>(index)];
+    setDefaultSuffix(QString::fromUtf8(extension.c_str()).remove(0, extension.starts_with('.') ? 1 : 0));
+    const QString typed = TypedName();
+    if (typed.isEmpty()) return;
+    std::string stem, old;
+    SplitExtension(typed.toStdString(), stem, old);
+    SetTypedName(QString::fromStdString(stem + extension));
+}
+
+std::string SaveAsDialog::ChosenPath() const {
+    const QStringList files = selectedFiles();
+    return files.isEmpty() ? std::string() : files.front().toStdString();
+}
+
+int SaveAsDialog::ChosenTypeId() const {
+    const qsizetype index = filters_.indexOf(selectedNameFilter());
+    return index < 0 ? -1 : typeIds_[static_cast<size_t>(index)];
+}
+
+bool SaveAsDialog::ReadOnlyChecked() const { return readOnly_->isChecked(); }
+
+bool SaveAsDialog::NameAccepted(const std::string& path) const {
+    if (!document_) return true;
+    std::string chosenStem, chosenExtension, ownStem, ownExtension;
+    SplitExtension(path, chosenStem, chosenExtension);
+    const std::string own = document_->GetPathName().IsEmpty() ? std::string()
+                                                               : NativePath(FileSpec(document_->GetPathName())).c_str();
+    if (!own.empty()) {
+        SplitExtension(own, ownStem, ownExtension);
+        if (SameText(chosenStem, ownStem)) {
+            // The document itself, or its wrapped twin.
+            if (SameText(chosenExtension, ownExtension)) return true;
+            if (SameText(chosenExtension, ".tex") && SameText(ownExtension, ".rap")) return true;
+            if (SameText(chosenExtension, ".rap") && SameText(ownExtension, ".tex")) return true;
+        }
+    }
+    if (!document_->Format().externalPath.IsEmpty()) {
+        std::string sourceStem, sourceExtension;
+        SplitExtension(NativePath(document_->Format().externalPath).c_str(), sourceStem, sourceExtension);
+        if (SameText(chosenStem, sourceStem)) return true;
+    }
+    if (!finder_) return true;
+    std::string first, second;
+    switch (finder_(path, first, second)) {
+        case 1: return true;
+        case 2: ShowAlert(AlertInfo, kAlertOpenDocument, path.c_str()); return false;
+        case 3:
+        case 4: ShowAlert(AlertInfo, kAlertTwinOpen, path.c_str(), first.c_str()); return false;
+        case 5: ShowAlert(AlertInfo, kAlertSourceTwinOpen, path.c_str(), second.c_str(), first.c_str()); return false;
+        default: return false;
+    }
+}
+
+void SaveAsDialog::StoreCodePage() {
+    DocumentProperties* properties = document_ ? document_->GetDocumentProperties() : nullptr;
+    if (!properties) return;
+    bool present = false;
+    const int old = SlotNumber(document_, present);
+    const int chosen = codePages_->currentIndex() < 0 ? 0 : codePages_->currentData().toInt();
+    if (chosen != old) {
+        const std::string text = chosen == 0 ? std::string() : std::to_string(chosen);
+        properties->SetSlotData(kSlotCodePage, text.c_str(), static_cast<int>(text.size()));
+        document_->SetModifiedFlag(true);
+    }
+    if (!(options_ & kNoCodePage) && settings_ && (chosen == 0 || lwp::IsValidCodePage(static_cast<unsigned>(chosen))))
+        settings_->WriteInt(kSettingsSection, kPreferredCodePage, chosen, kWrite);
+}
+
+void SaveAsDialog::accept() {
+    const std::string path = ChosenPath();
+    if (path.empty()) return QFileDialog::accept();
+    const bool accepted = NameAccepted(path);
+    // The code page is kept whether or not the name was taken: the user
+    // chose it in this dialog.
+    StoreCodePage();
+    if (accepted) QFileDialog::accept();
+}
