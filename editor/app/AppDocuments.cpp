@@ -22,7 +22,7 @@
 #include "RequestRouting.h"
 #include "DocumentTemplate.h"
 #include "FileTypeList.h"
-#include "SaveAsDialog.h"
+#include "FileDialogs.h"
 #include "FileUtil.h"
 #include "LatexParent.h"
 #include "LumenwriteApp.h"
@@ -626,23 +626,13 @@ bool LumenwriteApp::AskSaveAsPath(LumenwriteDoc& document, const TextString& pro
         if (dialog.ChosenTypeId() >= 0) typeIndex = dialog.ChosenTypeId();
         readOnly = dialog.ReadOnlyChecked();
     } else {
-        QString filters;
-        std::vector<int> ids;
-        FileTypeCursor cursor;
-        while (const FileType* entry = types.NextEntry(cursor)) {
-            TextString description, extension;
-            entry->GetField(1, description);
-            entry->GetField(5, extension);
-            if (!filters.isEmpty()) filters += QStringLiteral(";;");
-            filters += QString::fromUtf8(description.c_str()) + QStringLiteral(" (*") + QString::fromUtf8(extension.c_str()) +
-                       QStringLiteral(")");
-            ids.push_back(entry->Id());
-        }
-        QString selected;
-        answer = QFileDialog::getSaveFileName(frame_, QString(), QString::fromUtf8(proposed.c_str()), filters, &selected)
-                     .toStdString();
-        const int index = filters.split(QStringLiteral(";;")).indexOf(selected);
-        if (index >= 0 && index < static_cast<int>(ids.size())) typeIndex = ids[static_cast<size_t>(index)];
+        ExportFileDialog dialog(frame_, &document, proposed.c_str(), types, typeIndex,
+                                [this](const std::string& path, std::string& first, std::string& second) {
+                                    return FindRelatedOpenDocument(path, first, second);
+                                });
+        if (dialog.exec() != QDialog::Accepted) return false;
+        answer = dialog.ChosenPath();
+        if (dialog.SelectedExportType() >= 0) typeIndex = dialog.SelectedExportType();
     }
     if (answer.empty()) return false;
     chosen = TextString(answer.c_str());

@@ -57,8 +57,8 @@ public:
     // The Save As dialog: proposed name and the index of the preselected
     // type of the list; false when cancelled, else the chosen path, type
     // index and read-only box. codePageMode: the options of the code-page
-    // list (1 greyed, 2 the format has no code page), or -1 for a dialog
-    // without the list and the box (an export).
+    // list (1 greyed, 2 the format has no code page), or -1 for the export
+    // dialog (no list, no box; the type follows the chosen extension).
     virtual bool AskSaveAsPath(LumenwriteDoc& document, const TextString& proposed, FileTypeList& types,
                                int& typeIndex, TextString& chosen, bool& readOnly, int codePageMode) = 0;
     // Follows a link "file#target" from a view with an open mode (8.106).

@@ -24,6 +24,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "AppAlerts.h"
 #include "DocumentWindowFixture.h"
@@ -320,6 +321,22 @@ TEST_F(ViewSetup, TheNumberingPageWritesTheCountersSlotOrSaysWhyNot) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetDocument().GetPageSetup().numberStyle, 2);
     EXPECT_EQ(view->GetDocument().GetPageSetup().firstPageNumber, 12);
+
+    // The saved file typeset with the editor's macro package: its first
+    // page is numbered L (Alph from 12).
+    QProcess tex;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TEXINPUTS", QString::fromStdString(std::string(LW_RUNTIME_DIR) + ":"));
+    tex.setProcessEnvironment(environment);
+    tex.setWorkingDirectory(QString::fromStdString(documents_));
+    tex.start("pdflatex", {"-interaction=nonstopmode", "numbers.tex"});
+    ASSERT_TRUE(tex.waitForFinished(120000));
+    const std::vector<std::string> pages = PageTexts(documents_ + "/numbers.pdf");
+    ASSERT_GE(pages.size(), 1u) << tex.readAllStandardOutput().toStdString();
+    std::istringstream words(pages[0]);
+    std::string word, last;
+    while (words >> word) last = word;
+    EXPECT_EQ(last, "L") << "the page number at the page's foot\n" << pages[0];
 }
 
 // The printer path draws through the printer's own paint device (here

@@ -6,6 +6,7 @@
 
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "TexLog.h"
 #include "TypesetTestSupport.h"
@@ -131,6 +132,49 @@ TEST(MacroPackage, MarkupTypesetsAsItsMeaning)
     // What must not be typeset: comments, hidden markers, frame specials.
     for (const char* hidden : {"hello", "Heading", "Lumenwrite", "038<p"})
         EXPECT_EQ(text.find(hidden), std::string::npos) << hidden << " is typeset";
+}
+
+// The page numbering kept in the head's data line numbers the pages; a
+// line of another form is left alone, and a document that made the
+// pattern's characters special before the package (a short-verbatim bar)
+// typesets without an error.
+TEST(MacroPackage, TheNumberingDataLineNumbersThePages)
+{
+    if (!HaveProgram("pdflatex") || !HaveProgram("pdftotext")) GTEST_SKIP() << "TeX or pdftotext missing";
+    const struct {
+        const char* preamble;
+        const char* line;
+        const char* pages;  // the page numbers at the feet, in order
+    } cases[] = {
+        {"", "%WYRDATA{Counters=roman,3}", "iii iv"},
+        {"", "%WYRDATA{Counters=Alph,12}", "L M"},
+        {"", "%WYRDATA{Counters=arabic,7}", "7 8"},
+        {"", "%WYRDATA{Counters=bogus,3}", "1 2"},
+        {"", "%WYRDATA{Counters=roman,x}", "1 2"},
+        {"", "%WYRDATA{Counters=roman}", "1 2"},
+        {"", "", "1 2"},
+        {"\\usepackage{shortvrb}\\MakeShortVerb{\\|}\n", "%WYRDATA{Counters=roman,3}", "iii iv"},
+        {"\\usepackage{shortvrb}\\MakeShortVerb{\\|}\n", "", "1 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.preamble) + c.line);
+        ScratchFolder scratch;
+        WriteFile(scratch.Path() / "n.tex", std::string("\\documentclass{article}\n") + c.preamble + c.line +
+                                                "\n\\input{wyrlatex}\n\\begin{document}\nOne\\newpage Two\n"
+                                                "%WYRDATA{Counters=Roman,9}\n\\end{document}\n");
+        ASSERT_EQ(RunPdfLatex(scratch.Path() / "n.tex").end, lw::typeset::RunEnd::kFinished);
+        const lw::typeset::TexError error = lw::typeset::FirstTexErrorOfFile((scratch.Path() / "n.log").string());
+        EXPECT_FALSE(error.found) << error.message << " at line " << error.line;
+        lw::proc::StartOptions options;
+        options.argv = {"pdftotext", (scratch.Path() / "n.pdf").string(), (scratch.Path() / "n.txt").string()};
+        auto p = lw::proc::Process::Start(options);
+        ASSERT_TRUE(p && p->Wait(60000));
+        std::istringstream words(ReadFile(scratch.Path() / "n.txt"));
+        std::string word, numbers;
+        while (words >> word)
+            if (word != "One" && word != "Two") numbers += (numbers.empty() ? "" : " ") + word;
+        EXPECT_EQ(numbers, c.pages);
+    }
 }
 
 }  // namespace

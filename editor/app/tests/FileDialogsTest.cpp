@@ -9,15 +9,17 @@
 #include <QTimer>
 
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
 #include <vector>
 
+#include "AppAlerts.h"
 #include "DocumentWindowFixture.h"
 #include "FileTypeList.h"
-#include "SaveAsDialog.h"
+#include "FileDialogs.h"
 #include "document/DocumentProperties.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
@@ -220,6 +222,98 @@ TEST_F(SaveAs, ChangingTheTypeChangesTheTypedExtension) {
         Q_EMIT dialog.filterSelected(filter);
         EXPECT_EQ(dialog.TypedName().toStdString(), c.after) << c.typed;
         EXPECT_EQ(dialog.ChosenTypeId(), c.type);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The export dialog's questions before it writes over a file, and the type
+// it exports with.
+TEST_F(SaveAs, TheExportDialogAsksBeforeReplacingAndFollowsTheTypedExtension) {
+    FileTypeList types(nullptr, 0);
+    types.Add(FileType(TextString("Web Page,T,webemit.so,X,html,.htm"), 1), true);
+    types.Add(FileType(TextString("Rich Text,T,rtfemit.so,X,rtf,.rtf"), 2), true);
+    const std::string existing = documents_ + "/there.htm", locked = documents_ + "/locked.htm";
+    app_test::WriteFile(existing, "old");
+    app_test::WriteFile(locked, "old");
+    ::chmod(locked.c_str(), 0444);
+    struct Case {
+        const char* name;
+        std::string chosen;
+        std::deque<int> answers;
+        bool accepted;
+        size_t questions;
+        int type;
+    } cases[] = {
+        {"a new file", documents_ + "/new.htm", {}, true, 0, 1},
+        {"an existing file, No", existing, {afx::IDNO}, false, 1, 1},
+        {"an existing file, Yes", existing, {afx::IDYES}, true, 1, 1},
+        {"a read-only file, Yes", locked, {afx::IDYES}, true, 1, 1},
+        {"a name ending .html", documents_ + "/page.html", {}, true, 0, 1},
+        {"a name of the other type", documents_ + "/letter.rtf", {}, true, 0, 2},
+        {"a name of no type", documents_ + "/odd.xyz", {}, true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown_.clear();
+        answers_ = c.answers;
+        ExportFileDialog dialog(nullptr, nullptr, documents_ + "/new", types, 1, nullptr);
+        dialog.selectFile(QString::fromStdString(c.chosen));
+        dialog.setResult(QDialog::Rejected);
+        dialog.accept();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
+        ASSERT_EQ(shown_.size(), c.questions);
+        if (c.questions) {
+            EXPECT_NE(shown_[0].find(c.chosen), std::string::npos) << shown_[0];
+            EXPECT_EQ(shown_[0].find("read-only") != std::string::npos, c.chosen == locked) << shown_[0];
+        }
+        if (c.accepted) {
+            EXPECT_EQ(dialog.SelectedExportType(), c.type);
+        }
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(locked.c_str(), &info), 0);
+    EXPECT_NE(info.st_mode & S_IWUSR, 0u) << "made writable on Yes";
+}
+
+// The wrapped form of another open document is refused; that of the
+// document itself is asked about.
+TEST_F(SaveAs, TheExportDialogKnowsTheWrappedFormsOfOpenDocuments) {
+    const std::string first = WriteDocument("first.tex", "First.\n\n");
+    const std::string second = WriteDocument("second.tex", "Second.\n\n");
+    ASSERT_TRUE(Start({first, second}));
+    LumenwriteDoc& active = *app_->ActiveDocument();
+    const std::string own = active.GetPathName().c_str();
+    const std::string other = own == first ? second : first;
+    FileTypeList types(nullptr, 0);
+    types.Add(FileType(TextString("Wrapped Document,T,latex.so,X,rap,.rap"), 1), true);
+    const auto finder = [this](const std::string& path, std::string& a, std::string& b) {
+        return app_->FindRelatedOpenDocument(path, a, b);
+    };
+    struct Case {
+        const char* name;
+        std::string chosen;
+        std::deque<int> answers;
+        bool accepted;
+        std::string inMessage;
+    } cases[] = {
+        {"the other document's wrapped form", other.substr(0, other.size() - 4) + ".rap", {}, false, other},
+        {"the document's own wrapped form, No", own.substr(0, own.size() - 4) + ".rap", {afx::IDNO}, false, own},
+        {"the document's own wrapped form, Yes", own.substr(0, own.size() - 4) + ".rap", {afx::IDYES}, true, own},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown_.clear();
+        answers_ = c.answers;
+        ExportFileDialog dialog(nullptr, &active, own, types, 1, finder);
+        dialog.selectFile(QString::fromStdString(c.chosen));
+        dialog.setResult(QDialog::Rejected);
+        dialog.accept();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
+        ASSERT_EQ(shown_.size(), 1u);
+        EXPECT_NE(shown_[0].find(c.inMessage), std::string::npos) << shown_[0];
     }
 }
 

@@ -1,4 +1,4 @@
-#include "SaveAsDialog.h"
+#include "FileDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,8 +39,21 @@ constexpr unsigned kAlertSourceTwinOpen = 5166;
 constexpr int kSettingsSection = 737;
 constexpr int kPreferredCodePage = 743;
 constexpr int kSlotCodePage = 80;
+constexpr unsigned kExportTitle = 4223;
+constexpr unsigned kExportTypeLabel = 4736;
+constexpr unsigned kExportButton = 4737;
+constexpr unsigned kAskReplace = 5341;
+constexpr unsigned kAskReplaceReadOnly = 5342;
+constexpr unsigned kAskReplaceOwnFile = 5345;
+constexpr unsigned kAskReplaceOwnWrapped = 5346;
+constexpr unsigned kExportOpenDocument = 5351;
+constexpr unsigned kExportTwinOpen = 5352;
 
 QString Text(unsigned id) { return QString::fromUtf8(GetResText(id).c_str()); }
+
+QString WithoutDot(const std::string& extension) {
+    return QString::fromUtf8(extension.c_str() + (extension.starts_with('.') ? 1 : 0));
+}
 
 // The path without its extension, and the extension ("" when none).
 void SplitExtension(const std::string& path, std::string& stem, std::string& extension) {
@@ -64,16 +77,13 @@ int SlotNumber(LumenwriteDoc* document, bool& present) {
 
 }  // namespace
 
-SaveAsDialog::SaveAsDialog(QWidget* parent, LumenwriteDoc* document, IniDbase* settings, const std::string& proposed,
-                           FileTypeList& types, int typeId, int options, RelatedDocumentFinder finder)
-    : QFileDialog(parent), document_(document), settings_(settings), options_(options), finder_(std::move(finder)) {
-    // The program's own dialog: the code-page list and the read-only box
-    // live in it, which a desktop's dialog cannot hold.
+ProgramFileDialog::ProgramFileDialog(QWidget* parent, const std::string& proposed, FileTypeList& types, int typeId)
+    : QFileDialog(parent) {
+    // The program's own dialog: the controls the program adds live in it,
+    // which a desktop's dialog cannot hold.
     setOption(QFileDialog::DontUseNativeDialog, true);
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
-    const QString title = Text(kTitle);
-    if (!title.isEmpty()) setWindowTitle(title);
     int selected = 0;
     FileTypeCursor cursor;
     while (const ::FileType* entry = types.NextEntry(cursor)) {
@@ -89,14 +99,50 @@ SaveAsDialog::SaveAsDialog(QWidget* parent, LumenwriteDoc* document, IniDbase* s
     setNameFilters(filters_);
     if (!filters_.isEmpty()) {
         selectNameFilter(filters_[selected]);
-        const std::string& extension = extensions_[static_cast<size_t>(selected)];
-        setDefaultSuffix(QString::fromUtf8(extension.c_str()).remove(0, extension.starts_with('.') ? 1 : 0));
+        setDefaultSuffix(WithoutDot(extensions_[static_cast<size_t>(selected)]));
     }
     const FileSpec spec{TextString(proposed.c_str())};
     const FileSpec folder = spec.GetDirectory();
     if (!folder.IsEmpty()) setDirectory(QString::fromUtf8(NativePath(folder).c_str()));
     selectFile(QString::fromUtf8(proposed.c_str()));
+    connect(this, &QFileDialog::filterSelected, this, [this](const QString& filter) { TypeChanged(filter); });
+}
 
+QString ProgramFileDialog::TypedName() const {
+    const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return edit ? edit->text() : QString();
+}
+
+void ProgramFileDialog::SetTypedName(const QString& name) {
+    if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(name);
+}
+
+void ProgramFileDialog::TypeChanged(const QString& filter) {
+    const qsizetype index = filters_.indexOf(filter);
+    if (index >= 0) setDefaultSuffix(WithoutDot(extensions_[static_cast<size_t>(index)]));
+}
+
+std::string ProgramFileDialog::ChosenPath() const {
+    const QStringList files = selectedFiles();
+    return files.isEmpty() ? std::string() : files.front().toStdString();
+}
+
+int ProgramFileDialog::ChosenTypeId() const {
+    const qsizetype index = filters_.indexOf(selectedNameFilter());
+    return index < 0 ? -1 : typeIds_[static_cast<size_t>(index)];
+}
+
+// ---- Save As ------------------------------------------------------------------------------------
+
+SaveAsDialog::SaveAsDialog(QWidget* parent, LumenwriteDoc* document, IniDbase* settings, const std::string& proposed,
+                           FileTypeList& types, int typeId, int options, RelatedDocumentFinder finder)
+    : ProgramFileDialog(parent, proposed, types, typeId),
+      document_(document),
+      settings_(settings),
+      options_(options),
+      finder_(std::move(finder)) {
+    const QString title = Text(kTitle);
+    if (!title.isEmpty()) setWindowTitle(title);
     const DialogTexts texts(kTemplate);
     codePages_ = new QComboBox(this);
     codePages_->setObjectName(QStringLiteral("6136"));
@@ -113,7 +159,6 @@ SaveAsDialog::SaveAsDialog(QWidget* parent, LumenwriteDoc* document, IniDbase* s
     }
     FillCodePages();
     codePages_->setEnabled(!(options_ & kCodePageDisabled));
-    connect(this, &QFileDialog::filterSelected, this, [this](const QString& filter) { TypeChanged(filter); });
 }
 
 void SaveAsDialog::FillCodePages() {
@@ -158,35 +203,14 @@ void SaveAsDialog::FillCodePages() {
     }
 }
 
-QString SaveAsDialog::TypedName() const {
-    const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    return edit ? edit->text() : QString();
-}
-
-void SaveAsDialog::SetTypedName(const QString& name) {
-    if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(name);
-}
-
 void SaveAsDialog::TypeChanged(const QString& filter) {
-    const qsizetype index = filters_.indexOf(filter);
-    if (index < 0) return;
-    const std::string& extension = extensions_[static_cast<size_t>(index)];
-    setDefaultSuffix(QString::fromUtf8(extension.c_str()).remove(0, extension.starts_with('.') ? 1 : 0));
+    ProgramFileDialog::TypeChanged(filter);
+    const qsizetype index = nameFilters().indexOf(filter);
     const QString typed = TypedName();
-    if (typed.isEmpty()) return;
+    if (index < 0 || typed.isEmpty()) return;
     std::string stem, old;
     SplitExtension(typed.toStdString(), stem, old);
-    SetTypedName(QString::fromStdString(stem + extension));
-}
-
-std::string SaveAsDialog::ChosenPath() const {
-    const QStringList files = selectedFiles();
-    return files.isEmpty() ? std::string() : files.front().toStdString();
-}
-
-int SaveAsDialog::ChosenTypeId() const {
-    const qsizetype index = filters_.indexOf(selectedNameFilter());
-    return index < 0 ? -1 : typeIds_[static_cast<size_t>(index)];
+    SetTypedName(QString::fromStdString(stem + ExtensionAt(static_cast<size_t>(index))));
 }
 
 bool SaveAsDialog::ReadOnlyChecked() const { return readOnly_->isChecked(); }
@@ -246,4 +270,82 @@ void SaveAsDialog::accept() {
     // chose it in this dialog.
     StoreCodePage();
     if (accepted) QFileDialog::accept();
+}
+
+// ---- Export -------------------------------------------------------------------------------------
+
+ExportFileDialog::ExportFileDialog(QWidget* parent, LumenwriteDoc* document, const std::string& proposed,
+                                   FileTypeList& types, int typeId, RelatedDocumentFinder finder)
+    : ProgramFileDialog(parent, proposed, types, typeId), document_(document), types_(types), finder_(std::move(finder)) {
+    // The questions before a file is written over are this dialog's own.
+    setOption(QFileDialog::DontConfirmOverwrite, true);
+    const QString title = Text(kExportTitle);
+    if (!title.isEmpty()) setWindowTitle(title);
+    const QString typeLabel = Text(kExportTypeLabel), button = Text(kExportButton);
+    if (!typeLabel.isEmpty()) setLabelText(QFileDialog::FileType, typeLabel);
+    if (!button.isEmpty()) setLabelText(QFileDialog::Accept, button);
+}
+
+int ExportFileDialog::SelectedExportType() const {
+    std::string stem, extension;
+    SplitExtension(ChosenPath(), stem, extension);
+    if (SameText(extension, ".html")) extension = ".htm";
+    const int chosen = ChosenTypeId();
+    const qsizetype index = nameFilters().indexOf(selectedNameFilter());
+    if (index >= 0 && SameText(ExtensionAt(static_cast<size_t>(index)), extension)) return chosen;
+    for (size_t i = 0; i < TypeCount(); ++i)
+        if (!extension.empty() && SameText(ExtensionAt(i), extension)) return TypeIdAt(i);
+    // A name of an extension no type has: the type the user chose.
+    return chosen;
+}
+
+bool ExportFileDialog::NameAccepted(const std::string& path) const {
+    std::string chosenStem, chosenExtension;
+    SplitExtension(path, chosenStem, chosenExtension);
+    if (SameText(chosenExtension, ".rap") && document_) {
+        std::string ownStem, ownExtension;
+        const std::string own = document_->GetPathName().IsEmpty()
+                                    ? std::string()
+                                    : NativePath(FileSpec(document_->GetPathName())).c_str();
+        SplitExtension(own, ownStem, ownExtension);
+        if (own.empty() || !SameText(chosenStem, ownStem)) {
+            std::string first, second;
+            const int related = finder_ ? finder_(path, first, second) : 1;
+            if (related == 2) {
+                ShowAlert(AlertInfo, kExportOpenDocument, path.c_str());
+                return false;
+            }
+            if (related == 3 || related == 4) {
+                ShowAlert(AlertInfo, kExportTwinOpen, path.c_str(), first.c_str());
+                return false;
+            }
+        } else if (SameText(ownExtension, ".rap")) {
+            // Written over the document's own wrapped file.
+            if (ShowAlert(AlertWarnYesNo, kAskReplaceOwnWrapped, path.c_str()) != AlertAnswer::kYes) return false;
+            const FileSpec target{TextString(path.c_str())};
+            if (FileExists(target) && !TestFileAttributes(target, 0)) SetFileWritable(target, kAccessWrite);
+            return true;
+        } else if (!SameText(ownExtension, ".tex")) {
+            return true;
+        } else {
+            // The export writes the document's own .tex before it wraps it.
+            if (ShowAlert(AlertWarnYesNo, kAskReplaceOwnFile, path.c_str(), own.c_str()) != AlertAnswer::kYes)
+                return false;
+            const FileSpec ownFile{TextString(own.c_str())};
+            if (FileExists(ownFile) && !TestFileAttributes(ownFile, 0)) SetFileWritable(ownFile, kAccessWrite);
+            return true;
+        }
+    }
+    const FileSpec target{TextString(path.c_str())};
+    if (!FileExists(target)) return true;
+    const bool readOnly = !TestFileAttributes(target, 0);
+    if (ShowAlert(AlertWarnYesNo, readOnly ? kAskReplaceReadOnly : kAskReplace, path.c_str()) != AlertAnswer::kYes)
+        return false;
+    if (readOnly) SetFileWritable(target, kAccessWrite);
+    return true;
+}
+
+void ExportFileDialog::accept() {
+    const std::string path = ChosenPath();
+    if (path.empty() || NameAccepted(path)) QFileDialog::accept();
 }
