@@ -110,6 +110,7 @@ unsigned UndoKindName(int kind) {
     if (kind == 3 || kind == 9) return 4135;
     if (kind >= 4 && kind <= 8) return 4136 + static_cast<unsigned>(kind - 4);
     if (kind == 11) return 4148;
+    if (kind == 12) return 4120;
     return 0;
 }
 

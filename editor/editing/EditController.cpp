@@ -752,6 +752,11 @@ bool EditController::Undo(EngineRequest& request)
                    PartTextAt(*caret_, record->startText, entry.text);
         entry.location = record->startText;
         entry.caret = caret_->WriteLocation();
+        if (record->kind == EditUndoStep::kSplit && record->madeParts == 1) {
+            entry.split = PartTextAt(*caret_, record->startText, entry.text) &&
+                          NextPartTextAt(*caret_, record->startText, entry.nextText);
+            redoable = entry.split;
+        }
     }
     if (!otherEnd_) {
         otherEnd_ = std::make_unique<EditPosition>(*caret_);
@@ -774,7 +779,8 @@ bool EditController::Redo()
     redo_.pop_back();
     DropRange();
     redoing_ = true;
-    const bool done = ReplacePartText(*caret_, entry.location, entry.text, entry.caret, *display_);
+    const bool done = entry.split ? RedoSplitPart(*caret_, entry.location, entry.text, entry.nextText, *display_)
+                                  : ReplacePartText(*caret_, entry.location, entry.text, entry.caret, *display_);
     redoing_ = false;
     return done;
 }

@@ -90,6 +90,10 @@ private:
         TextString location;
         TextString text;
         TextString caret;
+        // A new paragraph: the location is where the part was split, text
+        // and nextText the two parts' texts.
+        bool split = false;
+        TextString nextText;
     };
 
     bool Dispatch(EngineRequest& request);

@@ -1216,7 +1216,11 @@ bool SplitPart(EditPosition& at, EngineRequest& request, EditDisplay& display, b
     std::uint32_t flags = 0;
     if (ApplyAt(at, request, display, flags, nullptr))
         return true;
-    (void)force;
+    // The user's split is one undo step; a split undo makes itself (force)
+    // is not recorded.
+    const TextString splitAt = force ? TextString() : at.WriteLocation();
+    const TextString before = force ? TextString() : ContentText(context);
+    const UndoStep* const topBefore = at.Cursor()->UndoStepRecord();
     DocumentFile* document = at.Cursor()->Document();
     PartContext* made = document->NewPartAfter(at.Cursor()->Handle(), at.Cursor()->Tags());
     DocumentContext* next = ParagraphPart::ContextOf(made);
@@ -1233,7 +1237,20 @@ bool SplitPart(EditPosition& at, EngineRequest& request, EditDisplay& display, b
     moved.SeekPart(made);
     at.Set(&moved, made, at.Key(), 0);
     at.Cursor()->MarkModified();
-    DropRecord(at);
+    // Only a record the split itself left is dropped: the steps before it
+    // (the words typed just now) stay undoable.
+    if (at.Cursor()->UndoStepRecord() != topBefore)
+        DropRecord(at);
+    if (!force) {
+        auto step = std::make_unique<EditUndoStep>();
+        step->kind = EditUndoStep::kSplit;
+        step->startText = splitAt;
+        step->endText = splitAt;
+        step->partText = before;
+        step->hasPartText = true;
+        step->madeParts = 1;
+        Record(at, std::move(step));
+    }
     std::int32_t options = 0;
     if (!request.GetInteger(5, options) || (options & 1) == 0) {
         // The parts whose numbers follow from the split one are laid out
@@ -1774,7 +1791,8 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
     const bool replacedInPlace =
         step->hasPartText && (step->kind == EditUndoStep::kReplace || step->kind == EditUndoStep::kParagraphOp ||
                               step->kind == EditUndoStep::kMoveDrop || step->kind == EditUndoStep::kCopyDrop ||
-                              step->kind == EditUndoStep::kModeChange || step->kind == EditUndoStep::kPropertyChange);
+                              step->kind == EditUndoStep::kModeChange || step->kind == EditUndoStep::kPropertyChange ||
+                              step->kind == EditUndoStep::kSplit);
     if (!insertion && step->PiecesEmpty() && !joined && !replacedInPlace)
         return false;
 
@@ -1942,6 +1960,63 @@ bool PartTextAt(const EditPosition& from, const TextString& location, TextString
     if (!context)
         return false;
     text = ContentText(context);
+    return true;
+}
+
+bool NextPartTextAt(const EditPosition& from, const TextString& location, TextString& text)
+{
+    EditPosition at(from);
+    if (!at.ReadLocation(location.c_str()))
+        return false;
+    PartCursor after(*at.Cursor());
+    after.SeekPart(at.Part());
+    if (!after.ToNext())
+        return false;
+    DocumentContext* context = ParagraphPart::ContextOf(after.LoadPart());
+    if (!context)
+        return false;
+    text = ContentText(context);
+    return true;
+}
+
+bool RedoSplitPart(EditPosition& at, const TextString& location, const TextString& first, const TextString& second,
+                   EditDisplay& display)
+{
+    EditPosition target(at);
+    if (!target.ReadLocation(location.c_str()))
+        return false;
+    DocumentContext* context = ContextOf(target);
+    if (!context)
+        return false;
+    auto step = std::make_unique<EditUndoStep>();
+    step->kind = EditUndoStep::kSplit;
+    step->startText = location;
+    step->endText = location;
+    step->partText = ContentText(context);
+    step->hasPartText = true;
+    step->madeParts = 1;
+    ReloadContent(context, first);
+    PartContext* made = target.Cursor()->Document()->NewPartAfter(target.Cursor()->Handle(), target.Cursor()->Tags());
+    DocumentContext* next = ParagraphPart::ContextOf(made);
+    if (!next)
+        return false;
+    ReloadContent(next, second);
+    EditPosition placed(target.Cursor(), target.Part(), target.Key());
+    if (PositionList* positions = placed.Cursor()->Positions())
+        for (PositionList::Node* node = positions->Head(); node; node = node->next)
+            if (node->position != &placed && node->position->Part() == placed.Part())
+                node->position->Set(placed.Cursor(), placed.Part(), placed.Key(), 0);
+    PartCursor moved(*placed.Cursor());
+    moved.SeekPart(made);
+    EditPosition from(placed);
+    at = placed;
+    at.Set(&moved, made, at.Key(), 0);
+    at.Cursor()->MarkModified();
+    Record(at, std::move(step));
+    EditPosition to(at);
+    std::int32_t extra = 0;
+    ExtendOverParts(to, extra, 5);
+    display.RefreshRange(&from, &to, RefreshFlags{0x4001 | 32, extra}, nullptr);
     return true;
 }
 

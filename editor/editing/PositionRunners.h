@@ -40,6 +40,9 @@ public:
     static constexpr std::int32_t kClearDocument = 10;
     // An object's properties changed in place.
     static constexpr std::int32_t kPropertyChange = 11;
+    // A part split in two at the caret (a new paragraph): the part's text
+    // from before and the one part made after it.
+    static constexpr std::int32_t kSplit = 12;
 
     std::unique_ptr<UndoStep> pieces;
     TextString startText;
@@ -161,6 +164,13 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
                     std::uint32_t& flags);
 // The native text of the part that a location text names.
 bool PartTextAt(const EditPosition& from, const TextString& location, TextString& text);
+// The text of the part after the one a location text names.
+bool NextPartTextAt(const EditPosition& from, const TextString& location, TextString& text);
+// Splits the part a location text names again into the two texts it had
+// (a redone new paragraph), recorded for undo; the caret at the second
+// part's start.
+bool RedoSplitPart(EditPosition& at, const TextString& location, const TextString& first, const TextString& second,
+                   EditDisplay& display);
 // Puts text back into the part that location names, recording what it
 // replaced as an undo record; the position goes to caretLocation.
 bool ReplacePartText(EditPosition& at, const TextString& location, const TextString& text,

@@ -843,6 +843,7 @@ TEST_F(ViewInput, TheUndoItemNamesTheEditTheUserMadeLast) {
              QTest::keyClick(v, Qt::Key_M, Qt::ControlModifier);
          },
          4136},
+        {"a new paragraph", [](LumenwriteView* v) { QTest::keyClick(v, Qt::Key_Return); }, 4120},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -935,5 +936,42 @@ TEST_F(ViewInput, TypingInAReadOnlyFileIsSavedInTheModeTheUserChooses) {
             const std::string name = entry.path().filename().string();
             EXPECT_TRUE(name == "r.tex" || name == "r.bak") << name << " is left beside the file";
         }
+    }
+}
+
+// Typing and a new paragraph, undone step by step, give back the document
+// as it was, wherever the paragraph was split (a heading's start, the
+// middle and the end of a paragraph), and redone give back the edits.
+TEST_F(ViewInput, UndoingASplitParagraphGivesBackTheDocumentAsItWas) {
+    constexpr unsigned kUndo = 57643;
+    const struct {
+        const char* name;
+        int rightMoves;  // from the document's start
+        const char* typed;
+    } cases[] = {
+        {"at a heading's start, after typing", 0, "xyz"},
+        {"at a heading's start", 0, ""},
+        {"inside a heading", 3, "ab"},
+        {"inside a paragraph", 15, "q"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteDocument("split.tex", "\\section{Introduction}\nThe first paragraph has words.\n\n");
+        LumenwriteView* view = Open(path);
+        ASSERT_NE(view, nullptr);
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        const std::string before = Text(*view);
+        for (int i = 0; i < c.rightMoves; ++i) QTest::keyClick(view, Qt::Key_Right);
+        QTest::keyClicks(view, c.typed);
+        QTest::keyClick(view, Qt::Key_Return);
+        const std::string edited = Text(*view);
+        ASSERT_NE(edited, before);
+        for (int guard = 0; guard < 10 && view->CommandStateOf(kUndo).enabled; ++guard)
+            QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Text(*view), before);
+        for (int guard = 0; guard < 10 && view->Controller()->CanRedo(); ++guard)
+            QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(Text(*view), edited);
+        app_.reset();
     }
 }
