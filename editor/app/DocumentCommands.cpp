@@ -18,6 +18,7 @@
 #include "PropertySlots.h"
 #include "DocumentProperties.h"
 #include "AlertSink.h"
+#include "AppResources.h"
 #include "DocInfoDialog.h"
 #include "AppAlerts.h"
 #include "LumenwriteApp.h"
@@ -25,6 +26,7 @@
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "MainFrame.h"
+#include "PreambleDlg.h"
 #include "PropertySheet.h"
 #include "RequestRouting.h"
 #include "FileTypeList.h"
@@ -46,8 +48,25 @@ constexpr unsigned kCommandComputeSettings = 0x19BD;
 constexpr unsigned kCommandEngineSetup = 0x19BE;
 constexpr unsigned kCommandShowDefinitions = 0x1A7A;
 constexpr unsigned kCommandProperties = 0x19D2;
+constexpr unsigned kCommandPreamble = 0x19CE;
+constexpr int kSlotPreamble = 5;
 
 HistoryDialogHook gHistoryHook;
+
+// The document's preamble text in its dialog; OK stores it and the
+// document is modified, Cancel changes nothing.
+bool OpenPreambleDialog(LumenwriteView& view) {
+    LumenwriteDoc& document = view.GetDocument();
+    DocumentProperties* properties = document.GetDocumentProperties();
+    if (!properties) return false;
+    TextString preamble;
+    properties->GetSlotString(kSlotPreamble, preamble);
+    CPreambleDlg dialog(&view, GetAppResourceHandle(), preamble);
+    if (RunViewModal(dialog) != QDialog::Accepted) return true;
+    properties->SetSlot(kSlotPreamble, preamble.c_str(), preamble.GetLength(), DocumentProperties::kKindText, true);
+    document.MarkPropertiesModified();
+    return true;
+}
 
 // The document information sheet over the document's properties and the
 // active view; 1 when it closed with OK.
@@ -117,6 +136,7 @@ void ConnectDocumentCommands(LumenwriteApp& app) {
         services.settings = app.Settings();
         services.setSubstitutionSwitch = [&app](bool off) { app.SetSubstitutionOff(off); };
         if (command == kCommandShowDefinitions) return OpenDefinitionsDialog(view);
+        if (command == kCommandPreamble) return OpenPreambleDialog(view);
         return OpenViewDialog(view, command, request, services);
     });
     // The computation settings: the user's defaults and the engine to run,

@@ -103,8 +103,10 @@ void LumenwriteDoc::OnDocumentProperties() {
     request.command = 0x19D2;
     request.properties = properties;
     lastDialogResult = gDialogRunner(*this, request);
-    if (lastDialogResult == 1) {
-        if (documentFile_) documentFile_->MarkModifiedElement(0);
-        modified_ = true;
-    }
+    if (lastDialogResult == 1) MarkPropertiesModified();
+}
+
+void LumenwriteDoc::MarkPropertiesModified() {
+    if (documentFile_) documentFile_->MarkModifiedElement(0);
+    modified_ = true;
 }

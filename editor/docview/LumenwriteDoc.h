@@ -286,6 +286,9 @@ public:
     void OnDocumentStyle();
     void OnClassOptions();
     void OnDocumentProperties();
+    // The document's properties were changed by a dialog: saved with the
+    // file, and the document is modified.
+    void MarkPropertiesModified();
     int lastDialogResult = 0;
 
     // ---- The request layer's view of the document --------------------------------

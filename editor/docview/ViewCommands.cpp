@@ -317,8 +317,8 @@ CommandState LumenwriteView::CommandStateOf(unsigned id) {
         state.checked = record_.zoom != 100 && record_.zoom != 200;
     } else if (id == kNavigateBack || id == kNavigateForward) {
         state.enabled = (slot(6) & (id == kNavigateBack ? 1 : 2)) != 0;
-    } else if (id == 0x19CE) {
-        state.enabled = !readOnly && !inDialog;
+    } else if (id == kPreamble) {
+        state.enabled = !readOnly && !inDialog && HasViewDialogOpener();
     } else if (id == 0x19CD || id == 0x19CF) {
         state.enabled = !inDialog && !readOnly;
     } else if (InRange(id, 0xE900, 0xE903)) {
@@ -544,6 +544,7 @@ bool LumenwriteView::OnViewCommand(unsigned id) {
         case kFirstContextItem + 1: InsertLinesDialog(id == kFirstContextItem); return true;
         case kApplyTag: ApplyTagDialog(); return true;
         case kAutoSubstitution:
+        case kPreamble:
         case kCitation: OpenViewDialogFor(*this, id); return true;
         case kFunctionName:
         case kTexButton:

@@ -50,6 +50,7 @@ constexpr unsigned kGoToNumber = 0x19AF;
 constexpr unsigned kApplyTag = 0x19B5;
 // The automatic substitution dialog.
 constexpr unsigned kAutoSubstitution = 0x19BF;
+constexpr unsigned kPreamble = 0x19CE;
 constexpr unsigned kWholeObject = 0x19B6;
 constexpr unsigned kSpellCheck = 0x19B7;
 constexpr unsigned kFirstUserTool = 0x19C2;

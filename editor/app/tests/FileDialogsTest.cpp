@@ -232,6 +232,8 @@ namespace {
 // The export dialog's questions before it writes over a file, and the type
 // it exports with.
 TEST_F(SaveAs, TheExportDialogAsksBeforeReplacingAndFollowsTheTypedExtension) {
+    // The program's alerts reach the user (here the message box hook).
+    ASSERT_TRUE(Start({}));
     FileTypeList types(nullptr, 0);
     types.Add(FileType(TextString("Web Page,T,webemit.so,X,html,.htm"), 1), true);
     types.Add(FileType(TextString("Rich Text,T,rtfemit.so,X,rtf,.rtf"), 2), true);
