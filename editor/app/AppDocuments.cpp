@@ -583,9 +583,17 @@ void LumenwriteApp::OnFileOpen() {
     TextString folder;
     settings_->GetString(737, 738, folder, kRead);
     std::string chosen;
+    std::vector<std::string> files;
     int filterIndex = 0;
     if (gFileDialogHook) {
+        // The hook may answer several files, one per line.
         if (!gFileDialogHook(false, folder.c_str(), chosen)) return;
+        std::size_t from = 0;
+        while (from <= chosen.size()) {
+            const std::size_t end = std::min(chosen.find('\n', from), chosen.size());
+            if (end > from) files.push_back(chosen.substr(from, end - from));
+            from = end + 1;
+        }
     } else {
         // One filter per open type, in the list's order, so the chosen
         // filter's position is the type's position.
@@ -600,14 +608,14 @@ void LumenwriteApp::OnFileOpen() {
         }
         filters << QStringLiteral("All files (*)");
         QString selected;
-        chosen = QFileDialog::getOpenFileName(frame_, QString(), QString::fromUtf8(folder.c_str()),
-                                              filters.join(QStringLiteral(";;")), &selected)
-                     .toStdString();
+        const QStringList names = QFileDialog::getOpenFileNames(frame_, QString(), QString::fromUtf8(folder.c_str()),
+                                                                filters.join(QStringLiteral(";;")), &selected);
+        for (const QString& name : names) files.push_back(name.toStdString());
         filterIndex = static_cast<int>(filters.indexOf(selected)) + 1;
         if (filterIndex == static_cast<int>(filters.size())) filterIndex = 0;  // all files: by extension
     }
-    if (chosen.empty()) return;
-    OpenWithPreparation(chosen, FileTypes(kOpenTypes), filterIndex, -1, true, false);
+    // Every chosen file, in order.
+    for (const std::string& file : files) OpenWithPreparation(file, FileTypes(kOpenTypes), filterIndex, -1, true, false);
 }
 
 bool LumenwriteApp::AskSaveAsPath(LumenwriteDoc& document, const TextString& proposed, FileTypeList& types,

@@ -116,6 +116,7 @@ bool ComposeMail(const TextString& path) {
 void ConnectDocumentCommands(LumenwriteApp& app) {
     LumenwriteDoc::SetMailSender(ComposeMail);
     for (unsigned id : kDocumentCommandIds) app.MainFrame()->SetCommandHandler(id, [&app, id] { app.OnDocumentCommand(id); });
+    ConnectToolCommands(app);
     app.MainFrame()->SetCommandHandler(kCommandLinkHistory, [&app] { app.OnLinkHistory(); });
     // Every property sheet remembers its page in the program's settings.
     CLWZPropertySheet::SetSettings(app.Settings());

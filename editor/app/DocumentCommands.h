@@ -24,3 +24,13 @@ void SetHistoryDialogHook(HistoryDialogHook hook);
 // entry; one already in the list is not added twice. A missing file or
 // section adds nothing. The number of entries added.
 int AddConfiguredExportTypes(FileTypeList& list, const std::string& folder);
+
+// Save and load of the settings, the document manager and the document a
+// setting names, on the main frame's commands.
+void ConnectToolCommands(LumenwriteApp& app);
+
+// The file a settings command asks for (save: true for Save Settings);
+// tests answer through the hook (null: the file dialog is shown). An empty
+// answer cancels.
+using SettingsFileHook = std::function<std::string(bool save)>;
+SettingsFileHook& SettingsFileDialogHook();

@@ -59,6 +59,7 @@
 #include "KeyboardLayout.h"
 #include "InternetAccess.h"
 #include "platform/desktop/DesktopTypes.h"
+#include "Launcher.h"
 #include "platform/proc/Process.h"
 #include "KeyedStringTable.h"
 #include "LumenReg.h"
@@ -1212,6 +1213,18 @@ bool LumenwriteApp::ExecuteRequest(int mode, EngineRequest& request) {
     switch (request.Code()) {
         case 168: NewDocumentCommand(); return true;
         case 169: OnFileOpen(); return true;
+        case 122: {
+            // A program to launch (argument 0) with its argument text (1).
+            TextString program, arguments;
+            if (!request.GetTextString(0, program) || program.IsEmpty()) return false;
+            request.GetTextString(1, arguments);
+            return LaunchExternalProgram(program.c_str(), lw::proc::SplitArguments(arguments.c_str()));
+        }
+        case 173:
+            // As File > Exit, once the request's caller has returned.
+            if (!frame_) return false;
+            QMetaObject::invokeMethod(frame_, [this] { if (frame_) frame_->close(); }, Qt::QueuedConnection);
+            return true;
         case 151:
             if (frame_) frame_->InsertEngineMenu();
             return true;

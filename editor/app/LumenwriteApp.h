@@ -247,6 +247,14 @@ public:
     void CloseAllDocuments();
     // The application's file commands.
     void OnFileOpen();
+    // Tools > Save Settings to File, Load Settings from File (which ends the
+    // program) and Document Manager.
+    void OnSaveSettingsFile();
+    void OnLoadSettingsFile();
+    void OnDocumentManager();
+    // Whether a settings file may be loaded: its check passes, or the user
+    // agrees to one of another version or product; otherwise said why.
+    bool CheckSettingsFile(const std::string& path);
     void OnFileSaveAll();
     // The document commands of the active document (Save, Save As, Close,
     // typesetting); false when no document takes them.

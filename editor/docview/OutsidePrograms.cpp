@@ -54,20 +54,28 @@ bool ModifiedSince(const std::string& path, std::time_t start) {
 
 std::string ProgramOf(const ProgramSetting& program) { return viewfiles::ReadText(program.section, program.programKey); }
 
-RunResult Run(const ProgramSetting& program, const std::vector<std::string>& arguments, bool leaveRunning) {
+std::vector<std::string> CommandOf(const ProgramSetting& program, const std::vector<std::string>& arguments) {
     const std::string configured = ProgramOf(program);
-    if (configured.empty()) return RunResult::kNotSetUp;
+    if (configured.empty()) return {};
     IniDbase* settings = Settings();
-    lw::proc::StartOptions start;
-    start.argv.push_back(Resolved(configured));
+    std::vector<std::string> argv{Resolved(configured)};
     for (int n = 1; settings && program.argumentKey && n < 100; ++n) {
         IniKey key(program.section, program.argumentKey);
         key.SetPart(IniKey::kKey, nullptr, n);
         TextString extra;
         if (!settings->ReadValue(key, extra, kRead) || extra.IsEmpty()) break;
-        start.argv.push_back(extra.c_str());
+        argv.push_back(extra.c_str());
     }
-    start.argv.insert(start.argv.end(), arguments.begin(), arguments.end());
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
+RunResult Run(const ProgramSetting& program, const std::vector<std::string>& arguments, bool leaveRunning) {
+    lw::proc::StartOptions start;
+    start.argv = CommandOf(program, arguments);
+    if (start.argv.empty()) return RunResult::kNotSetUp;
+    const std::string configured = ProgramOf(program);
+    IniDbase* settings = Settings();
     DocumentHost* host = GetDocumentHost();
     if (host) host->NestWaitCursor(true);
     int error = 0;

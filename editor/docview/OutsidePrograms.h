@@ -35,6 +35,11 @@ RunResult Run(const ProgramSetting& program, const std::vector<std::string>& arg
 // The program's path as set up (empty when none).
 std::string ProgramOf(const ProgramSetting& program);
 
+// The words a run of the program starts with: its path (a bare name looked
+// for beside the editor first), its extra arguments, then these; empty when
+// no program is set up.
+std::vector<std::string> CommandOf(const ProgramSetting& program, const std::vector<std::string>& arguments);
+
 // Converts an RTF file with the RTF converter, which writes a LaTeX file of
 // the same name beside it; path then names that file. A LaTeX file already
 // there is replaced only when the user says so. False (after the alert that
