@@ -19,7 +19,7 @@ PACKAGES=(
   wamerican wbritish wfrench wngerman libhunspell-dev hunspell-en-us
   xdg-utils shared-mime-info libcurl4-openssl-dev
   unrtf libreoffice-writer-nogui libreoffice-math-nogui python3-olefile
-  xvfb xdotool imagemagick x11-utils python3-numpy libx11-dev libxtst-dev
+  xvfb xdotool imagemagick x11-utils python3-numpy libx11-dev libxtst-dev libxcb1-dev
 )
 
 install_missing() {

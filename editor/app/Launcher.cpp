@@ -3,7 +3,9 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <memory>
 
 #include "AlertSink.h"
@@ -11,7 +13,11 @@
 #include "FileSpec.h"
 #include "ProfileFile.h"
 #include "TextConvert.h"
+#include "LumenwriteApp.h"
+#include "platform/desktop/ProcessWindows.h"
 #include "platform/proc/Process.h"
+#include "settings/IniDbase.h"
+#include "settings/RegistryStore.h"
 
 namespace {
 constexpr unsigned kAlertCannotStart = 5151;
@@ -26,6 +32,23 @@ std::unique_ptr<CLaunchMessageDlg> ShowLaunchMessage(const std::string& line1, c
     dialog->show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return dialog;
+}
+
+// The started program's window is waited for and brought to the front,
+// the wait cursor shown meanwhile; as many attempts of about a second as
+// setting 629/637 says. A program that ends first ends the wait.
+void WaitForLaunchedWindow(pid_t pid) {
+    if (pid <= 0 || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    int attempts = 30;
+    LumenwriteApp* app = GetShellApp();
+    if (!app || !app->Settings() || !app->Settings()->GetInt(629, 637, attempts, RegistryStore::kHiveUserThenMachine))
+        attempts = 30;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    lw::desktop::BringProcessWindowToFront(pid, attempts, [](int milliseconds) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        return true;
+    });
+    QApplication::restoreOverrideCursor();
 }
 
 }  // namespace
@@ -62,8 +85,12 @@ bool LaunchExternalProgram(const std::string& program, const std::vector<std::st
     if (ReadLaunchFile(path, line1, line2)) message = ShowLaunchMessage(line1, line2);
     std::vector<std::string> argv{path};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const int error = lw::proc::Launch(argv);
-    if (error == 0) return true;
+    pid_t launched = -1;
+    const int error = lw::proc::Launch(argv, {}, &launched);
+    if (error == 0) {
+        WaitForLaunchedWindow(launched);
+        return true;
+    }
     PostAlert(AlertWarning, kAlertCannotStart, LaunchCommandLine(path, arguments).c_str(),
               SystemErrorText(static_cast<unsigned>(error)).c_str());
     return false;

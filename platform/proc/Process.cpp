@@ -324,7 +324,7 @@ void ReapLaunched() {
     }
 }
 
-int Launch(const std::vector<std::string>& argv, const std::string& workingDir) {
+int Launch(const std::vector<std::string>& argv, const std::string& workingDir, pid_t* launched) {
     ReapLaunched();
     StartOptions options;
     options.argv = argv;
@@ -337,6 +337,7 @@ int Launch(const std::vector<std::string>& argv, const std::string& workingDir) 
         std::lock_guard<std::mutex> lock(g_launchedMutex);
         g_launched.push_back(p->Pid());
     }
+    if (launched) *launched = p->Pid();
     p->Detach();
     return 0;
 }

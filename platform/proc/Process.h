@@ -112,7 +112,8 @@ std::string FindProgram(const std::string& name);
 // Starts a program that is not waited for (a viewer, a browser). Returns 0
 // or the errno value. Launched children are reaped by the next call here or
 // by ReapLaunched, so none stays a zombie.
-int Launch(const std::vector<std::string>& argv, const std::string& workingDir = {});
+// launched, when given, receives the started program's process id.
+int Launch(const std::vector<std::string>& argv, const std::string& workingDir = {}, pid_t* launched = nullptr);
 void ReapLaunched();
 
 // A command text as an argument vector: blanks and tabs outside double

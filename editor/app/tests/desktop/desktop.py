@@ -765,6 +765,29 @@ def scenario_readonly(desktop):
     check(not left, "nothing is left beside the file: %s" % left)
 
 
+def scenario_document_manager(desktop):
+    """Tools > Document Manager starts the document manager and, once its
+    window is shown, brings it to the front: the keyboard goes to it; the
+    editor's status line says it was started."""
+    start_with_short_document(desktop)
+    desktop.focus()
+    desktop.menu_command("alt+t", "m")
+    found = {}
+
+    def manager_has_focus():
+        result = desktop.run(["xdotool", "getwindowfocus", "getwindowpid"], check_result=False)
+        pid = result.stdout.strip().decode() if isinstance(result.stdout, bytes) else result.stdout.strip()
+        if not pid.isdigit() or int(pid) == desktop.program.pid:
+            return False
+        with open("/proc/%s/cmdline" % pid, "rb") as command:
+            found["program"] = command.read().split(b"\0")[0].decode()
+        return found["program"].endswith("docsteward")
+
+    wait_for(manager_has_focus, 30, "the document manager's window to take the keyboard")
+    desktop.keep(desktop.screenshot(), "document-manager")
+    subprocess.run(["pkill", "-f", "^" + found["program"] + "$"], check=False)
+
+
 def open_dialog(desktop, menu_key, item_keys, what):
     """A dialog opened from its menu item, reached by the item's letter or
     by keys that move to it and choose it; its window once painted."""
@@ -1223,6 +1246,7 @@ SCENARIOS = {
     "huge": scenario_huge,
     "empty": scenario_empty,
     "readonly": scenario_readonly,
+    "document_manager": scenario_document_manager,
     "dialogs": scenario_dialogs,
     "small_dialogs": scenario_small_dialogs,
     "substitution": scenario_substitution,

@@ -35,6 +35,8 @@
 #include "LumenwriteApp.h"
 #include "LumenwriteView.h"
 #include "MainFrame.h"
+#include "settings/IniDbase.h"
+#include "settings/RegistryStore.h"
 
 namespace {
 
@@ -140,6 +142,7 @@ protected:
 // File > Exit ends the program and is tried by a person's hand
 // (app_desktop_exit).
 constexpr unsigned kExit = 57665;
+constexpr unsigned kDocumentManager = 0x19B8;
 
 TEST_F(MenuCommands, EveryEnabledCommandDoesSomethingTheUserSees) {
     const std::string path = WriteDocument("mixed.tex", "Words $xyz+abc$ more words.\n\nA second paragraph.\n");
@@ -159,6 +162,10 @@ TEST_F(MenuCommands, EveryEnabledCommandDoesSomethingTheUserSees) {
         if (command == kExit) continue;
         SCOPED_TRACE(name);
         ASSERT_NE(Prepare(path), nullptr);
+        // The document manager is a program of its own, which would stay
+        // open after the test: one that ends at once stands in for it.
+        if (command == kDocumentManager)
+            app_->Settings()->WriteString(1317, 1318, TextString("true"), RegistryStore::kHiveUser);
         const auto text = [](LumenwriteView& view) { return MarkupText(view); };
         const Seen before = Look(*app_, text);
         const std::size_t alerts = shown_.size();
