@@ -10,6 +10,9 @@
 #include "ComputeSettings.h"
 #include "EngineManager.h"
 #include "EngineRequest.h"
+#include "FrameProperties.h"
+#include "PlotFrameNode.h"
+#include "PlotPropertiesSheet.h"
 #include "DocumentProperties.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
@@ -163,6 +166,21 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id) {
 bool LumenwriteView::AnswerComputeRequest(EngineRequest& asking) {
     const std::int32_t code = asking.Code();
     switch (code) {
+        case 62: {
+            // A plot frame's pages: its properties sheet, modeless beside
+            // the document. Other frames' pages are not the computation's.
+            void* block = nullptr;
+            void* plot = nullptr;
+            if (!asking.GetPointer(1, block) || !block || !asking.GetPointer(2, plot) || !plot ||
+                static_cast<FrameProperties*>(block)->frameClass != PlotFrameNode::kPlotFrameClass)
+                return false;
+            if (detached_ || (frame_ && frame_->isMinimized())) return true;
+            // The sheet keeps the request: the block and the plot's copy are
+            // its until it hands them back.
+            auto* sheet = new CPlotPropertiesSheet(std::make_unique<EngineRequest>(asking), this);
+            if (!sheet->CreateInFrame(this)) delete sheet;
+            return true;
+        }
         case 156:
         case 157: {
             // The area of an expression asks its bounds; an integral
