@@ -16,6 +16,7 @@
 #include "AppAlerts.h"
 #include "AppResources.h"
 #include "ColourCombo.h"
+#include "ColourTable.h"
 #include "ComputeSettings.h"
 #include "EngineManager.h"
 #include "EngineRequest.h"
@@ -251,6 +252,17 @@ constexpr unsigned kCurveWords = 10020, kLineStyleWords = 10032, kLineWidthWords
 constexpr unsigned kSurfaceStyle = 6136, kMesh = 6137, kShading = 6139;
 constexpr unsigned kSurfaceWords = 10024, kMeshWords = 10026, kShadingWords = 10028;
 
+// The item's colour for the colour combo (0x00BBGGRR): its RGB value, else
+// a colour name the combo's table knows; black otherwise.
+std::uint32_t ItemColour(const PlotObject& plot, int item) {
+    std::uint32_t rgb = 0;
+    if (plot.GetItemFirstColor(item, rgb)) return SwapRedBlue(rgb);
+    const std::string name = PlotColourText(plot.FindItemAttributeFallback(item, plotattr::kCurveColor));
+    std::uint32_t value = 0;
+    const ColourTable* table = ColourTable::Shared();
+    return !name.empty() && table && table->ValueOf(name, value) ? value : 0;
+}
+
 std::string ExpressionText(const PlotObject& plot, int item) {
     const PlotItem* it = plot.GetItem(item);
     if (!it) return {};
@@ -282,6 +294,11 @@ void CPlotItemsPage::OnInitDialog() {
         FillWords(this, kLineWidth, kLineWidthWords);
         FillWords(this, kPointStyle, kPointStyleWords);
         colour_ = ReplaceWithColourCombo(this, kColour, 0);
+        // Only a colour the author picks is written.
+        if (colour_)
+            colour_->onSelectionChange = [this] {
+                if (!loading_) colourChosen_ = true;
+            };
         // Discontinuities are the first engine's to find.
         if (EngineManager::Instance().EngineKind() != 1) ShowControls(this, {kDiscont}, false);
     } else {
@@ -306,9 +323,10 @@ void CPlotItemsPage::LoadItem() {
         SelectKeyword(this, kLineStyle, kLineStyleWords, plot.GetLineStyleText(current_));
         SelectKeyword(this, kLineWidth, kLineWidthWords, plot.GetLineWidthText(current_));
         SelectKeyword(this, kPointStyle, kPointStyleWords, plot.GetPointStyleText(current_));
-        std::uint32_t rgb = 0;
-        shownColour_ = plot.GetItemFirstColor(current_, rgb) ? SwapRedBlue(rgb) : 0;
-        if (colour_) colour_->SelectColour(shownColour_);
+        if (colour_) {
+            colour_->SelectColour(ItemColour(plot, current_));
+            colourChosen_ = false;
+        }
         Check(this, kDiscont, plot.IsDiscontHandled(current_));
     } else {
         SelectKeyword(this, kSurfaceStyle, kSurfaceWords, plot.GetSurfaceStyleText(current_));
@@ -339,7 +357,7 @@ void CPlotItemsPage::StoreItem() {
               [&](const std::string& w) { plot.SetPointStyleByName(n, w); });
         // A colour the author left as shown stays as the plot has it (a
         // plot without one is drawn in the engine's own colour).
-        if (colour_ && colour_->currentIndex() >= 0 && (colour_->GetComboSelectionData() & 0xFFFFFF) != shownColour_)
+        if (colour_ && colourChosen_ && colour_->currentIndex() >= 0)
             plot.SetColorAttribute(n, SwapRedBlue(colour_->GetComboSelectionData() & 0xFFFFFF), plotattr::kCurveColor);
         if (afx::GetDlgItem(this, kDiscont) && afx::GetDlgItem(this, kDiscont)->isVisible() &&
             Checked(this, kDiscont) != plot.IsDiscontHandled(n))
@@ -396,7 +414,15 @@ void CPlotAxesPage::OnInitDialog() {
     const PlotObject& plot = *record_.plot;
     const unsigned words = plot.IsPlane() ? kPlaneAxesWords : kSpaceAxesWords;
     FillWords(this, kAxesStyle, words);
-    SelectKeyword(this, kAxesStyle, words, plot.GetAxesStyleText());
+    // A plot without a style of its own shows what the engine draws then:
+    // plane plots their axes through the origin, plots in space none.
+    std::string style = plot.GetAxesStyleText();
+    if (style.empty()) {
+        TextString word;
+        if (LoadRcDataText(words, plot.IsPlane() ? 2u : 1u, word)) style = word.c_str();
+    }
+    shownStyle_ = style;
+    SelectKeyword(this, kAxesStyle, words, style);
     Check(this, kEqualScaling, plot.constrained);
     Check(this, kArrows, plot.GetAxesArrows());
     Check(this, kGridLines, plot.GetGridLines());
@@ -406,7 +432,7 @@ void CPlotAxesPage::OnOK() {
     PlotObject& plot = *record_.plot;
     const unsigned words = plot.IsPlane() ? kPlaneAxesWords : kSpaceAxesWords;
     const std::string style = SelectedKeyword(this, kAxesStyle, words);
-    if (!style.empty() && strcasecmp(style.c_str(), plot.GetAxesStyleText().c_str()) != 0) {
+    if (!style.empty() && strcasecmp(style.c_str(), shownStyle_.c_str()) != 0) {
         if (plot.IsPlane()) plot.SetAxesStyle2dByName(style);
         else plot.SetAxesStyle3dByName(style);
     }
@@ -465,6 +491,8 @@ void CPlotViewPage::OnInitDialog() {
     std::uint32_t rgb = 0xFFFFFF;
     if (plot.GetBackgroundColor(colour)) colour.GetAt(rgb, 0);
     background_ = ReplaceWithColourCombo(this, kBackground, SwapRedBlue(rgb & 0xFFFFFF));
+    // Only a colour the author picks (from the list or the colour dialog).
+    if (background_) background_->onSelectionChange = [this] { backgroundChosen_ = true; };
     if (auto* box = Item<QCheckBox>(this, kAutomatic)) connect(box, &QCheckBox::clicked, this, [this] { AutomaticClicked(); });
     AutomaticClicked();
     if (!EngineRuns()) setEnabled(false);
@@ -532,7 +560,7 @@ void CPlotViewPage::OnOK() {
                 plot.SetLightingByName(chosen);
         }
     }
-    if (background_ && background_->currentIndex() >= 0) {
+    if (background_ && backgroundChosen_ && background_->currentIndex() >= 0) {
         background_->CommitColours();
         PlotValueList before;
         std::uint32_t rgb = 0xFFFFFF;

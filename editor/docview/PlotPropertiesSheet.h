@@ -81,7 +81,7 @@ private:
     bool loading_ = false;
     CSpinEdit* index_ = nullptr;
     CColorCombo* colour_ = nullptr;
-    std::uint32_t shownColour_ = 0;  // the colour combo's value of the shown item
+    bool colourChosen_ = false;  // the author picked the shown item's colour
 };
 
 // The axes: their style, equal scaling, arrow tips and grid lines.
@@ -94,6 +94,7 @@ public:
 
 private:
     PlotSheetRecord record_;
+    std::string shownStyle_;  // the style's keyword as the page showed it
 };
 
 // The view: the automatic view or bounds of the user's, the camera's
@@ -116,6 +117,7 @@ private:
     CSpinEdit* theta_ = nullptr;
     CSpinEdit* phi_ = nullptr;
     CColorCombo* background_ = nullptr;
+    bool backgroundChosen_ = false;
     std::string defaultLighting_;
 };
 

@@ -228,9 +228,11 @@ bool PlotFrameNode::RecomputeWithEngine(bool newFile)
         return false;
     TextString path;
     if (!Link()->GetFilePath(path) || path.GetLength() == 0) return false;
-    // The new picture has the old one's size in pixels, at the snapshot
-    // resolution.
-    constexpr int kDpi = 150;
+    // The new picture has the old one's size in pixels, at the plot's
+    // snapshot resolution (the picture was made at it: at another one the
+    // engine draws the plot larger or smaller than its frame and its texts
+    // come out scaled).
+    const int kDpi = plot_->snapshotResolution > 0 ? plot_->snapshotResolution : 150;
     const QImage old(QString::fromUtf8(path.c_str()));
     const std::string width = std::to_string(old.width() / double(kDpi)) + "in";
     const std::string height = std::to_string(old.height() / double(kDpi)) + "in";

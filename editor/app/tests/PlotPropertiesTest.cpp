@@ -120,13 +120,16 @@ protected:
         }
         return nullptr;
     }
-    static void Do(CPlotPropertiesSheet& sheet, const PageStep& step) {
+    void Do(CPlotPropertiesSheet& sheet, const PageStep& step) {
         ASSERT_TRUE(sheet.SetActivePage(step.page));
         QWidget* page = sheet.Page(step.page);
         for (const auto& [id, row] : step.choices) {
             auto* combo = page->findChild<QComboBox*>(QString::number(id));
             ASSERT_NE(combo, nullptr) << "no list " << id;
+            ASSERT_LT(row, combo->count()) << "list " << id;
             combo->setCurrentIndex(row);
+            // As a person picks it.
+            Q_EMIT combo->activated(row);
         }
         for (unsigned id : step.clicks) {
             auto* button = page->findChild<QAbstractButton*>(QString::number(id));
@@ -145,6 +148,12 @@ protected:
         sheet->findChild<QPushButton*>("1")->click();
         Settle();
         return !alive;
+    }
+    // With LW_DIALOG_PICTURES naming a folder, the sheet's page is kept there.
+    static void Picture(CPlotPropertiesSheet& sheet, const char* name) {
+        const char* folder = std::getenv("LW_DIALOG_PICTURES");
+        if (!folder || !*folder) return;
+        sheet.grab().save(QString("%1/%2.png").arg(folder, name));
     }
     bool ShownPart(const std::string& part) const {
         for (const std::string& text : shown_)
@@ -305,12 +314,64 @@ TEST_F(PlotProperties, ASurfaceTakesItsCameraAndStyle) {
     // The surface page has no curve styles.
     EXPECT_EQ(sheet->Page(kItemsPage)->TemplateId(), CPlotItemsPage::kSpaceTemplate);
     Do(*sheet, {kItemsPage, {{6136, 1}}, {}, {}});
+    Picture(*sheet, "plot-sheet-surface-items");
     Do(*sheet, {kViewPage, {}, {}, {{6038, "30"}, {6039, "60"}}});
+    Picture(*sheet, "plot-sheet-surface-view");
     ASSERT_TRUE(Accept(sheet));
     const std::string after = FrameText(*view);
     EXPECT_NE(after.find("WireFrame"), std::string::npos) << after;
     EXPECT_NE(after.find("30"), std::string::npos) << after;
     EXPECT_NE(after.find("60"), std::string::npos) << after;
+}
+
+// A colour of the author's, from the colour dialog: the curve's colour,
+// saved and shown again when the document is opened again.
+TEST_F(PlotProperties, TheCurveTakesTheColourChosen) {
+    constexpr std::uint32_t kTeal = 0x00808000;  // the combo's 0x00BBGGRR
+    CColorCombo::colourDialogRunner = [](CColorCombo& combo) { combo.SetColourEntry("Teal", kTeal, true); };
+    const std::string path = WriteDocument("sine.tex", "$\\sin x$\n");
+    LumenwriteView* view = OpenWithMaple(path);
+    ASSERT_NE(view, nullptr);
+    Plot(*view);
+    CPlotPropertiesSheet* sheet = OpenSheet(*view);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->SetActivePage(kItemsPage));
+    auto* colour = dynamic_cast<CColorCombo*>(sheet->Page(kItemsPage)->findChild<QComboBox*>("6138"));
+    ASSERT_NE(colour, nullptr);
+    colour->Button()->click();
+    ASSERT_TRUE(Accept(sheet));
+    EXPECT_NE(FrameText(*view).find("curveColor \"[flat::RGB:0x00008080]\""), std::string::npos) << FrameText(*view);
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+    host_test::StopMaple();
+    app_.reset();
+    view = OpenWithMaple(path);
+    ASSERT_NE(view, nullptr);
+    sheet = OpenSheet(*view);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->SetActivePage(kItemsPage));
+    colour = dynamic_cast<CColorCombo*>(sheet->Page(kItemsPage)->findChild<QComboBox*>("6138"));
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->GetComboSelectionData() & 0xFFFFFF, kTeal);
+    CColorCombo::colourDialogRunner = nullptr;
+}
+
+// OK after looking at every page of a plane plot and of one in space
+// changes nothing: a page writes only what the author changed.
+TEST_F(PlotProperties, LookingAtEveryPageChangesNothing) {
+    const std::pair<const char*, int> plots[] = {{"$\\sin x$\n", kPlot2DRectangular}, {"$x y$\n", kPlot3DRectangular}};
+    for (const auto& [body, command] : plots) {
+        SCOPED_TRACE(body);
+        LumenwriteView* view = OpenWithMaple(WriteDocument("look.tex", body));
+        ASSERT_NE(view, nullptr);
+        const std::string before = Plot(*view, command);
+        CPlotPropertiesSheet* sheet = OpenSheet(*view);
+        ASSERT_NE(sheet, nullptr);
+        for (int page = 0; page < sheet->PageCount(); ++page) ASSERT_TRUE(sheet->SetActivePage(page));
+        ASSERT_TRUE(Accept(sheet));
+        EXPECT_EQ(FrameText(*view), before);
+        host_test::StopMaple();
+        app_.reset();
+    }
 }
 
 // Cancel after changes on every page leaves the frame as it was, and the

@@ -1189,6 +1189,8 @@ def scenario_plot_properties(desktop):
     desktop.key("ctrl+a")
     desktop.menu_command("alt+m", "2")
     time.sleep(3)
+    # Nothing selected: the pictures are compared as they show.
+    desktop.key("ctrl+End")
     before = desktop.settled()
     desktop.keep(before, "plot-before-properties")
     check(not desktop.dialogs(), "the plot is made without a message")
@@ -1210,12 +1212,27 @@ def scenario_plot_properties(desktop):
         time.sleep(0.5)
         keep_window(desktop, sheet, "plot-sheet-" + name)
     # Another colour: the list's next entry.
-    click_in(desktop, sheet, 165, 220)
-    time.sleep(0.5)
-    desktop.key("Down", "Return")
+    # Another colour, from the colour dialog behind More...: teal.
+    before_colours = desktop.other_windows()
+    click_in(desktop, sheet, 348, 220)
+    colours = desktop.new_window(before_colours, what="the colour dialog")
+    wait_for(lambda: desktop.geometry(colours), 10, "the colour dialog to be placed")
+    time.sleep(0.7)
+    desktop.key("alt+h")
+    desktop.key("ctrl+a")
+    desktop.type("#008080")
+    # The colour's name (the field takes the focus next), then OK.
+    desktop.key("Tab")
+    desktop.key("ctrl+a")
+    desktop.type("Teal")
+    time.sleep(0.3)
+    box = keep_window(desktop, colours, "plot-colour-dialog")
+    click_in(desktop, colours, box[2] - 136, box[3] - 23)
+    closes(desktop, colours, "the colour dialog")
     time.sleep(0.3)
     before_ranges = desktop.other_windows()
-    desktop.key("alt+r")
+    # The page's Ranges button.
+    click_in(desktop, sheet, 75, 296)
     ranges = desktop.new_window(before_ranges, what="the item's ranges")
     wait_for(lambda: desktop.geometry(ranges), 10, "the item's ranges to be placed")
     time.sleep(0.7)
@@ -1245,15 +1262,23 @@ def scenario_plot_properties(desktop):
     click_in(desktop, sheet, box[2] - 137, box[3] - 22)
     closes(desktop, sheet, "the plot's properties")
     time.sleep(3)
+    desktop.focus()
+    desktop.key("ctrl+End")
     after = desktop.settled()
     desktop.keep(after, "plot-after-properties")
     check(changed_beyond_caret(before, after), "the plot is drawn again with its new colour and range")
     desktop.focus()
     desktop.menu_command("alt+e", "u")
     time.sleep(3)
+    desktop.key("ctrl+End")
     undone = desktop.settled()
     desktop.keep(undone, "plot-after-undo")
-    check(same_but_caret(before, undone), "one Undo brings the old plot back")
+    # The picture alone: the selection's mark and the caret move.
+    picture = (left + 6, top + 2, right - 2, bottom - 2)
+    check(not changed_beyond_caret(desktop.cut(before, picture), desktop.cut(undone, picture)),
+          "one Undo brings the old plot back")
+    check(changed_beyond_caret(desktop.cut(after, picture), desktop.cut(undone, picture)),
+          "the plot drawn again differs from the old one")
     check(desktop.program.poll() is None, "the program is running")
     del frame
 
