@@ -389,6 +389,11 @@ TEST_F(PlotProperties, CancelChangesNothing) {
     sheet->findChild<QPushButton*>("2")->click();
     Settle();
     EXPECT_EQ(FrameText(*view), before);
+    // The sheet opens again on the page it was left on.
+    int remembered = -1;
+    ASSERT_TRUE(app_->Settings()->GetInt(CPlotPropertiesSheet::kPageSection, CPlotPropertiesSheet::kPageKey,
+                                         remembered, 6));
+    EXPECT_EQ(remembered, kAxesPage);
     host_test::StopMaple();
     app_.reset();
 }
