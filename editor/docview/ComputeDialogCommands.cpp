@@ -11,8 +11,11 @@
 #include "EngineManager.h"
 #include "EngineRequest.h"
 #include "FrameProperties.h"
+#include "PlotDefaults.h"
 #include "PlotFrameNode.h"
+#include "PropertySlots.h"
 #include "PlotPropertiesSheet.h"
+#include "DocumentFileObject.h"
 #include "DocumentProperties.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
@@ -78,8 +81,16 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id) {
             const std::string before = slots();
             CDocCompSettingsDlg sheet(CDocCompSettingsDlg::kCaption, this, *properties);
             sheet.ChooseStartPage();
-            if (Accepted(DoModalFromView([&] { return RunViewModal(sheet); })) && slots() != before)
+            if (Accepted(DoModalFromView([&] { return RunViewModal(sheet); })) && slots() != before) {
                 document_.SetModifiedFlag(true);
+                // The plots follow the new settings when the plot defaults
+                // ask for it.
+                const PropertySlots documentSlots(*properties);
+                if (GetPlotFlag(&documentSlots, 2) && document_.File()) {
+                    document_.File()->NotifyOpenParagraphs(PlotFrameNode::kNoticeRecompute, nullptr);
+                    update();
+                }
+            }
             return true;
         }
         case kChangeVariableCommand:

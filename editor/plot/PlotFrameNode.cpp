@@ -309,6 +309,18 @@ std::uint32_t PlotFrameNode::ApplyRequestToRange(EngineRequest& request, AttrCha
     return FrameNode::ApplyRequestToRange(request, start, end, style, tagState, context, modified, outPosition, flags);
 }
 
+std::uint32_t PlotFrameNode::OnDocumentNotification(std::int32_t code, std::uint32_t* change, DocumentContext* context)
+{
+    if (code == kNoticeRecompute && plot_ && valid_) {
+        plot_->SetMustRecompute(true);
+        if (RecomputeWithEngine()) {
+            SetRecordValueTree(0, 0, true);
+            if (change) *change |= 1;
+        }
+    }
+    return FrameNode::OnDocumentNotification(code, change, context);
+}
+
 void PlotFrameNode::SetSizeFromTwips(std::int32_t width, std::int32_t height, int unit)
 {
     // The page's units: 1 inches, 2 centimetres, 3 picas, 4 points.

@@ -60,6 +60,14 @@ public:
                                       TextDrawState* tagState, DocumentContext* context, bool* modified,
                                       AttrChain** outPosition, std::uint32_t* flags) override;
 
+    // The notice that the document's computation settings changed and its
+    // plots are to be computed again (the view sends it only when the plot
+    // defaults ask for it).
+    static constexpr std::int32_t kNoticeRecompute = 7;
+    // The plot is computed again on that notice, at once (not from a
+    // paint: the engine's answer may run the event loop).
+    std::uint32_t OnDocumentNotification(std::int32_t code, std::uint32_t* change, DocumentContext* context) override;
+
     // The frame class of the block a plot frame hands its sheet.
     static constexpr std::uint16_t kPlotFrameClass = 2;
 

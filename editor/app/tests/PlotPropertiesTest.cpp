@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@
 namespace {
 
 constexpr unsigned kFileSave = 57603;
+constexpr unsigned kDocumentSettings = 0x1A73;
 constexpr int kPlot2DRectangular = 20156;
 constexpr int kPlot3DRectangular = 20157;
 constexpr int kFramePage = 0, kItemsPage = 1, kAxesPage = 2, kViewPage = 3;
@@ -63,6 +65,18 @@ protected:
     // The item ranges dialog: its fields, then OK (a refused OK is
     // cancelled).
     int Respond(QDialog& dialog) override {
+        if (auto* sheet = dynamic_cast<CLWZPropertySheet*>(&dialog)) {
+            // The document's computation settings: its own digits.
+            if (!sheet->SetActivePage(0)) return 2;
+            QWidget* page = sheet->Page(0);
+            if (auto* own = page->findChild<QAbstractButton*>("6088")) own->click();
+            if (auto* digits = page->findChild<QLineEdit*>("6039")) {
+                digits->setText("6");
+                digits->setModified(true);
+            }
+            sheet->findChild<QPushButton*>("1")->click();
+            return sheet->result() == QDialog::Accepted ? 1 : 2;
+        }
         for (const auto& [id, text] : rangeFields_) {
             auto* field = dialog.findChild<QLineEdit*>(QString::number(id));
             if (!field) {
@@ -353,6 +367,36 @@ TEST_F(PlotProperties, TheCurveTakesTheColourChosen) {
     ASSERT_NE(colour, nullptr);
     EXPECT_EQ(colour->GetComboSelectionData() & 0xFFFFFF, kTeal);
     CColorCombo::colourDialogRunner = nullptr;
+}
+
+// The plots of a document are drawn again when its computation settings
+// change and the plot defaults ask for it ("Recompute plots when the
+// document's settings change"), and only then.
+TEST_F(PlotProperties, PlotsFollowTheDocumentsSettingsWhenAsked) {
+    struct Case {
+        const char* name;
+        const char* general;  // the plot defaults: snapshots, recompute, at once, resolution
+        bool redrawn;
+    };
+    const Case cases[] = {{"asked", "1,1,1,300", true}, {"not asked", "1,0,1,300", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = OpenWithMaple(WriteDocument("digits.tex", "$\\sin x$\n"));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(app_->Settings()->WriteString(1180, 1184, TextString(c.general), 6));
+        const std::string frame = Plot(*view);
+        const std::size_t name = frame.find("filename '");
+        ASSERT_NE(name, std::string::npos) << frame;
+        const std::string file = frame.substr(name + 10, frame.find('\'', name + 10) - name - 10);
+        const std::filesystem::path picture = std::filesystem::path(documents_) / file;
+        ASSERT_TRUE(std::filesystem::exists(picture)) << picture;
+        const auto drawn = std::filesystem::last_write_time(picture);
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(kDocumentSettings));
+        Settle();
+        EXPECT_EQ(std::filesystem::last_write_time(picture) != drawn, c.redrawn);
+        host_test::StopMaple();
+        app_.reset();
+    }
 }
 
 // OK after looking at every page of a plane plot and of one in space
