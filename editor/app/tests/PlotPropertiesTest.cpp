@@ -39,6 +39,7 @@ namespace {
 
 constexpr unsigned kFileSave = 57603;
 constexpr unsigned kDocumentSettings = 0x1A73;
+constexpr unsigned kProperties = 0x1975;
 constexpr int kPlot2DRectangular = 20156;
 constexpr int kPlot3DRectangular = 20157;
 constexpr int kFramePage = 0, kItemsPage = 1, kAxesPage = 2, kViewPage = 3;
@@ -118,13 +119,13 @@ protected:
         const std::size_t frame = tex.find("\\FRAME{");
         return frame == std::string::npos ? std::string() : tex.substr(frame);
     }
-    // Properties on the frame, as a double click asks them: the sheet.
+    // Properties on the selected frame: the sheet.
     CPlotPropertiesSheet* OpenSheet(LumenwriteView& view) {
         // The frame is the document's last object: selected from its end.
         QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
-        EngineRequest properties(45, view.GetDocument().CommandTarget());
-        RouteRequest(properties, true);
+        // Properties, as the context menu and the standard bar give it.
+        EXPECT_TRUE(app_->MainFrame()->OnCommand(kProperties));
         Settle();
         // The class has no meta-object of its own: found by its C++ type.
         for (QWidget* top : QApplication::topLevelWidgets()) {
