@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -163,6 +164,13 @@ protected:
         sheet->findChild<QPushButton*>("1")->click();
         Settle();
         return !alive;
+    }
+    // The picture file a frame's text names, in the documents' folder.
+    std::string PicturePath(const std::string& frame) const {
+        const std::size_t at = frame.find("filename '");
+        if (at == std::string::npos) return {};
+        const std::string name = frame.substr(at + 10, frame.find('\'', at + 10) - at - 10);
+        return name.find('/') == 0 ? name : documents_ + "/" + name;
     }
     // With LW_DIALOG_PICTURES naming a folder, the sheet's page is kept there.
     static void Picture(CPlotPropertiesSheet& sheet, const char* name) {
@@ -334,6 +342,13 @@ TEST_F(PlotProperties, ASurfaceTakesItsCameraAndStyle) {
     Picture(*sheet, "plot-sheet-surface-view");
     ASSERT_TRUE(Accept(sheet));
     const std::string after = FrameText(*view);
+    // Drawn again into a picture of its own, which shows the change.
+    const QImage old(QString::fromStdString(PicturePath(before)));
+    const QImage redrawn(QString::fromStdString(PicturePath(after)));
+    ASSERT_FALSE(old.isNull());
+    ASSERT_FALSE(redrawn.isNull());
+    EXPECT_NE(PicturePath(after), PicturePath(before));
+    EXPECT_NE(old, redrawn);
     EXPECT_NE(after.find("WireFrame"), std::string::npos) << after;
     EXPECT_NE(after.find("30"), std::string::npos) << after;
     EXPECT_NE(after.find("60"), std::string::npos) << after;
@@ -386,10 +401,7 @@ TEST_F(PlotProperties, PlotsFollowTheDocumentsSettingsWhenAsked) {
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(app_->Settings()->WriteString(1180, 1184, TextString(c.general), 6));
         const std::string frame = Plot(*view);
-        const std::size_t name = frame.find("filename '");
-        ASSERT_NE(name, std::string::npos) << frame;
-        const std::string file = frame.substr(name + 10, frame.find('\'', name + 10) - name - 10);
-        const std::filesystem::path picture = std::filesystem::path(documents_) / file;
+        const std::filesystem::path picture = PicturePath(frame);
         ASSERT_TRUE(std::filesystem::exists(picture)) << picture;
         const auto drawn = std::filesystem::last_write_time(picture);
         ASSERT_TRUE(app_->MainFrame()->OnCommand(kDocumentSettings));
