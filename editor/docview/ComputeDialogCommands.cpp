@@ -10,6 +10,12 @@
 #include "ComputeSettings.h"
 #include "EngineManager.h"
 #include "EngineRequest.h"
+#include "FrameProperties.h"
+#include "PlotDefaults.h"
+#include "PlotFrameNode.h"
+#include "PropertySlots.h"
+#include "PlotPropertiesSheet.h"
+#include "DocumentFileObject.h"
 #include "DocumentProperties.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
@@ -75,8 +81,16 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id) {
             const std::string before = slots();
             CDocCompSettingsDlg sheet(CDocCompSettingsDlg::kCaption, this, *properties);
             sheet.ChooseStartPage();
-            if (Accepted(DoModalFromView([&] { return RunViewModal(sheet); })) && slots() != before)
+            if (Accepted(DoModalFromView([&] { return RunViewModal(sheet); })) && slots() != before) {
                 document_.SetModifiedFlag(true);
+                // The plots follow the new settings when the plot defaults
+                // ask for it.
+                const PropertySlots documentSlots(*properties);
+                if (GetPlotFlag(&documentSlots, 2) && document_.File()) {
+                    document_.File()->NotifyOpenParagraphs(PlotFrameNode::kNoticeRecompute, nullptr);
+                    update();
+                }
+            }
             return true;
         }
         case kChangeVariableCommand:
@@ -163,6 +177,21 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id) {
 bool LumenwriteView::AnswerComputeRequest(EngineRequest& asking) {
     const std::int32_t code = asking.Code();
     switch (code) {
+        case 62: {
+            // A plot frame's pages: its properties sheet, modeless beside
+            // the document. Other frames' pages are not the computation's.
+            void* block = nullptr;
+            void* plot = nullptr;
+            if (!asking.GetPointer(1, block) || !block || !asking.GetPointer(2, plot) || !plot ||
+                static_cast<FrameProperties*>(block)->frameClass != PlotFrameNode::kPlotFrameClass)
+                return false;
+            if (detached_ || (frame_ && frame_->isMinimized())) return true;
+            // The sheet keeps the request: the block and the plot's copy are
+            // its until it hands them back.
+            auto* sheet = new CPlotPropertiesSheet(std::make_unique<EngineRequest>(asking), this);
+            if (!sheet->CreateInFrame(this)) delete sheet;
+            return true;
+        }
         case 156:
         case 157: {
             // The area of an expression asks its bounds; an integral

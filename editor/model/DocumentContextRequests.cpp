@@ -837,8 +837,10 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
         if (code == kReqLeadin) run.savedAny = SaveMarksInRange(run.saved, start, end, this);
         bool modified = false;
         const std::uint32_t answer = rootRange(range.start, range.end, 1, modified);
-        if (startCopy.get() != range.start) startCopy.release(), startCopy.reset(range.start);
-        if (endCopy.get() != range.end) endCopy.release(), endCopy.reset(range.end);
+        // Only an end the normalising made is this call's to free: a
+        // request 14 works on the carets' own ends, which stay theirs.
+        if (range.start != from) startCopy.release(), startCopy.reset(range.start);
+        if (range.end != to) endCopy.release(), endCopy.reset(range.end);
         result = answer != 0 && (code == 121 || redraw != 0);
         break;
     }

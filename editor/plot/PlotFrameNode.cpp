@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <cstring>
+#include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "ByteBuffer.h"
@@ -12,6 +14,8 @@
 #include "EngineRequest.h"
 #include "EnginePlotFrame.h"
 #include "EngineWrapper.h"
+#include "FrameProperties.h"
+#include "RequestRouting.h"
 #include "NodeFactory.h"
 #include "ObjectText.h"
 #include "PropList.h"
@@ -182,6 +186,27 @@ void PlotFrameNode::WriteProperties(ByteBuffer& out) const
     out.AppendText("}");
 }
 
+namespace {
+// "name-2.ext", "name-3.ext" ... beside the path: the first that is not there.
+std::string UnusedSiblingPath(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+    std::string stem = path.substr(0, dot);
+    const std::string extension = path.substr(dot);
+    // A name made here before is counted on, not extended.
+    const std::size_t dash = stem.rfind('-');
+    if (dash != std::string::npos && dash + 1 < stem.size() &&
+        stem.find_first_not_of("0123456789", dash + 1) == std::string::npos && (slash == std::string::npos || dash > slash))
+        stem.resize(dash);
+    for (int n = 2;; ++n) {
+        const std::string candidate = stem + "-" + std::to_string(n) + extension;
+        if (!std::filesystem::exists(candidate)) return candidate;
+    }
+}
+}  // namespace
+
 void PlotFrameNode::DrawPicture(TextDrawState& state, const DrawRect& box)
 {
     RecomputeWithEngine();
@@ -190,7 +215,7 @@ void PlotFrameNode::DrawPicture(TextDrawState& state, const DrawRect& box)
     FrameNode::DrawPicture(state, box);
 }
 
-bool PlotFrameNode::RecomputeWithEngine()
+bool PlotFrameNode::RecomputeWithEngine(bool newFile)
 {
     // Only a plot that must be computed again (its settings changed, or
     // another engine made it) and the Maple engine that draws plots here.
@@ -203,21 +228,25 @@ bool PlotFrameNode::RecomputeWithEngine()
         return false;
     TextString path;
     if (!Link()->GetFilePath(path) || path.GetLength() == 0) return false;
-    // The new picture has the old one's size in pixels, at the snapshot
-    // resolution.
-    constexpr int kDpi = 150;
+    // The new picture has the old one's size in pixels, at the plot's
+    // snapshot resolution (the picture was made at it: at another one the
+    // engine draws the plot larger or smaller than its frame and its texts
+    // come out scaled).
+    const int kDpi = plot_->snapshotResolution > 0 ? plot_->snapshotResolution : 150;
     const QImage old(QString::fromUtf8(path.c_str()));
     const std::string width = std::to_string(old.width() / double(kDpi)) + "in";
     const std::string height = std::to_string(old.height() / double(kDpi)) + "in";
+    // A new file keeps the old picture for the frame an undo brings back.
+    const TextString target = newFile ? TextString(UnusedSiblingPath(path.str()).c_str()) : path;
     const bool redrawn =
-        !old.isNull() && (kind == plotengine::kThird ? RedrawMupadPlot(*engine, *plot_, width, height, kDpi, path.str(), 0)
-                                                     : RedrawEnginePlot(*engine, *plot_, width, height, kDpi, path.str(), 0));
+        !old.isNull() && (kind == plotengine::kThird ? RedrawMupadPlot(*engine, *plot_, width, height, kDpi, target.str(), 0)
+                                                     : RedrawEnginePlot(*engine, *plot_, width, height, kDpi, target.str(), 0));
     // Tried once: a plot the engine cannot make keeps its picture and is
     // not tried again at every paint.
     plot_->mustRecompute = false;
     plot_->engineChanged = false;
     plot_->lastEngine = kind;
-    if (redrawn) Link()->SetFileFromPath(path, 0, nullptr);
+    if (redrawn) Link()->SetFileFromPath(target, 0, nullptr);
     return redrawn;
 }
 
@@ -238,13 +267,34 @@ std::uint16_t PlotFrameNode::ApplyRequestAt(EngineRequest& request, int where, A
                                             bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags)
 {
     IdPair pair;
-    if (request.Code() == 45 && where && !request.GetPair(0, pair) && plot_ && !plot_->viewerFile.empty() &&
+    const bool hasPair = request.GetPair(0, pair);
+    if (request.Code() == 45 && where && !hasPair && plot_ && !plot_->viewerFile.empty() &&
         EngineManager::Instance().EngineKind() == plotengine::kThird) {
         // Opened or not (a missing viewer is told), the request is taken:
         // the document stays as it is.
         OpenInViewer(request.Context());
         return 1;
     }
+    if (request.Code() == 45 && where && plot_ && valid_ && (!hasPair || pair == IdPair(13, 1))) {
+        // The plot's own sheet: the frame's block marked as a plot frame,
+        // with a copy of the plot for the pages to edit.
+        std::unique_ptr<EngineRequest> pages = MakePagesRequest(context, tagState);
+        void* made = nullptr;
+        if (pages->GetPointer(1, made) && made) static_cast<FrameProperties*>(made)->frameClass = kPlotFrameClass;
+        pages->SetOwnedPointer(2, std::make_unique<PlotObject>(*plot_));
+        // The size exactly, in twips and the page's unit: the block's
+        // device units round it.
+        auto twips = [](const DimenValue& v) {
+            return static_cast<std::int32_t>(std::lround(v.Value() / 65536.0 / 72.27 * 1440));
+        };
+        const std::int32_t code = width_.UnitCode();
+        pages->SetInteger(3, twips(width_));
+        pages->SetInteger(4, twips(height_));
+        pages->SetInteger(5, code == kUnitCm || code == kUnitMm ? 2 : code == kUnitPc ? 3 : code == kUnitPt || code == kUnitBp ? 4 : 1);
+        RouteRequest(*pages, true);
+        return 1;
+    }
+    if (request.Code() == 14 && where && hasPair && pair == IdPair(16, 1)) return ApplyPlotSheet(request, tagState, modified);
     return FrameNode::ApplyRequestAt(request, where, position, style, context, tagState, modified, a, outPosition,
                                      flags);
 }
@@ -257,6 +307,73 @@ std::uint32_t PlotFrameNode::ApplyRequestToRange(EngineRequest& request, AttrCha
     if (request.Code() == 45)
         return ApplyRequestAt(request, 3, start, style, context, tagState, modified, 0, outPosition, flags) & 0xFFFF;
     return FrameNode::ApplyRequestToRange(request, start, end, style, tagState, context, modified, outPosition, flags);
+}
+
+std::uint32_t PlotFrameNode::OnDocumentNotification(std::int32_t code, std::uint32_t* change, DocumentContext* context)
+{
+    if (code == kNoticeRecompute && plot_ && valid_) {
+        plot_->SetMustRecompute(true);
+        if (RecomputeWithEngine()) {
+            SetRecordValueTree(0, 0, true);
+            if (change) *change |= 1;
+        }
+    }
+    return FrameNode::OnDocumentNotification(code, change, context);
+}
+
+void PlotFrameNode::SetSizeFromTwips(std::int32_t width, std::int32_t height, int unit)
+{
+    // The page's units: 1 inches, 2 centimetres, 3 picas, 4 points.
+    const std::int32_t dimenUnit = unit == 2 ? kUnitCm : unit == 3 ? kUnitPc : unit == 4 ? kUnitBp : kUnitIn;
+    const double perTwip = unit == 2 ? 2.54 / 1440 : unit == 3 ? 1.0 / 240 : unit == 4 ? 1.0 / 20 : 1.0 / 1440;
+    auto fixed = [perTwip](std::int32_t twips) {
+        // Hundredths of the unit, as the page shows them.
+        const double value = std::round(twips * perTwip * 100) / 100;
+        return static_cast<std::int32_t>(std::lround(value * 65536));
+    };
+    width_.SetValue(dimenUnit, fixed(width));
+    height_.SetValue(dimenUnit, fixed(height));
+    widthText_.Empty();
+    heightText_.Empty();
+    SetRecordValueTree(0, 0, true);
+}
+
+std::uint16_t PlotFrameNode::ApplyPlotSheet(EngineRequest& request, TextDrawState* tagState, bool* modified)
+{
+    void* pointer = nullptr;
+    if (!request.GetPointer(1, pointer) || !pointer) return 0;
+    auto& block = *static_cast<FrameProperties*>(pointer);
+    // A cancelled sheet changes nothing.
+    if ((block.changes & FrameProperties::kAccepted) != FrameProperties::kAccepted) return 1;
+    bool changed = false;
+    void* edited = nullptr;
+    if ((block.changes & FrameProperties::kPictureChanged) && request.GetPointer(2, edited) && edited && plot_) {
+        auto plot = std::make_unique<PlotObject>(*static_cast<PlotObject*>(edited));
+        // The engine draws the picture again from the new settings.
+        plot->SetMustRecompute(true);
+        plot_ = std::move(plot);
+        // Drawn now, not from a paint: the engine's answer may run the
+        // event loop.
+        RecomputeWithEngine(true);
+        changed = true;
+    }
+    std::int32_t width = 0, height = 0, unit = 0;
+    if ((block.changes & FrameProperties::kFrameChanged) && request.GetInteger(3, width) &&
+        request.GetInteger(4, height) && request.GetInteger(5, unit) && width > 0 && height > 0) {
+        // The size as the page gave it (twips, in its unit): kept in that
+        // unit exactly, not through the screen's device units.
+        SetSizeFromTwips(width, height, unit);
+        changed = true;
+    } else if (block.changes & FrameProperties::kFrameChanged) {
+        bool applied = false;
+        ApplyProperties(block, tagState, applied);
+        changed = changed || applied;
+    }
+    if (changed) {
+        SetRecordValueTree(0, 0, true);
+        if (modified) *modified = true;
+    }
+    return 1;
 }
 
 namespace {

@@ -37,8 +37,9 @@ public:
     // Draws the picture; a plot that must be computed again is first
     // recomputed by the running engine and its picture rewritten.
     void DrawPicture(TextDrawState& state, const DrawRect& box) override;
-    // The recomputation alone: true when the picture was rewritten.
-    bool RecomputeWithEngine();
+    // The recomputation alone: true when the picture was rewritten (with
+    // newFile, into a new file beside it, which the frame then shows).
+    bool RecomputeWithEngine(bool newFile = false);
     // Opens the plot for work in the plot viewer of the running MuPAD
     // engine. False when there is nothing to show or the viewer cannot be
     // started (told); the document is unchanged either way. With a
@@ -46,8 +47,10 @@ public:
     bool OpenInViewer(DocumentCommandTarget* context = nullptr);
     // A MuPAD plot that the running MuPAD engine can show answers request
     // 45 (a double click on the frame) by opening it in the viewer, as an
-    // embedded object opens in its own window; other requests and other
-    // plots are the frame's.
+    // embedded object opens in its own window; any other plot answers it
+    // with its properties sheet (request 62 with a plot frame's block and
+    // a copy of the plot in pointer argument 2). Other requests are the
+    // frame's.
     std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
                                  DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
                                  AttrChain** outPosition, std::uint32_t* flags) override;
@@ -57,7 +60,25 @@ public:
                                       TextDrawState* tagState, DocumentContext* context, bool* modified,
                                       AttrChain** outPosition, std::uint32_t* flags) override;
 
+    // The notice that the document's computation settings changed and its
+    // plots are to be computed again (the view sends it only when the plot
+    // defaults ask for it).
+    static constexpr std::int32_t kNoticeRecompute = 7;
+    // The plot is computed again on that notice, at once (not from a
+    // paint: the engine's answer may run the event loop).
+    std::uint32_t OnDocumentNotification(std::int32_t code, std::uint32_t* change, DocumentContext* context) override;
+
+    // The frame class of the block a plot frame hands its sheet.
+    static constexpr std::uint16_t kPlotFrameClass = 2;
+
 private:
+    // Request 14 of the plot's sheet (pair (16, 1)): the frame's block in
+    // pointer argument 1, the edited plot in 2. Only an accepted sheet
+    // changes the frame; the plot is drawn again from its new settings.
+    std::uint16_t ApplyPlotSheet(EngineRequest& request, TextDrawState* tagState, bool* modified);
+    // Width and height in twips, kept in the sheet's unit (1 inches, 2
+    // centimetres, 3 picas, 4 points) to its hundredths.
+    void SetSizeFromTwips(std::int32_t width, std::int32_t height, int unit);
     bool ApplyPlotProperty(const PropListValue& value);
     void AdoptPlotFile(DocumentContext* context);
 

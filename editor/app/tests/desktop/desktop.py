@@ -1199,6 +1199,113 @@ def scenario_plot_frames(desktop):
     del frame
 
 
+def scenario_plot_properties(desktop):
+    """Properties of a plot frame, asked by a double click on it: the plot's
+    sheet opens beside the document (each page kept for review). On the
+    Items page the curve's colour changes and its range (through the Ranges
+    button; a reversed interval is told and the dialog stays); OK draws the
+    plot again with them, and one Undo brings the old picture back."""
+    path = write_document("sine.tex", "$\\sin x$\n")
+    frame = open_document(desktop, path)
+    desktop.focus()
+    alone = desktop.settled()
+    desktop.key("ctrl+a")
+    desktop.menu_command("alt+m", "2")
+    time.sleep(3)
+    # Nothing selected: the pictures are compared as they show.
+    desktop.key("ctrl+End")
+    before = desktop.settled()
+    desktop.keep(before, "plot-before-properties")
+    check(not desktop.dialogs(), "the plot is made without a message")
+    # The plot frame: the widest change the plot made.
+    runs = [run for run in difference_runs(alone, before) if not caret_like(run)]
+    check(runs, "the plot shows in the document")
+    left, right, top, bottom = max(runs, key=lambda run: (run[1] - run[0]) * (run[3] - run[2]))
+    x, y = (left + right) // 2, (top + bottom) // 2
+    before_sheet = desktop.other_windows()
+    desktop.run(["xdotool", "mousemove", "--window", str(desktop.frame), str(x), str(y), "click", "--repeat", "2",
+                 "--delay", "80", "1"])
+    sheet = desktop.new_window(before_sheet, what="the plot's properties")
+    wait_for(lambda: desktop.geometry(sheet), 10, "the plot's properties to be placed")
+    time.sleep(0.7)
+    box = keep_window(desktop, sheet, "plot-sheet-frame")
+    # The pages by their tabs: Frame, Items, Axes, View.
+    for tab, name in ((1, "items"), (2, "axes"), (3, "view"), (1, "items")):
+        desktop.run(["xdotool", "mousemove", "--window", str(sheet), str(30 + 56 * tab), "14", "click", "1"])
+        time.sleep(0.5)
+        keep_window(desktop, sheet, "plot-sheet-" + name)
+    # Another colour: the list's next entry.
+    # Another colour, from the colour dialog behind More...: teal.
+    before_colours = desktop.other_windows()
+    click_in(desktop, sheet, 348, 220)
+    colours = desktop.new_window(before_colours, what="the colour dialog")
+    wait_for(lambda: desktop.geometry(colours), 10, "the colour dialog to be placed")
+    time.sleep(0.7)
+    desktop.key("alt+h")
+    desktop.key("ctrl+a")
+    desktop.type("#008080")
+    # The colour's name (the field takes the focus next), then OK.
+    desktop.key("Tab")
+    desktop.key("ctrl+a")
+    desktop.type("Teal")
+    time.sleep(0.3)
+    box = keep_window(desktop, colours, "plot-colour-dialog")
+    click_in(desktop, colours, box[2] - 136, box[3] - 23)
+    closes(desktop, colours, "the colour dialog")
+    time.sleep(0.3)
+    before_ranges = desktop.other_windows()
+    # The page's Ranges button.
+    click_in(desktop, sheet, 75, 296)
+    ranges = desktop.new_window(before_ranges, what="the item's ranges")
+    wait_for(lambda: desktop.geometry(ranges), 10, "the item's ranges to be placed")
+    time.sleep(0.7)
+    keep_window(desktop, ranges, "plot-item-ranges")
+    desktop.key("ctrl+a")
+    desktop.type("4")
+    desktop.key("Tab")
+    desktop.key("ctrl+a")
+    desktop.type("3")
+    before_alert = desktop.other_windows()
+    desktop.key("Return")
+    alert = desktop.new_window(before_alert, what="the message about the interval")
+    time.sleep(0.7)
+    keep_window(desktop, alert, "plot-item-ranges-reversed")
+    desktop.key("Return")
+    closes(desktop, alert, "the message")
+    check(ranges in desktop.windows(), "the item's ranges stay open")
+    desktop.key("ctrl+a")
+    desktop.type("0")
+    desktop.key("Tab")
+    desktop.key("ctrl+a")
+    desktop.type("12")
+    desktop.key("Return")
+    closes(desktop, ranges, "the item's ranges")
+    keep_window(desktop, sheet, "plot-sheet-items-changed")
+    box = desktop.geometry(sheet)
+    click_in(desktop, sheet, box[2] - 137, box[3] - 22)
+    closes(desktop, sheet, "the plot's properties")
+    time.sleep(3)
+    desktop.focus()
+    desktop.key("ctrl+End")
+    after = desktop.settled()
+    desktop.keep(after, "plot-after-properties")
+    check(changed_beyond_caret(before, after), "the plot is drawn again with its new colour and range")
+    desktop.focus()
+    desktop.menu_command("alt+e", "u")
+    time.sleep(3)
+    desktop.key("ctrl+End")
+    undone = desktop.settled()
+    desktop.keep(undone, "plot-after-undo")
+    # The picture alone: the selection's mark and the caret move.
+    picture = (left + 6, top + 2, right - 2, bottom - 2)
+    check(not changed_beyond_caret(desktop.cut(before, picture), desktop.cut(undone, picture)),
+          "one Undo brings the old plot back")
+    check(changed_beyond_caret(desktop.cut(after, picture), desktop.cut(undone, picture)),
+          "the plot drawn again differs from the old one")
+    check(desktop.program.poll() is None, "the program is running")
+    del frame
+
+
 def scenario_citation(desktop):
     """Insert > Citation: the key typed into its field, a remark typed into
     its editing view (Tab moves there), Return inserts the citation into the
@@ -1254,6 +1361,7 @@ SCENARIOS = {
     "citation": scenario_citation,
     "plot_ranges": scenario_plot_ranges,
     "plot_frames": scenario_plot_frames,
+    "plot_properties": scenario_plot_properties,
 }
 
 

@@ -1,0 +1,473 @@
+// A plot frame's properties through the running program with the engine:
+// Properties on the frame opens the plot's sheet beside the document; what
+// its pages change reaches the plot's settings, is saved with the document
+// and read back; bad values are told and change nothing; one Undo takes
+// the change back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ColourCombo.h"
+#include "EditCommand.h"
+#include "EngineDialogFixture.h"
+#include "EngineRequest.h"
+#include "HostEngine.h"
+#include "LumenwriteApp.h"
+#include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
+#include "MainFrame.h"
+#include "PlotPropertiesSheet.h"
+#include "RequestRouting.h"
+#include "ViewCommands.h"
+#include "settings/IniDbase.h"
+
+namespace {
+
+constexpr unsigned kFileSave = 57603;
+constexpr unsigned kDocumentSettings = 0x1A73;
+constexpr unsigned kProperties = 0x1975;
+constexpr int kPlot2DRectangular = 20156;
+constexpr int kPlot3DRectangular = 20157;
+constexpr int kFramePage = 0, kItemsPage = 1, kAxesPage = 2, kViewPage = 3;
+
+struct ProgramSettings : host_test::FolderSettings {
+    bool GetText(int section, int key, TextString& out) override {
+        if (FolderSettings::GetText(section, key, out)) return true;
+        return program && program->GetString(section, key, out, 6) && !out.IsEmpty();
+    }
+    IniDbase* program = nullptr;
+};
+
+// What a person does on one page: combo entries chosen (control, row),
+// boxes clicked, fields typed.
+struct PageStep {
+    int page = 0;
+    std::vector<std::pair<unsigned, int>> choices;
+    std::vector<unsigned> clicks;
+    std::vector<std::pair<unsigned, std::string>> fields;
+};
+
+class PlotProperties : public app_test::EngineDialogWindows {
+protected:
+    // The item ranges dialog: its fields, then OK (a refused OK is
+    // cancelled).
+    int Respond(QDialog& dialog) override {
+        if (auto* sheet = dynamic_cast<CLWZPropertySheet*>(&dialog)) {
+            // The document's computation settings: its own digits.
+            if (!sheet->SetActivePage(0)) return 2;
+            QWidget* page = sheet->Page(0);
+            if (auto* own = page->findChild<QAbstractButton*>("6088")) own->click();
+            if (auto* digits = page->findChild<QLineEdit*>("6039")) {
+                digits->setText("6");
+                digits->setModified(true);
+            }
+            sheet->findChild<QPushButton*>("1")->click();
+            return sheet->result() == QDialog::Accepted ? 1 : 2;
+        }
+        for (const auto& [id, text] : rangeFields_) {
+            auto* field = dialog.findChild<QLineEdit*>(QString::number(id));
+            if (!field) {
+                ADD_FAILURE() << "no field " << id;
+                continue;
+            }
+            field->setText(QString::fromStdString(text));
+        }
+        dialog.findChild<QPushButton*>("1")->click();
+        rangesAccepted_ = dialog.result() == QDialog::Accepted;
+        if (!rangesAccepted_) dialog.reject();
+        return rangesAccepted_ ? 1 : 2;
+    }
+
+    LumenwriteView* OpenWithMaple(const std::string& path) {
+        if (!Start({path}) || !app_->ActiveView()) return nullptr;
+        engine_.program = app_->Settings();
+        if (!host_test::StartMaple(engine_)) return nullptr;
+        return app_->ActiveView();
+    }
+    static void Settle() {
+        for (int i = 0; i < 8; ++i) {
+            QCoreApplication::processEvents();
+            // A closed sheet goes.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    // The whole document plotted; the frame's text.
+    std::string Plot(LumenwriteView& view, int command = kPlot2DRectangular) {
+        EXPECT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
+        EditCommand plot(169);
+        plot.SetCommandId(command);
+        plot.Execute(view.GetDocument().CommandTarget());
+        plot.Release();
+        return FrameText(view);
+    }
+    std::string FrameText(LumenwriteView& view) {
+        const std::string tex = MarkupText(view);
+        const std::size_t frame = tex.find("\\FRAME{");
+        return frame == std::string::npos ? std::string() : tex.substr(frame);
+    }
+    // Properties on the selected frame: the sheet.
+    CPlotPropertiesSheet* OpenSheet(LumenwriteView& view) {
+        // The frame is the document's last object: selected from its end.
+        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
+        // Properties, as the context menu and the standard bar give it.
+        EXPECT_TRUE(app_->MainFrame()->OnCommand(kProperties));
+        Settle();
+        // The class has no meta-object of its own: found by its C++ type.
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* sheet = dynamic_cast<CPlotPropertiesSheet*>(top); sheet) return sheet;
+            for (QWidget* w : top->findChildren<QWidget*>())
+                if (auto* sheet = dynamic_cast<CPlotPropertiesSheet*>(w); sheet) return sheet;
+        }
+        return nullptr;
+    }
+    void Do(CPlotPropertiesSheet& sheet, const PageStep& step) {
+        ASSERT_TRUE(sheet.SetActivePage(step.page));
+        QWidget* page = sheet.Page(step.page);
+        for (const auto& [id, row] : step.choices) {
+            auto* combo = page->findChild<QComboBox*>(QString::number(id));
+            ASSERT_NE(combo, nullptr) << "no list " << id;
+            ASSERT_LT(row, combo->count()) << "list " << id;
+            combo->setCurrentIndex(row);
+            // As a person picks it.
+            Q_EMIT combo->activated(row);
+        }
+        for (unsigned id : step.clicks) {
+            auto* button = page->findChild<QAbstractButton*>(QString::number(id));
+            ASSERT_NE(button, nullptr) << "no control " << id;
+            button->click();
+        }
+        for (const auto& [id, text] : step.fields) {
+            auto* field = page->findChild<QLineEdit*>(QString::number(id));
+            ASSERT_NE(field, nullptr) << "no field " << id;
+            field->setText(QString::fromStdString(text));
+        }
+    }
+    // OK: true when the sheet closed.
+    bool Accept(CPlotPropertiesSheet* sheet) {
+        QPointer<CPlotPropertiesSheet> alive(sheet);
+        sheet->findChild<QPushButton*>("1")->click();
+        Settle();
+        return !alive;
+    }
+    // The picture file a frame's text names, in the documents' folder.
+    std::string PicturePath(const std::string& frame) const {
+        const std::size_t at = frame.find("filename '");
+        if (at == std::string::npos) return {};
+        const std::string name = frame.substr(at + 10, frame.find('\'', at + 10) - at - 10);
+        return name.find('/') == 0 ? name : documents_ + "/" + name;
+    }
+    // With LW_DIALOG_PICTURES naming a folder, the sheet's page is kept there.
+    static void Picture(CPlotPropertiesSheet& sheet, const char* name) {
+        const char* folder = std::getenv("LW_DIALOG_PICTURES");
+        if (!folder || !*folder) return;
+        sheet.grab().save(QString("%1/%2.png").arg(folder, name));
+    }
+    bool ShownPart(const std::string& part) const {
+        for (const std::string& text : shown_)
+            if (text.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    ProgramSettings engine_;
+    std::vector<std::pair<unsigned, std::string>> rangeFields_;
+    bool rangesAccepted_ = false;
+};
+
+// Each page's control changes the plot's settings: the saved frame carries
+// the change, and the reopened document's sheet shows it.
+TEST_F(PlotProperties, APagesChangeIsSavedAndShownAgain) {
+    struct Case {
+        const char* name;
+        PageStep step;
+        const char* saved;  // a part of the frame's text after OK
+        // What the reopened sheet shows: a page, a control and its text.
+        int page;
+        unsigned control;
+        const char* shown;
+    };
+    const std::vector<Case> cases = {
+        {"dashed lines", {kItemsPage, {{6136, 1}}, {}, {}}, "linestyle 1;", kItemsPage, 6136, "Dashed"},
+        {"curves as points", {kItemsPage, {}, {6082}, {}}, "pointplot TRUE;", kItemsPage, 6082, "checked"},
+        {"line width 3", {kItemsPage, {{6137, 2}}, {}, {}}, "thickness", kItemsPage, 6137, "3"},
+        {"boxed axes", {kAxesPage, {{6136, 2}}, {}, {}}, "axesstyle \"Boxed\";", kAxesPage, 6136, "Boxed"},
+        {"grid lines", {kAxesPage, {}, {6107}, {}}, "gridLines TRUE;", kAxesPage, 6107, "checked"},
+        {"a view of its own",
+         {kViewPage, {}, {6105}, {{6040, "-1"}, {6041, "2"}, {6042, "-3"}, {6043, "4"}}},
+         "view", kViewPage, 6043, "4"},
+        {"a wider frame", {kFramePage, {}, {}, {{6040, "4"}}}, "width 4in", kFramePage, 6040, "4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteDocument("sine.tex", "$\\sin x$\n");
+        LumenwriteView* view = OpenWithMaple(path);
+        ASSERT_NE(view, nullptr);
+        const std::string before = Plot(*view);
+        ASSERT_FALSE(before.empty());
+        CPlotPropertiesSheet* sheet = OpenSheet(*view);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_FALSE(sheet->isModal());
+        Do(*sheet, c.step);
+        ASSERT_TRUE(Accept(sheet));
+        const std::string after = FrameText(*view);
+        EXPECT_NE(after, before);
+        EXPECT_NE(after.find(c.saved), std::string::npos) << after;
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+        host_test::StopMaple();
+        app_.reset();
+        view = OpenWithMaple(path);
+        ASSERT_NE(view, nullptr);
+        EXPECT_NE(FrameText(*view).find(c.saved), std::string::npos);
+        sheet = OpenSheet(*view);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(c.page));
+        QWidget* control = sheet->Page(c.page)->findChild<QWidget*>(QString::number(c.control));
+        ASSERT_NE(control, nullptr);
+        std::string shown;
+        if (auto* combo = qobject_cast<QComboBox*>(control)) shown = combo->currentText().toStdString();
+        else if (auto* button = qobject_cast<QAbstractButton*>(control)) shown = button->isChecked() ? "checked" : "";
+        else if (auto* field = qobject_cast<QLineEdit*>(control)) shown = field->text().toStdString();
+        EXPECT_EQ(shown.substr(0, std::string(c.shown).size()), c.shown);
+        sheet->findChild<QPushButton*>("2")->click();
+        Settle();
+        host_test::StopMaple();
+        app_.reset();
+    }
+}
+
+// The item's range through its dialog; bad input is told, the dialog
+// stays and the plot is unchanged.
+TEST_F(PlotProperties, TheItemsRangeIsCheckedThenTaken) {
+    struct Case {
+        const char* name;
+        const char* lower;
+        const char* upper;
+        const char* points;
+        const char* told;  // a part of the message; null: taken
+    };
+    const Case cases[] = {
+        {"an empty bound", "", "3", "50", "must be a number"},
+        {"a word for a bound", "-1", "far", "50", "must be a number"},
+        {"a reversed interval", "4", "3", "50", "may not be below"},
+        {"no points", "-1", "1", "0", "Points"},
+        {"a good range", "0", "12", "80", nullptr},
+    };
+    LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
+    ASSERT_NE(view, nullptr);
+    const std::string before = Plot(*view);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown_.clear();
+        CPlotPropertiesSheet* sheet = OpenSheet(*view);
+        ASSERT_NE(sheet, nullptr);
+        rangeFields_ = {{6038, c.lower}, {6039, c.upper}, {6040, c.points}};
+        Do(*sheet, {kItemsPage, {}, {6071}, {}});
+        EXPECT_EQ(rangesAccepted_, c.told == nullptr);
+        if (c.told) {
+            EXPECT_TRUE(ShownPart(c.told)) << ::testing::PrintToString(shown_);
+        }
+        ASSERT_TRUE(Accept(sheet));
+        const std::string after = FrameText(*view);
+        if (c.told) {
+            EXPECT_EQ(after, before);
+        } else {
+            EXPECT_NE(after.find("var1range \"0,12\""), std::string::npos) << after;
+            EXPECT_NE(after.find("80"), std::string::npos) << after;
+        }
+    }
+}
+
+// The view's bounds: bad ones are told, the sheet stays on its page, the
+// plot is unchanged; Cancel changes nothing.
+TEST_F(PlotProperties, BadViewBoundsKeepTheSheet) {
+    struct Case {
+        const char* name;
+        const char* xLow;
+        const char* xHigh;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"an empty bound", "", "2", "must be a number"},
+        {"a word", "-1", "wide", "must be a number"},
+        {"a reversed interval", "3", "1", "may not be below"},
+    };
+    LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
+    ASSERT_NE(view, nullptr);
+    const std::string before = Plot(*view);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown_.clear();
+        CPlotPropertiesSheet* sheet = OpenSheet(*view);
+        ASSERT_NE(sheet, nullptr);
+        Do(*sheet, {kViewPage, {}, {6105}, {{6040, c.xLow}, {6041, c.xHigh}, {6042, "0"}, {6043, "1"}}});
+        EXPECT_FALSE(Accept(sheet));
+        EXPECT_TRUE(ShownPart(c.told)) << ::testing::PrintToString(shown_);
+        EXPECT_EQ(sheet->ActiveIndex(), kViewPage);
+        EXPECT_EQ(FrameText(*view), before);
+        sheet->findChild<QPushButton*>("2")->click();
+        Settle();
+        EXPECT_EQ(FrameText(*view), before);
+    }
+}
+
+// A plot in space gets the surface page and the camera: the angles reach
+// the plot.
+TEST_F(PlotProperties, ASurfaceTakesItsCameraAndStyle) {
+    LumenwriteView* view = OpenWithMaple(WriteDocument("surface.tex", "$x y$\n"));
+    ASSERT_NE(view, nullptr);
+    const std::string before = Plot(*view, kPlot3DRectangular);
+    ASSERT_FALSE(before.empty());
+    CPlotPropertiesSheet* sheet = OpenSheet(*view);
+    ASSERT_NE(sheet, nullptr);
+    // The surface page has no curve styles.
+    EXPECT_EQ(sheet->Page(kItemsPage)->TemplateId(), CPlotItemsPage::kSpaceTemplate);
+    Do(*sheet, {kItemsPage, {{6136, 1}}, {}, {}});
+    Picture(*sheet, "plot-sheet-surface-items");
+    Do(*sheet, {kViewPage, {}, {}, {{6038, "30"}, {6039, "60"}}});
+    Picture(*sheet, "plot-sheet-surface-view");
+    ASSERT_TRUE(Accept(sheet));
+    const std::string after = FrameText(*view);
+    // Drawn again into a picture of its own, which shows the change.
+    const QImage old(QString::fromStdString(PicturePath(before)));
+    const QImage redrawn(QString::fromStdString(PicturePath(after)));
+    ASSERT_FALSE(old.isNull());
+    ASSERT_FALSE(redrawn.isNull());
+    EXPECT_NE(PicturePath(after), PicturePath(before));
+    EXPECT_NE(old, redrawn);
+    EXPECT_NE(after.find("WireFrame"), std::string::npos) << after;
+    EXPECT_NE(after.find("30"), std::string::npos) << after;
+    EXPECT_NE(after.find("60"), std::string::npos) << after;
+}
+
+// A colour of the author's, from the colour dialog: the curve's colour,
+// saved and shown again when the document is opened again.
+TEST_F(PlotProperties, TheCurveTakesTheColourChosen) {
+    constexpr std::uint32_t kTeal = 0x00808000;  // the combo's 0x00BBGGRR
+    CColorCombo::colourDialogRunner = [](CColorCombo& combo) { combo.SetColourEntry("Teal", kTeal, true); };
+    const std::string path = WriteDocument("sine.tex", "$\\sin x$\n");
+    LumenwriteView* view = OpenWithMaple(path);
+    ASSERT_NE(view, nullptr);
+    Plot(*view);
+    CPlotPropertiesSheet* sheet = OpenSheet(*view);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->SetActivePage(kItemsPage));
+    auto* colour = dynamic_cast<CColorCombo*>(sheet->Page(kItemsPage)->findChild<QComboBox*>("6138"));
+    ASSERT_NE(colour, nullptr);
+    colour->Button()->click();
+    ASSERT_TRUE(Accept(sheet));
+    EXPECT_NE(FrameText(*view).find("curveColor \"[flat::RGB:0x00008080]\""), std::string::npos) << FrameText(*view);
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+    host_test::StopMaple();
+    app_.reset();
+    view = OpenWithMaple(path);
+    ASSERT_NE(view, nullptr);
+    sheet = OpenSheet(*view);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->SetActivePage(kItemsPage));
+    colour = dynamic_cast<CColorCombo*>(sheet->Page(kItemsPage)->findChild<QComboBox*>("6138"));
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->GetComboSelectionData() & 0xFFFFFF, kTeal);
+    CColorCombo::colourDialogRunner = nullptr;
+}
+
+// The plots of a document are drawn again when its computation settings
+// change and the plot defaults ask for it ("Recompute plots when the
+// document's settings change"), and only then.
+TEST_F(PlotProperties, PlotsFollowTheDocumentsSettingsWhenAsked) {
+    struct Case {
+        const char* name;
+        const char* general;  // the plot defaults: snapshots, recompute, at once, resolution
+        bool redrawn;
+    };
+    const Case cases[] = {{"asked", "1,1,1,300", true}, {"not asked", "1,0,1,300", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = OpenWithMaple(WriteDocument("digits.tex", "$\\sin x$\n"));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(app_->Settings()->WriteString(1180, 1184, TextString(c.general), 6));
+        const std::string frame = Plot(*view);
+        const std::filesystem::path picture = PicturePath(frame);
+        ASSERT_TRUE(std::filesystem::exists(picture)) << picture;
+        const auto drawn = std::filesystem::last_write_time(picture);
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(kDocumentSettings));
+        Settle();
+        EXPECT_EQ(std::filesystem::last_write_time(picture) != drawn, c.redrawn);
+        host_test::StopMaple();
+        app_.reset();
+    }
+}
+
+// OK after looking at every page of a plane plot and of one in space
+// changes nothing: a page writes only what the author changed.
+TEST_F(PlotProperties, LookingAtEveryPageChangesNothing) {
+    const std::pair<const char*, int> plots[] = {{"$\\sin x$\n", kPlot2DRectangular}, {"$x y$\n", kPlot3DRectangular}};
+    for (const auto& [body, command] : plots) {
+        SCOPED_TRACE(body);
+        LumenwriteView* view = OpenWithMaple(WriteDocument("look.tex", body));
+        ASSERT_NE(view, nullptr);
+        const std::string before = Plot(*view, command);
+        CPlotPropertiesSheet* sheet = OpenSheet(*view);
+        ASSERT_NE(sheet, nullptr);
+        for (int page = 0; page < sheet->PageCount(); ++page) ASSERT_TRUE(sheet->SetActivePage(page));
+        ASSERT_TRUE(Accept(sheet));
+        EXPECT_EQ(FrameText(*view), before);
+        host_test::StopMaple();
+        app_.reset();
+    }
+}
+
+// Cancel after changes on every page leaves the frame as it was, and the
+// document closes cleanly (handing the sheet's request back freed the
+// caret's own end of the selection: the program fell at its close).
+TEST_F(PlotProperties, CancelChangesNothing) {
+    LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
+    ASSERT_NE(view, nullptr);
+    const std::string before = Plot(*view);
+    CPlotPropertiesSheet* sheet = OpenSheet(*view);
+    ASSERT_NE(sheet, nullptr);
+    Do(*sheet, {kFramePage, {}, {}, {{6040, "5"}}});
+    Do(*sheet, {kItemsPage, {{6136, 2}}, {6082}, {}});
+    Do(*sheet, {kAxesPage, {{6136, 3}}, {6106}, {}});
+    sheet->findChild<QPushButton*>("2")->click();
+    Settle();
+    EXPECT_EQ(FrameText(*view), before);
+    // The sheet opens again on the page it was left on.
+    int remembered = -1;
+    ASSERT_TRUE(app_->Settings()->GetInt(CPlotPropertiesSheet::kPageSection, CPlotPropertiesSheet::kPageKey,
+                                         remembered, 6));
+    EXPECT_EQ(remembered, kAxesPage);
+    host_test::StopMaple();
+    app_.reset();
+}
+
+// OK is one change of the document: one Undo brings the plot back.
+TEST_F(PlotProperties, OneUndoTakesTheChangeBack) {
+    LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
+    ASSERT_NE(view, nullptr);
+    const std::string before = Plot(*view);
+    CPlotPropertiesSheet* sheet = OpenSheet(*view);
+    ASSERT_NE(sheet, nullptr);
+    Do(*sheet, {kAxesPage, {{6136, 2}}, {6107}, {}});
+    ASSERT_TRUE(Accept(sheet));
+    ASSERT_NE(FrameText(*view), before);
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kEditUndo));
+    Settle();
+    EXPECT_EQ(FrameText(*view), before);
+}
+
+}  // namespace

@@ -1,0 +1,764 @@
+#include "PlotPropertiesSheet.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <strings.h>
+
+#include "AppAlerts.h"
+#include "AppResources.h"
+#include "ColourCombo.h"
+#include "ColourTable.h"
+#include "ComputeSettings.h"
+#include "EngineManager.h"
+#include "EngineRequest.h"
+#include "FrameProperties.h"
+#include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
+#include "PlotAttributes.h"
+#include "PlotLights.h"
+#include "PlotObject.h"
+#include "PlotRangeDialog.h"
+#include "RequestRouting.h"
+#include "ResIdTable.h"
+#include "SpinEdit.h"
+#include "TextConvert.h"
+#include "ViewDialogs.h"
+
+namespace {
+
+constexpr unsigned kAlertText = 5343;  // "This value cannot be used: %s"
+constexpr int kAlertInfo = 1;
+constexpr int kWholeNumber = 5;  // the spin edit's unit of whole numbers
+// What the plot pages report in the frame's block: an attribute of the
+// plot changed.
+constexpr std::uint16_t kPlotChanged = FrameProperties::kPictureChanged;
+
+template <class W>
+W* Item(QWidget* page, unsigned id) {
+    return page->findChild<W*>(QString::number(id));
+}
+
+bool Checked(QWidget* page, unsigned id) {
+    auto* box = Item<QAbstractButton>(page, id);
+    return box && box->isChecked();
+}
+
+void Check(QWidget* page, unsigned id, bool on) {
+    if (auto* box = Item<QAbstractButton>(page, id)) box->setChecked(on);
+}
+
+void ShowControls(QWidget* page, std::initializer_list<unsigned> ids, bool on) {
+    for (unsigned id : ids)
+        if (QWidget* w = afx::GetDlgItem(page, id)) {
+            w->setVisible(on);
+            w->setEnabled(on);
+        }
+}
+
+std::string Text(QWidget* page, unsigned id) {
+    QWidget* w = afx::GetDlgItem(page, id);
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text().trimmed().toStdString();
+    if (auto* label = qobject_cast<QLabel*>(w)) return label->text().toStdString();
+    return {};
+}
+
+void SetText(QWidget* page, unsigned id, const std::string& text) {
+    if (auto* edit = Item<QLineEdit>(page, id)) edit->setText(QString::fromStdString(text));
+}
+
+void Refuse(QWidget* page, unsigned labelId, unsigned field) {
+    ShowAlert(kAlertInfo, kAlertText, Text(page, labelId).c_str());
+    if (auto* edit = Item<QLineEdit>(page, field)) {
+        edit->selectAll();
+        edit->setFocus();
+    }
+}
+
+bool IsNumber(const std::string& text) { return !text.empty() && IsNumberText(text.c_str()); }
+
+// A combo box of a keyword list's values: the words shown are in the next
+// list, each entry carries its value.
+void FillWords(QWidget* page, unsigned id, unsigned keywords) {
+    auto* combo = Item<QComboBox>(page, id);
+    if (!combo) return;
+    combo->setEditable(false);
+    combo->clear();
+    for (int value = 0; value < 32; ++value) {
+        TextString shown;
+        if (LoadRcDataText(keywords + 1, static_cast<unsigned>(value), shown))
+            combo->addItem(QString::fromUtf8(shown.c_str()), value);
+    }
+}
+
+// Selects the entry whose keyword is the text (any case); none when no
+// keyword is.
+void SelectKeyword(QWidget* page, unsigned id, unsigned keywords, const std::string& text) {
+    auto* combo = Item<QComboBox>(page, id);
+    if (!combo) return;
+    combo->setCurrentIndex(-1);
+    for (int i = 0; i < combo->count(); ++i) {
+        TextString word;
+        if (LoadRcDataText(keywords, static_cast<unsigned>(combo->itemData(i).toInt()), word) &&
+            strcasecmp(word.c_str(), text.c_str()) == 0) {
+            combo->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+// The keyword of the selected entry; empty when none is selected.
+std::string SelectedKeyword(QWidget* page, unsigned id, unsigned keywords) {
+    auto* combo = Item<QComboBox>(page, id);
+    if (!combo || combo->currentIndex() < 0) return {};
+    TextString word;
+    return LoadRcDataText(keywords, static_cast<unsigned>(combo->currentData().toInt()), word) ? word.c_str()
+                                                                                              : std::string();
+}
+
+// The plot's colours are 0x00RRGGBB, the colour combo's 0x00BBGGRR.
+std::uint32_t SwapRedBlue(std::uint32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+
+CColorCombo* ReplaceWithColourCombo(QWidget* page, unsigned id, std::uint32_t value) {
+    auto* place = Item<QComboBox>(page, id);
+    if (!place) return nullptr;
+    const QRect box = place->geometry();
+    delete place;
+    auto* colour = new CColorCombo(id, 20, 26, page);
+    colour->setObjectName(QString::number(id));
+    colour->Holder()->setGeometry(box.x(), box.y(), box.width(), std::max(box.height(), 22));
+    colour->Init(value);
+    colour->Holder()->show();
+    return colour;
+}
+
+bool EngineRuns() { return EngineManager::Instance().EngineKind() != 0; }
+
+// The words naming a kind of plot.
+unsigned PlotTypeNameId(int type) {
+    switch (type) {
+    case 1: case 2: case 3: return 4187;
+    case 6: return 4175;
+    case 7: return 4176;
+    case 8: return 4177;
+    case 9: return 4178;
+    case 10: case 16: return 4179;
+    case 11: case 17: return 4180;
+    case 12: case 18: return 4181;
+    case 13: return 4184;
+    case 14: return 4185;
+    case 15: return 4186;
+    case 19: case 22: return 4183;
+    case 23: return 4189;
+    case 24: return 4188;
+    case 25: return 4182;
+    default: return 4174;
+    }
+}
+
+}  // namespace
+
+// ---- The frame --------------------------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kWidthEdit = 6040, kHeightEdit = 6041, kWidthArrows = 6211, kHeightArrows = 6212;
+constexpr unsigned kWidthLabel = 6180, kHeightLabel = 6181, kUnitList = 6136, kUnitNamesShown = 10045;
+constexpr std::uint16_t kWholeOrPoint = 2;
+constexpr int kInches = 1, kPoints = 4;
+}  // namespace
+
+CPlotObjFramePage::CPlotObjFramePage(PlotSheetRecord record) : CLWZPropertyPage(kTemplate, 0), record_(record) {}
+
+void CPlotObjFramePage::OnInitDialog() {
+    FrameProperties& frame = *record_.frame;
+    width_ = compsettings::AttachSpin(this, kWidthEdit, kWidthArrows, frame.MinWidth(), frame.MaxWidth(), frame.width, 12);
+    height_ =
+        compsettings::AttachSpin(this, kHeightEdit, kHeightArrows, frame.MinHeight(), frame.MaxHeight(), frame.height, 12);
+    const int unit = frame.unit >= 1 && frame.unit <= 4 ? frame.unit : kInches;
+    if (width_) width_->SetRange(frame.MinWidth(), frame.MaxWidth(), frame.width, false, kWholeOrPoint, unit);
+    if (height_) height_->SetRange(frame.MinHeight(), frame.MaxHeight(), frame.height, false, kWholeOrPoint, unit);
+    if (auto* units = Item<QComboBox>(this, kUnitList)) {
+        units->setEditable(false);
+        for (unsigned id = 1; id <= 4; ++id) {
+            TextString name;
+            if (LoadRcDataText(kUnitNamesShown, id, name))
+                units->addItem(QString::fromUtf8(name.c_str()), static_cast<int>(id));
+        }
+        units->setCurrentIndex(units->findData(unit));
+        connect(units, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                [this, units](int) { SetUnit(units->currentData().toInt()); });
+    }
+    SetUnit(unit);
+    // What OK compares with: the values as the fields show them.
+    if (width_) width_->GetValue(&shownWidth_);
+    if (height_) height_->GetValue(&shownHeight_);
+    shownUnit_ = unit;
+}
+
+void CPlotObjFramePage::SetUnit(int unit) {
+    // Points step by whole numbers, the other units by hundredths.
+    const bool points = unit == kPoints;
+    for (CSpinEdit* edit : {width_, height_})
+        if (edit) {
+            edit->ParseText();
+            edit->SetUnit(unit, points ? "1.0" : "0.01", points ? -1 : 2);
+        }
+}
+
+bool CPlotObjFramePage::OnKillActive() {
+    int value = 0;
+    if (width_ && (!width_->ParseText() || !width_->GetValue(&value))) {
+        width_->ReportInvalidValue(this, kWidthLabel);
+        return false;
+    }
+    if (height_ && (!height_->ParseText() || !height_->GetValue(&value))) {
+        height_->ReportInvalidValue(this, kHeightLabel);
+        return false;
+    }
+    return true;
+}
+
+void CPlotObjFramePage::OnOK() {
+    FrameProperties& frame = *record_.frame;
+    int width = shownWidth_, height = shownHeight_, unit = shownUnit_;
+    if (width_) width_->GetValue(&width);
+    if (height_) height_->GetValue(&height);
+    if (auto* units = Item<QComboBox>(this, kUnitList); units && units->currentIndex() >= 0)
+        unit = units->currentData().toInt();
+    // A size left as shown stays as the frame has it (the fields round it).
+    if (width == shownWidth_ && height == shownHeight_ && unit == shownUnit_) return;
+    frame.width = width;
+    frame.height = height;
+    frame.unit = static_cast<std::uint16_t>(unit);
+    frame.changes |= FrameProperties::kFrameChanged;
+    if (record_.size) *record_.size = {width, height, unit};
+}
+
+// ---- The items ---------------------------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kIndexEdit = 6038, kIndexArrows = 6211, kIndexLabel = 6180, kTypeName = 6050, kExpression = 6219;
+constexpr unsigned kLines = 6081, kPointsRadio = 6082, kLineStyle = 6136, kLineWidth = 6137, kPointStyle = 6139;
+constexpr unsigned kColour = 6138, kDiscont = 6104, kRangesButton = 6071;
+constexpr unsigned kCurveWords = 10020, kLineStyleWords = 10032, kLineWidthWords = 10034, kPointStyleWords = 10036;
+constexpr unsigned kSurfaceStyle = 6136, kMesh = 6137, kShading = 6139;
+constexpr unsigned kSurfaceWords = 10024, kMeshWords = 10026, kShadingWords = 10028;
+
+// The item's colour for the colour combo (0x00BBGGRR): its RGB value, else
+// a colour name the combo's table knows; black otherwise.
+std::uint32_t ItemColour(const PlotObject& plot, int item) {
+    std::uint32_t rgb = 0;
+    if (plot.GetItemFirstColor(item, rgb)) return SwapRedBlue(rgb);
+    const std::string name = PlotColourText(plot.FindItemAttributeFallback(item, plotattr::kCurveColor));
+    std::uint32_t value = 0;
+    const ColourTable* table = ColourTable::Shared();
+    return !name.empty() && table && table->ValueOf(name, value) ? value : 0;
+}
+
+std::string ExpressionText(const PlotObject& plot, int item) {
+    const PlotItem* it = plot.GetItem(item);
+    if (!it) return {};
+    const std::string text = PlotNodeText(it->expression.Get());
+    return text.empty() ? it->function : text;
+}
+}  // namespace
+
+CPlotItemsPage::CPlotItemsPage(PlotSheetRecord record, bool plane)
+    : CLWZPropertyPage(plane ? kPlaneTemplate : kSpaceTemplate, 0), record_(record), plane_(plane) {}
+
+void CPlotItemsPage::OnInitDialog() {
+    PlotObject& plot = *record_.plot;
+    const int count = std::max(1, plot.ItemCount());
+    index_ = compsettings::AttachSpin(this, kIndexEdit, kIndexArrows, 1, count, 1, 2);
+    if (index_)
+        connect(index_, &QLineEdit::textChanged, this, [this] {
+            int n = 0;
+            if (loading_ || !index_->ParseText() || !index_->GetValue(&n)) return;
+            ShowItem(n);
+        });
+    for (unsigned id : {kTypeName, kExpression})
+        if (auto* edit = Item<QLineEdit>(this, id)) edit->setReadOnly(true);
+    TextString typeName = GetResText(PlotTypeNameId(plot.plotType));
+    SetText(this, kTypeName, typeName.c_str());
+    if (plane_) {
+        compsettings::GroupRadios(this, {kLines, kPointsRadio});
+        FillWords(this, kLineStyle, kLineStyleWords);
+        FillWords(this, kLineWidth, kLineWidthWords);
+        FillWords(this, kPointStyle, kPointStyleWords);
+        colour_ = ReplaceWithColourCombo(this, kColour, 0);
+        // Only a colour the author picks is written.
+        if (colour_)
+            colour_->onSelectionChange = [this] {
+                if (!loading_) colourChosen_ = true;
+            };
+        // Discontinuities are the first engine's to find.
+        if (EngineManager::Instance().EngineKind() != 1) ShowControls(this, {kDiscont}, false);
+    } else {
+        FillWords(this, kSurfaceStyle, kSurfaceWords);
+        FillWords(this, kMesh, kMeshWords);
+        FillWords(this, kShading, kShadingWords);
+    }
+    if (auto* button = Item<QPushButton>(this, kRangesButton))
+        connect(button, &QPushButton::clicked, this, [this] { OpenRanges(); });
+    current_ = 1;
+    LoadItem();
+}
+
+void CPlotItemsPage::LoadItem() {
+    const PlotObject& plot = *record_.plot;
+    loading_ = true;
+    SetText(this, kExpression, ExpressionText(plot, current_));
+    if (plane_) {
+        const bool points = plot.IsPointCurveStyle(current_);
+        Check(this, kPointsRadio, points);
+        Check(this, kLines, !points);
+        SelectKeyword(this, kLineStyle, kLineStyleWords, plot.GetLineStyleText(current_));
+        SelectKeyword(this, kLineWidth, kLineWidthWords, plot.GetLineWidthText(current_));
+        SelectKeyword(this, kPointStyle, kPointStyleWords, plot.GetPointStyleText(current_));
+        if (colour_) {
+            colour_->SelectColour(ItemColour(plot, current_));
+            colourChosen_ = false;
+        }
+        Check(this, kDiscont, plot.IsDiscontHandled(current_));
+    } else {
+        SelectKeyword(this, kSurfaceStyle, kSurfaceWords, plot.GetSurfaceStyleText(current_));
+        SelectKeyword(this, kMesh, kMeshWords, plot.GetSurfaceMeshText(current_));
+        SelectKeyword(this, kShading, kShadingWords, plot.GetShadingName(current_));
+    }
+    loading_ = false;
+}
+
+void CPlotItemsPage::StoreItem() {
+    PlotObject& plot = *record_.plot;
+    const int n = current_;
+    if (!plot.GetItem(n) || n < 1) return;
+    // Only what the author changed is written: a style the plot leaves to
+    // the engine stays unset.
+    auto store = [&](unsigned id, unsigned words, const std::string& before, auto set) {
+        const std::string chosen = SelectedKeyword(this, id, words);
+        if (!chosen.empty() && strcasecmp(chosen.c_str(), before.c_str()) != 0) set(chosen);
+    };
+    if (plane_) {
+        const bool points = Checked(this, kPointsRadio);
+        if (points != plot.IsPointCurveStyle(n)) plot.SetCurveStyleByName(n, points ? "Point" : "Line");
+        store(kLineStyle, kLineStyleWords, plot.GetLineStyleText(n),
+              [&](const std::string& w) { plot.SetLineStyleByName(n, w); });
+        store(kLineWidth, kLineWidthWords, plot.GetLineWidthText(n),
+              [&](const std::string& w) { plot.SetLineWidth(n, std::atoi(w.c_str())); });
+        store(kPointStyle, kPointStyleWords, plot.GetPointStyleText(n),
+              [&](const std::string& w) { plot.SetPointStyleByName(n, w); });
+        // A colour the author left as shown stays as the plot has it (a
+        // plot without one is drawn in the engine's own colour).
+        if (colour_ && colourChosen_ && colour_->currentIndex() >= 0)
+            plot.SetColorAttribute(n, SwapRedBlue(colour_->GetComboSelectionData() & 0xFFFFFF), plotattr::kCurveColor);
+        if (afx::GetDlgItem(this, kDiscont) && afx::GetDlgItem(this, kDiscont)->isVisible() &&
+            Checked(this, kDiscont) != plot.IsDiscontHandled(n))
+            plot.SetDiscontFlags(n, Checked(this, kDiscont) ? 2 : 0);
+    } else {
+        store(kSurfaceStyle, kSurfaceWords, plot.GetSurfaceStyleText(n),
+              [&](const std::string& w) { plot.SetSurfaceStyleByName(n, w); });
+        store(kMesh, kMeshWords, plot.GetSurfaceMeshText(n),
+              [&](const std::string& w) { plot.SetSurfaceMeshByName(n, w); });
+        store(kShading, kShadingWords, plot.GetShadingName(n),
+              [&](const std::string& w) { plot.SetShadingByName(n, w); });
+    }
+}
+
+void CPlotItemsPage::ShowItem(int n) {
+    if (n < 1 || n > record_.plot->ItemCount() || n == current_) return;
+    StoreItem();
+    current_ = n;
+    LoadItem();
+}
+
+bool CPlotItemsPage::OnKillActive() {
+    int n = 0;
+    if (index_ && (!index_->ParseText() || !index_->GetValue(&n))) {
+        index_->ReportInvalidValue(this, kIndexLabel);
+        return false;
+    }
+    StoreItem();
+    return true;
+}
+
+void CPlotItemsPage::OnOK() {
+    if (colour_) colour_->CommitColours();
+    StoreItem();
+}
+
+void CPlotItemsPage::OpenRanges() {
+    // The ranges go into the plot together with the styles shown.
+    StoreItem();
+    CPlotItemRangesDlg dialog(*record_.plot, current_, this);
+    RunViewModal(dialog);
+}
+
+// ---- The axes ----------------------------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kAxesStyle = 6136, kEqualScaling = 6104, kArrows = 6106, kGridLines = 6107;
+constexpr unsigned kPlaneAxesWords = 10022, kSpaceAxesWords = 10030;
+}  // namespace
+
+CPlotAxesPage::CPlotAxesPage(PlotSheetRecord record) : CLWZPropertyPage(kTemplate, 0), record_(record) {}
+
+void CPlotAxesPage::OnInitDialog() {
+    const PlotObject& plot = *record_.plot;
+    const unsigned words = plot.IsPlane() ? kPlaneAxesWords : kSpaceAxesWords;
+    FillWords(this, kAxesStyle, words);
+    // A plot without a style of its own shows what the engine draws then:
+    // plane plots their axes through the origin, plots in space none.
+    std::string style = plot.GetAxesStyleText();
+    if (style.empty()) {
+        TextString word;
+        if (LoadRcDataText(words, plot.IsPlane() ? 2u : 1u, word)) style = word.c_str();
+    }
+    shownStyle_ = style;
+    SelectKeyword(this, kAxesStyle, words, style);
+    Check(this, kEqualScaling, plot.constrained);
+    Check(this, kArrows, plot.GetAxesArrows());
+    Check(this, kGridLines, plot.GetGridLines());
+}
+
+void CPlotAxesPage::OnOK() {
+    PlotObject& plot = *record_.plot;
+    const unsigned words = plot.IsPlane() ? kPlaneAxesWords : kSpaceAxesWords;
+    const std::string style = SelectedKeyword(this, kAxesStyle, words);
+    if (!style.empty() && strcasecmp(style.c_str(), shownStyle_.c_str()) != 0) {
+        if (plot.IsPlane()) plot.SetAxesStyle2dByName(style);
+        else plot.SetAxesStyle3dByName(style);
+    }
+    plot.constrained = Checked(this, kEqualScaling);
+    if (Checked(this, kArrows) != plot.GetAxesArrows()) plot.SetAxesArrows(Checked(this, kArrows));
+    if (Checked(this, kGridLines) != plot.GetGridLines()) plot.SetGridLines(Checked(this, kGridLines));
+}
+
+// ---- The view ----------------------------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kAutomatic = 6105, kFirstBound = 6040, kTheta = 6038, kPhi = 6039, kThetaArrows = 6211,
+                   kPhiArrows = 6212, kLighting = 6136, kBackground = 6137, kAngleLabel = 6178, kOrderText = 6181,
+                   kNumberText = 6182, kPositiveText = 6183, kDefaultLighting = 6185;
+constexpr std::uint32_t kViewBits = 0x700;
+}  // namespace
+
+CPlotViewPage::CPlotViewPage(PlotSheetRecord record) : CLWZPropertyPage(kTemplate, 0), record_(record) {}
+
+bool CPlotViewPage::Space() const { return !record_.plot->IsPlane(); }
+
+void CPlotViewPage::OnInitDialog() {
+    const PlotObject& plot = *record_.plot;
+    const bool space = Space();
+    theta_ = compsettings::AttachSpin(this, kTheta, kThetaArrows, -360, 360, plot.GetTheta(), 5);
+    phi_ = compsettings::AttachSpin(this, kPhi, kPhiArrows, -180, 180, plot.GetPhi(), 5);
+    if (!space) {
+        ShowControls(this, {6017, 6044, 6018, 6045, 6002, 6011, 6012, 6026, kLighting}, false);
+        for (CSpinEdit* edit : {theta_, phi_})
+            if (edit) {
+                edit->Holder()->hide();
+                edit->Holder()->setEnabled(false);
+            }
+    } else if (auto* lighting = Item<QComboBox>(this, kLighting)) {
+        lighting->setEditable(false);
+        for (const std::string& name : ListLightingSchemeNames()) lighting->addItem(QString::fromStdString(name));
+        const std::string current = plot.GetLightingText();
+        defaultLighting_ = Text(this, kDefaultLighting);
+        if (current.empty()) {
+            // A label that names no scheme stands for the engine's own light.
+            const std::string base = defaultLighting_;
+            for (int i = 0; i < 1000 && lighting->findText(QString::fromStdString(defaultLighting_)) >= 0; ++i)
+                defaultLighting_ = base + std::to_string(i);
+            lighting->addItem(QString::fromStdString(defaultLighting_));
+        }
+        lighting->setCurrentIndex(lighting->findText(QString::fromStdString(current.empty() ? defaultLighting_ : current)));
+    }
+    const int axes = space ? 3 : 2;
+    for (int axis = 0; axis < axes; ++axis) {
+        SetText(this, kFirstBound + 2 * axis, plot.GetRangeLowerText(4 + axis, 0, 7, false));
+        SetText(this, kFirstBound + 2 * axis + 1, plot.GetRangeUpperText(4 + axis, 0, 7, false));
+    }
+    const std::uint32_t bits = plot.rangeViewFlags & (space ? kViewBits : 0x300u);
+    Check(this, kAutomatic, bits == 0);
+    PlotValueList colour;
+    std::uint32_t rgb = 0xFFFFFF;
+    if (plot.GetBackgroundColor(colour)) colour.GetAt(rgb, 0);
+    background_ = ReplaceWithColourCombo(this, kBackground, SwapRedBlue(rgb & 0xFFFFFF));
+    // Only a colour the author picks (from the list or the colour dialog).
+    if (background_) background_->onSelectionChange = [this] { backgroundChosen_ = true; };
+    if (auto* box = Item<QCheckBox>(this, kAutomatic)) connect(box, &QCheckBox::clicked, this, [this] { AutomaticClicked(); });
+    AutomaticClicked();
+    if (!EngineRuns()) setEnabled(false);
+}
+
+void CPlotViewPage::AutomaticClicked() {
+    const bool own = !Checked(this, kAutomatic);
+    const int axes = Space() ? 3 : 2;
+    for (int i = 0; i < 2 * axes; ++i)
+        if (QWidget* w = afx::GetDlgItem(this, kFirstBound + static_cast<unsigned>(i))) w->setEnabled(own);
+}
+
+bool CPlotViewPage::ValidateAxis(int axis) {
+    const unsigned low = kFirstBound + 2 * static_cast<unsigned>(axis), high = low + 1;
+    const std::string a = Text(this, low), b = Text(this, high);
+    if (!IsNumber(a)) return Refuse(this, kNumberText, low), false;
+    if (!IsNumber(b)) return Refuse(this, kNumberText, high), false;
+    if (std::atof(b.c_str()) < std::atof(a.c_str())) return Refuse(this, kOrderText, low), false;
+    const int type = record_.plot->plotType;
+    const bool logarithmic = (type == 20 && axis == 1) || (type == 21 && axis <= 1);
+    if (logarithmic && std::atof(a.c_str()) <= 0) return Refuse(this, kPositiveText, low), false;
+    return true;
+}
+
+bool CPlotViewPage::OnKillActive() {
+    if (!EngineRuns()) return true;
+    if (!Checked(this, kAutomatic))
+        for (int axis = 0; axis < (Space() ? 3 : 2); ++axis)
+            if (!ValidateAxis(axis)) return false;
+    if (!Space()) return true;
+    int value = 0;
+    if (theta_ && (!theta_->ParseText() || !theta_->GetValue(&value))) {
+        theta_->ReportInvalidValue(this, kAngleLabel);
+        return false;
+    }
+    if (phi_ && (!phi_->ParseText() || !phi_->GetValue(&value))) {
+        phi_->ReportInvalidValue(this, kAngleLabel);
+        return false;
+    }
+    return true;
+}
+
+void CPlotViewPage::OnOK() {
+    if (!EngineRuns()) return;
+    PlotObject& plot = *record_.plot;
+    const bool space = Space();
+    if (Checked(this, kAutomatic)) {
+        plot.rangeViewFlags &= ~(space ? kViewBits : 0x300u);
+    } else {
+        for (int axis = 0; axis < (space ? 3 : 2); ++axis) {
+            const unsigned low = kFirstBound + 2 * static_cast<unsigned>(axis);
+            if (plot.GetRangeLowerText(4 + axis, 0, 7, false) != Text(this, low) ||
+                plot.GetRangeUpperText(4 + axis, 0, 7, false) != Text(this, low + 1))
+                plot.SetRangeText(4 + axis, 0, Text(this, low), Text(this, low + 1), false);
+            plot.rangeViewFlags |= (0x100u << axis) | (1u << axis);
+        }
+    }
+    if (space) {
+        int theta = plot.GetTheta(), phi = plot.GetPhi();
+        if (theta_ && theta_->GetValue(&theta) && theta != plot.GetTheta()) plot.SetTheta(theta);
+        if (phi_ && phi_->GetValue(&phi) && phi != plot.GetPhi()) plot.SetPhi(phi);
+        if (auto* lighting = Item<QComboBox>(this, kLighting)) {
+            const std::string chosen = lighting->currentText().toStdString();
+            if (!chosen.empty() && chosen != defaultLighting_ && chosen != plot.GetLightingText())
+                plot.SetLightingByName(chosen);
+        }
+    }
+    if (background_ && backgroundChosen_ && background_->currentIndex() >= 0) {
+        background_->CommitColours();
+        PlotValueList before;
+        std::uint32_t rgb = 0xFFFFFF;
+        if (plot.GetBackgroundColor(before)) before.GetAt(rgb, 0);
+        const std::uint32_t chosen = SwapRedBlue(background_->GetComboSelectionData() & 0xFFFFFF);
+        if (chosen != (rgb & 0xFFFFFF)) {
+            char text[16];
+            std::snprintf(text, sizeof text, "#%06x", chosen);
+            plot.SetBackgroundColorText(text);
+        }
+    }
+}
+
+// ---- The ranges of an item -----------------------------------------------------------------------------
+
+// A row bound to one data range of the item and its number of points.
+struct CPlotItemRangesDlg::Row : PlotRangeRow {
+    PlotObject* plot = nullptr;
+    int item = 0;
+    int slot = 0;  // 0-3: x, y, z, the animation parameter
+    unsigned table[kControls] = {};
+
+    bool OmitsRoleLabel() const override { return false; }
+    std::string MinText() const override { return plot->GetRangeLowerText(slot, item, 16, false); }
+    std::string MaxText() const override { return plot->GetRangeUpperText(slot, item, 16, false); }
+    void StoreMin() override {}
+    void StoreMax() override {}
+    int Points() const override {
+        const std::int32_t* n = slot < 3 ? plot->GetGridSizeAt(item, slot) : nullptr;
+        return n ? *n : 0;
+    }
+    void StorePoints() override {}
+    void PointsRange(int& low, int& high) const override {
+        low = 1;
+        high = 9999;
+    }
+    unsigned OrderLabelId() const override { return 6203; }
+    unsigned NumberLabelId() const override { return 6204; }
+    void ReportInvalidPoints(QWidget* parent) override {
+        if (pointsEdit_) pointsEdit_->ReportInvalidValue(parent, 6186);
+    }
+    std::string RoleLabel(QWidget*) const override {
+        const std::string name = plot->GetVariableText(item, slot);
+        return name.empty() ? std::string() : name + ":";
+    }
+    std::string PointsLabel(QWidget* parent) const override {
+        auto* label = parent->findChild<QLabel*>("6186");
+        return label ? label->text().toStdString() : std::string();
+    }
+    int ControlState(int index) const override {
+        if (role == 0 || ControlId(index) == 0) return 0;
+        // The animation parameter and the third variable have no points here.
+        if ((index == 6 || index == 7 || index == 8) && (slot == 3 || Points() == 0)) return 0;
+        return 2;
+    }
+};
+
+CPlotItemRangesDlg::CPlotItemRangesDlg(PlotObject& plot, int item, QWidget* parent)
+    : QDialog(parent), plot_(plot), item_(item) {
+    if (afx::LoadDialogTemplate(GetAppResourceHandle(), kTemplate, template_))
+        setFixedSize(afx::BuildDialogControls(template_, this));
+    setWindowTitle(QString::fromStdString(template_.caption));
+    const std::uint32_t mask = plot.DataRangeMask();
+    int r = 0;
+    for (int slot = 0; slot < 4; ++slot) {
+        auto row = std::make_unique<Row>();
+        row->plot = &plot;
+        row->item = item;
+        row->slot = slot;
+        const unsigned at = static_cast<unsigned>(r);
+        const unsigned table[Row::kControls] = {0, 6011u + 3 * at, 6038u + 3 * at, 6012u + 3 * at, 6039u + 3 * at, 0,
+                                                6013u + 3 * at, 6040u + 3 * at, 6211u + at, 0};
+        std::copy(std::begin(table), std::end(table), row->table);
+        row->controls = row->table;
+        row->role = (mask & (1u << slot)) ? (slot == 3 ? 6 : 1 + 2 * slot) : 0;
+        if (row->role == 0) continue;
+        row->Setup(this);
+        rows_[static_cast<std::size_t>(r++)] = std::move(row);
+    }
+    if (auto* ok = findChild<QPushButton*>(QStringLiteral("1"))) {
+        ok->setDefault(true);
+        connect(ok, &QPushButton::clicked, this, [this] { accept(); });
+    }
+    if (auto* cancel = findChild<QPushButton*>(QStringLiteral("2")))
+        connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    // The rows nobody uses stay hidden.
+    for (; r < 4; ++r) {
+        const unsigned at = static_cast<unsigned>(r);
+        for (unsigned id : {6011u + 3 * at, 6038u + 3 * at, 6012u + 3 * at, 6039u + 3 * at, 6013u + 3 * at,
+                            6040u + 3 * at})
+            if (QWidget* w = afx::GetDlgItem(this, id)) w->hide();
+    }
+}
+
+CPlotItemRangesDlg::~CPlotItemRangesDlg() = default;
+
+void CPlotItemRangesDlg::accept() {
+    // Everything is read before anything is stored: a refused row leaves
+    // the plot as it was.
+    struct Read {
+        Row* row;
+        std::string low, high;
+        int points;
+    };
+    std::vector<Read> reads;
+    for (auto& row : rows_) {
+        if (!row) continue;
+        std::string low = row->minimum, high = row->maximum;
+        if (!row->ReadBounds(this, low, high)) return;
+        int points = row->points;
+        if (CSpinEdit* edit = row->PointsEdit(); edit && row->ControlState(8) != 0) {
+            if (!edit->ParseText() || !edit->GetValue(&points) || points < 1) {
+                row->ReportInvalidPoints(this);
+                return;
+            }
+        }
+        reads.push_back({row.get(), low, high, points});
+    }
+    for (const Read& r : reads) {
+        if (r.low != r.row->minimum || r.high != r.row->maximum) {
+            plot_.SetRangeText(r.row->slot, item_, r.low, r.high, false);
+            plot_.SetItemRangeFlags(item_, 1u << r.row->slot, 0);
+        }
+        if (r.points != r.row->points && r.row->slot < 3) plot_.SetGridSizeAt(item_, r.row->slot, r.points);
+    }
+    QDialog::accept();
+}
+
+// ---- The sheet ---------------------------------------------------------------------------------------------
+
+CPlotPropertiesSheet::CPlotPropertiesSheet(std::unique_ptr<EngineRequest> asking, LumenwriteView* view)
+    : CPSheetFramed(kCaption, view, 0), asking_(std::move(asking)), view_(view) {
+    void* frame = nullptr;
+    void* plot = nullptr;
+    asking_->GetPointer(1, frame);
+    asking_->GetPointer(2, plot);
+    record_.frame = static_cast<FrameProperties*>(frame);
+    record_.plot = static_cast<PlotObject*>(plot);
+    record_.size = &size_;
+    if (!record_.frame->converted) record_.frame->ScalePointsToTwips();
+    std::int32_t width = 0, height = 0, unit = 0;
+    if (asking_->GetInteger(3, width) && asking_->GetInteger(4, height) && asking_->GetInteger(5, unit) && width > 0 &&
+        height > 0) {
+        // The frame's own size: the block's is rounded by the screen's units.
+        record_.frame->width = width;
+        record_.frame->height = height;
+        record_.frame->unit = static_cast<std::uint16_t>(unit);
+    }
+    record_.plot->WriteProperties(plotBefore_);
+    AddPage(new CPlotObjFramePage(record_));
+    AddPage(new CPlotItemsPage(record_, record_.plot->IsPlane()));
+    AddPage(new CPlotAxesPage(record_));
+    AddPage(new CPlotViewPage(record_));
+    SetPageMemory(kPageSection, kPageKey);
+}
+
+CPlotPropertiesSheet::~CPlotPropertiesSheet() = default;
+
+void CPlotPropertiesSheet::HandBack(LumenwriteView* view) {
+    if (!view) return;
+    DocumentCommandTarget* target = view->GetDocument().CommandTarget();
+    EngineRequest request(14, target);
+    request.SetPair(0, IdPair(16, 1));
+    request.SetPointer(1, record_.frame);
+    request.SetPointer(2, record_.plot);
+    if (size_.unit != 0) {
+        // The size as typed, which the frame keeps in the unit chosen.
+        request.SetInteger(3, size_.width);
+        request.SetInteger(4, size_.height);
+        request.SetInteger(5, size_.unit);
+    }
+    view->ExecuteRequest(request);
+    // The sheet goes (later: its frame is deleted from the event loop).
+    CloseFrame(true);
+    EngineRequest done(125, target);
+    done.SetInteger(1, 1);
+    view->PostRequest(done, 16);
+}
+
+void CPlotPropertiesSheet::OnOkAll() {
+    CLWZPropertyPage* active = Page(ActiveIndex());
+    if (active && active->IsOpened() && !active->OnKillActive()) return;
+    SaveActivePage();
+    for (int i = 0; i < PageCount(); ++i)
+        if (Page(i)->IsOpened()) Page(i)->OnOK();
+    std::string after;
+    record_.plot->WriteProperties(after);
+    if (after != plotBefore_) record_.frame->changes |= kPlotChanged;
+    if (record_.frame->converted) record_.frame->ScaleTwipsToPoints();
+    record_.frame->changes |= FrameProperties::kAccepted;
+    HandBack(view_);
+}
+
+void CPlotPropertiesSheet::OnCancelAll() {
+    // Closed, not accepted: every change bit is dropped.
+    record_.frame->changes = FrameProperties::kCancelled;
+    SaveActivePage();
+    for (int i = 0; i < PageCount(); ++i)
+        if (Page(i)->IsOpened()) Page(i)->OnCancel();
+    HandBack(view_);
+}

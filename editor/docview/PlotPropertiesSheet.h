@@ -1,0 +1,165 @@
+// The properties of a plot frame, edited in one modeless sheet beside the
+// document: the frame's size, the plot's items (their styles, colours and
+// ranges), its axes and its view (bounds, camera, lighting, background).
+// The pages edit a copy of the plot; OK hands the frame's block and the
+// copy back to the view as request 14 (pair (16, 1)), which the frame
+// applies as one change of the document; Cancel hands back the block
+// marked closed and changes nothing.
+//
+// Controls are named by their template ids, OK is "1" and Cancel "2".
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "FramedSheet.h"
+#include "platform/afx/Afx.h"
+
+class CColorCombo;
+class CSpinEdit;
+class EngineRequest;
+class FrameProperties;
+class LumenwriteView;
+class PlotObject;
+
+// What the pages share: the frame's block and the plot they edit.
+struct PlotSheetRecord {
+    FrameProperties* frame = nullptr;
+    PlotObject* plot = nullptr;
+    // The size the frame page was given, in twips, and its unit (1 inches,
+    // 2 centimetres, 3 picas, 4 points); 0: the size is left as it is.
+    struct Size {
+        std::int32_t width = 0, height = 0;
+        int unit = 0;
+    };
+    Size* size = nullptr;
+};
+
+// The frame's size, in the unit chosen on the page.
+class CPlotObjFramePage : public CLWZPropertyPage {
+public:
+    static constexpr unsigned kTemplate = 6393;
+    explicit CPlotObjFramePage(PlotSheetRecord record);
+    void OnInitDialog() override;
+    bool OnKillActive() override;
+    void OnOK() override;
+
+private:
+    void SetUnit(int unit);
+    PlotSheetRecord record_;
+    CSpinEdit* width_ = nullptr;
+    CSpinEdit* height_ = nullptr;
+    int shownWidth_ = 0, shownHeight_ = 0, shownUnit_ = 0;
+};
+
+// One item of the plot at a time: its expression (shown), its styles and
+// colour, and its ranges through the item ranges dialog. Plane plots show
+// curves (template 6384), plots in space surfaces (6385).
+class CPlotItemsPage : public CLWZPropertyPage {
+public:
+    static constexpr unsigned kPlaneTemplate = 6384, kSpaceTemplate = 6385;
+    CPlotItemsPage(PlotSheetRecord record, bool plane);
+    void OnInitDialog() override;
+    bool OnKillActive() override;
+    void OnOK() override;
+    int CurrentItem() const { return current_; }
+    // Shows item n (from 1), keeping what the shown one was given.
+    void ShowItem(int n);
+
+private:
+    void LoadItem();
+    void StoreItem();
+    void OpenRanges();
+    PlotSheetRecord record_;
+    bool plane_;
+    int current_ = 1;
+    bool loading_ = false;
+    CSpinEdit* index_ = nullptr;
+    CColorCombo* colour_ = nullptr;
+    bool colourChosen_ = false;  // the author picked the shown item's colour
+};
+
+// The axes: their style, equal scaling, arrow tips and grid lines.
+class CPlotAxesPage : public CLWZPropertyPage {
+public:
+    static constexpr unsigned kTemplate = 6405;
+    explicit CPlotAxesPage(PlotSheetRecord record);
+    void OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    PlotSheetRecord record_;
+    std::string shownStyle_;  // the style's keyword as the page showed it
+};
+
+// The view: the automatic view or bounds of the user's, the camera's
+// angles and the lighting of plots in space, the background colour.
+class CPlotViewPage : public CLWZPropertyPage {
+public:
+    static constexpr unsigned kTemplate = 6406;
+    explicit CPlotViewPage(PlotSheetRecord record);
+    void OnInitDialog() override;
+    bool OnKillActive() override;
+    void OnOK() override;
+
+private:
+    bool Space() const;
+    // Both bounds of one axis (0-2): numbers, in order; false after the
+    // message naming the fault.
+    bool ValidateAxis(int axis);
+    void AutomaticClicked();
+    PlotSheetRecord record_;
+    CSpinEdit* theta_ = nullptr;
+    CSpinEdit* phi_ = nullptr;
+    CColorCombo* background_ = nullptr;
+    bool backgroundChosen_ = false;
+    std::string defaultLighting_;
+};
+
+// The ranges of one item's variables and their numbers of points.
+class CPlotItemRangesDlg : public QDialog {
+public:
+    static constexpr unsigned kTemplate = 6389;
+    CPlotItemRangesDlg(PlotObject& plot, int item, QWidget* parent);
+    ~CPlotItemRangesDlg() override;
+    void accept() override;
+
+private:
+    struct Row;
+    PlotObject& plot_;
+    int item_;
+    std::array<std::unique_ptr<Row>, 4> rows_;
+    afx::DialogTemplate template_;
+};
+
+class CPlotPropertiesSheet : public CPSheetFramed {
+public:
+    static constexpr unsigned kCaption = 4173;
+    static constexpr int kPageSection = 1243, kPageKey = 1251;
+    // The sheet takes the request that asked for it (its frame block and
+    // the plot's copy) and edits them for the view.
+    CPlotPropertiesSheet(std::unique_ptr<EngineRequest> asking, LumenwriteView* view);
+    ~CPlotPropertiesSheet() override;
+
+    void OnOkAll() override;
+    void OnCancelAll() override;
+
+    PlotObject* Plot() const { return record_.plot; }
+    FrameProperties* Frame() const { return record_.frame; }
+
+private:
+    // Hands the block back to the view as request 14, then tells it the
+    // sheet is done (request 125).
+    void HandBack(LumenwriteView* view);
+
+    std::unique_ptr<EngineRequest> asking_;
+    PlotSheetRecord record_;
+    QPointer<LumenwriteView> view_;
+    std::string plotBefore_;
+    PlotSheetRecord::Size size_;
+};
