@@ -6,6 +6,7 @@
 #include "AlertSink.h"
 #include "AppAlerts.h"
 #include "DocumentCommands.h"
+#include "FileNameField.h"
 #include "FileUtil.h"
 #include "Launcher.h"
 #include "LumenwriteApp.h"
@@ -39,10 +40,7 @@ constexpr int kCodeOtherProduct = 15;
 constexpr outside::ProgramSetting kManager{1317, 1318, 1319};
 
 QString Filter() {
-    // "description|*.ext|": the file dialog's filter text.
-    const QStringList parts = QString::fromUtf8(GetResText(kSettingsFilter).c_str()).split(QLatin1Char('|'), Qt::SkipEmptyParts);
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) filters << parts[i] + QStringLiteral(" (") + parts[i + 1] + QStringLiteral(")");
+    QStringList filters = NameFiltersFromText(GetResText(kSettingsFilter).c_str());
     filters << QStringLiteral("All files (*)");
     return filters.join(QStringLiteral(";;"));
 }

@@ -1,4 +1,6 @@
 #include "DocInfoDialog.h"
+
+#include "FileNameField.h"
 #include "UnitCombos.h"
 
 #include <QCheckBox>
@@ -506,11 +508,7 @@ private:
     }
     std::string AskLinkFile() {
         // String 4344: "description|patterns|..." pairs.
-        const QStringList parts = QString::fromUtf8(GetResText(4344).c_str()).split(QLatin1Char('|'));
-        QStringList filters;
-        for (int i = 0; i + 1 < parts.size(); i += 2)
-            filters << parts[i].section(QLatin1Char('('), 0, 0).trimmed() + QStringLiteral(" (") +
-                           QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
+        const QStringList filters = NameFiltersFromText(GetResText(4344).c_str());
         QFileDialog dialog(this, QString::fromUtf8(GetResText(4345).c_str()));
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setNameFilters(filters);

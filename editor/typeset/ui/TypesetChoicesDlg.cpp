@@ -1,5 +1,7 @@
 #include "TypesetChoicesDlg.h"
 
+#include "FileNameField.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,14 +51,6 @@ bool IsFolder(const std::string& path)
 }
 
 // "description|pattern|..." as the file dialog's ";;"-separated filter.
-QString DialogFilter(const std::string& filter)
-{
-    QStringList parts = QString::fromStdString(filter).split('|');
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) out << parts[i];
-    return out.join(";;");
-}
-
 TypesetPassList::Entries::iterator Position(TypesetPassList& list, const TypesetPass* record)
 {
     auto& records = list.Records();
@@ -120,7 +114,7 @@ CTypesetChoicesDlg::CTypesetChoicesDlg(QWidget* parent, lwp::ModuleHandle templa
                 if (button == 6068) ProgramFileFilter(filter, extension);
                 else SecondFileFilter(filter, extension);
                 const QString chosen = QFileDialog::getOpenFileName(
-                    this, windowTitle(), QString::fromStdString(BrowseFolder(button)), DialogFilter(filter));
+                    this, windowTitle(), QString::fromStdString(BrowseFolder(button)), NameFiltersFromText(filter).join(QStringLiteral(";;")));
                 if (!chosen.isEmpty()) ChooseFile(button, chosen.toStdString());
             });
 }

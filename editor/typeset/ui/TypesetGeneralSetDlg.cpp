@@ -1,7 +1,8 @@
 #include "TypesetGeneralSetDlg.h"
 
+#include "FileNameField.h"
+
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -100,9 +101,8 @@ CTypesetGeneralSetDlg::CTypesetGeneralSetDlg(QWidget* mainWindow, lwp::ModuleHan
                 std::string start;
                 if (button == 6068 || button == 6069) start = pair1_[second ? 1 : 0];
                 else start = Edit(button == 6072 ? 6040 : 6041)->text().toStdString();
-                const QString chosen = QFileDialog::getExistingDirectory(
-                    this, QString::fromStdString(UiText(second ? 4377 : 4376)), QString::fromStdString(start));
-                if (!chosen.isEmpty()) ChooseFolder(button, chosen.toStdString());
+                std::string chosen = start;
+                if (BrowseForFolder(this, UiText(second ? 4377 : 4376), chosen)) ChooseFolder(button, chosen);
                 else if (button == 6068 || button == 6069) ShowMembers();
             });
 }
