@@ -11,6 +11,7 @@
 #include "NodeFactory.h"
 #include "ObjectText.h"
 #include "TextRun.h"
+#include "TexUnits.h"
 
 namespace {
 
@@ -64,18 +65,10 @@ std::string ValueOf(const std::string& option)
 // ex) are left to TeX; the frame takes the picture's natural size then.
 bool IsPlainLength(const std::string& text)
 {
-    std::size_t i = 0;
-    bool digits = false;
-    while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) {
-        digits = digits || text[i] != '.';
-        ++i;
-    }
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    static const char* const kUnits[] = {"pt", "in", "cm", "mm", "bp", "pc", "dd", "cc", "sp"};
-    const std::string unit = text.substr(i);
-    for (const char* u : kUnits)
-        if (unit == u) return digits;
-    return false;
+    texunits::Length length;
+    const bool unsignedNumber = !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.');
+    return unsignedNumber && texunits::ReadLength(text, length) && length.end == text.size() &&
+           texunits::IsAbsolute(length.unit);
 }
 
 TextString MillimetreText(double hundredths)
