@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AsciiText.h"
 #include "DateStamp.h"
 #include "TexUnits.h"
 
@@ -14,8 +15,8 @@ namespace {
 // The ratios to the point of the units 0-8 (sp is handled apart).
 texunits::Ratio RatioOf(std::int32_t code) { return texunits::PointRatio(static_cast<texunits::Unit>(code)); }
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using asciitext::IsLetter;
+using asciitext::IsDigit;
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 bool MatchNoCase(const char* s, int pos, int end, const char* word) {

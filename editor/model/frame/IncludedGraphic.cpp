@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AsciiText.h"
 #include "ByteBuffer.h"
 #include "NodeFactory.h"
 #include "ObjectText.h"
@@ -18,15 +19,9 @@ namespace {
 constexpr char16_t kRawTexCode = 63122;
 constexpr char kCommand[] = "\\includegraphics";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+using asciitext::IsBlank;
 
-std::string Trimmed(const std::string& text)
-{
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && IsBlank(text[begin])) ++begin;
-    while (end > begin && IsBlank(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
+using asciitext::Trimmed;
 
 // The options split at the commas outside braces, each trimmed.
 std::vector<std::string> SplitOptions(const std::string& options)
