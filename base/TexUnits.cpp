@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "AsciiText.h"
+
 namespace texunits {
 
 namespace {
@@ -22,17 +24,16 @@ constexpr int kCount = static_cast<int>(sizeof kUnits / sizeof kUnits[0]);
 // The order in which names are tried: a longer name before its prefix.
 constexpr Unit kTryOrder[] = {kFilll, kFill, kFil, kIn, kCm, kMm, kPc, kPt, kBp, kSp, kCc, kDd, kEm, kEx};
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool BeginsWithNoCase(std::string_view text, const char* name) {
     std::size_t i = 0;
     for (; name[i]; ++i)
-        if (i >= text.size() || Lower(text[i]) != name[i]) return false;
+        if (i >= text.size() || asciitext::ToLower(text[i]) != name[i]) return false;
     return true;
 }
 
+// Blanks inside a length: spaces and tabs (a line end ends it).
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using asciitext::IsDigit;
 
 }  // namespace
 
