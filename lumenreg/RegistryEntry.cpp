@@ -319,7 +319,8 @@ int FormatFileText(const RegistryEntry& entry, std::string& text)
     case LWX_KIND_DECIMAL:
     case LWX_KIND_STRING: {
         const char* bytes = reinterpret_cast<const char*>(entry.data.data());
-        line += lwp::regtext::Quoted(std::string_view(bytes, entry.data.empty() ? 0 : strnlen(bytes, entry.data.size())));
+        const std::size_t length = entry.data.empty() ? 0 : strnlen(bytes, entry.data.size());
+        line += lwp::regtext::Quoted(std::string_view(bytes, length));
         break;
     }
     case LWX_KIND_DWORD: line += lwp::regtext::DwordData(entry.data); break;

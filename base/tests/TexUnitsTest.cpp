@@ -58,8 +58,12 @@ TEST(TexUnits, PlainLengths) {
         texunits::Unit unit;
         std::size_t end;
     } good[] = {
-        {"2.54cm", 2.54, texunits::kCm, 6}, {"  -3 PT\"", -3, texunits::kPt, 7}, {"+.5in", 0.5, texunits::kIn, 5},
-        {"7.bp", 7, texunits::kBp, 4},      {"1\tem", 1, texunits::kEm, 4},      {"0.125filll", 0.125, texunits::kFilll, 10},
+        {"2.54cm", 2.54, texunits::kCm, 6},
+        {"  -3 PT\"", -3, texunits::kPt, 7},
+        {"+.5in", 0.5, texunits::kIn, 5},
+        {"7.bp", 7, texunits::kBp, 4},
+        {"1\tem", 1, texunits::kEm, 4},
+        {"0.125filll", 0.125, texunits::kFilll, 10},
     };
     for (const auto& c : good) {
         texunits::Length length;
