@@ -121,11 +121,11 @@ TEST(RegText, WrittenLinesReadBack) {
         LineKind kind;
         for (;;) {
             const std::size_t end = text.find('\n', start);
-            const std::string piece = text.substr(start, end == std::string::npos ? end : end - start);
-            EXPECT_LE(piece.size(), 90u);
-            EXPECT_NE(piece.front(), ' ');
-            if (line.empty()) line = piece;
-            else lwp::regtext::JoinContinued(line, piece);
+            const std::string written = text.substr(start, end == std::string::npos ? end : end - start);
+            EXPECT_LE(written.size(), 90u);
+            EXPECT_NE(written.front(), ' ');
+            if (line.empty()) line = written;
+            else lwp::regtext::JoinContinued(line, written);
             kind = lwp::regtext::ParseLine(line, key, value);
             if (kind != LineKind::kContinues) break;
             ASSERT_NE(end, std::string::npos) << text;
