@@ -2,10 +2,12 @@
 
 #include <string_view>
 
+#include "AsciiText.h"
+
 namespace {
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+using asciitext::IsLetter;
+using asciitext::IsBlank;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "RegistryEntry.h"
+#include "platform/registry/RegText.h"
 #include "RegistryFilter.h"
 
 namespace {
@@ -165,8 +166,7 @@ int ReadRegFile(const char* fileName, bool checkMode)
                 rc = LWX_ERR_BAD_FORMAT;
                 break;
             }
-            line.erase(line.rfind('\\'));
-            line += next;
+            lwp::regtext::JoinContinued(line, next);
             entry = freshEntry();
             rc = ParseFileLine(entry, line);
         }

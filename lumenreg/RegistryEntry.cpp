@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/registry/RegText.h"
+
 namespace {
 
 bool EqualNoCase(std::string_view a, std::string_view b)
@@ -47,16 +49,6 @@ std::string JoinKeyPath(const std::vector<std::string>& parts, std::size_t from,
     return path;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool IsOctal(char c) { return c >= '0' && c <= '7'; }
 
 // Text data written with escapes: a backslash and one to three octal digits
@@ -89,76 +81,6 @@ std::string Unescape(std::string_view text)
         }
     }
     return out;
-}
-
-// A name or text in double quotes, with a backslash before every backslash
-// and double quote.
-std::string Quote(std::string_view text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '\\' || c == '"') out += '\\';
-        out += c;
-    }
-    out += '"';
-    return out;
-}
-
-// The bytes of a value: two hexadecimal digits each, separated by commas;
-// once the running count has reached 80 before a byte, the line is ended
-// with a backslash and the bytes go on at the start of the next line.
-void AppendBytes(std::string& out, const std::vector<std::uint8_t>& bytes, std::size_t count)
-{
-    char digits[3];
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (count >= 80) {
-            out += "\\\n";
-            count = 0;
-        }
-        std::snprintf(digits, sizeof digits, "%02x", bytes[i]);
-        out += digits;
-        if (i + 1 < bytes.size()) {
-            out += ',';
-            count += 3;
-        } else {
-            count += 2;
-        }
-    }
-}
-
-// Bytes of a "hex" value: one or two hexadecimal digits each, separated by
-// commas; blanks and control characters are skipped; a backslash where a
-// byte is expected (with nothing but blanks after it) continues the value
-// on the next line.
-int ParseBytes(std::string_view text, std::vector<std::uint8_t>& bytes)
-{
-    bool expectByte = true;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) {
-            ++i;
-            continue;
-        }
-        if (!expectByte) {
-            if (c != ',') return LWX_ERR_BAD_FORMAT;
-            expectByte = true;
-            ++i;
-            continue;
-        }
-        if (c == '\\') {
-            for (std::size_t j = i + 1; j < text.size(); ++j)
-                if (static_cast<unsigned char>(text[j]) > 0x20) return LWX_ERR_BAD_FORMAT;
-            return kParseContinues;
-        }
-        int value = HexDigit(c);
-        if (value < 0) return LWX_ERR_BAD_FORMAT;
-        ++i;
-        if (i < text.size() && HexDigit(text[i]) >= 0) value = value * 16 + HexDigit(text[i++]);
-        bytes.push_back(static_cast<std::uint8_t>(value));
-        expectByte = false;
-    }
-    return LWX_OK;
 }
 
 // The number at the start of a version text, from its first sign or digit.
@@ -392,35 +314,17 @@ int FormatFileText(const RegistryEntry& entry, std::string& text)
         return LWX_OK;
     }
     if (entry.kind == LWX_KIND_NO_VALUE) return LWX_OK;
-    std::string line = entry.valueName.empty() ? std::string("@") : Quote(entry.valueName);
-    line += '=';
-    const std::size_t namePart = line.size();
-    char prefix[32];
+    std::string line = lwp::regtext::NamePart(entry.valueName);
     switch (entry.kind) {
     case LWX_KIND_DECIMAL:
     case LWX_KIND_STRING: {
         const char* bytes = reinterpret_cast<const char*>(entry.data.data());
-        line += Quote(std::string_view(bytes, entry.data.empty() ? 0 : strnlen(bytes, entry.data.size())));
+        const std::size_t length = entry.data.empty() ? 0 : strnlen(bytes, entry.data.size());
+        line += lwp::regtext::Quoted(std::string_view(bytes, length));
         break;
     }
-    case LWX_KIND_DWORD:
-        line += "dword:";
-        if (!entry.data.empty()) {
-            std::uint32_t value = 0;
-            for (std::size_t i = 0; i < entry.data.size() && i < 4; ++i) value |= std::uint32_t(entry.data[i]) << (8 * i);
-            std::snprintf(prefix, sizeof prefix, "%08x", value);
-            line += prefix;
-        }
-        break;
-    case LWX_KIND_BINARY:
-        line += "hex:";
-        AppendBytes(line, entry.data, namePart);
-        break;
-    default:
-        std::snprintf(prefix, sizeof prefix, "hex(%x):", KindToRegType(entry.kind));
-        line += prefix;
-        AppendBytes(line, entry.data, namePart);
-        break;
+    case LWX_KIND_DWORD: line += lwp::regtext::DwordData(entry.data); break;
+    default: lwp::regtext::AppendHexData(line, KindToRegType(entry.kind), entry.data, line.size()); break;
     }
     text = std::move(line);
     return LWX_OK;
@@ -428,108 +332,30 @@ int FormatFileText(const RegistryEntry& entry, std::string& text)
 
 int ParseFileLine(RegistryEntry& entry, std::string_view line)
 {
-    std::size_t p = 0;
-    while (p < line.size() && IsBlank(line[p])) ++p;
-    if (p >= line.size()) return LWX_ERR_BAD_FORMAT;
-
-    if (line[p] == '[') {
-        const std::size_t close = line.rfind(']');
-        if (close == std::string_view::npos || close < p) return LWX_ERR_BAD_FORMAT;
+    std::string keyPath;
+    lwp::regtext::ValueLine value;
+    switch (lwp::regtext::ParseLine(line, keyPath, value)) {
+    case lwp::regtext::LineKind::kKey:
         // A key line names its key in full: nothing of the key before it
         // stays with it.
         entry.companyPath.clear();
         entry.product.clear();
         entry.version.clear();
         entry.subkey.clear();
-        const std::string path(line.substr(p + 1, close - p - 1));
-        ParseKeyPath(entry, path.c_str(), false, LWX_ROOT_CURRENT_USER);
+        ParseKeyPath(entry, keyPath.c_str(), false, LWX_ROOT_CURRENT_USER);
         entry.kind = LWX_KIND_KEY;
         entry.valueName.clear();
         entry.data.clear();
         return LWX_OK;
+    case lwp::regtext::LineKind::kValue:
+        entry.kind = RegTypeToKind(value.type);
+        entry.valueName = std::move(value.name);
+        entry.data = std::move(value.data);
+        return LWX_OK;
+    case lwp::regtext::LineKind::kContinues: return kParseContinues;
+    case lwp::regtext::LineKind::kBad: break;
     }
-
-    std::string name;
-    if (line[p] == '"') {
-        ++p;
-        for (;;) {
-            if (p >= line.size()) return LWX_ERR_BAD_FORMAT;
-            const char c = line[p++];
-            if (c == '"') break;
-            if (c == '\\') {
-                if (p >= line.size()) return LWX_ERR_BAD_FORMAT;
-                name += line[p++];
-            } else {
-                name += c;
-            }
-        }
-    } else if (line[p] == '@') {
-        ++p;
-    } else {
-        return LWX_ERR_BAD_FORMAT;
-    }
-    while (p < line.size() && IsBlank(line[p])) ++p;
-    if (p >= line.size() || line[p] != '=') return LWX_ERR_BAD_FORMAT;
-    ++p;
-    while (p < line.size() && IsBlank(line[p])) ++p;
-    const std::string_view rest = line.substr(p);
-
-    int kind = LWX_KIND_NONE;
-    std::vector<std::uint8_t> data;
-    if (!rest.empty() && rest[0] == '"') {
-        kind = LWX_KIND_STRING;
-        std::size_t i = 1;
-        for (;;) {
-            if (i >= rest.size()) return LWX_ERR_BAD_FORMAT;
-            const char c = rest[i++];
-            if (c == '"') break;
-            if (c == '\\') {
-                if (i >= rest.size()) return LWX_ERR_BAD_FORMAT;
-                data.push_back(static_cast<std::uint8_t>(rest[i++]));
-            } else {
-                data.push_back(static_cast<std::uint8_t>(c));
-            }
-        }
-        for (; i < rest.size(); ++i)
-            if (!IsBlank(rest[i])) return LWX_ERR_BAD_FORMAT;
-        data.push_back(0);
-    } else if (rest.substr(0, 6) == "dword:") {
-        kind = LWX_KIND_DWORD;
-        std::size_t i = 6;
-        while (i < rest.size() && IsBlank(rest[i])) ++i;
-        std::uint32_t value = 0;
-        std::size_t digits = 0;
-        for (; i < rest.size() && HexDigit(rest[i]) >= 0; ++i, ++digits) {
-            if (digits == 8) return LWX_ERR_BAD_FORMAT;
-            value = value * 16 + static_cast<std::uint32_t>(HexDigit(rest[i]));
-        }
-        for (; i < rest.size(); ++i)
-            if (!IsBlank(rest[i])) return LWX_ERR_BAD_FORMAT;
-        if (digits > 0)
-            for (int b = 0; b < 4; ++b) data.push_back(static_cast<std::uint8_t>(value >> (8 * b)));
-    } else if (rest.substr(0, 4) == "hex:") {
-        kind = LWX_KIND_BINARY;
-        if (const int rc = ParseBytes(rest.substr(4), data); rc != LWX_OK) return rc;
-    } else if (rest.substr(0, 4) == "hex(") {
-        std::size_t i = 4;
-        std::uint32_t type = 0;
-        std::size_t digits = 0;
-        for (; i < rest.size() && HexDigit(rest[i]) >= 0; ++i, ++digits) {
-            if (digits == 8) return LWX_ERR_BAD_FORMAT;
-            type = type * 16 + static_cast<std::uint32_t>(HexDigit(rest[i]));
-        }
-        if (digits == 0 || rest.substr(i, 2) != "):") return LWX_ERR_BAD_FORMAT;
-        kind = RegTypeToKind(type);
-        if (const int rc = ParseBytes(rest.substr(i + 2), data); rc != LWX_OK) return rc;
-    } else {
-        // Data of no known form: the line is refused rather than written as
-        // a value without type.
-        return LWX_ERR_BAD_FORMAT;
-    }
-    entry.kind = kind;
-    entry.valueName = std::move(name);
-    entry.data = std::move(data);
-    return LWX_OK;
+    return LWX_ERR_BAD_FORMAT;
 }
 
 int WriteToRegistry(const RegistryEntry& entry)

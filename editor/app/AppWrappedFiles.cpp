@@ -12,6 +12,7 @@
 
 #include "AlertSink.h"
 #include "AppAlerts.h"
+#include "AsciiText.h"
 #include "FileUtil.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
@@ -30,16 +31,8 @@ constexpr int kConflictConditions = 1322;
 constexpr unsigned kAlertNoMainDocument = 5241;
 constexpr unsigned kAskUnwrapOverFiles = 5250;
 
-std::string Lowered(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string Trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
+using asciitext::Lowered;
+using asciitext::Trimmed;
 
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');

@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QString>
 
+#include "AsciiText.h"
 #include "ByteBuffer.h"
 #include "NodeFactory.h"
 #include "RequestRouting.h"
@@ -23,7 +24,7 @@ constexpr int kAccentKey = 935;
 // code page before the system's (bit 1).
 constexpr std::uint32_t kKeyboardFlags = 3;
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using asciitext::IsLetter;
 
 // The classes of the punctuation and symbols that have no control word, so
 // no entry in the character-name table (its entries need a name): the

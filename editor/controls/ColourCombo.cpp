@@ -1,6 +1,7 @@
 #include "ColourCombo.h"
 
 #include "AppAlerts.h"
+#include "AsciiText.h"
 #include "NamedColourDialog.h"
 #include "TextConvert.h"
 
@@ -19,12 +20,7 @@ namespace {
 
 constexpr int kItemHeight = 22;
 
-std::string Trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+std::string Trimmed(const std::string& text) { return asciitext::Trimmed(text, " "); }
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "AppAlerts.h"
+#include "AsciiText.h"
 #include "DocumentHost.h"
 #include "EditController.h"
 #include "FileSpec.h"
@@ -65,10 +66,7 @@ std::string ExtensionOf(const std::string& path) {
     return extension;
 }
 
-std::string Lowered(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+using asciitext::Lowered;
 
 // The filters of a type list: each type's description with its extension.
 std::vector<std::pair<std::string, std::string>> TypeFilters(const FileTypeList& types) {

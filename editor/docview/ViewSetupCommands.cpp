@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "AppAlerts.h"
+#include "AsciiText.h"
 #include "EngineRequest.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
@@ -102,9 +103,7 @@ void PrintCommand(LumenwriteView& view, bool direct) {
 // ---- Pictures of the selection ----------------------------------------------------------------
 
 std::string LowerExtension(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
+    return asciitext::Lowered(std::filesystem::path(path).extension().string());
 }
 
 // The picture types a picture of the selection is written as: what Qt

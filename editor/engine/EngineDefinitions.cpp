@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "AppAlerts.h"
+#include "AsciiText.h"
 #include "EngineManager.h"
 #include "EngineRequest.h"
 
@@ -17,13 +18,7 @@ constexpr char kBindingMark[] = "\\leftrightarrow";
 constexpr std::int32_t kDefine = 20082;
 constexpr std::int32_t kResend = 20085;
 
-std::string Trimmed(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
-}
+std::string Trimmed(const std::string& text) { return asciitext::Trimmed(text, " \t"); }
 
 std::vector<std::string> BlockLines(const char* block, int length)
 {

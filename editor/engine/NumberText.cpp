@@ -7,11 +7,12 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "AsciiText.h"
 #include "DateStamp.h"
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using asciitext::IsDigit;
 
 }  // namespace
 

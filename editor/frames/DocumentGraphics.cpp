@@ -1,6 +1,7 @@
 // The document graphics table: objects by handle and alias, the
 // document-order list, contexts, listeners and the table's settings.
 #include "DocumentGraphics.h"
+#include "AsciiText.h"
 #include "ExportGraphicsSettings.h"
 
 #include <algorithm>
@@ -46,13 +47,7 @@ std::string NextAlias(const std::string& text)
     return "1" + out;
 }
 
-std::string Upper(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string Upper(const std::string& text) { return asciitext::Uppered(text); }
 
 // The document property of the graphics save mode.
 constexpr int kGraphicsSaveSlot = 75;

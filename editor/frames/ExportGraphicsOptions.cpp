@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "AsciiText.h"
+
 ExportSettingsSink::~ExportSettingsSink() = default;
 PictureTypeAcceptor::~PictureTypeAcceptor() = default;
 
@@ -12,12 +14,7 @@ namespace {
 
 using P = ExportSettingsDescriptor;
 
-std::string Lower(const TextString& text)
-{
-    std::string s = text.str();
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string Lower(const TextString& text) { return asciitext::Lowered(text.str()); }
 
 class AcceptAll : public PictureTypeAcceptor {
 public:

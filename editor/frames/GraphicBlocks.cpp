@@ -14,6 +14,7 @@
 #include "FrameTextScanner.h"
 #include "GraphicsService.h"
 #include "PropList.h"
+#include "TexUnits.h"
 
 namespace {
 
@@ -37,21 +38,10 @@ TextString ForwardSlashes(const TextString& text)
 // A TeX dimension in hundredths of a millimetre (0 when unreadable).
 std::int32_t Hundredths(const TextString* text)
 {
-    if (!text) return 0;
-    const char* p = text->c_str();
-    char* end = nullptr;
-    const double value = std::strtod(p, &end);
-    if (end == p) return 0;
-    while (*end == ' ') ++end;
-    static const struct {
-        const char* unit;
-        double factor;
-    } kUnits[] = {{"in", 2540.0}, {"cm", 1000.0}, {"mm", 100.0}, {"pt", 2540.0 / 72.27}, {"bp", 2540.0 / 72.0},
-                  {"pc", 12 * 2540.0 / 72.27}, {"dd", 1238.0 / 1157.0 * 2540.0 / 72.27},
-                  {"cc", 12 * 1238.0 / 1157.0 * 2540.0 / 72.27}, {"sp", 2540.0 / 72.27 / 65536.0}};
-    for (const auto& u : kUnits)
-        if (BeginsNoCase(end, u.unit)) return static_cast<std::int32_t>(std::lround(value * u.factor));
-    return 0;
+    texunits::Length length;
+    if (!text || !texunits::ReadLength(text->c_str(), length) || !texunits::IsAbsolute(length.unit)) return 0;
+    // A point is 2540 / 72.27 hundredths of a millimetre.
+    return static_cast<std::int32_t>(std::lround(length.value * texunits::Points(length.unit) * (2540.0 / 72.27)));
 }
 
 }  // namespace

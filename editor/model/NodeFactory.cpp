@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include "AsciiText.h"
 #include "AttrChain.h"
 #include "ByteBuffer.h"
 #include "EditContext.h"
@@ -138,7 +139,7 @@ std::unique_ptr<Element> Make(NodeSeed& seed) {
 
 // ---- Text helpers ------------------------------------------------------------------------
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using asciitext::IsLetter;
 
 // The control-word name of a private code from the character-name table.
 bool ControlWordOf(std::uint16_t code, TextString& name) {

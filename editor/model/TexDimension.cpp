@@ -4,35 +4,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AsciiText.h"
 #include "DateStamp.h"
+#include "TexUnits.h"
 
 DimenDeviceContext::~DimenDeviceContext() = default;
 
 namespace {
 
-struct UnitRatio {
-    std::int32_t num;  // 1 unit = num / den points
-    std::int32_t den;
-};
+// The ratios to the point of the units 0-8 (sp is handled apart).
+texunits::Ratio RatioOf(std::int32_t code) { return texunits::PointRatio(static_cast<texunits::Unit>(code)); }
 
-// Ratios to the point of the units 0-8; the others are kept as they are.
-constexpr UnitRatio kRatios[] = {
-    {7227, 100},    // in
-    {7227, 254},    // cm
-    {7227, 2540},   // mm
-    {12, 1},        // pc
-    {1, 1},         // pt
-    {7227, 7200},   // bp
-    {1, 1},         // sp (handled apart)
-    {14856, 1157},  // cc
-    {1238, 1157},   // dd
-};
-
-const char* const kUnitNames[] = {"in", "cm", "mm", "pc", "pt", "bp", "sp",
-                                  "cc", "dd", "em", "ex", "fil", "fill", "filll"};
-
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using asciitext::IsLetter;
+using asciitext::IsDigit;
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 bool MatchNoCase(const char* s, int pos, int end, const char* word) {
@@ -118,13 +102,13 @@ std::int32_t DimenToScaled(std::int32_t unit, std::int32_t value) {
         return value < 0 ? -count : count;
     }
     if (code < 0 || code > kUnitDd || code == kUnitPt) return value;
-    return MulDivRound(value, kRatios[code].num, kRatios[code].den);
+    return MulDivRound(value, RatioOf(code).num, RatioOf(code).den);
 }
 
 std::int32_t DimenFromScaled(std::int32_t unit, std::int32_t scaled) {
     const std::int32_t code = unit & ~kUnitTrueFlag;
     if (code < 0 || code > kUnitDd || code == kUnitPt || code == kUnitSp) return scaled;
-    return MulDivRound(scaled, kRatios[code].den, kRatios[code].num);
+    return MulDivRound(scaled, RatioOf(code).den, RatioOf(code).num);
 }
 
 // ---- DimenValue -------------------------------------------------------------
@@ -191,8 +175,13 @@ void DimenValue::Parse(const char* text, int& position, int end) {
         position = p;
         return;
     }
-    if (MatchNoCase(text, p, end, "em") || MatchNoCase(text, p, end, "ex")) {
-        unit_ = Lower(text[p + 1]) == 'm' ? kUnitEm : kUnitEx;
+    texunits::Unit named = texunits::kPt;
+    std::size_t nameLength = 0;
+    const auto unitAt = [&](int at) {
+        return texunits::UnitAt(std::string_view(text + at, end - at), named, nameLength);
+    };
+    if (unitAt(p) && (named == texunits::kEm || named == texunits::kEx)) {
+        unit_ = named;
         value_ = number;
         kind_ = kDimenFontRelative;
         position = p + 2;
@@ -204,26 +193,11 @@ void DimenValue::Parse(const char* text, int& position, int end) {
         while (p < end && !IsLetter(text[p])) ++p;
         flag = kUnitTrueFlag;
     }
-    static const struct {
-        const char* name;
-        std::int32_t code;
-    } kParsed[] = {{"pt", kUnitPt}, {"in", kUnitIn}, {"pc", kUnitPc},
-                   {"cm", kUnitCm}, {"mm", kUnitMm}, {"bp", kUnitBp},
-                   {"dd", kUnitDd}, {"cc", kUnitCc}, {"sp", kUnitSp}};
-    std::int32_t code = -1;
-    for (const auto& unit : kParsed) {
-        if (MatchNoCase(text, p, end, unit.name)) {
-            code = unit.code;
-            break;
-        }
-    }
-    if (code < 0) {
-        code = kUnitPt;
-        flag = 0;
-    }
-    unit_ = code | flag;
+    const std::int32_t code = unitAt(p) && texunits::IsAbsolute(named) ? named : -1;
+    if (code < 0) flag = 0;
+    unit_ = (code < 0 ? kUnitPt : code) | flag;
     kind_ = kDimenAbsolute;
-    value_ = DimenToScaled(code, number);
+    value_ = DimenToScaled(code < 0 ? kUnitPt : code, number);
     position = std::min(p + 2, end);
 }
 
@@ -255,7 +229,7 @@ void DimenValue::FormatText(TextString& target, bool withoutUnit) const {
     FormatNumber(UnitCode(), value_, buf);
     target = buf;
     const std::int32_t code = UnitCode();
-    if (!withoutUnit && code >= 0 && code <= kUnitEx) target += kUnitNames[code];
+    if (!withoutUnit && code >= 0 && code <= kUnitEx) target += texunits::Name(code);
 }
 
 int DimenValue::FormatInto(char* buffer, int size, bool withoutUnit) const {
@@ -267,7 +241,7 @@ int DimenValue::FormatInto(char* buffer, int size, bool withoutUnit) const {
     buffer[n] = 0;
     const std::int32_t code = UnitCode();
     if (!withoutUnit && n < std::min(size - 3, 10) && code >= 0 && code <= kUnitEx) {
-        std::memcpy(buffer + n, kUnitNames[code], 3);
+        std::memcpy(buffer + n, texunits::Name(code), 3);
         return n + 2;
     }
     return n;
@@ -278,7 +252,7 @@ double DimenValue::ToUnitValue() const {
     if (code == kUnitSp) return value_;
     double v = value_ / 65536.0;
     if (code >= 0 && code <= kUnitDd)
-        v = v * kRatios[code].den / kRatios[code].num;
+        v = v * RatioOf(code).den / RatioOf(code).num;
     return v;
 }
 
@@ -370,7 +344,7 @@ void TexDimension::Format(TextString& target, bool withoutUnit) const {
     target = buf;
     if (withoutUnit) return;
     const std::int32_t code = UnitCode();
-    target += (code >= 0 && code <= kUnitFilll) ? kUnitNames[code] : "sp";
+    target += (code >= 0 && code <= kUnitFilll) ? texunits::Name(code) : "sp";
 }
 
 void TexDimension::FormatText(TextString& target, bool withoutUnit) const {

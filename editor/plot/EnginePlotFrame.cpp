@@ -21,6 +21,7 @@
 #include "MaplePlotCommand.h"
 #include "MupadPlotCommand.h"
 #include "MupadPlotSpec.h"
+#include "TexUnits.h"
 #include "maple/PlotSceneDrawing.h"
 #include "mupad/MupadEngine.h"
 #include "MupadPlotSession.h"
@@ -43,14 +44,15 @@ constexpr unsigned kAlertNothingToPlot = 5356;
 // the unit is not one of these.
 double Inches(const std::string& length)
 {
-    char* end = nullptr;
-    const double v = std::strtod(length.c_str(), &end);
-    const std::string unit = end ? end : "";
-    if (unit == "in") return v;
-    if (unit == "cm") return v / 2.54;
-    if (unit == "mm") return v / 25.4;
-    if (unit == "pt") return v / 72.27;
-    return 0;
+    texunits::Length read;
+    if (!texunits::ReadLength(length, read) || read.end != length.size()) return 0;
+    switch (read.unit) {
+    case texunits::kIn:
+    case texunits::kCm:
+    case texunits::kMm:
+    case texunits::kPt: return read.value * texunits::Points(read.unit) / texunits::Points(texunits::kIn);
+    default: return 0;
+    }
 }
 
 // Writes the image to a temporary file beside the path, then renames it

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "AppAlerts.h"
+#include "AsciiText.h"
 #include "ByteBuffer.h"
 #include "EngineBase.h"
 #include "PlotAttributeValue.h"
@@ -31,13 +32,7 @@ std::string Format(const char* format, ...)
     return text;
 }
 
-std::string Trim(const std::string& s)
-{
-    std::size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-    return s.substr(a, b - a);
-}
+std::string Trim(const std::string& s) { return asciitext::Trimmed(s, asciitext::kWhiteSpace); }
 
 // Removes up to two levels of enclosing square brackets; the levels removed.
 int StripBrackets(std::string& text)

@@ -1,4 +1,5 @@
 #include "PlotAttributes.h"
+#include "AsciiText.h"
 #include "PlotStrings.h"
 
 #include <strings.h>
@@ -98,10 +99,7 @@ constexpr std::array<const char*, 11> kKindNames{"nullObject",   "explicitList",
                                                  "complexImage", "equality",     "inequality",    "crossSection",
                                                  "curviLinear",  "vectorField",  "stepped"};
 
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
+using asciitext::EqualNoCase;
 
 }  // namespace
 

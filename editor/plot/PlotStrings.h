@@ -6,17 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "AsciiText.h"
 #include "NumberText.h"
 
 namespace plottext {
 
 // The text without white space at either end.
-inline std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
+inline std::string_view Trim(std::string_view s) { return asciitext::TrimView(s, asciitext::kWhiteSpace); }
 
 inline std::string TrimCopy(std::string_view s) { return std::string(Trim(s)); }
 

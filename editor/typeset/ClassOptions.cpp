@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "AsciiText.h"
+
 namespace lw::typeset {
 
 namespace {
 
-std::string Trim(const std::string& s)
-{
-    const std::size_t a = s.find_first_not_of(" \t\r\n\f\v");
-    if (a == std::string::npos) return {};
-    const std::size_t b = s.find_last_not_of(" \t\r\n\f\v");
-    return s.substr(a, b - a + 1);
-}
+std::string Trim(const std::string& s) { return asciitext::Trimmed(s, asciitext::kWhiteSpace); }
 
 std::vector<std::string> Pieces(const std::string& text)
 {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "AsciiText.h"
+
 namespace lw::typeset {
 
 namespace fs = std::filesystem;
@@ -15,11 +17,7 @@ const char* const kOlderParentMarker = "\\LaTeXparent{";
 
 namespace {
 
-std::string Lower(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string Lower(std::string s) { return asciitext::Lowered(std::move(s)); }
 
 int Depth(const fs::path& folder)
 {

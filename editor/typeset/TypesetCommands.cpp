@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "AppAlerts.h"
+#include "AsciiText.h"
 #include "TexLog.h"
 #include "TypesetPassList.h"
 #include "TypesetStrings.h"
@@ -24,11 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Lower(std::string text)
-{
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+std::string Lower(std::string text) { return asciitext::Lowered(std::move(text)); }
 
 std::string WithExtension(const std::string& path, const std::string& extension)
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "AsciiText.h"
 #include "TypesetStrings.h"
 #include "platform/proc/Process.h"
 
@@ -17,11 +18,7 @@ std::string SlashForm(std::string text)
     return text;
 }
 
-std::string Lower(std::string text)
-{
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+std::string Lower(std::string text) { return asciitext::Lowered(std::move(text)); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "LineLayout.h"
+#include "TexUnits.h"
 #include "Translator.h"
 
 namespace ltxport {
@@ -22,16 +23,21 @@ const char* UnitName(int code)
     return code >= 0 && code <= 10 ? kUnitNames[code] : "pt";
 }
 
+// The number, and the unit when one follows it ("0.5\\linewidth" keeps the
+// unit it had).
 void ParseDimension(std::string_view text, double& value, int& unit)
 {
-    value = std::strtod(std::string(text).c_str(), nullptr);
-    static constexpr std::pair<const char*, int> kUnits[] = {
-        {"pt", 0}, {"in", 1}, {"cm", 8}, {"mm", 2}, {"pc", 3}, {"dd", 7}, {"bp", 9}, {"sp", 10}};
-    for (const auto& [name, code] : kUnits)
-        if (text.find(name) != std::string_view::npos) {
-            unit = code;
-            return;
-        }
+    texunits::Length length;
+    if (!texunits::ReadLength(text, length)) {
+        value = std::strtod(std::string(text).c_str(), nullptr);
+        return;
+    }
+    value = length.value;
+    static constexpr std::pair<texunits::Unit, int> kUnits[] = {
+        {texunits::kPt, 0}, {texunits::kIn, 1}, {texunits::kCm, 8}, {texunits::kMm, 2},
+        {texunits::kPc, 3}, {texunits::kDd, 7}, {texunits::kBp, 9}, {texunits::kSp, 10}};
+    for (const auto& [read, code] : kUnits)
+        if (length.unit == read) unit = code;
 }
 
 std::string Lowered(std::string t)

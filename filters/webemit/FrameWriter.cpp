@@ -9,6 +9,7 @@
 #include "HtmlHead.h"
 #include "MathOutput.h"
 #include "TextString.h"
+#include "TexUnits.h"
 #include "WriterCurrent.h"
 
 namespace webemit {
@@ -73,17 +74,21 @@ void WriteCaptionNumber(OutputText& out, bool table)
 
 }  // namespace
 
+// The number, and the unit when one follows it ("0.5\\linewidth" keeps the
+// unit it had).
 void ParseDimension(std::string_view text, Dimension& dimension)
 {
-    dimension.value = std::strtod(std::string(text).c_str(), nullptr);
-    static constexpr std::pair<const char*, int> kUnits[] = {{"pt", kPt}, {"in", kIn}, {"cm", kCm},
-                                                             {"mm", kMm}, {"pc", kPc}, {"dd", kDd},
-                                                             {"bp", kBp}, {"sp", kSp}};
-    for (const auto& [name, unit] : kUnits)
-        if (text.find(name) != std::string_view::npos) {
-            dimension.unit = unit;
-            return;
-        }
+    texunits::Length length;
+    if (!texunits::ReadLength(text, length)) {
+        dimension.value = std::strtod(std::string(text).c_str(), nullptr);
+        return;
+    }
+    dimension.value = length.value;
+    static constexpr std::pair<texunits::Unit, int> kUnits[] = {
+        {texunits::kPt, kPt}, {texunits::kIn, kIn}, {texunits::kCm, kCm}, {texunits::kMm, kMm},
+        {texunits::kPc, kPc}, {texunits::kDd, kDd}, {texunits::kBp, kBp}, {texunits::kSp, kSp}};
+    for (const auto& [read, unit] : kUnits)
+        if (length.unit == read) dimension.unit = unit;
 }
 
 double UnitToMillimetres(double x, int unit)

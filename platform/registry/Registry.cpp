@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/registry/RegText.h"
+
 namespace lwp {
 
 namespace {
@@ -145,46 +147,6 @@ FileIdentity Identify(const std::string& path) {
 
 // ---- Reading the file -------------------------------------------------------------------
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Reads a quoted text starting after its opening quote; pos ends after the
-// closing quote. False when the quote is not closed.
-bool ReadQuoted(std::string_view line, std::size_t& pos, std::string& out) {
-    out.clear();
-    while (pos < line.size()) {
-        const char c = line[pos++];
-        if (c == '"') return true;
-        if (c == '\\' && pos < line.size()) {
-            const char e = line[pos++];
-            out.push_back(e == 'n' ? '\n' : e == 'r' ? '\r' : e);
-        } else {
-            out.push_back(c);
-        }
-    }
-    return false;
-}
-
-bool ReadHexBytes(std::string_view text, std::vector<std::uint8_t>& out) {
-    out.clear();
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == ',')) ++i;
-        if (i >= text.size()) break;
-        if (i + 1 >= text.size()) return false;
-        const int hi = HexDigit(text[i]);
-        const int lo = HexDigit(text[i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
-        i += 2;
-    }
-    return true;
-}
-
 std::vector<std::string> SplitPath(std::string_view path) {
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -241,90 +203,38 @@ bool ParseHive(const std::string& text, int hive, Node& root) {
     Node* current = nullptr;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         std::string line = lines[i];
-        // Joins continued lines (a line ending in a backslash).
-        while (!line.empty() && line.back() == '\\' && i + 1 < lines.size()) {
-            line.pop_back();
-            std::string next = lines[++i];
-            std::size_t lead = next.find_first_not_of(" \t");
-            line += lead == std::string::npos ? std::string() : next.substr(lead);
+        std::string keyPath;
+        regtext::ValueLine read;
+        regtext::LineKind kind = regtext::ParseLine(line, keyPath, read);
+        while (kind == regtext::LineKind::kContinues && i + 1 < lines.size()) {
+            regtext::JoinContinued(line, lines[++i]);
+            kind = regtext::ParseLine(line, keyPath, read);
         }
         const std::size_t lead = line.find_first_not_of(" \t");
-        if (lead == std::string::npos) continue;
-        std::string_view view(line);
-        view.remove_prefix(lead);
-        if (view[0] == '[') {
-            const auto close = view.rfind(']');
+        if (kind == regtext::LineKind::kKey || (lead != std::string::npos && line[lead] == '[')) {
+            // A damaged key line ends the key before it too: its values
+            // belong to no key that was read.
             current = nullptr;
-            if (close == std::string_view::npos) continue;
-            auto parts = SplitPath(view.substr(1, close - 1));
+            if (kind != regtext::LineKind::kKey) continue;
+            auto parts = SplitPath(keyPath);
             // Only keys below this hive's root belong here.
             if (parts.empty() || NameLess{}(parts[0], rootPrefix) || NameLess{}(rootPrefix, parts[0])) continue;
             parts.erase(parts.begin());
             current = MakeNode(&root, parts);
             continue;
         }
-        if (!current) continue;
-        std::size_t pos = 0;
-        std::string name;
-        if (view[0] == '@') {
-            pos = 1;
-        } else if (view[0] == '"') {
-            pos = 1;
-            if (!ReadQuoted(view, pos, name)) continue;
-        } else {
-            continue;
-        }
-        while (pos < view.size() && (view[pos] == ' ' || view[pos] == '\t')) ++pos;
-        if (pos >= view.size() || view[pos] != '=') continue;
-        ++pos;
-        while (pos < view.size() && (view[pos] == ' ' || view[pos] == '\t')) ++pos;
-        std::string_view data = view.substr(pos);
+        // Damaged lines are skipped: the rest of the file is still read.
+        if (kind != regtext::LineKind::kValue || !current) continue;
         Value value;
-        value.name = name;
-        if (!data.empty() && data[0] == '"') {
-            std::size_t p = 1;
-            std::string textValue;
-            if (!ReadQuoted(data, p, textValue)) continue;
-            value.type = REG_SZ;
-            value.data.assign(textValue.begin(), textValue.end());
-            value.data.push_back(0);
-        } else if (data.substr(0, 6) == "dword:") {
-            const std::string digits(data.substr(6));
-            if (digits.empty() || digits.size() > 8) continue;
-            char* end = nullptr;
-            const unsigned long v = std::strtoul(digits.c_str(), &end, 16);
-            if (!end || *end != '\0') continue;
-            const std::uint32_t word = static_cast<std::uint32_t>(v);
-            value.type = REG_DWORD;
-            for (int b = 0; b < 4; ++b) value.data.push_back(static_cast<std::uint8_t>(word >> (8 * b)));
-        } else if (data.substr(0, 4) == "hex:") {
-            value.type = REG_BINARY;
-            if (!ReadHexBytes(data.substr(4), value.data)) continue;
-        } else if (data.substr(0, 4) == "hex(") {
-            const auto close = data.find("):");
-            if (close == std::string_view::npos) continue;
-            const std::string typeText(data.substr(4, close - 4));
-            char* end = nullptr;
-            const unsigned long t = std::strtoul(typeText.c_str(), &end, 16);
-            if (typeText.empty() || !end || *end != '\0') continue;
-            value.type = static_cast<std::uint32_t>(t);
-            if (!ReadHexBytes(data.substr(close + 2), value.data)) continue;
-        } else {
-            continue;
-        }
+        value.name = std::move(read.name);
+        value.type = read.type;
+        value.data = std::move(read.data);
         current->values[value.name] = std::move(value);
     }
     return true;
 }
 
 // ---- Writing the file -----------------------------------------------------------------------
-
-void AppendEscaped(std::string& out, const std::string& text) {
-    for (const char c : text) {
-        if (c == '\\' || c == '"') out.push_back('\\');
-        out.push_back(c);
-    }
-}
 
 // A string value is written in quotes when it is text ended by one zero
 // byte, with no line breaks or other zero bytes; anything else in hex form.
@@ -336,57 +246,20 @@ bool IsPlainText(const Value& v) {
     return true;
 }
 
-void AppendHex(std::string& out, const std::vector<std::uint8_t>& bytes, std::size_t column) {
-    static const char kDigits[] = "0123456789abcdef";
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (column >= 76) {
-            out += "\\\n  ";
-            column = 2;
-        }
-        out.push_back(kDigits[bytes[i] >> 4]);
-        out.push_back(kDigits[bytes[i] & 15]);
-        column += 2;
-        if (i + 1 < bytes.size()) {
-            out.push_back(',');
-            ++column;
-        }
-    }
-}
-
 void WriteNode(std::string& out, const Node& node, const std::string& path) {
     out += "\n[";
     out += path;
     out += "]\n";
     for (const auto& [key, v] : node.values) {
-        const std::size_t lineStart = out.size();
-        if (v.name.empty()) {
-            out += "@=";
-        } else {
-            out.push_back('"');
-            AppendEscaped(out, v.name);
-            out += "\"=";
-        }
+        std::string line = regtext::NamePart(v.name);
         if (IsPlainText(v)) {
-            out.push_back('"');
-            AppendEscaped(out, std::string(v.data.begin(), v.data.end() - 1));
-            out.push_back('"');
+            line += regtext::Quoted(std::string_view(reinterpret_cast<const char*>(v.data.data()), v.data.size() - 1));
         } else if (v.type == REG_DWORD && v.data.size() == 4) {
-            char buffer[16];
-            const std::uint32_t word = static_cast<std::uint32_t>(v.data[0]) | (static_cast<std::uint32_t>(v.data[1]) << 8) |
-                                       (static_cast<std::uint32_t>(v.data[2]) << 16) |
-                                       (static_cast<std::uint32_t>(v.data[3]) << 24);
-            std::snprintf(buffer, sizeof buffer, "dword:%08x", word);
-            out += buffer;
+            line += regtext::DwordData(v.data);
         } else {
-            if (v.type == REG_BINARY) {
-                out += "hex:";
-            } else {
-                char buffer[24];
-                std::snprintf(buffer, sizeof buffer, "hex(%x):", v.type);
-                out += buffer;
-            }
-            AppendHex(out, v.data, out.size() - lineStart);
+            regtext::AppendHexData(line, v.type, v.data, line.size());
         }
+        out += line;
         out.push_back('\n');
     }
     for (const auto& [key, child] : node.subkeys) WriteNode(out, *child, path + "\\" + child->name);

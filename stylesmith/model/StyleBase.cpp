@@ -8,6 +8,8 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "AsciiText.h"
+
 namespace {
 
 WarningSink& Sink()
@@ -24,8 +26,8 @@ ModifiedHook& Modified()
 }
 double g_styleFileVersion = 0;
 
-bool IsBlankChar(int c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+using asciitext::IsBlank;
+using asciitext::IsDigit;
 
 }  // namespace
 
@@ -219,7 +221,7 @@ void StyleTokenizer::NextToken()
             command_.push_back(static_cast<char>(current_));
             Take();
         }
-        while (current_ >= 0 && IsBlankChar(current_)) Take();
+        while (current_ >= 0 && IsBlank(current_)) Take();
         kind_ = kChar;
         if (command_ == "backslash") tokenChar_ = '\\';
         else if (command_ == "LBracket" || command_ == "LeftBracket" || command_ == "lbrack") tokenChar_ = '[';
@@ -289,7 +291,7 @@ void StyleTokenizer::ExpectClose()
 
 void StyleTokenizer::SkipBlanks()
 {
-    while (kind_ == kChar && IsBlankChar(tokenChar_)) NextToken();
+    while (kind_ == kChar && IsBlank(tokenChar_)) NextToken();
 }
 
 std::string StyleTokenizer::ReadWord()

@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "AsciiText.h"
+
 namespace valuetext {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using asciitext::IsDigit;
+using asciitext::IsLetter;
 
 }  // namespace
 

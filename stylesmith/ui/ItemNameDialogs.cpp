@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "AsciiText.h"
 #include "PropertySheet.h"
 #include "StyleBase.h"
 #include "StyleItem.h"
@@ -15,7 +16,7 @@
 
 namespace {
 std::string Latin1(const QLineEdit* edit) { return edit->text().toLatin1().toStdString(); }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+using asciitext::IsLetter;
 }  // namespace
 
 CNewItemName::CNewItemName(QWidget* parent) : QDialog(parent)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FileUtil.h"
+#include "AsciiText.h"
 #include "TextConvert.h"
 #include "TextFile.h"
 #include "platform/fs/FileSystem.h"
@@ -26,11 +27,7 @@ TextString WithoutLineEnd(const TextString& text)
     return text.Left(end);
 }
 
-bool StartsWith(const TextString& text, const char* prefix)
-{
-    const int length = TextLength(prefix);
-    return text.GetLength() >= length && text.view().substr(0, static_cast<std::size_t>(length)) == prefix;
-}
+bool StartsWith(const TextString& text, const char* prefix) { return asciitext::StartsWith(text.view(), prefix); }
 
 bool IsHeader(const TextString& line) { return line.GetLength() > 0 && line[0] == '['; }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "AsciiText.h"
 #include "WordCase.h"
 
 namespace {
@@ -15,7 +16,7 @@ bool IsLetter(char16_t c)
     return (c >= 0x386 && c <= 0x3FF) || (c >= 0x400 && c <= 0x4FF);
 }
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+using asciitext::IsDigit;
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'~'; }
 

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "AppResources.h"
+#include "AsciiText.h"
 #include "services/CharacterNames.h"
 #include "platform/fs/FileSystem.h"
 
@@ -55,13 +56,7 @@ std::string Native(const FileSpec& spec)
     return native ? *native : std::string();
 }
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
+std::string Lower(std::string text) { return asciitext::Lowered(std::move(text)); }
 
 // The entries of a folder in name order: files and folders apart.
 void ReadFolder(const std::string& folder, std::vector<std::filesystem::path>& files,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AppAlerts.h"
+#include "AsciiText.h"
 #include "EngineManager.h"
 #include "EngineNodes.h"
 #include "EngineWords.h"
@@ -34,10 +35,10 @@ struct NestingGuard {
 // The list of an exponent (a superscript).
 constexpr int kSuperscriptList = 29;
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using asciitext::IsLetter;
 // A MuPAD word runs on over library qualifiers and underscores.
 bool IsWordChar(char c, bool mupad) { return IsLetter(c) || (c >= '0' && c <= '9') || (mupad && (c == ':' || c == '_')); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using asciitext::IsDigit;
 
 bool InGroup(int command, std::initializer_list<int> codes)
 {

@@ -7,25 +7,21 @@
 #include <cstring>
 #include <vector>
 
+#include "AsciiText.h"
 #include "ByteBuffer.h"
 #include "NodeFactory.h"
 #include "ObjectText.h"
 #include "TextRun.h"
+#include "TexUnits.h"
 
 namespace {
 
 constexpr char16_t kRawTexCode = 63122;
 constexpr char kCommand[] = "\\includegraphics";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+using asciitext::IsBlank;
 
-std::string Trimmed(const std::string& text)
-{
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && IsBlank(text[begin])) ++begin;
-    while (end > begin && IsBlank(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
+using asciitext::Trimmed;
 
 // The options split at the commas outside braces, each trimmed.
 std::vector<std::string> SplitOptions(const std::string& options)
@@ -64,18 +60,10 @@ std::string ValueOf(const std::string& option)
 // ex) are left to TeX; the frame takes the picture's natural size then.
 bool IsPlainLength(const std::string& text)
 {
-    std::size_t i = 0;
-    bool digits = false;
-    while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) {
-        digits = digits || text[i] != '.';
-        ++i;
-    }
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    static const char* const kUnits[] = {"pt", "in", "cm", "mm", "bp", "pc", "dd", "cc", "sp"};
-    const std::string unit = text.substr(i);
-    for (const char* u : kUnits)
-        if (unit == u) return digits;
-    return false;
+    texunits::Length length;
+    const bool unsignedNumber = !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.');
+    return unsignedNumber && texunits::ReadLength(text, length) && length.end == text.size() &&
+           texunits::IsAbsolute(length.unit);
 }
 
 TextString MillimetreText(double hundredths)

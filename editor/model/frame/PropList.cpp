@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "AsciiText.h"
 #include "ByteBuffer.h"
 #include "TextConvert.h"
 
@@ -16,8 +17,8 @@ constexpr int S = T_STRING, L = T_LITERAL, D = T_DIMENSION, N = T_NUMBER, B = T_
 // over as stray tokens) so that a text of braces cannot exhaust the stack.
 constexpr int kMaxListDepth = 64;
 
-bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+using asciitext::IsLetter;
+using asciitext::IsDigit;
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 int HexValue(unsigned char c)
 {

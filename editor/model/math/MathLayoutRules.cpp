@@ -8,24 +8,10 @@
 #include "ListNodeLayout.h"
 #include "TextDrawState.h"
 #include "TextString.h"
+#include "math/AtomSpaces.h"
 #include "math/MathParts.h"
 
 namespace {
-
-// TeX's table of spaces between atoms: 0 none, 1 thin in every style,
-// 2 medium, 3 thick and 4 thin, the last three only outside script sizes.
-// Of the pairs TeX calls impossible, Rel-Bin is thick and Punct-Bin thin.
-constexpr int kSpaces[8][8] = {
-    // ord op bin rel open close punct inner
-    {0, 1, 2, 3, 0, 0, 0, 4},  // ord
-    {1, 1, 0, 3, 0, 0, 0, 4},  // op
-    {2, 2, 0, 0, 2, 0, 0, 2},  // bin
-    {3, 3, 3, 0, 3, 0, 0, 3},  // rel
-    {0, 0, 0, 0, 0, 0, 0, 0},  // open
-    {0, 1, 2, 3, 0, 0, 0, 4},  // close
-    {4, 4, 4, 4, 4, 4, 4, 4},  // punct
-    {4, 1, 2, 3, 4, 0, 4, 4},  // inner
-};
 
 // Display styles (D, D'): the style byte 1 or 2.
 bool IsDisplay(std::uint16_t style) {
@@ -163,20 +149,16 @@ void MathLayout::PlaceScripts(bool limits, Extent& box, Element* sub, Element* s
 
 std::int32_t MathLayout::InterAtomSpace(std::int32_t left, std::int32_t right, TextDrawState* state,
                                         std::uint16_t style) {
-    if (left < 0 || left > 7) return 0;
-    if (right < 0 || right > 7) {
-        if (left != 6) return 0;
-        right = 0;
+    if (!mathatoms::IsAtom(left)) return 0;
+    if (!mathatoms::IsAtom(right)) {
+        // Punctuation spaces itself from whatever follows it.
+        if (left != mathatoms::kPunct) return 0;
+        right = mathatoms::kOrd;
     }
-    const int amount = kSpaces[left][right];
-    if (amount == 0) return 0;
-    if (amount != 1 && (style >> 8) >= 5) return 0;
-    switch (amount) {
-    case 1:
-    case 4: return Metric(state, 30);
-    case 2: return Metric(state, 31);
-    default: return Metric(state, 32);
-    }
+    const mathatoms::Entry entry = mathatoms::Between(left, right);
+    if (entry.space == mathatoms::Space::kNone) return 0;
+    if (!entry.always && mathatoms::IsScriptSize(style)) return 0;
+    return Metric(state, mathatoms::MetricOf(entry.space));
 }
 
 void MathLayout::AtomSpacing(std::int32_t p, std::int32_t c, std::int32_t n, std::int32_t& before,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "AsciiText.h"
 #include "AttrChain.h"
 #include "ByteBuffer.h"
 #include "DimenDevice.h"
@@ -49,7 +50,7 @@ constexpr TypeName kTypeNames[] = {
     {kRadioButton, "RADIO"}, {kPushButton, "BUTTON"}, {kRichInput, "RICHTEXT"},
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+using asciitext::IsBlank;
 
 std::int32_t Metric(TextDrawState* state, int id) {
     if (!state || !state->Facade()) return 0;

@@ -5,46 +5,32 @@
 // Classes follow TeX's atoms: 0 ordinary, 1 large operator, 2 binary
 // operator, 3 relation, 4 opening, 5 closing, 6 punctuation, 7 inner; any
 // other class (8 no neighbour, 13 a plain special character ...) counts as
-// ordinary. The spaces are TeX's thin, medium and thick spaces (3, 4 and 5
-// eighteenths of an em, the width of "M" in the current font).
+// ordinary. The spaces come from the table the mathematics nodes use
+// (math/AtomSpaces.h), measured by the font's thin, medium and thick space
+// metrics.
 #include "ListNodeLayout.h"
 
 #include "DrawFacade.h"
 #include "SpecCharNode.h"
 #include "TextDrawState.h"
 #include "TextString.h"
+#include "math/AtomSpaces.h"
 
 namespace {
 
 constexpr int kTagRaiseFlag = 5633;
 constexpr int kTagRaiseAmount = 5550;
-constexpr int kEmMetric = 33;
 // The font selector of the letters of mathematics (the run's italic).
 constexpr std::int32_t kLetterSelector = 2;
 
-// 0 none, 1 thin, 2 medium, 3 thick: TeX's table of spaces between atoms
-// in display and text styles.
-constexpr int kSpacing[8][8] = {
-    // ord op bin rel open close punct inner
-    {0, 1, 2, 3, 0, 0, 0, 1},  // ord
-    {1, 1, 0, 3, 0, 0, 0, 1},  // op
-    {2, 2, 0, 0, 2, 0, 0, 2},  // bin
-    {3, 3, 0, 0, 3, 0, 0, 3},  // rel
-    {0, 0, 0, 0, 0, 0, 0, 0},  // open
-    {0, 1, 2, 3, 0, 0, 0, 1},  // close
-    {1, 1, 0, 1, 1, 1, 1, 1},  // punct
-    {1, 1, 2, 3, 1, 0, 1, 1},  // inner
-};
-
-int Atom(std::int32_t cls) { return cls >= 0 && cls <= 7 ? cls : 0; }
+// A class outside TeX's atoms spaces itself as an ordinary atom.
+std::int32_t Atom(std::int32_t cls) { return mathatoms::IsAtom(cls) ? cls : mathatoms::kOrd; }
 
 // A binary operator with no left operand is ordinary (TeX's rule).
 bool BinaryAllowedAfter(std::int32_t before) {
-    if (before < 0 || before > 7) return before != 8;
-    return before == 0 || before == 5 || before == 7;
+    if (!mathatoms::IsAtom(before)) return before != 8;
+    return before == mathatoms::kOrd || before == mathatoms::kClose || before == mathatoms::kInner;
 }
-
-std::int32_t SpaceOf(int amount, std::int32_t em) { return amount == 0 ? 0 : em * (amount + 2) / 18; }
 
 }  // namespace
 
@@ -62,13 +48,10 @@ void MathLayout::ClassSpacing(std::int32_t before, std::int32_t own, std::int32_
     spaceAfter = 0;
     const int mathStyle = style >> 8;
     if (!state || !state->Facade() || mathStyle < 1 || mathStyle > 4) return;
-    int self = Atom(own);
-    if (self == 2 && !BinaryAllowedAfter(before)) self = 0;
-    state->RealizeFont();
-    const std::int32_t em = state->Facade()->FontMetric(state->Key(), state->Font(), kEmMetric);
-    if (em <= 0) return;
-    if (before != 8) spaceBefore = SpaceOf(kSpacing[Atom(before)][self], em);
-    if (after != 8) spaceAfter = SpaceOf(kSpacing[self][Atom(after)], em);
+    std::int32_t self = Atom(own);
+    if (self == mathatoms::kBin && !BinaryAllowedAfter(before)) self = mathatoms::kOrd;
+    if (before != 8) spaceBefore = InterAtomSpace(Atom(before), self, state, style);
+    if (after != 8) spaceAfter = InterAtomSpace(self, Atom(after), state, style);
 }
 
 DrawExtent MathLayout::StackedMarks(TextDrawState& state, int font, const char16_t* chars, int count,

@@ -1,6 +1,7 @@
 #include "text/ObjectText.h"
 
 #include <cstring>
+#include "AsciiText.h"
 #include "CountedBlocks.h"
 
 #include "DocumentContext.h"
@@ -18,7 +19,7 @@ namespace objtext {
 namespace {
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+using asciitext::IsBlank;
 
 
 }  // namespace

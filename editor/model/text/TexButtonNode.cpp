@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "AsciiText.h"
 #include "AttrChain.h"
 #include "ByteBuffer.h"
 #include "DimenDevice.h"
@@ -166,7 +167,7 @@ const char* texobj::CommandWordOf(unsigned id) {
 namespace {
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+using asciitext::IsBlank;
 
 // Other names LaTeX and amsmath give characters the character table names
 // (the "smart" \dots as the low dots it gives in running text and lists).
@@ -209,7 +210,7 @@ ShownForm texobj::ShownFormOf(const TextString& tex) {
     const char* text = tex.c_str();
     const int length = tex.GetLength();
     int at = 0;
-    while (at < length && IsBlankChar(text[at])) ++at;
+    while (at < length && IsBlank(text[at])) ++at;
     if (at >= length || text[at] != '\\') return shown;
     const int wordStart = ++at;
     while (at < length && IsAsciiLetter(text[at])) ++at;
@@ -217,9 +218,9 @@ ShownForm texobj::ShownFormOf(const TextString& tex) {
     // Only the command and its own operand: anything after it is TeX the
     // view cannot show as one symbol.
     auto restIsEmpty = [&](int from) {
-        while (from < length && IsBlankChar(text[from])) ++from;
+        while (from < length && IsBlank(text[from])) ++from;
         if (from + 1 < length && text[from] == '{' && text[from + 1] == '}') from += 2;
-        while (from < length && IsBlankChar(text[from])) ++from;
+        while (from < length && IsBlank(text[from])) ++from;
         return from >= length;
     };
     for (const std::string_view silent : kSilentWords) {
@@ -521,7 +522,7 @@ std::uint32_t TexButtonNode::ForEachChildUntil(std::int32_t a, std::int32_t b, s
 
 namespace {
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using asciitext::IsLetter;
 
 // The end of the control sequence at pos (a backslash), or pos when there is none.
 int ControlSequenceEnd(const char* text, int length, int pos) {

@@ -303,6 +303,26 @@ TEST(FrameDimensions, UnitsAndPlacement)
     EXPECT_TRUE(w.Frame().display);
 }
 
+// The unit is the one right after the number; a length without one (a
+// register, a font-relative unit) keeps the unit it had.
+TEST(FrameDimensions, TheUnitFollowsTheNumber)
+{
+    const struct {
+        const char* text;
+        double value;
+        int unit;
+    } cases[] = {
+        {"0.5\\linewidth", 0.5, kMm}, {"2 PT", 2, kPt}, {"1.5bp", 1.5, kBp}, {"3em", 3, kMm},
+        {"10sp", 10, kSp},             {"4pc", 4, kPc},  {"-1dd", -1, kDd},
+    };
+    for (const auto& c : cases) {
+        Dimension d{9, kMm};
+        ParseDimension(c.text, d);
+        EXPECT_DOUBLE_EQ(d.value, c.value) << c.text;
+        EXPECT_EQ(d.unit, c.unit) << c.text;
+    }
+}
+
 TEST(FrameDimensions, ScaleAgainstTheNaturalSize)
 {
     struct Case {

@@ -265,7 +265,7 @@ TEST_F(RegistryTest, MalformedLinesAreSkippedAndTheRestIsRead) {
                "\"badword\"=dword:xyz\n"
                "\"toolong\"=dword:123456789\n"
                "garbage line\n"
-               "\"hex\"=hex:01,0\n"
+               "\"hex\"=hex:01,,02\n"
                "\"cont\"=hex:01,02,\\\n  03\n"
                "[HKEY_LOCAL_MACHINE\\Other]\n\"m\"=\"no\"\n";
     }

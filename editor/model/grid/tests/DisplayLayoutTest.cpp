@@ -64,21 +64,21 @@ TEST_F(DisplayLayoutTest, AlignmentPointsLineUp) {
         std::vector<std::int32_t> contentX;
         std::int32_t width;
     };
-    // A relation is 14 wide (its two thick spaces of 2). Rows "aaa=b" and
-    // "c=ddd" are 54 wide each (56 with the margins), but lined up at "="
-    // they need 30 + 44 + 2 = 76: the column widens by 20.
+    // A relation is 40 wide (its two thick spaces of 15). Rows "aaa=b" and
+    // "c=ddd" are 80 wide each (82 with the margins), but lined up at "="
+    // they need 30 + 70 + 2 = 102: the column widens by 20.
     const Case cases[] = {
         {"align*, no room to centre: the display starts at the left and grows", Rows(8, {"aaa=b", "c=ddd"}), 0,
-         {0, 76}, {1, 21}, 80},
-        {"align*, centred on 200: it grows into its outer space", Rows(8, {"aaa=b", "c=ddd"}), 200, {62, 138},
-         {63, 83}, 200},
-        {"equal rows still widen", Rows(8, {"aa=b", "c=dd"}), 0, {0, 56}, {1, 11}, 60},
-        {"wide enough already", Rows(8, {"aa=bb", "a=b"}), 0, {2, 58}, {3, 13}, 60},
+         {0, 102}, {1, 21}, 106},
+        {"align*, centred on 200: it grows into its outer space", Rows(8, {"aaa=b", "c=ddd"}), 200, {49, 151},
+         {50, 70}, 200},
+        {"equal rows still widen", Rows(8, {"aa=b", "c=dd"}), 0, {0, 82}, {1, 11}, 86},
+        {"wide enough already", Rows(8, {"aa=bb", "a=b"}), 0, {2, 84}, {3, 13}, 86},
         {"explicit marks stand for the points", Rows(8, {"aa&b", "c&dd"}), 0, {0, 42}, {1, 11}, 46},
-        {"eqnarray* lines up its first point", Rows(7, {"aaa&=&b", "c&=&ddd"}), 0, {0, 76}, {1, 21}, 80},
+        {"eqnarray* lines up its first point", Rows(7, {"aaa&=&b", "c&=&ddd"}), 0, {0, 102}, {1, 21}, 106},
         // A single row and the environments without alignment add nothing.
-        {"one row", Rows(8, {"aaa=b"}), 0, {2, 58}, {3}, 60},
-        {"gather*: centred cells", Rows(10, {"aaa=b", "c=d"}), 0, {2, 58}, {3, 13}, 60},
+        {"one row", Rows(8, {"aaa=b"}), 0, {2, 84}, {3}, 86},
+        {"gather*: centred cells", Rows(10, {"aaa=b", "c=d"}), 0, {2, 84}, {3, 13}, 86},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
