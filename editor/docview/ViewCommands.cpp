@@ -327,6 +327,9 @@ CommandState LumenwriteView::CommandStateOf(unsigned id) {
     } else if (id == kGoToMarker || id == kGoToNumber || id == kWholeObject) {
         state.enabled = controller_ != nullptr;
         if (id == kWholeObject) state.enabled = state.enabled && slot(7) != 0;
+    } else if (id == kEditFind || id == kEditReplace) {
+        // The find and replace dialogs are made above this library.
+        state.enabled = HasViewDialogOpener() && (id == kEditFind || guarded);
     } else if (FindPlain(id) || id == kSubDocument || id == kContextMenuAtCaret) {
         // The view's other commands: enabled, unless they would change a
         // document that may not change.
@@ -543,6 +546,8 @@ bool LumenwriteView::OnViewCommand(unsigned id) {
         case kFirstContextItem + 1: InsertLinesDialog(id == kFirstContextItem); return true;
         case kApplyTag: ApplyTagDialog(); return true;
         case kAutoSubstitution:
+        case kEditFind:
+        case kEditReplace:
         case kCitation: OpenViewDialogFor(*this, id); return true;
         case kFunctionName:
         case kTexButton:
