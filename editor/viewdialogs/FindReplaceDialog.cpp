@@ -57,7 +57,21 @@ CFindDlg::CFindDlg(unsigned templateId, LumenwriteView* ownerView, int slots, in
 {
 }
 
-CFindDlg::~CFindDlg() = default;
+CFindDlg::~CFindDlg()
+{
+    // Positions kept for the executor live in the owner document's list:
+    // once the document is gone they are left alone.
+    if (!Owner()) {
+        (void)record_.savedCaret.release();
+        (void)record_.savedOtherEnd.release();
+    }
+}
+
+void CFindDlg::DropSavedPositions()
+{
+    record_.savedCaret.reset();
+    record_.savedOtherEnd.reset();
+}
 
 const std::string& CFindDlg::LastPattern() { return StoredPattern(); }
 const std::string& CFindDlg::LastReplacement() { return StoredReplacement(); }
@@ -213,8 +227,10 @@ void CFindDlg::EndSequence()
 {
     if (request_ && record_.started) {
         record_.mode = 0;
+        request_->SetCode(kFindRequest);
         if (LumenwriteView* owner = Owner()) owner->ExecuteRequest(*request_);
     }
+    DropSavedPositions();
     record_.started = 0;
     record_.status = 0;
     record_.replaced = 0;
@@ -270,6 +286,9 @@ void CFindDlg::Search(std::int32_t mode)
         if (replace_) replace_->setEnabled(false);
         if (replaceAll_) replaceAll_->setEnabled(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        // A request that changed the document comes back as a change
+        // notice (code 120): it is a find request again each time.
+        request_->SetCode(kFindRequest);
         owner->ExecuteRequest(*request_);
         QApplication::restoreOverrideCursor();
         if (!self) return;
@@ -347,9 +366,11 @@ void CFindDlg::SaveState()
     if (IsClosing()) return;
     if (request_ && record_.started) {
         record_.mode = 0;
+        request_->SetCode(kFindRequest);
         if (LumenwriteView* owner = Owner()) owner->ExecuteRequest(*request_);
         record_.started = 0;
     }
+    DropSavedPositions();
     if (!searched_) return;
     if (settings_) {
         for (unsigned id = kWholeWords; id <= kBackward; ++id)

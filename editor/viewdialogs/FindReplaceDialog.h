@@ -69,6 +69,7 @@ protected:
     // Ends the executor's sequence (the caret goes where the last step
     // left it) and starts counting anew.
     void EndSequence();
+    void DropSavedPositions();
     // The selection object of an embedded view: its paragraph.
     void* EmbeddedParagraph(unsigned index);
     std::uint16_t OptionBits() const;
