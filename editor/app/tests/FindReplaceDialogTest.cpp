@@ -19,8 +19,6 @@
 #include "FindReplaceDialog.h"
 #include "TextConvert.h"
 #include "ViewCommands.h"
-#include "settings/IniDbase.h"
-#include "settings/RegistryStore.h"
 
 namespace {
 
@@ -248,36 +246,31 @@ TEST_F(FindReplaceDialogTest, ASelectionIsTheScopeOfReplaceAll)
 }
 
 // Backward searching disables Replace All and asks the question of the
-// document's start; the options are stored only once a search was made,
-// and the next dialog opens with them and with the last pattern.
+// document's start; the options and the pattern are kept only once a
+// search was made, and the next dialog opens with them.
 TEST_F(FindReplaceDialogTest, TheOptionsAndThePatternAreKeptOnlyAfterASearch)
 {
     LumenwriteView* view = StartShown(WriteDocument("doc.tex", kBody));
     ASSERT_NE(view, nullptr);
-    IniDbase* settings = app_->Settings();
-    ASSERT_NE(settings, nullptr);
-    const auto stored = [settings](int key) {
-        int value = -1;
-        return settings->GetInt(CReplaceDlg::kSection, key, value, RegistryStore::kHiveUser) ? value : -1;
-    };
-    // Closed without a search: nothing is written.
+    const std::string patternBefore = CFindDlg::LastPattern();
+    // Closed without a search: neither the option nor the pattern is kept.
     ASSERT_TRUE(Run(kEditReplace));
     auto* dialog = dynamic_cast<CReplaceDlg*>(Open());
     ASSERT_NE(dialog, nullptr);
-    TypeInto(*dialog, 0, "mat");
-    Click(dialog->Option(CFindDlg::kBackward));
+    TypeInto(*dialog, 0, "unsearched");
+    QTest::keyClick(dialog->Option(CFindDlg::kBackward), Qt::Key_Space);
+    ASSERT_TRUE(dialog->Option(CFindDlg::kBackward)->isChecked());
     EXPECT_FALSE(dialog->ReplaceAllButton()->isEnabled()) << "Replace All is not offered backward";
     EXPECT_TRUE(dialog->FindButton()->isEnabled());
     Click(dialog->CloseButton());
-    EXPECT_EQ(stored(CReplaceDlg::kSection + 3), -1);
-    EXPECT_EQ(CFindDlg::LastPattern(), "");
+    EXPECT_EQ(CFindDlg::LastPattern(), patternBefore);
 
     ASSERT_TRUE(Run(kEditReplace));
     dialog = dynamic_cast<CReplaceDlg*>(Open());
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->Option(CFindDlg::kBackward)->isChecked());
     TypeInto(*dialog, 0, "mat");
-    Click(dialog->Option(CFindDlg::kBackward));
+    QTest::keyClick(dialog->Option(CFindDlg::kBackward), Qt::Key_Space);
     // From the end of the document backward: "mathematics" then "mat".
     view->setFocus();
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
@@ -290,14 +283,19 @@ TEST_F(FindReplaceDialogTest, TheOptionsAndThePatternAreKeptOnlyAfterASearch)
     EXPECT_EQ(shown_[0], Text(CFindDlg::kAskWrapBackward));
     EXPECT_EQ(shown_[1], Text(CFindDlg::kFoundMany, 2));
     Click(dialog->CloseButton());
-    EXPECT_EQ(stored(CReplaceDlg::kSection + 1), 0);
-    EXPECT_EQ(stored(CReplaceDlg::kSection + 3), 1);
     EXPECT_NE(CFindDlg::LastPattern().find("mat"), std::string::npos);
 
+    ASSERT_TRUE(Run(kEditReplace));
+    dialog = dynamic_cast<CReplaceDlg*>(Open());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->Option(CFindDlg::kBackward)->isChecked()) << "kept from the last search";
+    EXPECT_FALSE(dialog->Option(CFindDlg::kWholeWords)->isChecked());
+    EXPECT_FALSE(dialog->PatternEmpty()) << "the last pattern is offered again";
+    Click(dialog->CloseButton());
     ASSERT_TRUE(Run(kEditFind));
     CFindDlg* find = Open();
     ASSERT_NE(find, nullptr);
-    EXPECT_FALSE(find->PatternEmpty()) << "the last pattern is offered again";
+    EXPECT_FALSE(find->Option(CFindDlg::kBackward)->isChecked()) << "the find dialog keeps its own options";
     EXPECT_TRUE(find->FindButton()->isEnabled());
     Click(find->CloseButton());
 }
