@@ -251,6 +251,12 @@ void CFindDlg::Search(std::int32_t mode)
 {
     LumenwriteView* owner = Owner();
     if (!owner || !request_ || PatternEmpty()) return;
+    // The views' typing is finished first (as a click on the button does):
+    // their documents share the owner's file, and typing finished later
+    // would take the place of the replacement's undo record.
+    QPushButton* pressed = mode == 1 ? find_ : mode == 2 ? replace_ : replaceAll_;
+    if (pressed && !pressed->hasFocus()) pressed->setFocus();
+    for (int i = 0; i < SlotCount(); ++i) CommitEmbeddedView(static_cast<unsigned>(i));
     searched_ = true;
     if (mode >= 2) replaceAsked_ = true;
     const std::uint16_t bits = OptionBits();
