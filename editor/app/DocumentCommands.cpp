@@ -14,6 +14,7 @@
 #include "AutoSubstDialog.h"
 #include "ComputeSettings.h"
 #include "DefinitionsDialog.h"
+#include "FindReplaceDialog.h"
 #include "EngineManager.h"
 #include "PropertySlots.h"
 #include "DocumentProperties.h"
@@ -31,6 +32,7 @@
 #include "RequestRouting.h"
 #include "FileTypeList.h"
 #include "FileUtil.h"
+#include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
@@ -138,6 +140,8 @@ void ConnectDocumentCommands(LumenwriteApp& app) {
         services.setSubstitutionSwitch = [&app](bool off) { app.SetSubstitutionOff(off); };
         if (command == kCommandShowDefinitions) return OpenDefinitionsDialog(view);
         if (command == kCommandPreamble) return OpenPreambleDialog(view);
+        if (command == viewcmd::kEditFind || command == viewcmd::kEditReplace)
+            return OpenFindDialog(view, command == viewcmd::kEditReplace, app.Settings());
         return OpenViewDialog(view, command, request, services);
     });
     // The computation settings: the user's defaults and the engine to run,

@@ -328,6 +328,9 @@ CommandState LumenwriteView::CommandStateOf(unsigned id) {
     } else if (id == kGoToMarker || id == kGoToNumber || id == kWholeObject) {
         state.enabled = controller_ != nullptr;
         if (id == kWholeObject) state.enabled = state.enabled && slot(7) != 0;
+    } else if (id == kEditFind || id == kEditReplace) {
+        // The find and replace dialogs are made above this library.
+        state.enabled = HasViewDialogOpener() && (id == kEditFind || guarded);
     } else if (FindPlain(id) || id == kSubDocument || id == kContextMenuAtCaret) {
         // The view's other commands: enabled, unless they would change a
         // document that may not change.
@@ -545,6 +548,8 @@ bool LumenwriteView::OnViewCommand(unsigned id) {
         case kApplyTag: ApplyTagDialog(); return true;
         case kAutoSubstitution:
         case kPreamble:
+        case kEditFind:
+        case kEditReplace:
         case kCitation: OpenViewDialogFor(*this, id); return true;
         case kFunctionName:
         case kTexButton:

@@ -1423,10 +1423,10 @@ bool EditController::FindReplaceStep(EngineRequest& request)
     }
     if (!otherEnd_)
         otherEnd_ = std::make_unique<EditPosition>(*caret_);
-    EditPosition start(*caret_), end(*otherEnd_);
-    const bool result = FindInRange(start, end, findPos_.get(), request, *display_);
-    *caret_ = start;
-    *otherEnd_ = end;
+    // The caret itself runs the step: a replacement's undo record belongs
+    // to the caret's cursor, which outlives the step (a copy's cursor goes
+    // with the copy, and the record with it).
+    const bool result = FindInRange(*caret_, *otherEnd_, findPos_.get(), request, *display_);
     ApplyRangeRule();
 
     switch (record->mode) {

@@ -16,7 +16,10 @@
 struct FindReplaceRecord : FindRecord {
     // Bit 0x04 of the direction searches backward.
     static constexpr std::uint32_t kBackward = 0x04;
-    // Option bit 0x04 wraps to the document's edge.
+    // Option bits: 0x01 matches the case exactly, 0x02 matches whole
+    // words only, 0x04 wraps to the document's edge.
+    static constexpr std::uint16_t kExactCase = 0x01;
+    static constexpr std::uint16_t kWholeWords = 0x02;
     static constexpr std::uint16_t kWrap = 0x04;
     // Statuses of the last step (besides the paragraph's 0 not found,
     // 1 found, 2 replaced, 5 stopped): the search reached its limit, which

@@ -1067,7 +1067,9 @@ bool FindReplaceInRange(EditPosition& start, EditPosition& end, const EditPositi
     const EditPosition origin(start);
 
     FindState& state = record->state;
-    state.options = forward ? 0 : FindState::kOptionBackwards;
+    state.options = ((record->options & FindReplaceRecord::kExactCase) ? FindState::kOptionExactCase : 0) |
+                    ((record->options & FindReplaceRecord::kWholeWords) ? FindState::kOptionWholeWords : 0) |
+                    (forward ? 0 : FindState::kOptionBackwards);
     const std::int32_t replacePhase = mode == 3 ? FindState::kPhaseReplaceAll : FindState::kPhaseReplace;
     if (state.replaceKind == 0)
         state.replaceKind = 1;

@@ -57,6 +57,10 @@ public:
     static constexpr std::int32_t kPhaseReplaceAll = 3;
     // The option bit that searches backwards.
     static constexpr std::uint32_t kOptionBackwards = 4;
+    // Option bits the matcher reads: 1 matches the case exactly, 8 whole
+    // words only.
+    static constexpr std::uint32_t kOptionExactCase = 1;
+    static constexpr std::uint32_t kOptionWholeWords = 8;
 
     FindState() = default;
     ~FindState() override;

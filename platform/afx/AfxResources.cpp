@@ -178,6 +178,10 @@ QSize BuildDialogControls(const DialogTemplate& dialog, QWidget* parent) {
     const double uy = metrics.height() / 8.0;
     const auto px = [ux](int v) { return static_cast<int>(v * ux + 0.5); };
     const auto py = [uy](int v) { return static_cast<int>(v * uy + 0.5); };
+    // A text with an access key ("Change &to:") hands the focus to the
+    // control that follows it in the template; without that partner Qt
+    // would show the "&" itself.
+    QLabel* waiting = nullptr;
     for (const DialogControlTemplate& c : dialog.controls) {
         const QString text = QString::fromUtf8(c.text.c_str());
         QWidget* w = nullptr;
@@ -219,6 +223,12 @@ QSize BuildDialogControls(const DialogTemplate& dialog, QWidget* parent) {
             }
         }
         w->setObjectName(QString::number(c.id));
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (QString(text).remove(QStringLiteral("&&")).contains(QLatin1Char('&'))) waiting = label;
+        } else if (waiting && c.kind != lwp::kCtlGroupBox) {
+            waiting->setBuddy(w);
+            waiting = nullptr;
+        }
         // A combo box's height in a template includes its drop-down list.
         const int height = c.kind == lwp::kCtlComboBox ? std::max(py(12), w->sizeHint().height()) : py(c.cy);
         w->setGeometry(px(c.x), py(c.y), px(c.cx), height);

@@ -10,8 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lumenreg/LumenReg.h"
 #include "platform/registry/Registry.h"
@@ -51,6 +54,12 @@ protected:
         runtime_ = root_ + "/run";
         temp_ = root_ + "/tmp";
         for (const std::string& folder : {config_, runtime_, temp_}) ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        // Put back as they were when the test ends: a test after this one
+        // must not find them naming folders that are gone.
+        for (const char* name : kFolderVariables) {
+            const char* value = std::getenv(name);
+            savedVariables_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
         setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
         setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
@@ -99,10 +108,23 @@ protected:
         lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), "");
         lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), "");
         (void)!std::system(("rm -rf '" + root_ + "'").c_str());
+        for (const auto& [name, value] : savedVariables_) {
+            if (value) {
+                setenv(name, value->c_str(), 1);
+            } else {
+                unsetenv(name);
+            }
+        }
+        savedVariables_.clear();
     }
     std::string UserHive() const { return config_ + "/lumenwrite/user.reg"; }
 
     std::string root_, config_, runtime_, temp_;
+
+private:
+    static constexpr const char* kFolderVariables[] = {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME",
+                                                       "XDG_CACHE_HOME", "TMPDIR"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> savedVariables_;
 };
 
 }  // namespace app_test

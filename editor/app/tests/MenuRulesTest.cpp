@@ -150,10 +150,10 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState) {
         {57600, "11111"}, {57601, "11111"}, {57602, "01111"}, {57603, "00000"}, {57604, "01111"}, {6507, "01111"},
         {57605, "00111"}, {57607, "01111"}, {57609, "01111"}, {57616, "01111"}, {57617, "--111"}, {57665, "11111"},
         // Edit: nothing to undo; cut, copy and the pictures need a selection,
-        // paste a document that may change; nothing to redo; Find and Replace
-        // have no dialog yet, so they stay grey.
+        // paste a document that may change; nothing to redo; Find with a
+        // document, Replace with one that may change.
         {57643, "00000"}, {57644, "00000"}, {57635, "00111"}, {57634, "00111"}, {57637, "00111"}, {57639, "00111"},
-        {6520, "00111"}, {6508, "00111"}, {6519, "01111"}, {57636, "00000"}, {57641, "00000"},
+        {6520, "00111"}, {6508, "00111"}, {6519, "01111"}, {57636, "01111"}, {57641, "00111"},
         // Insert: the switch is Mathematics in text and Text in mathematics;
         // the symbols' items are left as they are.
         {6526, "001--"}, {6527, "---11"}, {6532, "00111"}, {6533, "00111"}, {6545, "00111"}, {6535, "00111"}, {6536, "00111"}, {6537, "00111"},

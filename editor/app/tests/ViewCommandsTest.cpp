@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QTest>
 #include <QThread>
@@ -57,6 +59,10 @@ class ViewCommands : public app_test::DocumentWindows {
 protected:
     void SetUp() override {
         DocumentWindows::SetUp();
+        // What an earlier test left on the clipboard would add the paste
+        // commands to the menus these tests count.
+        app_test::Qt();
+        QGuiApplication::clipboard()->clear();
         SetViewDialogHooks(
             [this](FileDialogChoice& choice) {
                 files_.push_back(choice);

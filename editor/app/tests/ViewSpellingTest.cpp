@@ -256,3 +256,45 @@ TEST_F(ViewSpelling, ASelectionsCheckGoesOnBeforeItThenAfterItWhenTheAuthorAgree
 }
 
 }  // namespace
+
+namespace {
+// The words of a frame's and a plot's own record (placement letters, the
+// names and values of their properties) are not the author's: only the
+// author's misspelt words are offered, a caption's among them.
+TEST_F(ViewSpelling, AFramesAndAPlotsKeywordsAreNotQuestioned) {
+    struct Case {
+        const char* frame;
+        std::vector<std::string> offered;
+    };
+    const Case cases[] = {
+        {"\\FRAME{itbpF}{1.5in}{1in}{0.1in}{}{}{pic.eps}{\\special{language \"Lumenwrite\";type \"GRAPHIC\";"
+         "display \"USEDEF\";valid_file \"F\";width 1.5in;height 1in;depth 0.1in;original-width 3in;"
+         "original-height 2in;cropleft \"0\";croptop \"1\";cropright \"1\";cropbottom \"0\";filename 'pic.eps';"
+         "file-properties \"XNPEU\";}}",
+         {"hosue"}},
+        {"\\FRAME{itbpF}{2in}{1in}{0pt}{}{}{Plot}{\\special{language \"Lumenwrite\";type \"MAPLEPLOT\";"
+         "width 2in;height 1in;depth 0pt;display \"USEDEF\";plot_snapshots TRUE;mustRecompute FALSE;"
+         "lastEngine \"MuPAD\";xmin \"-5\";xmax \"5\";xviewmin \"-5\";xviewmax \"5\";viewset\"XY\";"
+         "rangeset\"X\";plottype 4;numpoints 49;plotstyle \"patch\";axesstyle \"normal\";"
+         "xis \\TEXUX{x};var1name \\TEXUX{$x$};function \\TEXUX{$\\sin x$};linecolor \"black\";"
+         "linestyle 1;pointstyle \"point\";linethickness 1;lineAttributes \"Solid\";"
+         "var1range \"-5,5\";num-x-gridlines 49;curveColor \"[flat::RGB:0x000000]\";"
+         "curveStyle \"Line\";VCamFile 'abc.xvz';valid_file \"T\";}}",
+         {"hosue"}},
+        {"\\FRAME{dtbpFU}{2in}{1in}{0pt}{\\Qcb{the old hosue}}{\\Qlb{fig:pic}}{pic.eps}{\\special{language "
+         "\"Lumenwrite\";type \"GRAPHIC\";display \"USEDEF\";valid_file \"F\";width 2in;height 1in;depth 0pt;"
+         "filename 'pic.eps';}}",
+         {"hosue", "hosue"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        offered_.clear();
+        LumenwriteView* view = Open(std::string("the hosue ") + c.frame + " is small");
+        ASSERT_NE(view, nullptr);
+        English();
+        ASSERT_TRUE(view->OnViewCommand(viewcmd::kSpellCheck));
+        EXPECT_EQ(offered_, c.offered);
+        app_.reset();
+    }
+}
+}  // namespace

@@ -182,6 +182,19 @@ void TexSpellExecutor::SkipCommand(bool& follows)
         } else {
             language_ = outer;
         }
+    } else if (name == u"FRAME") {
+        // A frame's placement and sizes come first, then its caption (the
+        // author's words), then its label, file name and its own record of
+        // keywords and values: only the caption is running text.
+        for (int i = 0; i < 4; ++i)
+            ReadGroup();
+        while (pos_ < end_ && IsSpace(text_[pos_]))
+            ++pos_;
+        if (pos_ < end_ && text_[pos_] == u'{') {
+            ++pos_;
+            ++depth_;
+            frameCaptions_.push_back(depth_);
+        }
     } else if (Among(kNameArguments, name)) {
         ReadGroup();
     }
@@ -211,8 +224,14 @@ bool TexSpellExecutor::NextWord(std::size_t& offset, std::u16string& word, bool&
                 language_ = groupLanguages_.back().second;
                 groupLanguages_.pop_back();
             }
+            const bool captionEnds = !frameCaptions_.empty() && frameCaptions_.back() == depth_;
             --depth_;
             ++pos_;
+            if (captionEnds) {
+                frameCaptions_.pop_back();
+                for (int i = 0; i < 3; ++i)
+                    ReadGroup();
+            }
         } else if (IsLetter(c) || IsDigit(c)) {
             offset = pos_;
             while (pos_ < end_) {

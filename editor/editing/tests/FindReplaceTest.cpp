@@ -263,6 +263,36 @@ TEST_F(FindReplaceTest, ABlankPatternFindsFormulasInEitherDirection) {
     }
 }
 
+// Replace all under the case and whole-word options: which occurrences
+// change shows what each option lets match.
+TEST_F(FindReplaceTest, ReplaceAllHonoursTheCaseAndWholeWordOptions) {
+    struct Case {
+        const char* name;
+        std::uint16_t options;
+        const char* text;
+        int replaced;
+    };
+    const Case cases[] = {
+        {"any case, inside words", 0, "X X other X\nXs", 4},
+        {"exact case", FindReplaceRecord::kExactCase, "An X other X\nXs", 3},
+        {"whole words", FindReplaceRecord::kWholeWords, "X X other X\nans", 3},
+        {"exact case, whole words", FindReplaceRecord::kExactCase | FindReplaceRecord::kWholeWords,
+         "An X other X\nans", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view({"An an other an", "ans"});
+        auto pattern = Paragraph(view, "an");
+        auto replacement = Paragraph(view, "X");
+        FindReplaceRecord record;
+        record.mode = 3;
+        record.options = c.options;
+        ASSERT_TRUE(Step(view, record, pattern.get(), replacement.get()));
+        EXPECT_EQ(view.file.AllText(), c.text);
+        EXPECT_EQ(record.replaced, c.replaced);
+    }
+}
+
 TEST_F(FindReplaceTest, MalformedOrEarlyRequestsChangeNothing) {
     View view({"ab cd"});
     auto pattern = Paragraph(view, "ab");

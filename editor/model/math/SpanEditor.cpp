@@ -68,7 +68,8 @@ bool SpanEditor::MatchAt(Element* root, int first, const SpanEditorState& path, 
         if (item->IsGroupKind() && !wanted->IsGroupKind()) return false;
         AttrChain* s = nullptr;
         AttrChain* e = nullptr;
-        const std::int32_t answer = item->FindPattern(wanted, mode, flags_ & ~kBackward, nullptr, nullptr, &s, &e, context);
+        const std::uint32_t itemFlags = (flags_ & ~(kBackward | kWholeWords)) | ((flags_ & kWholeWords) ? 2u : 0u);
+        const std::int32_t answer = item->FindPattern(wanted, mode, itemFlags, nullptr, nullptr, &s, &e, context);
         if (answer == 0 || !item->IsWordKind()) {
             // Only a word's answer is a place inside the item.
             delete s;

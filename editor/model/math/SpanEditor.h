@@ -19,6 +19,9 @@ class Element;
 class SpanEditor {
 public:
     static constexpr std::uint32_t kBackward = 4;
+    // Whole words only: each word compares itself whole (the words' own
+    // bit 2), while the stretch is still searched through.
+    static constexpr std::uint32_t kWholeWords = 8;
 
     SpanEditor(Element* pattern, std::uint32_t flags, std::int32_t matchMode);
 

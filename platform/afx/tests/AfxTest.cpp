@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -109,6 +110,37 @@ TEST(AfxResources, MenusAcceleratorsAndDialogsComeBackAsWritten) {
     EXPECT_EQ(afx::CommandTipText(module.get(), 57600), "New");
     EXPECT_EQ(afx::CommandTipText(module.get(), 57664), "About");
     EXPECT_EQ(afx::CommandTipText(module.get(), 1), "");
+}
+
+// A text with an access key gets the next control as its partner (so the
+// "&" is not shown and the key moves there); a text without one, or one
+// followed only by texts, gets none.
+TEST(AfxResources, ATextWithAnAccessKeyLeadsToTheNextControl) {
+    App();
+    auto module = Compile(R"(
+7001 DIALOG 0, 0, 200, 80 CAPTION "Words"
+BEGIN
+    LTEXT "Repeated word:", 6011, 8, 8, 180, 10
+    LTEXT "Change &to:", 6013, 8, 24, 60, 10
+    EDITTEXT 6038, 8, 36, 180, 12
+    LTEXT "Tom && Jerry", 6014, 8, 50, 60, 10
+    LISTBOX 6064, 8, 54, 180, 20
+    LTEXT "&Last", 6015, 8, 70, 60, 10
+END
+)");
+    ASSERT_TRUE(module);
+    afx::DialogTemplate dialog;
+    ASSERT_TRUE(afx::LoadDialogTemplate(module.get(), 7001, dialog));
+    QWidget parent;
+    afx::BuildDialogControls(dialog, &parent);
+    const auto label = [&](unsigned id) { return qobject_cast<QLabel*>(afx::GetDlgItem(&parent, id)); };
+    ASSERT_NE(label(6013), nullptr);
+    EXPECT_EQ(label(6013)->buddy(), afx::GetDlgItem(&parent, 6038));
+    for (unsigned id : {6011u, 6014u, 6015u}) {
+        SCOPED_TRACE(id);
+        ASSERT_NE(label(id), nullptr);
+        EXPECT_EQ(label(id)->buddy(), nullptr);
+    }
 }
 
 TEST(AfxResources, DamagedOrMissingResourcesAreRefused) {

@@ -1342,6 +1342,44 @@ def scenario_citation(desktop):
     del frame
 
 
+def scenario_find_replace(desktop):
+    """Edit > Replace: the pattern and the replacement typed into the
+    dialog's own views, Replace All (Alt+A) replaces over text and
+    mathematics and tells the counts; the dialog closed with Escape, the
+    page shows the change and one Ctrl+Z shows the document as it was."""
+    path = write_document("find.tex", "The cat sat on the mat. A Cat is not a category.\n\n"
+                                      "Another cat here, and $x+cat=y$ in mathematics.\n")
+    frame = open_document(desktop, path)
+    region = view_region(frame)
+    before = desktop.cut(frame, region)
+    dialog = open_dialog(desktop, "alt+e", "e", "the replace dialog")
+    box = keep_window(desktop, dialog, "replace")
+    check(box[2] >= 300 and box[3] >= 180, "the replace dialog shows its controls (%dx%d)" % box[2:])
+    desktop.type("cat")
+    desktop.key("Tab")
+    desktop.type("dog")
+    time.sleep(0.5)
+    keep_window(desktop, dialog, "replace-filled")
+    others = desktop.other_windows()
+    desktop.key("alt+a")
+    message = desktop.new_window(others, what="the counts of Replace All")
+    time.sleep(0.5)
+    keep_window(desktop, message, "replace-counts")
+    desktop.key("Return")
+    closes(desktop, message, "the counts")
+    desktop.run(["xdotool", "windowfocus", str(dialog)], check_result=False)
+    desktop.key("Escape")
+    closes(desktop, dialog, "the replace dialog")
+    desktop.focus()
+    after = desktop.wait_shot(region, lambda s: changed_beyond_caret(s, before), 10, "the replacements to show")
+    desktop.keep(desktop.frame_shot(), "replaced")
+    desktop.key("ctrl+z")
+    desktop.wait_shot(region, lambda s: same_but_caret(s, before), 10, "one Undo to bring every word back")
+    desktop.keep(desktop.frame_shot(), "replace-undone")
+    del after
+    check(desktop.program.poll() is None, "the program is running")
+
+
 SCENARIOS = {
     "open": scenario_open,
     "typing": scenario_typing,
@@ -1362,6 +1400,7 @@ SCENARIOS = {
     "plot_ranges": scenario_plot_ranges,
     "plot_frames": scenario_plot_frames,
     "plot_properties": scenario_plot_properties,
+    "find_replace": scenario_find_replace,
 }
 
 

@@ -1,0 +1,320 @@
+// Edit > Find and Edit > Replace in the running program: the pattern and
+// the replacement typed into the dialogs' own views, the buttons clicked,
+// each question answered as the test says; the document's text, the
+// messages and Undo afterwards.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "DocumentWindowFixture.h"
+#include "FindReplaceDialog.h"
+#include "TextConvert.h"
+#include "ViewCommands.h"
+
+namespace {
+
+using viewcmd::kEditFind;
+using viewcmd::kEditReplace;
+using viewcmd::kEditUndo;
+
+const char* const kBody =
+    "The cat sat on the mat. A Cat is not a category.\n\n"
+    "Another cat here, and $x+cat=y$ in mathematics.\n\n";
+
+class FindReplaceDialogTest : public app_test::DocumentWindows {
+protected:
+    bool Run(unsigned command) { return app_->MainFrame()->OnCommand(command); }
+    static CFindDlg* Open()
+    {
+        QApplication::processEvents();
+        const std::vector<CDlgView*> dialogs = CDlgView::Dialogs();
+        return dialogs.size() == 1 ? dynamic_cast<CFindDlg*>(dialogs.front()) : nullptr;
+    }
+    // The view emptied, then the text typed into it.
+    static void TypeInto(CFindDlg& dialog, unsigned slot, const QString& text)
+    {
+        ASSERT_TRUE(dialog.ClearEmbeddedView(slot));
+        LumenwriteView* view = dialog.GetEmbeddedView(slot);
+        ASSERT_NE(view, nullptr);
+        view->setFocus();
+        QTest::keyClicks(view, text);
+        QApplication::processEvents();
+    }
+    static void Click(QAbstractButton* button)
+    {
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled()) << button->text().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    static std::string Text(unsigned id, int a = 0, int b = 0)
+    {
+        std::string format = GetResText(id).c_str();
+        char out[300];
+        std::snprintf(out, sizeof out, format.c_str(), a, b);
+        return out;
+    }
+    // The document's text without the frame of the file.
+    std::string Body(LumenwriteView& view)
+    {
+        const std::string text = MarkupText(view);
+        const std::size_t start = text.find("\\begin{document}");
+        const std::size_t end = text.find("\\end{document}");
+        if (start == std::string::npos || end == std::string::npos) return text;
+        return text.substr(start + 16, end - start - 16);
+    }
+};
+
+// Replace All under each option, over text and mathematics: what changes,
+// the message with the counts, and one Undo that restores every change.
+TEST_F(FindReplaceDialogTest, ReplaceAllChangesWhatTheOptionsMatchAndOneUndoTakesItBack)
+{
+    struct Case {
+        const char* name;
+        const char* pattern;
+        const char* replacement;
+        bool whole, matchCase, selectAll;
+        std::vector<const char*> changed;    // in the body's TeX after the change
+        std::vector<const char*> unchanged;  // still there after the change
+        int found, replaced;
+    };
+    const Case cases[] = {
+        {"any case, inside words", "cat", "dog", false, false, false,
+         {"The dog sat", "A dog is", "dogegory", "Another dog", "dog=y"}, {}, 5, 5},
+        {"exact case", "Cat", "Dog", false, true, false, {"A Dog is"}, {"The cat sat", "category"}, 1, 1},
+        {"whole words", "cat", "dog", true, false, false, {"The dog sat", "A dog is", "Another dog"},
+         {"category"}, 4, 4},
+        {"whole words, exact case", "cat", "dog", true, true, false, {"The dog sat", "Another dog"},
+         {"A Cat is", "category"}, 3, 3},
+        {"a word absent", "zebra", "dog", false, false, false, {}, {"The cat sat", "A Cat is"}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = StartShown(WriteDocument("doc.tex", kBody));
+        ASSERT_NE(view, nullptr);
+        const std::string before = Body(*view);
+        ASSERT_TRUE(Run(kEditReplace));
+        CFindDlg* dialog = Open();
+        ASSERT_NE(dialog, nullptr);
+        auto* replace = dynamic_cast<CReplaceDlg*>(dialog);
+        ASSERT_NE(replace, nullptr);
+        ASSERT_TRUE(dialog->ClearEmbeddedView(0));
+        EXPECT_FALSE(dialog->FindButton()->isEnabled()) << "an empty pattern finds nothing";
+        EXPECT_FALSE(replace->ReplaceAllButton()->isEnabled());
+        TypeInto(*dialog, 0, c.pattern);
+        TypeInto(*dialog, 1, c.replacement);
+        dialog->Option(CFindDlg::kWholeWords)->setChecked(c.whole);
+        dialog->Option(CFindDlg::kMatchCase)->setChecked(c.matchCase);
+        shown_.clear();
+        Click(replace->ReplaceAllButton());
+        ASSERT_EQ(shown_.size(), 1u) << "no question: the whole document is taken from its start";
+        const std::string told = c.found == 0   ? Text(CFindDlg::kNotFound)
+                                 : c.found == 1 ? Text(CReplaceDlg::kReplacedOnly)
+                                                : Text(CReplaceDlg::kReplacedCounts, c.found, c.replaced);
+        EXPECT_EQ(shown_.front(), told);
+        const std::string after = Body(*view);
+        for (const char* text : c.changed) EXPECT_NE(after.find(text), std::string::npos) << text << " in " << after;
+        for (const char* text : c.unchanged) EXPECT_NE(after.find(text), std::string::npos) << text << " in " << after;
+        if (c.found == 0) {
+            EXPECT_EQ(after, before);
+        }
+        Click(dialog->CloseButton());
+        EXPECT_TRUE(CDlgView::Dialogs().empty());
+        if (c.found > 0) {
+            ASSERT_TRUE(Run(kEditUndo));
+            EXPECT_EQ(Body(*view), before) << "one Undo restores every replacement";
+        }
+        app_.reset();
+    }
+}
+
+// Find Next walks the occurrences; at the end the question is answered
+// and the count told.
+TEST_F(FindReplaceDialogTest, FindNextSelectsEachOccurrenceAndCountsThemAtTheEnd)
+{
+    LumenwriteView* view = StartShown(WriteDocument("doc.tex", kBody));
+    ASSERT_NE(view, nullptr);
+    const std::string before = Body(*view);
+    ASSERT_TRUE(Run(kEditFind));
+    CFindDlg* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dynamic_cast<CReplaceDlg*>(dialog), nullptr);
+    TypeInto(*dialog, 0, "cat");
+    dialog->Option(CFindDlg::kWholeWords)->setChecked(true);
+    shown_.clear();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        Click(dialog->FindButton());
+        EXPECT_TRUE(shown_.empty());
+        EXPECT_TRUE(view->HasSelection()) << "the occurrence found is selected";
+    }
+    // The end of the document: No to going on from the start.
+    answers_ = {afx::IDNO};
+    Click(dialog->FindButton());
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_EQ(shown_[0], Text(CFindDlg::kAskWrapForward));
+    EXPECT_EQ(shown_[1], Text(CFindDlg::kFoundMany, 4));
+    EXPECT_FALSE(dialog->FindButton()->isEnabled());
+    EXPECT_EQ(Body(*view), before);
+    Click(dialog->CloseButton());
+    EXPECT_TRUE(CDlgView::Dialogs().empty());
+}
+
+// Replace takes the occurrence found and finds the next; each question
+// answered; Undo takes the replacements back one by one.
+TEST_F(FindReplaceDialogTest, ReplaceStepsThroughTheOccurrencesAndGoesOnFromTheStartWhenAsked)
+{
+    LumenwriteView* view = StartShown(WriteDocument("doc.tex", "One cat.\n\nTwo cat.\n\nThree cat.\n\n"));
+    ASSERT_NE(view, nullptr);
+    const std::string before = Body(*view);
+    // The caret in the second paragraph: the search starts there.
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Down);
+    ASSERT_TRUE(Run(kEditReplace));
+    auto* dialog = dynamic_cast<CReplaceDlg*>(Open());
+    ASSERT_NE(dialog, nullptr);
+    TypeInto(*dialog, 0, "cat");
+    TypeInto(*dialog, 1, "owl");
+    EXPECT_FALSE(dialog->ReplaceButton()->isEnabled()) << "nothing found yet";
+    shown_.clear();
+    Click(dialog->FindButton());
+    ASSERT_TRUE(dialog->ReplaceButton()->isEnabled());
+    // The second paragraph's, then the third's: the end of the document is
+    // reached and the question answered Yes; the first one is found.
+    Click(dialog->ReplaceButton());
+    EXPECT_EQ(Body(*view).find("Two cat"), std::string::npos);
+    EXPECT_TRUE(shown_.empty());
+    answers_ = {afx::IDYES};
+    Click(dialog->ReplaceButton());
+    ASSERT_EQ(shown_.size(), 1u) << Body(*view);
+    EXPECT_EQ(shown_[0], Text(CFindDlg::kAskWrapForward));
+    const std::string twoDone = Body(*view);
+    EXPECT_NE(twoDone.find("One cat"), std::string::npos) << twoDone;
+    EXPECT_NE(twoDone.find("Two owl"), std::string::npos) << twoDone;
+    EXPECT_NE(twoDone.find("Three owl"), std::string::npos) << twoDone;
+    // The last one; the search ends where it began, and tells the counts.
+    Click(dialog->ReplaceButton());
+    const std::string all = Body(*view);
+    EXPECT_EQ(all.find("cat"), std::string::npos) << all;
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_EQ(shown_[1], Text(CReplaceDlg::kReplacedCounts, 3, 3));
+    Click(dialog->CloseButton());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Run(kEditUndo)) << i;
+    EXPECT_EQ(Body(*view), before);
+}
+
+// A selection is searched in itself: Backward is off and disabled, Replace
+// All stays inside it and asks whether to search the rest (No).
+TEST_F(FindReplaceDialogTest, ASelectionIsTheScopeOfReplaceAll)
+{
+    LumenwriteView* view = StartShown(WriteDocument("doc.tex", "a cat\n\nb cat\n\n"));
+    ASSERT_NE(view, nullptr);
+    const std::string before = Body(*view);
+    // The first paragraph selected.
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+    ASSERT_TRUE(view->HasSelection());
+    ASSERT_TRUE(Run(kEditReplace));
+    auto* dialog = dynamic_cast<CReplaceDlg*>(Open());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->Scoped());
+    EXPECT_FALSE(dialog->Option(CFindDlg::kBackward)->isEnabled());
+    EXPECT_FALSE(dialog->Option(CFindDlg::kBackward)->isChecked());
+    TypeInto(*dialog, 0, "cat");
+    TypeInto(*dialog, 1, "dog");
+    answers_ = {afx::IDNO};
+    shown_.clear();
+    Click(dialog->ReplaceAllButton());
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_EQ(shown_[0], Text(CFindDlg::kAskLeaveSelection));
+    EXPECT_EQ(shown_[1], Text(CReplaceDlg::kReplacedOnly));
+    const std::string after = Body(*view);
+    EXPECT_NE(after.find("a dog"), std::string::npos) << after;
+    EXPECT_NE(after.find("b cat"), std::string::npos) << after;
+    Click(dialog->CloseButton());
+    ASSERT_TRUE(Run(kEditUndo));
+    EXPECT_EQ(Body(*view), before);
+}
+
+// Backward searching disables Replace All and asks the question of the
+// document's start; the options and the pattern are kept only once a
+// search was made, and the next dialog opens with them.
+TEST_F(FindReplaceDialogTest, TheOptionsAndThePatternAreKeptOnlyAfterASearch)
+{
+    LumenwriteView* view = StartShown(WriteDocument("doc.tex", kBody));
+    ASSERT_NE(view, nullptr);
+    const std::string patternBefore = CFindDlg::LastPattern();
+    // Closed without a search: neither the option nor the pattern is kept.
+    ASSERT_TRUE(Run(kEditReplace));
+    auto* dialog = dynamic_cast<CReplaceDlg*>(Open());
+    ASSERT_NE(dialog, nullptr);
+    TypeInto(*dialog, 0, "unsearched");
+    QTest::keyClick(dialog->Option(CFindDlg::kBackward), Qt::Key_Space);
+    ASSERT_TRUE(dialog->Option(CFindDlg::kBackward)->isChecked());
+    EXPECT_FALSE(dialog->ReplaceAllButton()->isEnabled()) << "Replace All is not offered backward";
+    EXPECT_TRUE(dialog->FindButton()->isEnabled());
+    Click(dialog->CloseButton());
+    EXPECT_EQ(CFindDlg::LastPattern(), patternBefore);
+
+    ASSERT_TRUE(Run(kEditReplace));
+    dialog = dynamic_cast<CReplaceDlg*>(Open());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->Option(CFindDlg::kBackward)->isChecked());
+    TypeInto(*dialog, 0, "mat");
+    QTest::keyClick(dialog->Option(CFindDlg::kBackward), Qt::Key_Space);
+    // From the end of the document backward: "mathematics" then "mat".
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    shown_.clear();
+    Click(dialog->FindButton());
+    Click(dialog->FindButton());
+    answers_ = {afx::IDNO};
+    Click(dialog->FindButton());
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_EQ(shown_[0], Text(CFindDlg::kAskWrapBackward));
+    EXPECT_EQ(shown_[1], Text(CFindDlg::kFoundMany, 2));
+    Click(dialog->CloseButton());
+    EXPECT_NE(CFindDlg::LastPattern().find("mat"), std::string::npos);
+
+    ASSERT_TRUE(Run(kEditReplace));
+    dialog = dynamic_cast<CReplaceDlg*>(Open());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->Option(CFindDlg::kBackward)->isChecked()) << "kept from the last search";
+    EXPECT_FALSE(dialog->Option(CFindDlg::kWholeWords)->isChecked());
+    EXPECT_FALSE(dialog->PatternEmpty()) << "the last pattern is offered again";
+    Click(dialog->CloseButton());
+    ASSERT_TRUE(Run(kEditFind));
+    CFindDlg* find = Open();
+    ASSERT_NE(find, nullptr);
+    EXPECT_FALSE(find->Option(CFindDlg::kBackward)->isChecked()) << "the find dialog keeps its own options";
+    EXPECT_TRUE(find->FindButton()->isEnabled());
+    Click(find->CloseButton());
+}
+
+// Replace is not offered on a read-only document; Find is.
+TEST_F(FindReplaceDialogTest, AReadOnlyDocumentOffersFindButNotReplace)
+{
+    const std::string path = WriteDocument("locked.tex", kBody);
+    chmod(path.c_str(), 0444);
+    LumenwriteView* view = StartShown(path);
+    chmod(path.c_str(), 0644);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->GetDocument().IsReadOnly());
+    QAction* find = app_->MainFrame()->CommandAction(kEditFind);
+    QAction* replace = app_->MainFrame()->CommandAction(kEditReplace);
+    app_->MainFrame()->OnUpdateCommand(kEditFind, find);
+    app_->MainFrame()->OnUpdateCommand(kEditReplace, replace);
+    EXPECT_TRUE(find->isEnabled());
+    EXPECT_FALSE(replace->isEnabled());
+}
+
+}  // namespace
