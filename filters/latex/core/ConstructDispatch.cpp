@@ -960,6 +960,21 @@ bool InsideNoteDroppingCell() {
 
 namespace {
 
+// The innermost scope is a plain group that stands right after a command
+// or a group (blanks between): an argument of a command kept as written.
+bool DeclarationInArgumentGroup(ConstructStep& step) {
+    const ReaderScope* top = step.reader.scopes->Top();
+    if (top == nullptr || top->kind != ScopeKind::kTextTag) return false;
+    constexpr std::string_view kOpened = "\\QTR{group}{";
+    const std::string_view written(step.Token().GetData(), static_cast<std::size_t>(step.TokenLength()));
+    if (top->value < static_cast<int>(kOpened.size()) || static_cast<std::size_t>(top->value) > written.size() ||
+        written.substr(static_cast<std::size_t>(top->value) - kOpened.size(), kOpened.size()) != kOpened)
+        return false;
+    std::size_t before = static_cast<std::size_t>(top->value) - kOpened.size();
+    while (before > 0 && (written[before - 1] == ' ' || written[before - 1] == '\n')) --before;
+    return before > 0 && written[before - 1] == '}';
+}
+
 // 21, 24: font declarations.
 int ActionFont(ConstructStep& step) {
     NativeReaderState& reader = step.reader;
@@ -994,6 +1009,15 @@ int ActionFont(ConstructStep& step) {
         // after it up to the shape's end, a listing among them: it stays as
         // written (a group around each paragraph's text leaves the listing
         // out).
+        return ActionCopy(step);
+    }
+    if (step.action == 21 && reader.MathMode() == 0 && DeclarationInArgumentGroup(step)) {
+        // A declaration inside a group that follows a command kept as
+        // written (or another of its arguments) may set more than the
+        // group's text: the command takes the braces off and its own code
+        // goes on under the declaration (a title format's label, its line
+        // spacing at the paragraph's end). It stays as written; a group
+        // around the text after it would end the declaration there.
         return ActionCopy(step);
     }
     step.Consume();
@@ -2009,7 +2033,8 @@ int TranslateSpan(SpanCall& call) {
         const int action = reader.classifier->ClassifyCommand(call.text, *call.start, bufferEnd,
                                                               classifyFlags, command);
         call.length = bufferEnd;
-        if (action == BodyAction::kKeepAsTeX) NoteBodyText(call, reader);
+        // A heading prints its title and number.
+        if (action == BodyAction::kKeepAsTeX || action == BodyAction::kSectioning) NoteBodyText(call, reader);
         // After an environment ended, anything but another end starts a new paragraph.
         if (*call.paragraphState == ParagraphHeader::kEnvironmentEnded && !call.ArgumentMode() &&
             action != BodyAction::kEndList && action != BodyAction::kEndTagEnvironment) {
