@@ -1640,6 +1640,35 @@ int NamedCommandEnd(const ConstructStep& step) {
     return -1;
 }
 
+// "\let" takes the two tokens after it ("\let\alph=\arabic", an "=" and one
+// blank between them allowed): the second is not called, so it takes no
+// argument (read as a call, \arabic took the next paragraph's first letter
+// and the empty line before it). from: just after "\let". One past the
+// second token, or -1.
+int LetAssignmentEnd(const ConstructStep& step, int from) {
+    const char* text = step.Text();
+    const int n = step.call.length;
+    auto token = [&](int p) {
+        if (p >= n || text[p] == '\n' || text[p] == '\r') return -1;
+        if (text[p] != '\\') return p + 1;
+        if (p + 1 >= n) return -1;
+        if (!IsLetter(text[p + 1])) return p + 2;
+        int q = p + 1;
+        while (q < n && IsLetter(text[q])) ++q;
+        return q;
+    };
+    int p = from;
+    while (p < n && (text[p] == ' ' || text[p] == '\t')) ++p;
+    p = token(p);
+    if (p < 0) return -1;
+    while (p < n && (text[p] == ' ' || text[p] == '\t')) ++p;
+    if (p < n && text[p] == '=') {
+        ++p;
+        if (p < n && text[p] == ' ') ++p;
+    }
+    return token(p);
+}
+
 // The end of "\glossary(key){term}{text}", a class's own form, taken as
 // written to its last group (a "\\" in it is not a line break, and the
 // groups go to the glossary file as they stand): one past its end, or -1.
@@ -1753,7 +1782,13 @@ int KeepCommandAsWritten(ConstructStep& step) {
     step.Write("\\QTO{");
     step.Write(name.size() > 1 && name[0] == '\\' ? name.substr(1) : name);
     step.Write("}{");
-    int taken = step.code == ScanCode::kUnknown ? NamedCommandEnd(step) : -1;
+    int taken = name == "\\let" ? -1 : step.code == ScanCode::kUnknown ? NamedCommandEnd(step) : -1;
+    if (name == "\\let") {
+        taken = LetAssignmentEnd(step, step.CommandStart() + 4);
+    } else if (taken >= 4 && std::string_view(step.Text() + taken - 4, 4) == "\\let") {
+        // "\global\let": the prefix took the \let with it.
+        if (const int let = LetAssignmentEnd(step, taken); let > 0) taken = let;
+    }
     if (taken < 0) taken = ParenthesisedKeyEnd(step);
     const int listing = taken < 0 ? InlineListingEnd(step) : -1;
     if (listing > 0) taken = listing;
