@@ -436,12 +436,23 @@ bool IsOwnBlockEnvironment(std::string_view name) {
     auto* value = dynamic_cast<EnvironmentDefinition*>(definitions->Find(
         name.data(), static_cast<int>(name.size()), DictionaryKind::kEnvironment));
     if (value == nullptr || value->sort != EnvironmentDefinition::kSortEnvironment) return false;
+    // The list's own commands, as whole control words or environment names
+    // (\lstinputlisting, \itemsep or \listoffigures open none).
+    auto opensList = [](std::string_view code) {
+        for (std::string_view list : {"itemize", "enumerate", "description", "list", "trivlist"}) {
+            if (code.find("\\begin{" + std::string(list) + "}") != std::string_view::npos) return true;
+        }
+        for (std::string_view word : {"\\item", "\\list", "\\trivlist", "\\itemize", "\\enumerate", "\\description"}) {
+            for (std::size_t at = code.find(word); at != std::string_view::npos; at = code.find(word, at + 1)) {
+                const std::size_t end = at + word.size();
+                if (end >= code.size() || !std::isalpha(static_cast<unsigned char>(code[end]))) return true;
+            }
+        }
+        return false;
+    };
     for (int i = 0; i < 4; ++i) {
         const char* code = value->ArgumentText(i);
-        if (code == nullptr) continue;
-        for (std::string_view list : {"itemize", "enumerate", "description", "list", "\\item"}) {
-            if (std::string_view(code).find(list) != std::string_view::npos) return false;
-        }
+        if (code != nullptr && opensList(code)) return false;
     }
     return true;
 }
