@@ -1680,6 +1680,48 @@ int LetAssignmentEnd(const ConstructStep& step, int from) {
     return token(p);
 }
 
+// After \obeylines every line end of its group or environment is a
+// paragraph's end to TeX, so those lines are kept as written up to that
+// group's or environment's end (or an empty line): joined or broken
+// elsewhere, they print other lines. One past the kept text, or -1.
+int ObeyedLinesEnd(ConstructStep& step) {
+    if (step.Name() != "\\obeylines" || !step.call.IsLineBuffer() || step.reader.scanner == nullptr) return -1;
+    const char* text = step.Text();
+    int n = step.call.length;
+    int braces = 0;
+    int environments = 0;
+    int p = step.CommandEnd() + 1;
+    for (;;) {
+        if (p >= n) {
+            if (step.reader.scanner->ReadMoreInput() == CommandScanner::kInputEnd) return n;
+            step.call.length = step.reader.scanner->Length();
+            text = step.Text();
+            n = step.call.length;
+            continue;
+        }
+        const char c = text[p];
+        if (c == '\\') {
+            const std::string_view rest(text + p, static_cast<std::size_t>(n - p));
+            if (rest.starts_with("\\begin{")) ++environments;
+            if (rest.starts_with("\\end{") && environments-- == 0) return p;
+            p += 2;
+            continue;
+        }
+        if (c == '%') {
+            while (p < n && text[p] != '\n') ++p;
+            continue;
+        }
+        if (c == '{') ++braces;
+        if (c == '}' && braces-- == 0) return p;
+        if (c == '\n') {
+            int q = p + 1;
+            while (q < n && (text[q] == ' ' || text[q] == '\t' || text[q] == '\r')) ++q;
+            if (q < n && text[q] == '\n') return p + 1;
+        }
+        ++p;
+    }
+}
+
 // The end of "\glossary(key){term}{text}", a class's own form, taken as
 // written to its last group (a "\\" in it is not a line break, and the
 // groups go to the glossary file as they stand): one past its end, or -1.
@@ -1801,8 +1843,15 @@ int KeepCommandAsWritten(ConstructStep& step) {
         if (const int let = LetAssignmentEnd(step, taken); let > 0) taken = let;
     }
     if (taken < 0) taken = ParenthesisedKeyEnd(step);
-    const int listing = taken < 0 ? InlineListingEnd(step) : -1;
-    if (listing > 0) taken = listing;
+    int listing = -1;
+    if (taken < 0) {
+        taken = ObeyedLinesEnd(step);
+        listing = taken;   // its line ends are kept as they are
+    }
+    if (taken < 0) {
+        listing = InlineListingEnd(step);
+        taken = listing;
+    }
     if (taken > step.CommandEnd()) {
         const char* text = step.Text() + step.CommandStart();
         step.WriteText(std::string_view(text, static_cast<std::size_t>(taken - step.CommandStart())),

@@ -704,6 +704,17 @@ bool PreambleReader::ReadPreamble(int nested) {
             command.kind != PreambleLine::kLatexParent) {
             ownTextStart_ = lineStart;
         }
+        // What the line holds before its first known command (all of it
+        // when there is none).
+        const std::string_view unknown = TrimBlanks(std::string_view(
+            scanner_.Buffer(), static_cast<std::size_t>(command.kind == PreambleLine::kNone ? scanner_.Length()
+                                                                                          : command.start)));
+        if (authorLast_ && !unknown.empty() && command.kind != PreambleLine::kComment) {
+            authorLast_ = false;
+            if (unknown.size() > 1 && unknown[0] == '\\' && std::isalpha(static_cast<unsigned char>(unknown[1])) &&
+                !document_.IsRevtexClass() && !document_.amsClass)
+                KeepFrontMatterAsWritten();
+        }
         if (command.kind == PreambleLine::kNone) {
             StoreInfoText(5, scanner_.Buffer(), scanner_.Length(), false);
             continue;
@@ -712,6 +723,7 @@ bool PreambleReader::ReadPreamble(int nested) {
             const std::string_view before(scanner_.Buffer(), static_cast<std::size_t>(command.start));
             if (!TrimBlanks(before).empty()) StoreInfoText(5, before.data(), command.start, false);
         }
+        if (command.kind != PreambleLine::kComment) authorLast_ = command.kind == PreambleLine::kAuthor;
         int consumed = command.end + 1;
         const Next next = HandleCommand(command, nested, consumed, result);
         if (next == Next::Return) break;
@@ -1231,6 +1243,15 @@ void PreambleReader::DeferFrontMatterItem(int code, const PreambleCommand& comma
         if (extent.kind == ArgumentKind::kEnd) break;
     }
     pendingFront_.push_back(std::move(item));
+}
+
+void PreambleReader::KeepFrontMatterAsWritten() {
+    classFrontMatter_ = true;
+    for (const PendingFrontItem& item : pendingFront_) {
+        const std::string kept = item.text + "\r\n";
+        StoreInfoText(5, kept.data(), static_cast<int>(kept.size()), false);
+    }
+    pendingFront_.clear();
 }
 
 void PreambleReader::AddPendingFrontMatter() {
