@@ -199,6 +199,9 @@ private:
     // not know right after it is the class's own front matter for that
     // author (an affiliation, an e-mail), which goes with it in its order.
     bool authorLast_ = false;
+    // The next text stored in an accumulating slot goes on the line of the
+    // text before it (a comment that ended that line).
+    bool joinNext_ = false;
     // Keeps the deferred front matter as written, in its order, and the
     // rest of the head's front matter too (the class's own front matter).
     void KeepFrontMatterAsWritten();
