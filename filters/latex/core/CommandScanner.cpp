@@ -407,6 +407,7 @@ int CommandScanner::ScanGroup(char* text, int open, bool noRead, int kind, int& 
         closeChar = ')';
     }
     const bool braceDelimited = openChar == '{';
+    const bool endsAtEmptyLine = !braceDelimited && (flags & ArgumentFlag::kEndsAtEmptyLine) != 0;
     int depth = 1;
     int braces = 0;
     int p = open + 1;
@@ -459,6 +460,11 @@ int CommandScanner::ScanGroup(char* text, int open, bool noRead, int kind, int& 
                 p = lineFeed < bufferEnd ? lineFeed + 1 : bufferEnd;
                 continue;
             }
+            if (c == '\n' && endsAtEmptyLine) {
+                int q = p + 1;
+                while (q < bufferEnd && (text[q] == ' ' || text[q] == '\t' || text[q] == '\r')) ++q;
+                if (q < bufferEnd && text[q] == '\n') return -1;
+            }
             if (c == static_cast<unsigned char>(closeChar)) {
                 if (braces == 0 && --depth == 0) return p;
             } else if (c == static_cast<unsigned char>(openChar)) {
@@ -469,7 +475,9 @@ int CommandScanner::ScanGroup(char* text, int open, bool noRead, int kind, int& 
             }
             ++p;
         }
-        if (ReadInto(text, noRead, bufferEnd) == kInputEnd) break;
+        const int read = ReadInto(text, noRead, bufferEnd);
+        if (read == kInputEnd) break;
+        if (read == kBlankLine && endsAtEmptyLine) return -1;
     }
     // The text ended inside the argument: it is closed at the end.
     return bufferEnd;
@@ -535,8 +543,12 @@ int CommandScanner::ScanArgument(char* text, int& position, bool noRead, int del
     const char c = text[p];
     if (optional) {
         if (c == '[') {
-            extent.start = p;
             extent.end = ScanGroup(text, p, noRead, delimiterMode, bufferEnd, flags);
+            if (extent.end < 0) {
+                extent.end = -1;
+                return 0;
+            }
+            extent.start = p;
         } else if ((flags & ArgumentFlag::kParameterText) && c != '{') {
             int q = p;
             while (q < bufferEnd && text[q] != '{') ++q;
@@ -672,7 +684,7 @@ void CommandScanner::ScanUnknownArguments(char* text, int position, bool noRead,
         else if (text[p] == '[') kind = ArgumentKind::kOptional;
         else break;
         ArgumentExtent& extent = arguments[count];
-        ScanArgument(text, p, noRead, kind, extent, bufferEnd, 0, true);
+        ScanArgument(text, p, noRead, kind, extent, bufferEnd, ArgumentFlag::kEndsAtEmptyLine, true);
         if (extent.start < 0) break;
         ++count;
         lineEnds = 0;

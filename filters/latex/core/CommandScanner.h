@@ -87,6 +87,10 @@ constexpr int kStripPercent = 0x2;       // a continuation line loses its leadin
 constexpr int kParameterText = 0x4;      // the text up to "{" is the argument (\def)
 constexpr int kBraceOrAbsent = 0x8;      // present only when the next non-blank is "{"
 constexpr int kHexPercent = 0x10;        // "%" and two hex digits are text
+// A bracket argument whose "]" does not come before an empty line is none
+// (the "[" is text): an unknown command's, which may read its arguments
+// otherwise (linguex's \I[NP ...), as TeX ends an argument at a paragraph.
+constexpr int kEndsAtEmptyLine = 0x20;
 // A braced argument that is not a group is a bare control-sequence name
 // with the blanks after it (the name argument of \newcommand and \def).
 constexpr int kBareName = 0x100;

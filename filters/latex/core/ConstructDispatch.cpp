@@ -436,12 +436,23 @@ bool IsOwnBlockEnvironment(std::string_view name) {
     auto* value = dynamic_cast<EnvironmentDefinition*>(definitions->Find(
         name.data(), static_cast<int>(name.size()), DictionaryKind::kEnvironment));
     if (value == nullptr || value->sort != EnvironmentDefinition::kSortEnvironment) return false;
+    // The list's own commands, as whole control words or environment names
+    // (\lstinputlisting, \itemsep or \listoffigures open none).
+    auto opensList = [](std::string_view code) {
+        for (std::string_view list : {"itemize", "enumerate", "description", "list", "trivlist"}) {
+            if (code.find("\\begin{" + std::string(list) + "}") != std::string_view::npos) return true;
+        }
+        for (std::string_view word : {"\\item", "\\list", "\\trivlist", "\\itemize", "\\enumerate", "\\description"}) {
+            for (std::size_t at = code.find(word); at != std::string_view::npos; at = code.find(word, at + 1)) {
+                const std::size_t end = at + word.size();
+                if (end >= code.size() || !std::isalpha(static_cast<unsigned char>(code[end]))) return true;
+            }
+        }
+        return false;
+    };
     for (int i = 0; i < 4; ++i) {
         const char* code = value->ArgumentText(i);
-        if (code == nullptr) continue;
-        for (std::string_view list : {"itemize", "enumerate", "description", "list", "\\item"}) {
-            if (std::string_view(code).find(list) != std::string_view::npos) return false;
-        }
+        if (code != nullptr && opensList(code)) return false;
     }
     return true;
 }
@@ -960,6 +971,21 @@ bool InsideNoteDroppingCell() {
 
 namespace {
 
+// The innermost scope is a plain group that stands right after a command
+// or a group (blanks between): an argument of a command kept as written.
+bool DeclarationInArgumentGroup(ConstructStep& step) {
+    const ReaderScope* top = step.reader.scopes->Top();
+    if (top == nullptr || top->kind != ScopeKind::kTextTag) return false;
+    constexpr std::string_view kOpened = "\\QTR{group}{";
+    const std::string_view written(step.Token().GetData(), static_cast<std::size_t>(step.TokenLength()));
+    if (top->value < static_cast<int>(kOpened.size()) || static_cast<std::size_t>(top->value) > written.size() ||
+        written.substr(static_cast<std::size_t>(top->value) - kOpened.size(), kOpened.size()) != kOpened)
+        return false;
+    std::size_t before = static_cast<std::size_t>(top->value) - kOpened.size();
+    while (before > 0 && (written[before - 1] == ' ' || written[before - 1] == '\n')) --before;
+    return before > 0 && written[before - 1] == '}';
+}
+
 // 21, 24: font declarations.
 int ActionFont(ConstructStep& step) {
     NativeReaderState& reader = step.reader;
@@ -994,6 +1020,15 @@ int ActionFont(ConstructStep& step) {
         // after it up to the shape's end, a listing among them: it stays as
         // written (a group around each paragraph's text leaves the listing
         // out).
+        return ActionCopy(step);
+    }
+    if (step.action == 21 && reader.MathMode() == 0 && DeclarationInArgumentGroup(step)) {
+        // A declaration inside a group that follows a command kept as
+        // written (or another of its arguments) may set more than the
+        // group's text: the command takes the braces off and its own code
+        // goes on under the declaration (a title format's label, its line
+        // spacing at the paragraph's end). It stays as written; a group
+        // around the text after it would end the declaration there.
         return ActionCopy(step);
     }
     step.Consume();
@@ -1616,6 +1651,77 @@ int NamedCommandEnd(const ConstructStep& step) {
     return -1;
 }
 
+// "\let" takes the two tokens after it ("\let\alph=\arabic", an "=" and one
+// blank between them allowed): the second is not called, so it takes no
+// argument (read as a call, \arabic took the next paragraph's first letter
+// and the empty line before it). from: just after "\let". One past the
+// second token, or -1.
+int LetAssignmentEnd(const ConstructStep& step, int from) {
+    const char* text = step.Text();
+    const int n = step.call.length;
+    auto token = [&](int p) {
+        if (p >= n || text[p] == '\n' || text[p] == '\r') return -1;
+        if (text[p] != '\\') return p + 1;
+        if (p + 1 >= n) return -1;
+        if (!IsLetter(text[p + 1])) return p + 2;
+        int q = p + 1;
+        while (q < n && IsLetter(text[q])) ++q;
+        return q;
+    };
+    int p = from;
+    while (p < n && (text[p] == ' ' || text[p] == '\t')) ++p;
+    p = token(p);
+    if (p < 0) return -1;
+    while (p < n && (text[p] == ' ' || text[p] == '\t')) ++p;
+    if (p < n && text[p] == '=') {
+        ++p;
+        if (p < n && text[p] == ' ') ++p;
+    }
+    return token(p);
+}
+
+// After \obeylines every line end of its group or environment is a
+// paragraph's end to TeX, so those lines are kept as written up to that
+// group's or environment's end (or an empty line): joined or broken
+// elsewhere, they print other lines. One past the kept text, or -1.
+int ObeyedLinesEnd(ConstructStep& step) {
+    if (step.Name() != "\\obeylines" || !step.call.IsLineBuffer() || step.reader.scanner == nullptr) return -1;
+    const char* text = step.Text();
+    int n = step.call.length;
+    int braces = 0;
+    int environments = 0;
+    int p = step.CommandEnd() + 1;
+    for (;;) {
+        if (p >= n) {
+            if (step.reader.scanner->ReadMoreInput() == CommandScanner::kInputEnd) return n;
+            step.call.length = step.reader.scanner->Length();
+            text = step.Text();
+            n = step.call.length;
+            continue;
+        }
+        const char c = text[p];
+        if (c == '\\') {
+            const std::string_view rest(text + p, static_cast<std::size_t>(n - p));
+            if (rest.starts_with("\\begin{")) ++environments;
+            if (rest.starts_with("\\end{") && environments-- == 0) return p;
+            p += 2;
+            continue;
+        }
+        if (c == '%') {
+            while (p < n && text[p] != '\n') ++p;
+            continue;
+        }
+        if (c == '{') ++braces;
+        if (c == '}' && braces-- == 0) return p;
+        if (c == '\n') {
+            int q = p + 1;
+            while (q < n && (text[q] == ' ' || text[q] == '\t' || text[q] == '\r')) ++q;
+            if (q < n && text[q] == '\n') return p + 1;
+        }
+        ++p;
+    }
+}
+
 // The end of "\glossary(key){term}{text}", a class's own form, taken as
 // written to its last group (a "\\" in it is not a line break, and the
 // groups go to the glossary file as they stand): one past its end, or -1.
@@ -1729,10 +1835,23 @@ int KeepCommandAsWritten(ConstructStep& step) {
     step.Write("\\QTO{");
     step.Write(name.size() > 1 && name[0] == '\\' ? name.substr(1) : name);
     step.Write("}{");
-    int taken = step.code == ScanCode::kUnknown ? NamedCommandEnd(step) : -1;
+    int taken = name == "\\let" ? -1 : step.code == ScanCode::kUnknown ? NamedCommandEnd(step) : -1;
+    if (name == "\\let") {
+        taken = LetAssignmentEnd(step, step.CommandStart() + 4);
+    } else if (taken >= 4 && std::string_view(step.Text() + taken - 4, 4) == "\\let") {
+        // "\global\let": the prefix took the \let with it.
+        if (const int let = LetAssignmentEnd(step, taken); let > 0) taken = let;
+    }
     if (taken < 0) taken = ParenthesisedKeyEnd(step);
-    const int listing = taken < 0 ? InlineListingEnd(step) : -1;
-    if (listing > 0) taken = listing;
+    int listing = -1;
+    if (taken < 0) {
+        taken = ObeyedLinesEnd(step);
+        listing = taken;   // its line ends are kept as they are
+    }
+    if (taken < 0) {
+        listing = InlineListingEnd(step);
+        taken = listing;
+    }
     if (taken > step.CommandEnd()) {
         const char* text = step.Text() + step.CommandStart();
         step.WriteText(std::string_view(text, static_cast<std::size_t>(taken - step.CommandStart())),
@@ -2009,7 +2128,8 @@ int TranslateSpan(SpanCall& call) {
         const int action = reader.classifier->ClassifyCommand(call.text, *call.start, bufferEnd,
                                                               classifyFlags, command);
         call.length = bufferEnd;
-        if (action == BodyAction::kKeepAsTeX) NoteBodyText(call, reader);
+        // A heading prints its title and number.
+        if (action == BodyAction::kKeepAsTeX || action == BodyAction::kSectioning) NoteBodyText(call, reader);
         // After an environment ended, anything but another end starts a new paragraph.
         if (*call.paragraphState == ParagraphHeader::kEnvironmentEnded && !call.ArgumentMode() &&
             action != BodyAction::kEndList && action != BodyAction::kEndTagEnvironment) {

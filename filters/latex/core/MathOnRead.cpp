@@ -550,6 +550,26 @@ bool ParagraphInOwnAlignment(const ReadActionContext& context) {
     return UsesUnknownCommand(code, *dictionary);
 }
 
+// The paragraph begins with a command kept as written that neither the
+// reader nor the document defines: it may read the paragraph's lines up to
+// a "\\" as its arguments (a gloss's lines), which "\newline" is not.
+bool ParagraphBeginsWithUnknownCommand(const ReadActionContext& context) {
+    if (context.token == nullptr || context.position == nullptr || context.token->GetData() == nullptr) return false;
+    const std::string_view written(context.token->GetData(), static_cast<std::size_t>(*context.position));
+    const std::size_t header = written.rfind("<p type=");
+    if (header == std::string_view::npos) return false;
+    const std::size_t headerEnd = written.find('>', header);
+    if (headerEnd == std::string_view::npos) return false;
+    std::string_view paragraph = written.substr(headerEnd + 1);
+    while (!paragraph.empty() && (paragraph.front() == ' ' || paragraph.front() == '\n')) paragraph.remove_prefix(1);
+    constexpr std::string_view kKept = "\\QTO{";
+    const ReaderDictionary* dictionary = ReaderDefinitions();
+    if (dictionary == nullptr || !paragraph.starts_with(kKept)) return false;
+    const std::size_t close = paragraph.find('}', kKept.size());
+    return close != std::string_view::npos &&
+           UsesUnknownCommand("\\" + std::string(paragraph.substr(kKept.size(), close - kKept.size())), *dictionary);
+}
+
 int LineBreak(ReadActionContext& context, const ClassifiedCommand& command, int action) {
     if (InnermostKind(context) == MathScope::kCellList) {
         context.Write("}\\CELL{");
@@ -594,7 +614,8 @@ int LineBreak(ReadActionContext& context, const ClassifiedCommand& command, int 
     // without the fill that "\newline" adds (which pushes a ragged-left
     // line to the left): in a paragraph that set one it stays as written.
     if (name == "\\\\" && !optional && context.scanner->mathMode == MathMode::kText &&
-        (ParagraphSetsRaggedLines(context) || ParagraphInOwnAlignment(context))) {
+        (ParagraphSetsRaggedLines(context) || ParagraphInOwnAlignment(context) ||
+         ParagraphBeginsWithUnknownCommand(context))) {
         context.Write("\\\\");
         ConsumeCommand(context, command);
         return SpanResult::kContinue;

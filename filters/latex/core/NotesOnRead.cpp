@@ -236,13 +236,20 @@ int ActionBodyDefinition(ConstructStep& step) {
     // Inside a group or a formula the definition holds only up to its end:
     // taken to the top of the body it would hold for the whole text.
     const bool local = step.call.ArgumentMode() || reader.scanner->mathMode != 0;
-    if (inParagraph || local) {
+    // After printed text: that text may have used the command where the
+    // reader cannot see it (\section prints \thesection), so TeX printed the
+    // old meaning there.
+    const bool afterText = reader.document && reader.document->bodyTextRead;
+    if (inParagraph || local || afterText) {
         // Inside a paragraph TeX defines it where it stands and the paragraph
         // goes on: it stays there, as a \newcommand in the body does (taken
         // to the top of the body it split the paragraph in two).
         // A local one's calls are kept as written everywhere: the reader does
         // not know where the group ends, and TeX picks the meaning in force.
-        reader.macros->DefineMacro(local ? 1 : 0, step.Text(), step.CommandStart(), step.command.arguments);
+        // So are the calls of one after printed text, which stays where it
+        // stands: the meaning they print is the one in force where they are.
+        reader.macros->DefineMacro(local || (afterText && !inParagraph) ? 1 : 0, step.Text(), step.CommandStart(),
+                                   step.command.arguments);
         if (!inParagraph) step.EnsureHeader();
         step.CopyCommand();
         step.Consume();

@@ -342,9 +342,10 @@ void PreambleReader::StoreInfoText(int slot, const char* text, int length, bool 
     const int oldLength = old != nullptr ? info_->Value(slot) : 0;
     if (oldLength > 0) {
         combined.assign(old, static_cast<std::size_t>(oldLength));
-        if (old[oldLength - 1] != '\n' && !IsJoinedSlot(slot)) combined.append("\r\n");
+        if (old[oldLength - 1] != '\n' && !IsJoinedSlot(slot) && !joinNext_) combined.append("\r\n");
     }
     combined.append(piece);
+    joinNext_ = false;
     info_->SetText(slot, combined.data(), static_cast<int>(combined.size()));
 }
 
@@ -672,10 +673,13 @@ bool PreambleReader::ReadPreamble(int nested) {
     ++depth_;
     bool result = true;
     const std::int32_t headStart = file_->Tell();
+    bool restOfLine = false;
     for (;;) {
         const std::int32_t lineStart = file_->Tell();
         scanner_.Reset(lineStart);
         const int read = scanner_.ReadMoreInput();
+        const bool midLine = restOfLine;
+        restOfLine = false;
         if (read == CommandScanner::kInputEnd) {
             // No "\begin{document}": the body reader reads all of it again.
             Rewind(headStart);
@@ -704,17 +708,57 @@ bool PreambleReader::ReadPreamble(int nested) {
             command.kind != PreambleLine::kLatexParent) {
             ownTextStart_ = lineStart;
         }
+        // What the line holds before its first known command (all of it
+        // when there is none).
+        const std::string_view unknown = TrimBlanks(std::string_view(
+            scanner_.Buffer(), static_cast<std::size_t>(command.kind == PreambleLine::kNone ? scanner_.Length()
+                                                                                          : command.start)));
+        if (authorLast_ && !unknown.empty() && command.kind != PreambleLine::kComment) {
+            authorLast_ = false;
+            if (unknown.size() > 1 && unknown[0] == '\\' && std::isalpha(static_cast<unsigned char>(unknown[1])) &&
+                !document_.IsRevtexClass() && !document_.amsClass)
+                KeepFrontMatterAsWritten();
+        }
         if (command.kind == PreambleLine::kNone) {
             StoreInfoText(5, scanner_.Buffer(), scanner_.Length(), false);
             continue;
         }
+        // A bare "%" right after a command on its line (the command's
+        // own line end, eaten).
+        const bool bareSign = midLine && unknown.empty() && command.kind == PreambleLine::kComment &&
+                              command.end >= command.start &&
+                              TrimBlanks(std::string_view(scanner_.Buffer() + command.start,
+                                                          static_cast<std::size_t>(command.end + 1 - command.start))) == "%";
+        if (command.kind == PreambleLine::kComment && (!unknown.empty() || bareSign) &&
+            command.end >= command.start) {
+            // A comment after text on its line stays with that text: a "%"
+            // at a line's end joins it to the next line (no blank between,
+            // which in a definition's code would be set as a space).
+            joinNext_ = bareSign;
+            StoreInfoText(5, scanner_.Buffer(), command.end + 1, false);
+            joinNext_ = false;
+            if (!Reposition(command.end + 1)) break;
+            continue;
+        }
         if (command.start > 0) {
             const std::string_view before(scanner_.Buffer(), static_cast<std::size_t>(command.start));
-            if (!TrimBlanks(before).empty()) StoreInfoText(5, before.data(), command.start, false);
+            if (!TrimBlanks(before).empty()) {
+                StoreInfoText(5, before.data(), command.start, false);
+                // A definition kept beside it goes on on its line: a line
+                // end between them would be a blank of the text before.
+                using namespace PreambleLine;
+                const int k = command.kind;
+                joinNext_ = k == kNewcommand || k == kQnewcommand || k == kNewtheorem || k == kNewfield ||
+                            k == kNewenvironment || k == kNewlist || k == kNewverbatim;
+            }
         }
+        if (command.kind != PreambleLine::kComment) authorLast_ = command.kind == PreambleLine::kAuthor;
         int consumed = command.end + 1;
         const Next next = HandleCommand(command, nested, consumed, result);
+        joinNext_ = false;
         if (next == Next::Return) break;
+        // What follows on the command's line is read next as a line of its own.
+        restOfLine = consumed > 0 && consumed < scanner_.Length() && scanner_.Buffer()[consumed - 1] != '\n';
         if (!Reposition(consumed)) break;
     }
     // A head that ends without \begin{document} (a parent's, or none).
@@ -1231,6 +1275,15 @@ void PreambleReader::DeferFrontMatterItem(int code, const PreambleCommand& comma
         if (extent.kind == ArgumentKind::kEnd) break;
     }
     pendingFront_.push_back(std::move(item));
+}
+
+void PreambleReader::KeepFrontMatterAsWritten() {
+    classFrontMatter_ = true;
+    for (const PendingFrontItem& item : pendingFront_) {
+        const std::string kept = item.text + "\r\n";
+        StoreInfoText(5, kept.data(), static_cast<int>(kept.size()), false);
+    }
+    pendingFront_.clear();
 }
 
 void PreambleReader::AddPendingFrontMatter() {

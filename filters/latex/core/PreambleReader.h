@@ -195,6 +195,16 @@ private:
     bool screenTagSection_ = false;
     bool fileContents_ = false;
     bool classFrontMatter_ = false;   // the head's front matter stays as written
+    // The last command of the head was an author: a command the reader does
+    // not know right after it is the class's own front matter for that
+    // author (an affiliation, an e-mail), which goes with it in its order.
+    bool authorLast_ = false;
+    // The next text stored in an accumulating slot goes on the line of the
+    // text before it (a comment that ended that line).
+    bool joinNext_ = false;
+    // Keeps the deferred front matter as written, in its order, and the
+    // rest of the head's front matter too (the class's own front matter).
+    void KeepFrontMatterAsWritten();
     bool ownDefinitionSeen_ = false;  // later packages stay in their place
     bool documentScopeOpened_ = false;
     std::int32_t ownTextStart_ = -1;   // first line of the document's own head that is not data

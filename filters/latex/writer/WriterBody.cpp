@@ -386,6 +386,14 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
                 w.reopened = name;
                 body += close + 3;
                 length -= close + 3;
+                // Only the comment sign that joined it to the block after
+                // it: the block starts on the next line as it stood (the
+                // environment may write its body to a file verbatim, where
+                // a comment line is a line of the listing).
+                const std::string_view rest(body, static_cast<std::size_t>(length));
+                if (rest.starts_with("\\QCOM{") && rest.ends_with("}{%\r\n}") &&
+                    rest.size() == sizeof("\\QCOM{00003}{%\r\n}") - 1)
+                    length = 0;
             }
         }
     }
