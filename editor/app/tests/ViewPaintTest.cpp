@@ -369,6 +369,36 @@ TEST_F(ViewPaint, TeXThatPrintsNothingIsQuietAndCitationsReadAsOnThePage) {
     }
 }
 
+TEST_F(ViewPaint, AHeadingsShortTitleIsNotDrawnAndIsSavedAsWritten) {
+    // The short title is for the contents and the running head: the
+    // heading shows its title alone ("[Several short words]" was drawn in
+    // front of it), and a heading edited keeps its short title on saving.
+    const std::string path = documents_ + "/short-title.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n"
+                           "\\section{Ab cd}\n\n\\section[Several short words]{Ab cd}\n\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 600, 500);
+    ASSERT_NE(view, nullptr);
+    const QImage image = PageArea(*view);
+    Review(image, "heading-short-title");
+    int linesBottom = 0;
+    const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
+    ASSERT_EQ(bands.size(), 2u);
+    const InkBox plain = InkIn(image, bands[0]);
+    const InkBox withShort = InkIn(image, bands[1]);
+    ASSERT_GT(plain.width, 0);
+    // The two differ only in their numbers (1 and 2).
+    EXPECT_LE(std::abs(withShort.width - plain.width), plain.height / 2) << "the short title's words are not drawn";
+    const int dark = DarkPixels(image, bands[0]);
+    EXPECT_LE(std::abs(DarkPixels(image, bands[1]) - dark), dark / 10);
+
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(view, "ef");
+    ASSERT_TRUE(view->GetDocument().OnFileSave());
+    std::ifstream saved(path);
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\\section[Several short words]{Ab cdef}"), std::string::npos) << text;
+}
+
 TEST_F(ViewPaint, VerbatimTextIsSetInTheTypewriterFace) {
     // In a typewriter face every character takes the same width: "iiiiii"
     // and "MMMMMM" set verbatim are as wide as each other, as TeX prints
