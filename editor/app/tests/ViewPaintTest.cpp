@@ -406,14 +406,18 @@ TEST_F(ViewPaint, VerbatimTextIsSetInTheTypewriterFace) {
     const std::string path = documents_ + "/verbatim.tex";
     std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n"
                            "\\verb|iiiiii|\n\n\\verb|MMMMMM|\n\n\\verb*|iiiiii|\n\n"
-                           "iiiiii\n\nMMMMMM\n\n\\end{document}\n";
+                           "iiiiii\n\nMMMMMM\n\n"
+                           "Text.\n\\begin{verbatim}\niiiiii\n\\end{verbatim}\n"
+                           "Text.\n\\begin{verbatim*}\niiiiii\n\\end{verbatim*}\n\n"
+                           "\\verb|i   i|\n\n\\verb*|i   i|\n\n\\end{document}\n";
     LumenwriteView* view = Open(path, 600, 500);
     ASSERT_NE(view, nullptr);
     const QImage image = PageArea(*view);
     Review(image, "verbatim-typewriter");
     int linesBottom = 0;
     const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
-    ASSERT_EQ(bands.size(), 5u);
+    // Each environment is a paragraph of its own after the text's.
+    ASSERT_EQ(bands.size(), 11u);
     std::vector<int> advance;
     for (const Band& band : bands) {
         // From the first ink to the last, the letters' own width.
@@ -424,6 +428,11 @@ TEST_F(ViewPaint, VerbatimTextIsSetInTheTypewriterFace) {
     EXPECT_LE(std::abs(advance[0] - advance[1]), advance[1] / 4) << "verbatim i and M take one width";
     EXPECT_LE(std::abs(advance[2] - advance[1]), advance[1] / 4) << "\\verb* too";
     EXPECT_GT(advance[4], 2 * advance[3]) << "the body's face is proportional";
+    EXPECT_LE(std::abs(advance[6] - advance[1]), advance[1] / 4) << "a verbatim environment";
+    EXPECT_LE(std::abs(advance[8] - advance[1]), advance[1] / 4) << "a verbatim* environment";
+    // \verb* shows its blanks: ink between the letters where \verb has none.
+    EXPECT_EQ(advance[10], advance[9]);
+    EXPECT_GT(DarkPixels(image, bands[10]), DarkPixels(image, bands[9]) + 6) << "\\verb* shows its blanks";
 }
 
 // The runs of inked columns of a band, left to right: [first, last].
