@@ -34,6 +34,7 @@
 #include "LumenwriteView.h"
 #include "ParagraphPart.h"
 #include "ViewLayout.h"
+#include "grid/GridKinds.h"
 #include "text/LeadinNode.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
@@ -397,6 +398,42 @@ TEST_F(ViewPaint, AHeadingsShortTitleIsNotDrawnAndIsSavedAsWritten) {
     std::ifstream saved(path);
     const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("\\section[Several short words]{Ab cdef}"), std::string::npos) << text;
+}
+
+TEST_F(ViewPaint, EquationsAreNumberedInTheOrderOfTheDocument) {
+    // Each display counted its own rows: every display began at (1).
+    const std::string path = documents_ + "/numbers.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n"
+                           "\\begin{equation}\na\n\\end{equation}\n\n"
+                           "\\begin{align}\nb &= c \\nonumber\\\\\nd &= e\\\\\nf &= g \\tag{T}\n\\end{align}\n\n"
+                           "\\begin{equation*}\nh\n\\end{equation*}\n\n\\[ i \\]\n\n"
+                           "\\begin{equation}\nj \\notag\n\\end{equation}\n\n"
+                           "\\begin{gather}\nk\\\\\nl\n\\end{gather}\n\n"
+                           "\\begin{equation}\nm\n\\end{equation}\n\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 600, 900);
+    ASSERT_NE(view, nullptr);
+    Review(PageArea(*view), "equation-numbers");
+    const ViewLayout* layout = view->Controller()->Display()->Layout();
+    ASSERT_NE(layout, nullptr);
+    std::vector<std::string> shown;
+    const void* paragraph = nullptr;
+    for (int i = 0; i < layout->LineCount(); ++i) {
+        ParagraphPart* part = layout->Line(i)->Paragraph();
+        if (!part || part == paragraph) continue;
+        paragraph = part;
+        std::vector<DisplayNode*> displays;
+        CollectDisplays(*part->Context()->Root(), displays);
+        for (DisplayNode* display : displays) {
+            std::string rows;
+            for (int row = 0; row < static_cast<int>(display->Rows().size()); ++row) {
+                const std::u16string text = display->RowNumberText(row);
+                rows += (row ? "|" : "") + std::string(text.begin(), text.end());
+            }
+            shown.push_back(rows);
+        }
+    }
+    const std::vector<std::string> expected = {"(1)", "|(2)|(T)", "", "", "", "(3)|(4)", "(5)"};
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(ViewPaint, VerbatimTextIsSetInTheTypewriterFace) {
