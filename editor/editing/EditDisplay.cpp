@@ -64,7 +64,9 @@ void EditDisplay::ShowFrom(const ViewExtent& extent, const EditPosition& positio
         layout_->SetMode(false);
         layout_->SetRenderOptions(options_);
         layout_->SetPartSource(document_, view_, tags_);
-        equations_.Recount(document_, view_, tags_);
+        // Counted once; edits keep the count up to date.
+        if (!equations_.Counted())
+            equations_.Recount(document_, view_, tags_);
     }
     layout_->SetWidth(extent.width);
     layout_->SetDepth(extent.height + extent.depth, 0);

@@ -34,6 +34,7 @@ bool EquationCount::Recount(DocumentFile* file, CursorOwner owner, TagProperties
     filtercore::EquationNumbering numbering;
     numbering.Begin(classLine.empty() ? std::string_view("article") : std::string_view(classLine), preamble);
     withDisplays_.clear();
+    counted_ = true;
     bool changed = false;
     do {
         std::string token = PartToken(walk);

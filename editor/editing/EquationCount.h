@@ -25,8 +25,11 @@ public:
     // the count: it holds a display or a command of the count, or it held a
     // display at the last count.
     bool Concerns(PartCursor& part) const;
+    // A count was made.
+    bool Counted() const { return counted_; }
 
 private:
     // The parts (their element references) that held a display.
     std::set<std::string> withDisplays_;
+    bool counted_ = false;
 };
