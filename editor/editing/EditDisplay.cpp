@@ -64,6 +64,9 @@ void EditDisplay::ShowFrom(const ViewExtent& extent, const EditPosition& positio
         layout_->SetMode(false);
         layout_->SetRenderOptions(options_);
         layout_->SetPartSource(document_, view_, tags_);
+        // Counted once; edits keep the count up to date.
+        if (!equations_.Counted())
+            equations_.Recount(document_, view_, tags_);
     }
     layout_->SetWidth(extent.width);
     layout_->SetDepth(extent.height + extent.depth, 0);
@@ -136,6 +139,12 @@ void EditDisplay::RefreshRange(const EditPosition* from, const EditPosition* to,
     if (!layout_)
         return;
     HeldAlerts held;
+    // An edit that may change the equations' count counts them again (one
+    // that joined, split or removed paragraphs, 0x20, always); the
+    // paragraphs whose numbers changed are laid out again below.
+    const bool severalParts = from && to && from->Cursor() && to->Cursor() && !from->Cursor()->SamePart(*to->Cursor());
+    const bool recount = (flags.flags & 0x60) != 0 || severalParts ||
+                         (from && from->Cursor() && equations_.Concerns(*from->Cursor()));
     int answer = 0;
     if (flags.flags & 0x40)
         answer = 4;
@@ -153,6 +162,16 @@ void EditDisplay::RefreshRange(const EditPosition* from, const EditPosition* to,
             EditPosition at(*start);
             layout_->Layout(&drawState_, at.Cursor(), &at, 4, true, Sink());
         }
+    }
+    if (recount && equations_.Recount(document_, view_, tags_)) {
+        PartCursor cursor(document_, view_, tags_);
+        const EditPosition* start = caret ? caret : (to ? to : from);
+        if (layout_->RefreshStaleLines(&drawState_, &cursor) == 4 && start && start->Cursor()) {
+            EditPosition at(*start);
+            layout_->Layout(&drawState_, at.Cursor(), &at, 4, true, Sink());
+        }
+        if (DrawFacade* facade = drawState_.Facade())
+            facade->Invalidate(layoutKey_);
     }
     dirty_ = true;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "DocumentFile.h"
+#include "EquationCount.h"
 #include "LayoutBox.h"
 #include "TextDrawState.h"
 
@@ -118,4 +119,5 @@ private:
     CursorOwner view_;
     TagProperties* tags_;
     RenderOptions* options_ = nullptr;
+    EquationCount equations_;
 };

@@ -55,6 +55,29 @@ void DropPosition(LineMark& mark) {
     mark.position = nullptr;
 }
 
+// The length of the short title a heading's text begins with: "[...]" up
+// to the bracket that closes it outside every group and past every escaped
+// character; 0 when the text does not begin so.
+std::uint32_t ShortTitleLength(const char* text, std::uint32_t length) {
+    if (length < 2 || text[0] != '[') return 0;
+    int brackets = 0, braces = 0;
+    for (std::uint32_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (c == '\\') {
+            ++i;
+        } else if (c == '{') {
+            ++braces;
+        } else if (c == '}') {
+            if (--braces < 0) return 0;
+        } else if (braces == 0 && c == '[') {
+            ++brackets;
+        } else if (braces == 0 && c == ']' && --brackets == 0) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 // ---- Life -------------------------------------------------------------------------------------
@@ -235,6 +258,7 @@ std::int32_t DocumentContext::LoadContent(std::int32_t, ByteBuffer* buffer, std:
     // Positions name nodes of the old root.
     DropAllPositions();
     root_ = std::make_unique<ListNode>(kKindPara, 1);
+    shortTitle_.clear();
 
     if (buffer != nullptr && length != 0) {
         // Never read past the buffer, whatever the caller claims.
@@ -246,6 +270,13 @@ std::int32_t DocumentContext::LoadContent(std::int32_t, ByteBuffer* buffer, std:
         char* data = buffer->LockWrite();
         if (data != nullptr) {
             const char* text = data + offset;
+            const TagRef* heading = ParagraphTag();
+            if (heading && TagSectionLevel(*heading) != 0) {
+                const std::uint32_t shortLength = ShortTitleLength(text, length);
+                shortTitle_.assign(text, shortLength);
+                text += shortLength;
+                length -= shortLength;
+            }
             if (ReadRoot(text, length, tags) == kReadMalformed) {
                 PostContextAlert(2, kAlertUnreadable);
                 // The first reading is kept aside: when the wrapped text
@@ -298,9 +329,10 @@ std::int32_t DocumentContext::WriteContent(std::int32_t& handled, ByteBuffer& bu
     } else {
         buffer.SetLength(offset);
     }
+    buffer.Append(shortTitle_.data(), static_cast<std::uint32_t>(shortTitle_.size()));
     TextWriterState state = StorageWriterState();
     const int written = root_->GetRangeText(buffer, state, nullptr, nullptr);
-    outLength = written > 0 ? static_cast<std::uint32_t>(written) : 0;
+    outLength = static_cast<std::uint32_t>(shortTitle_.size()) + (written > 0 ? static_cast<std::uint32_t>(written) : 0);
     buffer.SetLength(offset + outLength);
     return 1;
 }
@@ -310,7 +342,7 @@ std::uint32_t DocumentContext::ContentLength() {
     ByteBuffer scratch(240);
     TextWriterState state = StorageWriterState();
     const int written = root_->GetRangeText(scratch, state, nullptr, nullptr);
-    return written > 0 ? static_cast<std::uint32_t>(written) : 0;
+    return static_cast<std::uint32_t>(shortTitle_.size()) + (written > 0 ? static_cast<std::uint32_t>(written) : 0);
 }
 
 void DocumentContext::DropAllPositions() {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "CaretRecord.h"
 #include "EditContext.h"
@@ -156,6 +157,11 @@ public:
                               std::uint32_t& outLength);
     // The length WriteContent would write.
     std::uint32_t ContentLength();
+    // A heading's short title (for the contents and the running head) as
+    // its text began with it, brackets included ("[Short]"): it is printed
+    // nowhere in the heading, so it is kept beside the title rather than in
+    // it, and written back in front of the title. Empty when there is none.
+    const std::string& ShortTitle() const { return shortTitle_; }
 
     // ---- Paragraphs against each other ----
 
@@ -526,6 +532,7 @@ private:
     void DropAllPositions();
 
     std::unique_ptr<ListNode> root_;
+    std::string shortTitle_;
     std::unique_ptr<CaretTable> carets_;
     std::unique_ptr<LineMarkTable> marks_;
     std::uint32_t recordNumber_ = 0;

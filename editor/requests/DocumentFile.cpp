@@ -8,6 +8,12 @@ PartContext* DocumentFile::NewPartAfter(CursorHandle, TagProperties*)
     return nullptr;
 }
 
+void DocumentFile::NumberingSetting(std::string& classLine, std::string& preamble)
+{
+    classLine.clear();
+    preamble.clear();
+}
+
 InsertTokenSource::~InsertTokenSource() = default;
 
 std::unique_ptr<InsertTokenSource> DocumentFile::OpenInsertSource(const char*, const char*) { return nullptr; }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "PartContext.h"
 #include "PositionList.h"
@@ -84,6 +85,9 @@ public:
     virtual int PartHeaderText(CursorHandle cursor, ByteBuffer& buffer) = 0;
     // The document-level entries of a property record.
     virtual void AddDocumentProperties(CursorHandle cursor, OptionSlots& properties) = 0;
+    // What numbering equations depends on outside the paragraphs: the
+    // class line and the rest of the preamble (both empty when unknown).
+    virtual void NumberingSetting(std::string& classLine, std::string& preamble);
 
     // Store and undo records.
     virtual int SetStoreMode(int mode) = 0;

@@ -34,6 +34,7 @@
 #include "LumenwriteView.h"
 #include "ParagraphPart.h"
 #include "ViewLayout.h"
+#include "grid/GridKinds.h"
 #include "text/LeadinNode.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
@@ -369,6 +370,72 @@ TEST_F(ViewPaint, TeXThatPrintsNothingIsQuietAndCitationsReadAsOnThePage) {
     }
 }
 
+TEST_F(ViewPaint, AHeadingsShortTitleIsNotDrawnAndIsSavedAsWritten) {
+    // The short title is for the contents and the running head: the
+    // heading shows its title alone ("[Several short words]" was drawn in
+    // front of it), and a heading edited keeps its short title on saving.
+    const std::string path = documents_ + "/short-title.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n"
+                           "\\section{Ab cd}\n\n\\section[Several short words]{Ab cd}\n\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 600, 500);
+    ASSERT_NE(view, nullptr);
+    const QImage image = PageArea(*view);
+    Review(image, "heading-short-title");
+    int linesBottom = 0;
+    const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
+    ASSERT_EQ(bands.size(), 2u);
+    const InkBox plain = InkIn(image, bands[0]);
+    const InkBox withShort = InkIn(image, bands[1]);
+    ASSERT_GT(plain.width, 0);
+    // The two differ only in their numbers (1 and 2).
+    EXPECT_LE(std::abs(withShort.width - plain.width), plain.height / 2) << "the short title's words are not drawn";
+    const int dark = DarkPixels(image, bands[0]);
+    EXPECT_LE(std::abs(DarkPixels(image, bands[1]) - dark), dark / 10);
+
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(view, "ef");
+    ASSERT_TRUE(view->GetDocument().OnFileSave());
+    std::ifstream saved(path);
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\\section[Several short words]{Ab cdef}"), std::string::npos) << text;
+}
+
+TEST_F(ViewPaint, EquationsAreNumberedInTheOrderOfTheDocument) {
+    // Each display counted its own rows: every display began at (1).
+    const std::string path = documents_ + "/numbers.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n"
+                           "\\begin{equation}\na\n\\end{equation}\n\n"
+                           "\\begin{align}\nb &= c \\nonumber\\\\\nd &= e\\\\\nf &= g \\tag{T}\n\\end{align}\n\n"
+                           "\\begin{equation*}\nh\n\\end{equation*}\n\n\\[ i \\]\n\n"
+                           "\\begin{equation}\nj \\notag\n\\end{equation}\n\n"
+                           "\\begin{gather}\nk\\\\\nl\n\\end{gather}\n\n"
+                           "\\begin{equation}\nm\n\\end{equation}\n\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 600, 900);
+    ASSERT_NE(view, nullptr);
+    Review(PageArea(*view), "equation-numbers");
+    const ViewLayout* layout = view->Controller()->Display()->Layout();
+    ASSERT_NE(layout, nullptr);
+    std::vector<std::string> shown;
+    const void* paragraph = nullptr;
+    for (int i = 0; i < layout->LineCount(); ++i) {
+        ParagraphPart* part = layout->Line(i)->Paragraph();
+        if (!part || part == paragraph) continue;
+        paragraph = part;
+        std::vector<DisplayNode*> displays;
+        CollectDisplays(*part->Context()->Root(), displays);
+        for (DisplayNode* display : displays) {
+            std::string rows;
+            for (int row = 0; row < static_cast<int>(display->Rows().size()); ++row) {
+                const std::u16string text = display->RowNumberText(row);
+                rows += (row ? "|" : "") + std::string(text.begin(), text.end());
+            }
+            shown.push_back(rows);
+        }
+    }
+    const std::vector<std::string> expected = {"(1)", "|(2)|(T)", "", "", "", "(3)|(4)", "(5)"};
+    EXPECT_EQ(shown, expected);
+}
+
 TEST_F(ViewPaint, VerbatimTextIsSetInTheTypewriterFace) {
     // In a typewriter face every character takes the same width: "iiiiii"
     // and "MMMMMM" set verbatim are as wide as each other, as TeX prints
@@ -376,14 +443,18 @@ TEST_F(ViewPaint, VerbatimTextIsSetInTheTypewriterFace) {
     const std::string path = documents_ + "/verbatim.tex";
     std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n"
                            "\\verb|iiiiii|\n\n\\verb|MMMMMM|\n\n\\verb*|iiiiii|\n\n"
-                           "iiiiii\n\nMMMMMM\n\n\\end{document}\n";
+                           "iiiiii\n\nMMMMMM\n\n"
+                           "Text.\n\\begin{verbatim}\niiiiii\n\\end{verbatim}\n"
+                           "Text.\n\\begin{verbatim*}\niiiiii\n\\end{verbatim*}\n\n"
+                           "\\verb|i   i|\n\n\\verb*|i   i|\n\n\\end{document}\n";
     LumenwriteView* view = Open(path, 600, 500);
     ASSERT_NE(view, nullptr);
     const QImage image = PageArea(*view);
     Review(image, "verbatim-typewriter");
     int linesBottom = 0;
     const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
-    ASSERT_EQ(bands.size(), 5u);
+    // Each environment is a paragraph of its own after the text's.
+    ASSERT_EQ(bands.size(), 11u);
     std::vector<int> advance;
     for (const Band& band : bands) {
         // From the first ink to the last, the letters' own width.
@@ -394,6 +465,11 @@ TEST_F(ViewPaint, VerbatimTextIsSetInTheTypewriterFace) {
     EXPECT_LE(std::abs(advance[0] - advance[1]), advance[1] / 4) << "verbatim i and M take one width";
     EXPECT_LE(std::abs(advance[2] - advance[1]), advance[1] / 4) << "\\verb* too";
     EXPECT_GT(advance[4], 2 * advance[3]) << "the body's face is proportional";
+    EXPECT_LE(std::abs(advance[6] - advance[1]), advance[1] / 4) << "a verbatim environment";
+    EXPECT_LE(std::abs(advance[8] - advance[1]), advance[1] / 4) << "a verbatim* environment";
+    // \verb* shows its blanks: ink between the letters where \verb has none.
+    EXPECT_EQ(advance[10], advance[9]);
+    EXPECT_GT(DarkPixels(image, bands[10]), DarkPixels(image, bands[9]) + 6) << "\\verb* shows its blanks";
 }
 
 // The runs of inked columns of a band, left to right: [first, last].

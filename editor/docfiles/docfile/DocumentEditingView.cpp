@@ -251,6 +251,16 @@ void DocumentFileObject::AddDocumentProperties(CursorHandle cursor, OptionSlots&
     FillNavigationSlots(static_cast<int>(cursor), properties, tags_);
 }
 
+void DocumentFileObject::NumberingSetting(std::string& classLine, std::string& preamble)
+{
+    // The reader keeps the class line in slot 3 and the preamble's other
+    // commands (\numberwithin among them) in slot 5.
+    TextString text;
+    classLine = properties_ && properties_->GetSlotString(3, text) ? text.str() : std::string();
+    text.Empty();
+    preamble = properties_ && properties_->GetSlotString(5, text) ? text.str() : std::string();
+}
+
 int DocumentFileObject::SetStoreMode(int mode)
 {
     const int previous = displayMode_;

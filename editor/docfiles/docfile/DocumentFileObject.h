@@ -534,6 +534,7 @@ public:
     int PartRecordText(CursorHandle cursor, ByteBuffer& buffer) override;
     int PartHeaderText(CursorHandle cursor, ByteBuffer& buffer) override;
     void AddDocumentProperties(CursorHandle cursor, OptionSlots& properties) override;
+    void NumberingSetting(std::string& classLine, std::string& preamble) override;
     std::unique_ptr<InsertTokenSource> OpenInsertSource(const char* path, const char* filterPath) override;
     int SetStoreMode(int mode) override;
     int StoreMode() override { return displayMode_; }

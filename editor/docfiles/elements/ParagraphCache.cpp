@@ -9,15 +9,26 @@ ParagraphCache::~ParagraphCache()
     Clear();
 }
 
+void ParagraphCache::Index(Entry* entry)
+{
+    byRecord_[RecordKey{entry->container, entry->number}] = entry;
+    byContext_[entry->context.get()] = entry;
+}
+
+void ParagraphCache::Unindex(const Entry* entry)
+{
+    byRecord_.erase(RecordKey{entry->container, entry->number});
+    byContext_.erase(entry->context.get());
+    if (entry->part)
+        byPart_.erase(entry->part.get());
+}
+
 ParagraphCache::Entry* ParagraphCache::Find(const ElementRef& ref) const
 {
     if (!ref.IsSet())
         return nullptr;
-    const std::uint32_t number = ref.RecordNumber();
-    for (Entry* entry = buckets_[static_cast<std::size_t>(BucketOf(number))]; entry; entry = entry->next)
-        if (entry->container == ref.Container() && entry->number == number)
-            return entry;
-    return nullptr;
+    const auto found = byRecord_.find(RecordKey{ref.Container(), ref.RecordNumber()});
+    return found == byRecord_.end() ? nullptr : found->second;
 }
 
 DocumentContext* ParagraphCache::Acquire(const ElementRef& ref)
@@ -53,6 +64,7 @@ int ParagraphCache::Add(std::unique_ptr<DocumentContext> context, const ElementR
     Entry*& head = buckets_[static_cast<std::size_t>(BucketOf(entry->number))];
     entry->next = head;
     head = entry;
+    Index(entry);
     return ++count_;
 }
 
@@ -100,12 +112,11 @@ bool ParagraphCache::RefOf(const DocumentContext* context, ElementRef& out) cons
 {
     if (!context)
         return false;
-    for (const Entry* entry = buckets_[static_cast<std::size_t>(BucketOf(context->RecordNumber()))]; entry;
-         entry = entry->next) {
-        if (entry->context.get() == context)
-            return out.Attach(entry->container, entry->number, entry->key.c_str());
-    }
-    return false;
+    const auto found = byContext_.find(context);
+    if (found == byContext_.end())
+        return false;
+    const Entry* entry = found->second;
+    return out.Attach(entry->container, entry->number, entry->key.c_str());
 }
 
 bool ParagraphCache::RemoveEntry(int bucket, Entry* entry, int mode)
@@ -119,8 +130,7 @@ bool ParagraphCache::RemoveEntry(int bucket, Entry* entry, int mode)
     if (!*link)
         return false;
     *link = entry->next;
-    if (entry->part)
-        byPart_.erase(entry->part.get());
+    Unindex(entry);
     delete entry;
     --count_;
     return true;
@@ -176,6 +186,8 @@ void ParagraphCache::Clear()
         }
     }
     byPart_.clear();
+    byRecord_.clear();
+    byContext_.clear();
     count_ = 0;
 }
 

@@ -96,8 +96,29 @@ private:
     // when mode allows; true when it did.
     bool RemoveEntry(int bucket, Entry* entry, int mode);
 
+    // The entry of a container's record, and of a context: the buckets keep
+    // the order the entries are visited in, these find one without walking
+    // a bucket (a document of thousands of open paragraphs looks them up
+    // for every paragraph it walks).
+    struct RecordKey {
+        const TableCursorBase* container;
+        std::uint32_t number;
+        bool operator==(const RecordKey& other) const {
+            return container == other.container && number == other.number;
+        }
+    };
+    struct RecordKeyHash {
+        std::size_t operator()(const RecordKey& key) const {
+            return std::hash<const void*>()(key.container) ^ (std::size_t{key.number} * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    void Index(Entry* entry);
+    void Unindex(const Entry* entry);
+
     std::array<Entry*, kBucketCount> buckets_{};
     std::unordered_map<const PartContext*, Entry*> byPart_;
+    std::unordered_map<RecordKey, Entry*, RecordKeyHash> byRecord_;
+    std::unordered_map<const DocumentContext*, Entry*> byContext_;
     int count_ = 0;
     int sizeSetting_ = 100;
 };

@@ -1139,8 +1139,26 @@ std::unique_ptr<KeyedRecord> DisplayNode::NewRecord(DeviceKey key) const {
     return record;
 }
 
+bool DisplayNode::SetCountedNumbers(std::vector<std::string> numbers) {
+    if (numbers == countedNumbers_) return false;
+    countedNumbers_ = std::move(numbers);
+    return true;
+}
+
+void CollectDisplays(Element& node, std::vector<DisplayNode*>& out) {
+    if (auto* display = dynamic_cast<DisplayNode*>(&node)) out.push_back(display);
+    const int count = node.PeekChildCount();
+    for (int i = 1; i <= count; ++i)
+        if (Element* child = node.PeekChild(i)) CollectDisplays(*child, out);
+}
+
 std::u16string DisplayNode::RowNumberText(int row) const {
     if (environment_ > 5 || row < 0 || row >= static_cast<int>(rowInfos_.size())) return std::u16string();
+    // A row the document's count numbered shows that number.
+    const bool counted = HasCountedNumbers();
+    auto countedText = [this](int r) {
+        return u"(" + gridtext::Widen(countedNumbers_[static_cast<std::size_t>(r)]) + u")";
+    };
     if (environment_ == 5) {
         // multline is one equation over several lines: one number, beside
         // its last line; a \tag on any line is that number, a \nonumber on
@@ -1152,9 +1170,14 @@ std::u16string DisplayNode::RowNumberText(int row) const {
             if (state == 2 || state == 3) return u"(" + gridtext::Widen(info.tag) + u")";
             unnumbered = unnumbered || state == 0;
         }
-        return unnumbered ? std::u16string() : std::u16string(u"(1)");
+        if (unnumbered) return std::u16string();
+        return counted && !countedNumbers_[static_cast<std::size_t>(row)].empty() ? countedText(row)
+                                                                                   : std::u16string(u"(1)");
     }
     const int state = Numbering(rowInfos_[static_cast<std::size_t>(row)]);
+    if (state == 1 && counted) {
+        return countedNumbers_[static_cast<std::size_t>(row)].empty() ? std::u16string() : countedText(row);
+    }
     if (state == 1) {
         int n = 0;
         for (int r = 0; r <= row; ++r)

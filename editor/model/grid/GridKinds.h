@@ -138,6 +138,13 @@ public:
     // numbered rows, "(tag)" for a row with a tag of its own); empty for a
     // row without a number or in an unnumbered environment.
     std::u16string RowNumberText(int row) const;
+    // The numbers counted for the rows over the whole document, in its
+    // order ("3a"; empty for a row the count gave none), which the rows
+    // that number themselves show; until a count gave them (or when the
+    // rows changed since), the display counts its own rows. True when they
+    // changed.
+    bool SetCountedNumbers(std::vector<std::string> numbers);
+    bool HasCountedNumbers() const { return countedNumbers_.size() == rowInfos_.size() && !rowInfos_.empty(); }
     // The margin a "multline" display keeps on each side of its first
     // column, a length in points (16.16) set for the whole program.
     static void SetMultlineIndent(std::int32_t points);
@@ -196,7 +203,11 @@ private:
     // in the header while row 1 keeps it.
     std::string headerLabel_;
     std::int32_t availableWidth_ = 0;
+    std::vector<std::string> countedNumbers_;
 };
+
+// The displays in the tree under a node, in the order of the text.
+void CollectDisplays(Element& node, std::vector<DisplayNode*>& out);
 
 // A subscript or superscript of several lines: a one-column grid (kind 22
 // ML_SUB or 23 ML_SUPER) whose rows are the lines, made when the author

@@ -97,6 +97,38 @@ TEST_F(DocumentContextTest, StoredParagraphsWriteBackByteForByte) {
     }
 }
 
+TEST_F(DocumentContextTest, AHeadingsShortTitleIsKeptBesideItsTitle) {
+    // The short title a heading's text begins with is not the title's text
+    // (the view would print it), yet every writer sees it in front.
+    struct Case {
+        const char* tag;
+        std::string text;
+        std::string shortTitle;
+        std::string title;  // what the root holds
+    } cases[] = {
+        {"Heading", "[Short]Long title", "[Short]", "Long title"},
+        {"Heading", "[a {]} \\] [b] c]Title", "[a {]} \\] [b] c]", "Title"},
+        {"Heading", "[]Title", "[]", "Title"},
+        {"Heading", "[unclosed Title", "", "[unclosed Title"},
+        {"Heading", "Title [not short]", "", "Title [not short]"},
+        {"Body", "[Short]Long title", "", "[Short]Long title"},
+    };
+    for (const Case& c : cases) {
+        const std::string token = Token(c.tag, {}, c.text);
+        auto context = Load(token);
+        EXPECT_EQ(context->ShortTitle(), c.shortTitle) << c.text;
+        EXPECT_EQ(NativeText(*context->Root()), c.title) << c.text;
+        EXPECT_EQ(WriteToken(*context, document.store), token);
+        EXPECT_EQ(context->ContentLength(), static_cast<std::uint32_t>(c.text.size())) << c.text;
+    }
+    // Read again (as undo does), the text is split the same way.
+    auto context = Load(Token("Heading", {}, "[S]T"));
+    ByteBuffer again("[R]U");
+    context->LoadContent(1, &again, 0, again.GetLength(), nullptr);
+    EXPECT_EQ(context->ShortTitle(), "[R]");
+    EXPECT_EQ(Content(*context), "[R]U");
+}
+
 TEST_F(DocumentContextTest, WritingKeepsWhatPrecedesTheOffset) {
     auto context = Load(Token("Body", {}, "abc def"));
     ByteBuffer buffer("HEADER-and-old-content-that-goes");

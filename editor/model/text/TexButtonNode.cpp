@@ -407,6 +407,13 @@ void TexButtonNode::SetBody(const TextString& text) {
     body_ = text;
 }
 
+std::u16string TexButtonNode::ShownText() const {
+    std::u16string wide = objtext::Widen(display_);
+    // \verb* prints each blank as the visible-space sign.
+    if (code_ == kCountedThird) std::replace(wide.begin(), wide.end(), u' ', u'\u2423');
+    return wide;
+}
+
 bool TexButtonNode::ShowsPrintedText() const { return IsLogo() || code_ == kCountedSecond || code_ == kCountedThird; }
 
 bool TexButtonNode::UsesPlainStyle(TextDrawState*) const {
@@ -896,7 +903,7 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record) {
     DrawExtent text;
     if (IsVerbatimText() && state.Facade()) {
         const int typewriter = state.TypewriterFont();
-        const std::u16string wide = objtext::Widen(display_);
+        const std::u16string wide = ShownText();
         state.Facade()->DrawTextClipped(text, state.Key(), typewriter, wide.data(), static_cast<int>(wide.size()),
                                         nullptr);
     } else {
@@ -943,7 +950,7 @@ void TexButtonNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
         const std::int32_t centreY = origin.y - (record->extent.height - reach);
         mathdelim::Draw(state, shown_.delimiter, origin.x, centreY, reach, width);
     } else if (state && state->Facade() && record && width > 0 && !font_) {
-        const std::u16string wide = objtext::Widen(display_);
+        const std::u16string wide = ShownText();
         const DrawExtent box{record->extent.height, record->extent.depth, width};
         state->RealizeFont();
         if (IsLogo() && state->HasOverlay()) {

@@ -124,6 +124,9 @@ public:
     // framed label.
     bool ShowsPrintedText() const;
     // Inline verbatim text (\verb, \verb*).
+    // The text drawn for the object (its label, or the verbatim text as
+    // printed).
+    std::u16string ShownText() const;
     bool IsVerbatimText() const { return code_ == texobj::kCountedSecond || code_ == texobj::kCountedThird; }
     // In mathematics \not is a relation of no width: the relation it
     // negates follows it with no space between, so its slash falls on it.

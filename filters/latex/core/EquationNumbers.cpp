@@ -482,6 +482,9 @@ void EquationNumbering::ReadCounterCommands(std::string_view text)
 void EquationNumbering::NumberDisplay(std::string& text, std::size_t at, std::size_t& next)
 {
     next = at + 4;
+    // A display that cannot be read keeps its place in the list, with no
+    // numbers.
+    displayNumbers_.emplace_back();
     std::size_t i = next;
     std::string_view kindText, cells, label, group, rows;
     if (!GroupAt(text, i, kindText) || !GroupAt(text, i, cells) || !GroupAt(text, i, label) ||
@@ -568,6 +571,10 @@ void EquationNumbering::NumberDisplay(std::string& text, std::size_t at, std::si
     }
     if (state == '3' || state == '4') inGroup_ = false;
 
+    std::vector<std::string>& shown = displayNumbers_.back();
+    shown.assign(list.size(), std::string());
+    for (const auto& [row, number] : numbered) shown[row] = number;
+
     // The rewrite, from the last row back so that positions hold.
     std::string rewritten(rows);
     for (auto it = numbered.rbegin(); it != numbered.rend(); ++it) {
@@ -581,6 +588,7 @@ void EquationNumbering::NumberDisplay(std::string& text, std::size_t at, std::si
 
 void EquationNumbering::NumberToken(std::string& token)
 {
+    displayNumbers_.clear();
     const std::size_t headerEnd = token.find('>');
     if (headerEnd == std::string::npos) return;
     const std::string_view header = std::string_view(token).substr(0, headerEnd);

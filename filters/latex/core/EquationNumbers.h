@@ -63,6 +63,12 @@ public:
     // What \theequation prints at this point of the document.
     std::string TheEquation() const;
 
+    // The numbers the displays of the last token got, one list for each
+    // display in the token's order, with an entry for each of its rows:
+    // the number counted for the row ("3a"), empty for a row without one
+    // (unnumbered, or tagged by the author, whose tag it shows).
+    const std::vector<std::vector<std::string>>& DisplayNumbers() const { return displayNumbers_; }
+
 private:
     enum { kChapter, kSection, kSubsection, kSubsubsection, kParagraph, kSubparagraph, kLevels };
 
@@ -133,6 +139,7 @@ private:
     int customPending_ = 0;
     bool customItems_[4] = {false, false, false, false};
     std::vector<std::string> figureNumbers_, tableNumbers_;
+    std::vector<std::vector<std::string>> displayNumbers_;
     // Each heading of each level: its number, in the appendix.
     std::vector<std::pair<std::string, bool>> headings_[kLevels];
 };

@@ -16,6 +16,17 @@ bool IsNumber(std::string_view t)
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// The text calls the control word (not one that merely begins with it).
+bool HasCommand(std::string_view text, std::string_view word)
+{
+    for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at + 1)) {
+        if (text.compare(at + 1, word.size(), word) != 0) continue;
+        const std::size_t end = at + 1 + word.size();
+        if (end >= text.size() || !IsAsciiLetter(text[end])) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::size_t BraceGroupEnd(std::string_view t, std::size_t open)
@@ -56,8 +67,10 @@ void ExpandShortEquations(std::string& text)
         const std::size_t end2 = BraceGroupEnd(text, open2);
         if (end2 == std::string::npos) continue;
         const std::string label = text.substr(open2 + 1, end2 - open2 - 2);
-        const std::string full = "\\EQN{0}{1}{" + label + "}{}{\\RD{\\CELL{" + std::string(body) +
-                                 "}}{1}{}{}{}}";
+        // \nonumber or \notag in the equation takes its number away.
+        const bool unnumbered = HasCommand(body, "nonumber") || HasCommand(body, "notag");
+        const std::string full = "\\EQN{0}{1}{" + label + "}{}{\\RD{\\CELL{" + std::string(body) + "}}{" +
+                                 (unnumbered ? "0" : "1") + "}{}{}{}}";
         text.replace(at, end2 - at, full);
     }
 }

@@ -16,7 +16,8 @@ std::size_t BraceGroupEnd(std::string_view text, std::size_t open);
 std::size_t SkipBlanks(std::string_view text, std::size_t i);
 
 // Rewrites each \EQN{body}{label} (a body that is not a number) to
-// \EQN{0}{1}{label}{}{\RD{\CELL{body}}{1}{}{}{}}: kind 0, one row of one cell.
+// \EQN{0}{1}{label}{}{\RD{\CELL{body}}{1}{}{}{}}: kind 0, one row of one cell
+// (a row without a number, type 0, when the body calls \nonumber or \notag).
 void ExpandShortEquations(std::string& text);
 
 }  // namespace filtercore

@@ -176,6 +176,37 @@ TEST(EquationNumbers, CaptionAndHeadingNumbersInDocumentOrder)
     EXPECT_EQ(numbering.HeadingNumber("subsubsection", 1, appendix), "");
 }
 
+TEST(EquationNumbers, EachDisplaysRowsGetTheirNumbersInDocumentOrder)
+{
+    // What a view shows beside each row: counted over the whole document,
+    // not within the display.
+    const struct {
+        const char* line;
+        std::vector<std::vector<std::string>> numbers;
+    } paragraphs[] = {
+        {"Body Text|\\EQN{ a }{} and \\EQN{2}{1}{}{}{\\RD{\\CELL{b}}{1}{}{}{}\\RD{\\CELL{c}}{0}{}{}{}"
+         "\\RD{\\CELL{d}}{2}{T}{}{}\\RD{\\CELL{e}}{1}{}{}{}}",
+         {{"1"}, {"2", "", "", "3"}}},
+        {"Body Text|No display.", {}},
+        {"Body Text|\\EQN{8}{1}{}{}{\\RD{\\CELL{f}}{1}{}{}{}} \\EQN{5}{1}{}{}{\\RD{\\CELL{g}}{1}{}{}{}\\RD{\\CELL{h}}{1}{}{}{}}",
+         {{""}, {"", "4"}}},
+        {"section|Next", {}},
+        {"Body Text|\\QTO{setcounter}{\\setcounter{equation}{9}} \\EQN{1}{1}{}{1}{\\RD{\\CELL{i}}{1}{}{}{}}"
+         "\\EQN{1}{1}{}{4}{\\RD{\\CELL{j}}{1}{}{}{}}",
+         {{"10a"}, {"10b"}}},
+        {"Body Text|\\EQN{ k \\notag }{} \\EQN{ k \\nonumber}{} \\EQN{ k \\notagged }{}", {{""}, {""}, {"11"}}},
+        {"verbatim|\\EQN{ k }{}", {}},
+        {"Body Text|\\EQN{ l }{}", {{"12"}}},
+    };
+    EquationNumbering numbering;
+    numbering.Begin("article", "");
+    for (const auto& p : paragraphs) {
+        std::string token = Token(p.line);
+        numbering.NumberToken(token);
+        EXPECT_EQ(numbering.DisplayNumbers(), p.numbers) << p.line;
+    }
+}
+
 TEST(EquationNumbers, NumberedDisplayRowByRow)
 {
     const struct {

@@ -1,0 +1,74 @@
+#include "EquationCount.h"
+
+#include <string_view>
+#include <vector>
+
+#include "ByteBuffer.h"
+#include "DocumentContext.h"
+#include "EditPosition.h"
+#include "EquationNumbers.h"
+#include "ParagraphPart.h"
+#include "grid/GridKinds.h"
+
+namespace {
+
+std::string PartToken(PartCursor& part)
+{
+    ByteBuffer buffer;
+    const int length = part.PartRecordText(buffer);
+    return length > 0 && buffer.GetData() ? std::string(buffer.GetData(), static_cast<std::size_t>(length))
+                                           : std::string();
+}
+
+}  // namespace
+
+bool EquationCount::Recount(DocumentFile* file, CursorOwner owner, TagProperties* tags)
+{
+    if (!file)
+        return false;
+    PartCursor walk(file, owner, tags);
+    if (!walk.ToFirst())
+        return false;
+    std::string classLine, preamble;
+    file->NumberingSetting(classLine, preamble);
+    filtercore::EquationNumbering numbering;
+    numbering.Begin(classLine.empty() ? std::string_view("article") : std::string_view(classLine), preamble);
+    withDisplays_.clear();
+    counted_ = true;
+    bool changed = false;
+    do {
+        std::string token = PartToken(walk);
+        if (token.empty())
+            continue;
+        numbering.NumberToken(token);
+        const std::vector<std::vector<std::string>>& numbers = numbering.DisplayNumbers();
+        if (numbers.empty())
+            continue;
+        withDisplays_.insert(walk.ElementReference().str());
+        DocumentContext* context = ParagraphPart::ContextOf(walk.LoadPart());
+        if (!context || !context->Root())
+            continue;
+        std::vector<DisplayNode*> displays;
+        CollectDisplays(*context->Root(), displays);
+        bool partChanged = false;
+        for (std::size_t i = 0; i < displays.size(); ++i)
+            partChanged = displays[i]->SetCountedNumbers(i < numbers.size() ? numbers[i] : std::vector<std::string>()) ||
+                          partChanged;
+        if (partChanged) {
+            context->InvalidateLayout(0);
+            changed = true;
+        }
+    } while (walk.ToNext());
+    return changed;
+}
+
+bool EquationCount::Concerns(PartCursor& part) const
+{
+    if (withDisplays_.count(part.ElementReference().str()) != 0)
+        return true;
+    const std::string token = PartToken(part);
+    for (std::string_view word : {"\\EQN", "counter", "theequation", "subequations", "\\appendix"})
+        if (token.find(word) != std::string::npos)
+            return true;
+    return false;
+}
