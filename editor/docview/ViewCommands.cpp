@@ -31,6 +31,7 @@
 #include "ViewDialogs.h"
 #include "ChoiceDialogs.h"
 #include "DelimiterDialogs.h"
+#include "ObjectDialogs.h"
 #include "ViewFiles.h"
 
 namespace viewcmd {
@@ -599,10 +600,9 @@ void LumenwriteView::ObjectDialog(unsigned id, EngineRequest* invoking) {
             break;
         case kMatrix:
             templateId = 6272, title = "Matrix", kind = 2;
-            fields = {Number("Rows", std::max(ReadInt(1076, 1077, 0), 1), 1, 1000),
-                      Number("Columns", std::max(ReadInt(1076, 1078, 0), 1), 1, 1000),
-                      Number("Vertical alignment", ReadInt(1076, 1079, 0), 0, 9),
-                      Number("Brackets", ReadInt(1076, 1080, 0), 0, 99), Number("Spacing", ReadInt(1076, 1081, 0))};
+            fields = {Number("Rows", ReadInt(1076, 1077, 2)), Number("Columns", ReadInt(1076, 1078, 2)),
+                      Number("Column alignment", ReadInt(1076, 1079, 1)),
+                      Number("Vertical position", ReadInt(1076, 1080, 1)), Number("Fence", ReadInt(1076, 1081, 0))};
             break;
         case kTable:
             templateId = 6272, title = "Table", kind = 18;
@@ -646,6 +646,32 @@ void LumenwriteView::ObjectDialog(unsigned id, EngineRequest* invoking) {
             fields[2].number = dialog.DelimitersOn() ? 1 : 0;
             fields[3].number = dialog.LeftIndex();
             fields[4].number = dialog.RightCell();
+            return 1;
+        }
+        if (id == kOperator) {
+            COperatorDlg dialog(this, change, fields[0].number, fields[1].number, fields[2].number);
+            if (RunViewModal(dialog) != QDialog::Accepted) return 0;
+            fields[0].number = dialog.Symbol();
+            fields[1].number = dialog.Limits();
+            fields[2].number = dialog.Size();
+            return 1;
+        }
+        if (id == kMatrix) {
+            // The editor's matrix limits bound the rows and the columns.
+            CInsertMatrixDlg dialog(this, fields[0].number, fields[1].number, fields[2].number, fields[3].number,
+                                    fields[4].number, ReadInt(706, 711, 10), ReadInt(706, 712, 10));
+            if (RunViewModal(dialog) != QDialog::Accepted) return 0;
+            fields[0].number = dialog.Rows();
+            fields[1].number = dialog.Columns();
+            fields[2].number = dialog.ColumnAlign();
+            fields[3].number = dialog.Vertical();
+            fields[4].number = dialog.Fence();
+            return 1;
+        }
+        if (id == kLabel) {
+            CLabelDlg dialog(this, change, fields[0].number);
+            if (RunViewModal(dialog) != QDialog::Accepted) return 0;
+            fields[0].number = dialog.Position();
             return 1;
         }
         if (id == kDecoration) {
@@ -952,16 +978,16 @@ void LumenwriteView::RadicalDialog(EngineRequest& invoking) {
     std::int32_t value = 0, defaults = 0;
     invoking.GetInteger(1, value);
     invoking.GetInteger(2, defaults);
-    std::vector<DialogField> fields = {Number("Root", value), Flag("As the default", defaults != 0)};
-    if (DoModalFromView([&] { return AskViewForm(this, 6288, "Radical", fields); }) != 1) return;
+    CRadicalDlg dialog(this, defaults != 0 ? 2 : 1, value);
+    if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
     if (defaults) {
         // Only the default of new radicals changes.
-        WriteInt(1067, 1068, fields[0].number);
+        WriteInt(1067, 1068, dialog.Form());
         return;
     }
     EngineRequest request(14, document_.CommandTarget());
     request.SetPair(0, IdPair(5, 1));
-    request.SetInteger(1, fields[0].number);
+    request.SetInteger(1, dialog.Form());
     ExecuteRequest(request);
 }
 
@@ -970,17 +996,17 @@ void LumenwriteView::FractionStyleDialog(EngineRequest& invoking) {
     invoking.GetInteger(1, first);
     invoking.GetInteger(2, second);
     invoking.GetInteger(3, defaults);
-    std::vector<DialogField> fields = {Number("Line", first), Number("Size", second), Flag("As the default", defaults != 0)};
-    if (DoModalFromView([&] { return AskViewForm(this, 6267, "Fraction Style", fields); }) != 1) return;
+    CFractionDlg dialog(this, first, second, defaults != 0);
+    if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
     if (defaults) {
-        WriteInt(1062, 1063, fields[0].number);
-        WriteInt(1062, 1064, fields[1].number);
+        WriteInt(1062, 1063, dialog.Bar());
+        WriteInt(1062, 1064, dialog.Size());
         return;
     }
     EngineRequest request(14, document_.CommandTarget());
     request.SetPair(0, IdPair(3, 1));
-    request.SetInteger(1, fields[0].number);
-    request.SetInteger(2, fields[1].number);
+    request.SetInteger(1, dialog.Bar());
+    request.SetInteger(2, dialog.Size());
     ExecuteRequest(request);
 }
 

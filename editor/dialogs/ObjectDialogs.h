@@ -1,0 +1,123 @@
+// The small dialogs of mathematical objects: a label's position, a
+// radical's form, a large operator's symbol, limits and size, a new
+// matrix's size, alignments and fence, and a plain fraction's bar and size.
+// Each shows named choices; the caller gives the values before running it
+// and reads them after OK.
+#pragma once
+
+#include <QDialog>
+#include <QWidget>
+
+class CBitmapGrid;
+class CSpinEdit;
+class DelimiterPreview;
+class QButtonGroup;
+class QLabel;
+class QRadioButton;
+
+// The part every one of them shares: the caption (part 0 for a new object,
+// part 1 for an existing one) and radio groups named by their first id.
+class CObjectDlg : public QDialog {
+public:
+    QRadioButton* Radio(unsigned id) const;
+
+protected:
+    CObjectDlg(QWidget* parent, unsigned templateId, int captionPart);
+    // Radios firstId.. in a box titled by groupId; the index of the checked
+    // one follows *field.
+    QWidget* RadioGroup(unsigned groupId, unsigned firstId, int count, int* field);
+    void AddButtons(class QVBoxLayout* column);
+
+    unsigned templateId_;
+};
+
+// Above (0) or below (1) its base.
+class CLabelDlg : public CObjectDlg {
+public:
+    static constexpr unsigned kTemplate = 6277, kFirstPosition = 6078;
+    CLabelDlg(QWidget* parent, bool edit, int position);
+    int Position() const { return position_; }
+
+private:
+    int position_;
+};
+
+// Without (0) or with (1) an index; mode 2 sets the default of new radicals.
+class CRadicalDlg : public CObjectDlg {
+public:
+    static constexpr unsigned kTemplate = 6288, kGrid = 6208;
+    CRadicalDlg(QWidget* parent, int mode, int form);
+    int Form() const { return form_; }
+    CBitmapGrid& Grid() { return *grid_; }
+    void accept() override;
+
+private:
+    int form_;
+    CBitmapGrid* grid_ = nullptr;
+};
+
+// Symbol 0-17 (the grid), limits 0 automatic, 1 above and below, 2 beside;
+// size 0 automatic, 1 large, 2 small.
+class COperatorDlg : public CObjectDlg {
+public:
+    static constexpr unsigned kTemplate = 6283, kGrid = 6208, kFirstLimits = 6078, kFirstSize = 6081;
+    static constexpr int kCount = 18;
+    COperatorDlg(QWidget* parent, bool edit, int symbol, int limits, int size);
+    int Symbol() const { return symbol_; }
+    int Limits() const { return limits_; }
+    int Size() const { return size_; }
+    CBitmapGrid& Grid() { return *grid_; }
+    void accept() override;
+
+private:
+    int symbol_, limits_, size_;
+    CBitmapGrid* grid_ = nullptr;
+};
+
+// Rows and columns 1 to the editor's matrix limits; the column alignment
+// (0 left, 1 centred, 2 right) and the vertical position (0 top, 1 centred,
+// 2 bottom) are sent plus one; fence 0 none, 1 square brackets, 2 braces,
+// 3 bars, 4 double bars, 5 parentheses. A fence centres both alignments.
+class CInsertMatrixDlg : public CObjectDlg {
+public:
+    static constexpr unsigned kTemplate = 6272;
+    static constexpr unsigned kRowsEdit = 6038, kColumnsEdit = 6039, kRowsLabel = 6178, kColumnsLabel = 6179;
+    static constexpr unsigned kFirstColumnAlign = 6079, kFirstVertical = 6083, kFirstFence = 6086;
+    CInsertMatrixDlg(QWidget* parent, int rows, int columns, int columnAlign, int vertical, int fence, int maxRows,
+                     int maxColumns);
+    int Rows() const { return rows_; }
+    int Columns() const { return columns_; }
+    int ColumnAlign() const { return columnAlign_; }
+    int Vertical() const { return vertical_; }
+    int Fence() const { return fence_; }
+    CSpinEdit& RowsEdit() { return *rowsEdit_; }
+    CSpinEdit& ColumnsEdit() { return *columnsEdit_; }
+    // What the preview shows: "2 x 16" past 15 rows or columns, else "".
+    QString PreviewText() const;
+    // OK: both fields must hold a whole number in their range; else the
+    // field's message and the dialog stays.
+    void accept() override;
+
+private:
+    void ApplyFence();
+    void FieldEdited();
+    void DrawPreview(QPainter& painter, QSize size);
+
+    int rows_, columns_, columnAlign_, vertical_, fence_, maxRows_, maxColumns_;
+    CSpinEdit* rowsEdit_ = nullptr;
+    CSpinEdit* columnsEdit_ = nullptr;
+    DelimiterPreview* preview_ = nullptr;
+};
+
+// A plain fraction: bar 0 none, 1 thin, 2 thick; size 0, 1, 2. With
+// defaults set it edits the defaults of new fractions.
+class CFractionDlg : public CObjectDlg {
+public:
+    static constexpr unsigned kTemplate = 6267, kFirstBar = 6078, kFirstSize = 6081, kPreview = 6162;
+    CFractionDlg(QWidget* parent, int bar, int size, bool defaults);
+    int Bar() const { return bar_; }
+    int Size() const { return size_; }
+
+private:
+    int bar_, size_;
+};
