@@ -43,6 +43,7 @@
 #include "BitmapGrid.h"
 #include "ChoiceDialogs.h"
 #include "DelimiterDialogs.h"
+#include "ObjectDialogAnswers.h"
 #include <QCheckBox>
 #include <QRadioButton>
 #include "settings/IniDbase.h"
@@ -83,6 +84,7 @@ protected:
         SetViewModalHook([this](QDialog& dialog) -> int {
             if (auto* accent = dynamic_cast<CAccentDlg*>(&dialog)) return AnswerAccent(*accent);
             if (auto* choice = dynamic_cast<CBitmapChoiceDlg*>(&dialog)) return AnswerChoice(*choice);
+            if (dynamic_cast<CObjectDlg*>(&dialog)) return AnswerObject(dialog);
             auto* delimiters = dynamic_cast<DelimiterDialogBase*>(&dialog);
             if (!delimiters) return QDialog::Rejected;
             auto* fraction = dynamic_cast<CGenFractionDlg*>(&dialog);
@@ -136,6 +138,20 @@ protected:
         }
         dialog.accept();
         return dialog.result();
+    }
+    int AnswerObject(QDialog& dialog) {
+        std::vector<int> answer;
+        const bool answered = !formAnswers_.empty();
+        if (answered) {
+            for (const std::string& field : formAnswers_.front()) answer.push_back(std::stoi(field));
+            formAnswers_.pop_front();
+        }
+        int result = QDialog::Rejected;
+        const auto seen = app_test::AnswerObjectDialog(dialog, answered ? &answer : nullptr, result);
+        forms_.push_back(seen->templateId);
+        offered_.clear();
+        for (int number : seen->offered) offered_.push_back(form::Number("", number));
+        return result;
     }
     int AnswerChoice(CBitmapChoiceDlg& dialog) {
         forms_.push_back(CBitmapChoiceDlg::kTemplate);
@@ -536,20 +552,20 @@ TEST_F(ViewCommands, RequestsOfAnObjectOpenItsDialogFilledFromThem) {
     // A radical's and a fraction style's defaults change only the settings,
     // and the next fraction takes them.
     EngineRequest radical(100, view->GetDocument().CommandTarget());
-    radical.SetInteger(1, 3);
+    radical.SetInteger(1, 0);
     radical.SetInteger(2, 1);
-    formAnswers_.push_back({"4", "1"});
+    formAnswers_.push_back({"1"});
     ASSERT_TRUE(view->ExecuteRequest(radical));
-    EXPECT_EQ(offered_[0].number, 3);
+    EXPECT_EQ(offered_[0].number, 0);
     EngineRequest style(99, view->GetDocument().CommandTarget());
     style.SetInteger(3, 1);
-    formAnswers_.push_back({"2", "1", "1"});
+    formAnswers_.push_back({"2", "1"});
     ASSERT_TRUE(view->ExecuteRequest(style));
     EXPECT_EQ(offered_[0].number, 1) << "a missing first value reads as 1";
     EXPECT_EQ(Tex(*view), before);
     int value = 0;
     ASSERT_TRUE(app_->Settings()->GetInt(1067, 1068, value, 6));
-    EXPECT_EQ(value, 4);
+    EXPECT_EQ(value, 1);
     ASSERT_TRUE(app_->Settings()->GetInt(1062, 1063, value, 6));
     EXPECT_EQ(value, 2);
     ASSERT_TRUE(app_->Settings()->GetInt(1062, 1064, value, 6));
