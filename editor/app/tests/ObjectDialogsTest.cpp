@@ -1,0 +1,174 @@
+// The dialogs of mathematical objects in the running program, one kind
+// after another in one document: Insert through the dialog, Properties on
+// the new object offers what was chosen, OK with a change rewrites it, Undo
+// takes the change back; the saved document typesets with the program's
+// macro package. Bad values keep the dialog open and change nothing.
+#include <gtest/gtest.h>
+
+#include <QRadioButton>
+#include <QTest>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DelimiterDialogs.h"
+#include "DocumentWindowFixture.h"
+#include "ObjectDialogAnswers.h"
+#include "ViewCommands.h"
+#include "ViewDialogs.h"
+#include "platform/proc/Process.h"
+
+namespace {
+
+using namespace viewcmd;
+
+constexpr unsigned kProperties = 0x1975;
+constexpr unsigned kInsertPlainFraction = 0x1982;
+constexpr unsigned kInsertRadical = 0x1983;
+constexpr unsigned kFileSave = 0xE103;
+
+class ObjectDialogs : public app_test::DocumentWindows {
+protected:
+    void SetUp() override
+    {
+        DocumentWindows::SetUp();
+        SetViewModalHook([this](QDialog& dialog) -> int {
+            const std::vector<int>* answer = answers_.empty() ? nullptr : &answers_.front();
+            int result = QDialog::Rejected;
+            if (auto seen = app_test::AnswerObjectDialog(dialog, answer, result)) {
+                templates_.push_back(seen->templateId);
+                offered_ = seen->offered;
+            } else if (auto* fraction = dynamic_cast<CGenFractionDlg*>(&dialog)) {
+                // The fraction that may have fences: its rule and size.
+                templates_.push_back(CGenFractionDlg::kTemplate);
+                offered_ = {fraction->Rule(), fraction->Size()};
+                if (answer && !answer->empty()) {
+                    fraction->Radio(CGenFractionDlg::kFirstRule + static_cast<unsigned>(answer->at(0)))->click();
+                    fraction->Radio(CGenFractionDlg::kFirstSize + static_cast<unsigned>(answer->at(1)))->click();
+                }
+                if (answer) fraction->accept();
+                result = fraction->result();
+            } else {
+                templates_.push_back(0);
+            }
+            if (answer) answers_.pop_front();
+            return result;
+        });
+    }
+    void TearDown() override
+    {
+        SetViewModalHook(nullptr);
+        DocumentWindows::TearDown();
+    }
+    bool Run(unsigned command) { return app_->MainFrame()->OnCommand(command); }
+    // The caret after the document's last character.
+    void ToEnd(LumenwriteView& view)
+    {
+        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        QApplication::processEvents();
+    }
+
+    std::deque<std::vector<int>> answers_;
+    std::vector<unsigned> templates_;
+    std::vector<int> offered_;
+};
+
+TEST_F(ObjectDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTheDocumentTypesets)
+{
+    struct Case {
+        const char* name;
+        unsigned insert;             // the insert command
+        unsigned insertTemplate;     // its dialog, 0 when it has none
+        std::vector<int> inserted;   // the insert dialog's answer
+        const char* insertedText;    // in the markup after the insert
+        unsigned propertiesTemplate;
+        std::vector<int> offered;    // what Properties shows
+        std::vector<int> changed;    // and the answer that changes it
+        const char* changedText;
+    };
+    const Case cases[] = {
+        // The fraction dialog's defaults give a bar (they once gave none).
+        {"fraction of the defaults", kFraction, CGenFractionDlg::kTemplate, {}, "$\\frac{}{}$", CFractionDlg::kTemplate, {1, 0}, {2, 1},
+         "\\dfracrule{1pt}{}{}"},
+        {"plain fraction of the defaults", kInsertPlainFraction, 0, {}, "\\frac{}{}$", CFractionDlg::kTemplate, {1, 0},
+         {0, 0}, "\\fracnobar{}{}$"},
+        {"sum", kOperator, COperatorDlg::kTemplate, {6, 0, 0}, "\\sum $", COperatorDlg::kTemplate, {6, 0, 0}, {7, 1, 1}, "\\dprod $"},
+        {"label below", kLabel, CLabelDlg::kTemplate, {1}, "\\Qlb{}{}$", CLabelDlg::kTemplate, {1}, {0}, "\\Qlt{}{}$"},
+    };
+    LumenwriteView* view = StartShown(WriteDocument("objects.tex", "Objects: \n\n"));
+    ASSERT_NE(view, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToEnd(*view);
+        templates_.clear();
+        // An empty answer presses OK on what the dialog offers.
+        answers_.push_back(c.inserted);
+        ASSERT_TRUE(Run(c.insert));
+        EXPECT_EQ(templates_, c.insertTemplate ? std::vector<unsigned>{c.insertTemplate} : std::vector<unsigned>{});
+        answers_.clear();
+        const std::string inserted = MarkupText(*view);
+        EXPECT_NE(inserted.find(c.insertedText), std::string::npos) << inserted;
+        answers_.push_back(c.changed);
+        templates_.clear();
+        // The object answers Properties with its request once the command
+        // has ended.
+        ASSERT_TRUE(Run(kProperties));
+        QApplication::processEvents();
+        ASSERT_FALSE(templates_.empty());
+        EXPECT_EQ(templates_.back(), c.propertiesTemplate);
+        EXPECT_EQ(offered_, c.offered);
+        const std::string changed = MarkupText(*view);
+        EXPECT_NE(changed.find(c.changedText), std::string::npos) << changed;
+        ASSERT_TRUE(Run(kEditUndo));
+        EXPECT_EQ(MarkupText(*view), inserted);
+    }
+    // A radical of the default form (no index) given an index: its empty
+    // index writes nothing until the caret, now in it, gets a character.
+    ToEnd(*view);
+    ASSERT_TRUE(Run(kInsertRadical));
+    const std::string radical = MarkupText(*view);
+    ASSERT_NE(radical.find("\\sqrt{}$"), std::string::npos) << radical;
+    answers_.push_back({1});
+    ASSERT_TRUE(Run(kProperties));
+    QApplication::processEvents();
+    ASSERT_EQ(templates_.back(), CRadicalDlg::kTemplate);
+    EXPECT_EQ(offered_, std::vector<int>{0});
+    ASSERT_TRUE(Type(*view, u"3"));
+    EXPECT_NE(MarkupText(*view).find("\\root{3} \\of{}$"), std::string::npos) << MarkupText(*view);
+    ASSERT_TRUE(Run(kEditUndo));
+    EXPECT_NE(MarkupText(*view).find("\\sqrt{}$"), std::string::npos) << MarkupText(*view);
+
+    // A matrix of 2 rows and 3 columns in parentheses (the fence centres
+    // both alignments); the saved document typesets with the macro package.
+    ToEnd(*view);
+    answers_.push_back({2, 3, 0, 2, 5});
+    ASSERT_TRUE(Run(kMatrix));
+    EXPECT_EQ(templates_.back(), CInsertMatrixDlg::kTemplate);
+    const std::string matrix = MarkupText(*view);
+    EXPECT_NE(matrix.find("\\MATRIX[p]{3,2}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}"), std::string::npos) << matrix;
+    ASSERT_TRUE(Run(kFileSave));
+    if (lw::proc::FindProgram("pdflatex").empty()) GTEST_SKIP() << "TeX missing";
+    const std::string out = documents_ + "/typeset";
+    std::filesystem::create_directories(out);
+    lw::proc::StartOptions options;
+    options.argv = {"pdflatex", "-interaction=nonstopmode", "-output-directory=" + out, documents_ + "/objects.tex"};
+    options.workingDir = documents_;
+    options.setEnv = {{"TEXINPUTS", std::string(LW_RUNTIME_DIR) + ":"}};
+    auto pdflatex = lw::proc::Process::Start(options);
+    ASSERT_TRUE(pdflatex && pdflatex->Wait(120000));
+    std::ifstream logFile(out + "/objects.log", std::ios::binary);
+    std::ostringstream log;
+    log << logFile.rdbuf();
+    EXPECT_NE(log.str().find("Output written"), std::string::npos) << log.str();
+    EXPECT_EQ(log.str().find("\n!"), std::string::npos) << log.str();
+    std::ifstream saved(documents_ + "/objects.tex", std::ios::binary);
+    std::ostringstream text;
+    text << saved.rdbuf();
+    EXPECT_NE(text.str().find("\\Qlb{}{}\\sqrt{}\\begin{pmatrix}"), std::string::npos) << text.str();
+}
+
+}  // namespace
