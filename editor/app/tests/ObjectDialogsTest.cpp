@@ -172,3 +172,37 @@ TEST_F(ObjectDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTheDocume
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ObjectDialogs, AMatrixOfBadSizeIsRefusedAtItsFieldAndNothingIsInserted)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> answer;
+        const char* message;
+    };
+    // The editor's matrix limits are 10 rows and 10 columns unless set.
+    const Case cases[] = {
+        {"no rows", {0, 2}, "Rows"},
+        {"10,000 rows", {10000, 2}, "Rows"},
+        {"no columns", {2, 0}, "Columns"},
+        {"11 columns", {2, 11}, "Columns"},
+    };
+    LumenwriteView* view = StartShown(WriteDocument("bad.tex", "Matrix: \n\n"));
+    ASSERT_NE(view, nullptr);
+    const std::string before = MarkupText(*view);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown_.clear();
+        answers_.push_back(c.answer);
+        ASSERT_TRUE(Run(kMatrix));
+        ASSERT_EQ(shown_.size(), 1u) << "the field's message";
+        EXPECT_NE(shown_.front().find(c.message), std::string::npos) << shown_.front();
+        EXPECT_NE(shown_.front().find("10"), std::string::npos) << "the range is told: " << shown_.front();
+        EXPECT_EQ(MarkupText(*view), before);
+        EXPECT_FALSE(view->GetDocument().IsModified());
+    }
+}
+
+}  // namespace
