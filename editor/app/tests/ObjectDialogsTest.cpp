@@ -96,7 +96,8 @@ TEST_F(ObjectDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTheDocume
          "\\dfracrule{1pt}{}{}"},
         {"plain fraction of the defaults", kInsertPlainFraction, 0, {}, "\\frac{}{}$", CFractionDlg::kTemplate, {1, 0},
          {0, 0}, "\\fracnobar{}{}$"},
-        {"sum", kOperator, COperatorDlg::kTemplate, {6, 0, 0}, "\\sum $", COperatorDlg::kTemplate, {6, 0, 0}, {7, 1, 1}, "\\dprod $"},
+        {"sum with limits above and below", kOperator, COperatorDlg::kTemplate, {6, 1, 0}, "\\sum $",
+         COperatorDlg::kTemplate, {6, 1, 0}, {7, 2, 1}, "\\dprod $"},
         {"label below", kLabel, CLabelDlg::kTemplate, {1}, "\\Qlb{}{}$", CLabelDlg::kTemplate, {1}, {0}, "\\Qlt{}{}$"},
     };
     LumenwriteView* view = StartShown(WriteDocument("objects.tex", "Objects: \n\n"));
