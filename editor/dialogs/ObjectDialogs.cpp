@@ -185,16 +185,17 @@ void COperatorDlg::accept()
 // ---- New matrix --------------------------------------------------------------------------
 
 CInsertMatrixDlg::CInsertMatrixDlg(QWidget* parent, int rows, int columns, int columnAlign, int vertical, int fence,
-                                   int maxRows, int maxColumns)
-    : CObjectDlg(parent, kTemplate, 0),
+                                   int maxRows, int maxColumns, bool table)
+    : CObjectDlg(parent, kTemplate, table ? 1 : 0),
       maxRows_(std::max(maxRows, 1)),
-      maxColumns_(std::max(maxColumns, 1))
+      maxColumns_(std::max(maxColumns, 1)),
+      table_(table)
 {
     rows_ = Clamp(rows, 1, maxRows_, std::min(2, maxRows_));
     columns_ = Clamp(columns, 1, maxColumns_, std::min(2, maxColumns_));
     columnAlign_ = Clamp(columnAlign, 0, 2, 1);
     vertical_ = Clamp(vertical, 0, 2, 1);
-    fence_ = Clamp(fence, 0, 5, 0);
+    fence_ = table ? 0 : Clamp(fence, 0, 5, 0);
     const DialogTexts texts(kTemplate);
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
@@ -221,6 +222,8 @@ CInsertMatrixDlg::CInsertMatrixDlg(QWidget* parent, int rows, int columns, int c
     for (int i = 0; i < 6; ++i)
         connect(Radio(kFirstFence + static_cast<unsigned>(i)), &QRadioButton::clicked, this, [this] { ApplyFence(); });
     top->addWidget(fences);
+    // A table has rules, not fences.
+    fences->setVisible(!table);
     auto* right = new QVBoxLayout;
     right->addWidget(texts.MakeLabel(6022, this, nullptr));
     preview_ = new DelimiterPreview(this, QSize(200, 160), [this](QPainter& p, QSize s) { DrawPreview(p, s); });

@@ -74,17 +74,19 @@ private:
     CBitmapGrid* grid_ = nullptr;
 };
 
-// Rows and columns 1 to the editor's matrix limits; the column alignment
+// Rows and columns 1 to the editor's grid limits; the column alignment
 // (0 left, 1 centred, 2 right) and the vertical position (0 top, 1 centred,
 // 2 bottom) are sent plus one; fence 0 none, 1 square brackets, 2 braces,
 // 3 bars, 4 double bars, 5 parentheses. A fence centres both alignments.
+// The same dialog asks for a new table, without the fence.
 class CInsertMatrixDlg : public CObjectDlg {
 public:
     static constexpr unsigned kTemplate = 6272;
     static constexpr unsigned kRowsEdit = 6038, kColumnsEdit = 6039, kRowsLabel = 6178, kColumnsLabel = 6179;
     static constexpr unsigned kFirstColumnAlign = 6079, kFirstVertical = 6083, kFirstFence = 6086;
     CInsertMatrixDlg(QWidget* parent, int rows, int columns, int columnAlign, int vertical, int fence, int maxRows,
-                     int maxColumns);
+                     int maxColumns, bool table = false);
+    bool IsTable() const { return table_; }
     int Rows() const { return rows_; }
     int Columns() const { return columns_; }
     int ColumnAlign() const { return columnAlign_; }
@@ -104,6 +106,7 @@ private:
     void DrawPreview(QPainter& painter, QSize size);
 
     int rows_, columns_, columnAlign_, vertical_, fence_, maxRows_, maxColumns_;
+    bool table_;
     CSpinEdit* rowsEdit_ = nullptr;
     CSpinEdit* columnsEdit_ = nullptr;
     DelimiterPreview* preview_ = nullptr;

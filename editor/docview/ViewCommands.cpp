@@ -606,9 +606,9 @@ void LumenwriteView::ObjectDialog(unsigned id, EngineRequest* invoking) {
             break;
         case kTable:
             templateId = 6272, title = "Table", kind = 18;
-            fields = {Number("Rows", std::max(ReadInt(1082, 1083, 0), 1), 1, 1000),
-                      Number("Columns", std::max(ReadInt(1082, 1084, 0), 1), 1, 1000),
-                      Number("Vertical alignment", ReadInt(1082, 1085, 0), 0, 9), Number("Column alignment", 0, 0, 9)};
+            // Only the first alignment is remembered; the second starts centred.
+            fields = {Number("Rows", ReadInt(1082, 1083, 4)), Number("Columns", ReadInt(1082, 1084, 5)),
+                      Number("Column alignment", ReadInt(1082, 1085, 1)), Number("Vertical position", 1)};
             break;
         case kFraction:
             templateId = 6262, title = "Fraction", kind = 3;
@@ -656,16 +656,17 @@ void LumenwriteView::ObjectDialog(unsigned id, EngineRequest* invoking) {
             fields[2].number = dialog.Size();
             return 1;
         }
-        if (id == kMatrix) {
-            // The editor's matrix limits bound the rows and the columns.
+        if (id == kMatrix || id == kTable) {
+            // The editor's grid limits bound the rows and the columns.
+            const bool table = id == kTable;
             CInsertMatrixDlg dialog(this, fields[0].number, fields[1].number, fields[2].number, fields[3].number,
-                                    fields[4].number, ReadInt(706, 711, 10), ReadInt(706, 712, 10));
+                                    table ? 0 : fields[4].number, ReadInt(706, 711, 10), ReadInt(706, 712, 10), table);
             if (RunViewModal(dialog) != QDialog::Accepted) return 0;
             fields[0].number = dialog.Rows();
             fields[1].number = dialog.Columns();
             fields[2].number = dialog.ColumnAlign();
             fields[3].number = dialog.Vertical();
-            fields[4].number = dialog.Fence();
+            if (!table) fields[4].number = dialog.Fence();
             return 1;
         }
         if (id == kLabel) {

@@ -3,7 +3,7 @@
 // would: a click on a palette cell or a radio, a number typed over a field,
 // then OK. The values run in the order of each dialog's answer: operator
 // (symbol, limits, size), matrix (rows, columns, column alignment, vertical
-// position, fence), label (place), radical (form), fraction (bar, size).
+// position, fence; a table without the fence), label (place), radical (form), fraction (bar, size).
 #pragma once
 
 #include <QDialog>
@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "BitmapGrid.h"
@@ -23,6 +24,7 @@ namespace app_test {
 struct ObjectDialogAnswer {
     unsigned templateId = 0;
     std::vector<int> offered;  // the values the dialog opened with
+    std::string title;
 };
 
 // Null when the dialog is not an object dialog. With answer, the values are
@@ -33,6 +35,7 @@ inline std::optional<ObjectDialogAnswer> AnswerObjectDialog(QDialog& dialog, con
     auto* object = dynamic_cast<CObjectDlg*>(&dialog);
     if (!object) return std::nullopt;
     ObjectDialogAnswer seen;
+    seen.title = dialog.windowTitle().toStdString();
     std::vector<std::function<void(int)>> set;
     const auto radios = [&](unsigned first, int value) {
         seen.offered.push_back(value);
@@ -64,7 +67,7 @@ inline std::optional<ObjectDialogAnswer> AnswerObjectDialog(QDialog& dialog, con
         field(m->ColumnsEdit(), m->Columns());
         radios(CInsertMatrixDlg::kFirstColumnAlign, m->ColumnAlign());
         radios(CInsertMatrixDlg::kFirstVertical, m->Vertical());
-        radios(CInsertMatrixDlg::kFirstFence, m->Fence());
+        if (!m->IsTable()) radios(CInsertMatrixDlg::kFirstFence, m->Fence());
     } else if (auto* l = dynamic_cast<CLabelDlg*>(object)) {
         seen.templateId = CLabelDlg::kTemplate;
         radios(CLabelDlg::kFirstPosition, l->Position());

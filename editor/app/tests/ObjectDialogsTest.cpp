@@ -42,6 +42,7 @@ protected:
             if (auto seen = app_test::AnswerObjectDialog(dialog, answer, result)) {
                 templates_.push_back(seen->templateId);
                 offered_ = seen->offered;
+                titles_.push_back(seen->title);
             } else if (auto* fraction = dynamic_cast<CGenFractionDlg*>(&dialog)) {
                 // The fraction that may have fences: its rule and size.
                 templates_.push_back(CGenFractionDlg::kTemplate);
@@ -74,6 +75,7 @@ protected:
 
     std::deque<std::vector<int>> answers_;
     std::vector<unsigned> templates_;
+    std::vector<std::string> titles_;  // of the object dialogs
     std::vector<int> offered_;
 };
 
@@ -86,19 +88,20 @@ TEST_F(ObjectDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTheDocume
         std::vector<int> inserted;   // the insert dialog's answer
         const char* insertedText;    // in the markup after the insert
         unsigned propertiesTemplate;
+        const char* propertiesTitle;
         std::vector<int> offered;    // what Properties shows
         std::vector<int> changed;    // and the answer that changes it
         const char* changedText;
     };
     const Case cases[] = {
         // The fraction dialog's defaults give a bar (they once gave none).
-        {"fraction of the defaults", kFraction, CGenFractionDlg::kTemplate, {}, "$\\frac{}{}$", CFractionDlg::kTemplate, {1, 0}, {2, 1},
+        {"fraction of the defaults", kFraction, CGenFractionDlg::kTemplate, {}, "$\\frac{}{}$", CFractionDlg::kTemplate, "Fraction Properties", {1, 0}, {2, 1},
          "\\dfracrule{1pt}{}{}"},
-        {"plain fraction of the defaults", kInsertPlainFraction, 0, {}, "\\frac{}{}$", CFractionDlg::kTemplate, {1, 0},
-         {0, 0}, "\\fracnobar{}{}$"},
+        {"plain fraction of the defaults", kInsertPlainFraction, 0, {}, "\\frac{}{}$", CFractionDlg::kTemplate, "Fraction Properties",
+         {1, 0}, {0, 0}, "\\fracnobar{}{}$"},
         {"sum with limits above and below", kOperator, COperatorDlg::kTemplate, {6, 1, 0}, "\\sum $",
-         COperatorDlg::kTemplate, {6, 1, 0}, {7, 2, 1}, "\\dprod $"},
-        {"label below", kLabel, CLabelDlg::kTemplate, {1}, "\\Qlb{}{}$", CLabelDlg::kTemplate, {1}, {0}, "\\Qlt{}{}$"},
+         COperatorDlg::kTemplate, "Large Operator Properties", {6, 1, 0}, {7, 2, 1}, "\\dprod $"},
+        {"label below", kLabel, CLabelDlg::kTemplate, {1}, "\\Qlb{}{}$", CLabelDlg::kTemplate, "Label Properties", {1}, {0}, "\\Qlt{}{}$"},
     };
     LumenwriteView* view = StartShown(WriteDocument("objects.tex", "Objects: \n\n"));
     ASSERT_NE(view, nullptr);
@@ -121,6 +124,8 @@ TEST_F(ObjectDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTheDocume
         QApplication::processEvents();
         ASSERT_FALSE(templates_.empty());
         EXPECT_EQ(templates_.back(), c.propertiesTemplate);
+        ASSERT_FALSE(titles_.empty());
+        EXPECT_EQ(titles_.back(), c.propertiesTitle);
         EXPECT_EQ(offered_, c.offered);
         const std::string changed = MarkupText(*view);
         EXPECT_NE(changed.find(c.changedText), std::string::npos) << changed;
@@ -144,13 +149,26 @@ TEST_F(ObjectDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTheDocume
     EXPECT_NE(MarkupText(*view).find("\\sqrt{}$"), std::string::npos) << MarkupText(*view);
 
     // A matrix of 2 rows and 3 columns in parentheses (the fence centres
-    // both alignments); the saved document typesets with the macro package.
+    // both alignments).
     ToEnd(*view);
     answers_.push_back({2, 3, 0, 2, 5});
     ASSERT_TRUE(Run(kMatrix));
     EXPECT_EQ(templates_.back(), CInsertMatrixDlg::kTemplate);
+    EXPECT_EQ(titles_.back(), "Insert Matrix");
     const std::string matrix = MarkupText(*view);
     EXPECT_NE(matrix.find("\\MATRIX[p]{3,2}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}"), std::string::npos) << matrix;
+    // A table of 3 rows and 2 columns, right-aligned, at the top: it opens
+    // with the last table's size (the defaults 4 by 5 here).
+    ToEnd(*view);
+    QTest::keyClick(view, Qt::Key_Return);
+    answers_.push_back({3, 2, 2, 0});
+    ASSERT_TRUE(Run(kTable));
+    EXPECT_EQ(templates_.back(), CInsertMatrixDlg::kTemplate);
+    EXPECT_EQ(offered_, (std::vector<int>{4, 5, 1, 1}));
+    EXPECT_EQ(titles_.back(), "Insert Table");
+    const std::string table = MarkupText(*view);
+    EXPECT_NE(table.find("\\TABLE{2,3}{t}\\VR{,,r,,,}{,,r,,,}"), std::string::npos) << table;
+    // The saved document typesets with the macro package.
     ASSERT_TRUE(Run(kFileSave));
     if (lw::proc::FindProgram("pdflatex").empty()) GTEST_SKIP() << "TeX missing";
     const std::string out = documents_ + "/typeset";
@@ -170,6 +188,7 @@ TEST_F(ObjectDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTheDocume
     std::ostringstream text;
     text << saved.rdbuf();
     EXPECT_NE(text.str().find("\\Qlb{}{}\\sqrt{}\\begin{pmatrix}"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("\\begin{tabular}[t]{rr}"), std::string::npos) << text.str();
 }
 
 }  // namespace
