@@ -382,3 +382,99 @@ CFractionDlg::CFractionDlg(QWidget* parent, int bar, int size, bool defaults)
         connect(Radio(id), &QRadioButton::toggled, preview, [preview] { preview->update(); });
     AddButtons(column);
 }
+
+// ---- Rows and columns into a grid ------------------------------------------------------
+
+CInsertRowsColsDlg::CInsertRowsColsDlg(QWidget* parent, bool rows, const Grid& grid, int available)
+    : CObjectDlg(parent, kTemplate, rows ? 1 : 0), rows_(rows), grid_(grid)
+{
+    const int count = rows ? grid.rows : grid.columns;
+    const int selected = rows ? grid.endRow - grid.firstRow : grid.endColumn - grid.firstColumn;
+    available = std::max(available, 1);
+    count_ = std::clamp(selected == count ? 1 : selected, 1, available);
+    position_ = std::clamp((rows ? grid.endRow : grid.endColumn) + 1, 1, count + 1);
+    const DialogTexts texts(kTemplate);
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    auto* top = new QHBoxLayout;
+    auto* fields = new QGridLayout;
+    const auto makeField = [&](CSpinEdit*& edit, unsigned editId, unsigned arrowsId, unsigned labelId, int maximum,
+                               int value, int row) {
+        edit = new CSpinEdit(this);
+        edit->CreateSpinButton(editId, this, arrowsId);
+        edit->SetRange(1, maximum, value, false, 0, kWholeNumbers);
+        edit->setMaxLength(static_cast<int>(QString::number(maximum).size()));
+        fields->addWidget(texts.MakeLabel(labelId, this, edit), row, 0);
+        fields->addWidget(edit->Holder(), row, 1);
+    };
+    makeField(countEdit_, kCountEdit, 6211, kCountLabel, available, count_, 0);
+    makeField(positionEdit_, kPositionEdit, 6212, kPositionLabel, count + 1, position_, 1);
+    fields->setRowStretch(2, 1);
+    top->addLayout(fields);
+    preview_ = new DelimiterPreview(this, QSize(160, 120), [this](QPainter& p, QSize s) { DrawPreview(p, s); });
+    preview_->setObjectName("6011");
+    top->addWidget(preview_);
+    column->addLayout(top);
+    AddButtons(column);
+    connect(positionEdit_, &QLineEdit::textChanged, this, [this] {
+        int value = 0;
+        if (positionEdit_->ParseText() && positionEdit_->Validate() && positionEdit_->GetValue(&value)) position_ = value;
+        preview_->update();
+    });
+    countEdit_->FocusAndSelect();
+}
+
+void CInsertRowsColsDlg::DrawPreview(QPainter& painter, QSize area)
+{
+    const int rows = grid_.rows, columns = grid_.columns;
+    if (rows < 1 || columns < 1) return;
+    const auto divisor = [](int n) { return n > 13 ? 32 : n > 5 ? 16 : 8; };
+    const int w = area.width() / divisor(columns), h = area.height() / divisor(rows);
+    painter.fillRect(QRect(1, 1, area.width() - 2, area.height() - 2), Qt::white);
+    if (rows > 15 || columns > 15) {
+        const QRect box = QRect(1, 1, area.width() - 2, area.height() - 2).adjusted(20, 20, -20, -20);
+        painter.fillRect(box, QColor(128, 128, 128));
+        painter.setPen(Qt::white);
+        painter.drawText(box, Qt::AlignCenter, QStringLiteral("%1 x %2").arg(rows).arg(columns));
+        painter.setPen(QPen(QColor(192, 192, 192), 3));
+        painter.drawLine(box.topLeft(), box.topRight());
+        painter.drawLine(box.topLeft(), box.bottomLeft());
+        painter.setPen(QPen(Qt::black, 3));
+        painter.drawLine(box.bottomLeft(), box.bottomRight());
+        painter.drawLine(box.topRight(), box.bottomRight());
+        return;
+    }
+    painter.setPen(Qt::black);
+    for (int i = 2; i <= columns + 2; ++i) painter.drawLine(w * i, 2 * h, w * i, (rows + 2) * h + 1);
+    for (int j = 2; j <= rows + 2; ++j) painter.drawLine(2 * w, h * j, (columns + 2) * w + 1, h * j);
+    const int count = rows_ ? rows : columns;
+    if (position_ < 1 || position_ > count + 1) return;
+    // The arrow points at the line before which the new ones go.
+    QPoint from, to;
+    if (rows_) {
+        from = QPoint(w - 2, h * (position_ + 1));
+        to = QPoint(2 * w - 2, from.y());
+    } else {
+        from = QPoint(w * (position_ + 1), h - 2);
+        to = QPoint(from.x(), 2 * h - 2);
+    }
+    painter.setPen(QPen(Qt::black, 2));
+    painter.drawLine(from, to);
+    const QPoint along = (to - from) / 4;
+    const QPoint across(-along.y(), along.x());
+    painter.drawLine(to, to - along + across);
+    painter.drawLine(to, to - along - across);
+}
+
+void CInsertRowsColsDlg::accept()
+{
+    for (auto [edit, label] : {std::pair{countEdit_, kCountLabel}, std::pair{positionEdit_, kPositionLabel}}) {
+        if (!edit->ParseText() || !edit->Validate()) {
+            edit->ReportInvalidValue(this, label);
+            return;
+        }
+    }
+    countEdit_->GetValue(&count_);
+    positionEdit_->GetValue(&position_);
+    QDialog::accept();
+}

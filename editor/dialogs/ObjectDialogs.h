@@ -124,3 +124,36 @@ public:
 private:
     int bar_, size_;
 };
+
+// How many rows (or columns) go into a grid and before which one (1 to the
+// count + 1), with a picture of the grid and an arrow at that place. The
+// selection (first and one-past-last row and column, from 0) gives the
+// defaults: its height (1 when it is the whole grid) and the place after it.
+class CInsertRowsColsDlg : public CObjectDlg {
+public:
+    static constexpr unsigned kTemplate = 6273, kCountEdit = 6038, kPositionEdit = 6039;
+    static constexpr unsigned kCountLabel = 6178, kPositionLabel = 6179;
+    struct Grid {
+        int rows = 0, columns = 0;
+        int firstColumn = 0, firstRow = 0, endColumn = 0, endRow = 0;
+    };
+    // available: how many may still go in (the limit less the count), at least 1.
+    CInsertRowsColsDlg(QWidget* parent, bool rows, const Grid& grid, int available);
+    int Count() const { return count_; }
+    int Position() const { return position_; }
+    CSpinEdit& CountEdit() { return *countEdit_; }
+    CSpinEdit& PositionEdit() { return *positionEdit_; }
+    // Both fields must hold a whole number in their range; else the field's
+    // message and the dialog stays.
+    void accept() override;
+
+private:
+    void DrawPreview(QPainter& painter, QSize size);
+
+    bool rows_;
+    Grid grid_;
+    int count_, position_;
+    CSpinEdit* countEdit_ = nullptr;
+    CSpinEdit* positionEdit_ = nullptr;
+    DelimiterPreview* preview_ = nullptr;
+};

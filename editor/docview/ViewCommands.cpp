@@ -19,6 +19,7 @@
 #include "EditCommand.h"
 #include "EditController.h"
 #include "MarkupText.h"
+#include "grid/GridNode.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteSubDoc.h"
 #include "LumenwriteView.h"
@@ -800,15 +801,30 @@ void LumenwriteView::InsertLinesDialog(bool rows) {
     ExecuteRequest(ask);
     std::int32_t kind = 0;
     if (!ask.GetInteger(0, kind) || (kind != 2 && kind != 18)) return;
-    std::vector<DialogField> fields = {Number(rows ? "Rows" : "Columns", 1, 1, 1000),
-                                       Number(rows ? "Before row" : "Before column", 1, 1, 1000)};
-    if (DoModalFromView([&] { return AskViewForm(this, 6273, rows ? "Insert Rows" : "Insert Columns", fields); }) != 1)
+    void* described = nullptr;
+    const auto* info = ask.GetPointer(1, described) ? static_cast<const GridSelectionInfo*>(described) : nullptr;
+    if (!info) return;
+    CInsertRowsColsDlg::Grid grid;
+    grid.rows = info->rowCount;
+    grid.columns = info->columnCount;
+    grid.firstColumn = info->range.firstColumn;
+    grid.firstRow = info->range.firstRow;
+    grid.endColumn = info->range.endColumn;
+    grid.endRow = info->range.endRow;
+    // A grid already at the editor's limit takes no more.
+    const int count = rows ? grid.rows : grid.columns;
+    const int limit = rows ? ReadInt(706, 711, 10) : ReadInt(706, 712, 10);
+    if (count >= limit) {
+        ShowAlert(2, rows ? 5193 : 5194, std::to_string(count).c_str());
         return;
+    }
+    CInsertRowsColsDlg dialog(this, rows, grid, limit - count);
+    if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
     EngineRequest request(14, document_.CommandTarget());
     request.SetPair(0, IdPair(kind, 1));
     request.SetInteger(7, rows ? 0 : 1);
-    request.SetInteger(8, fields[1].number & 0xFFFF);
-    request.SetInteger(9, fields[0].number);
+    request.SetInteger(8, dialog.Position() & 0xFFFF);
+    request.SetInteger(9, dialog.Count());
     ExecuteRequest(request);
 }
 

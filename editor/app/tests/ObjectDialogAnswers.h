@@ -3,7 +3,8 @@
 // would: a click on a palette cell or a radio, a number typed over a field,
 // then OK. The values run in the order of each dialog's answer: operator
 // (symbol, limits, size), matrix (rows, columns, column alignment, vertical
-// position, fence; a table without the fence), label (place), radical (form), fraction (bar, size).
+// position, fence; a table without the fence), rows or columns (how many,
+// before which), label (place), radical (form), fraction (bar, size).
 #pragma once
 
 #include <QDialog>
@@ -68,6 +69,10 @@ inline std::optional<ObjectDialogAnswer> AnswerObjectDialog(QDialog& dialog, con
         radios(CInsertMatrixDlg::kFirstColumnAlign, m->ColumnAlign());
         radios(CInsertMatrixDlg::kFirstVertical, m->Vertical());
         if (!m->IsTable()) radios(CInsertMatrixDlg::kFirstFence, m->Fence());
+    } else if (auto* g = dynamic_cast<CInsertRowsColsDlg*>(object)) {
+        seen.templateId = CInsertRowsColsDlg::kTemplate;
+        field(g->CountEdit(), g->Count());
+        field(g->PositionEdit(), g->Position());
     } else if (auto* l = dynamic_cast<CLabelDlg*>(object)) {
         seen.templateId = CLabelDlg::kTemplate;
         radios(CLabelDlg::kFirstPosition, l->Position());

@@ -39,6 +39,10 @@ protected:
         SetViewModalHook([this](QDialog& dialog) -> int {
             const std::vector<int>* answer = answers_.empty() ? nullptr : &answers_.front();
             int result = QDialog::Rejected;
+            if (auto* grid = dynamic_cast<CInsertRowsColsDlg*>(&dialog)) {
+                grid->CountEdit().GetRange(&countRange_.first, &countRange_.second);
+                grid->PositionEdit().GetRange(&positionRange_.first, &positionRange_.second);
+            }
             if (auto seen = app_test::AnswerObjectDialog(dialog, answer, result)) {
                 templates_.push_back(seen->templateId);
                 offered_ = seen->offered;
@@ -76,6 +80,7 @@ protected:
     std::deque<std::vector<int>> answers_;
     std::vector<unsigned> templates_;
     std::vector<std::string> titles_;  // of the object dialogs
+    std::pair<int, int> countRange_, positionRange_;  // of the rows and columns dialog
     std::vector<int> offered_;
 };
 
@@ -223,6 +228,73 @@ TEST_F(ObjectDialogs, AMatrixOfBadSizeIsRefusedAtItsFieldAndNothingIsInserted)
         EXPECT_EQ(MarkupText(*view), before);
         EXPECT_FALSE(view->GetDocument().IsModified());
     }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr unsigned kInsertRows = 0x19F7;
+constexpr unsigned kInsertColumns = 0x19F8;
+
+TEST_F(ObjectDialogs, RowsAndColumnsGoWhereTheDialogSaysWithinTheGridsLimits)
+{
+    LumenwriteView* view = StartShown(WriteDocument("grid.tex", "Grid: \n\n"));
+    ASSERT_NE(view, nullptr);
+    ToEnd(*view);
+    // A matrix of 3 rows and 4 columns, the caret in its first cell.
+    answers_.push_back({3, 4});
+    ASSERT_TRUE(Run(kMatrix));
+    ASSERT_NE(MarkupText(*view).find("\\MATRIX{4,3}"), std::string::npos) << MarkupText(*view);
+
+    // Without a selection the whole grid counts as selected: one row, after
+    // the last; up to 7 more rows fit under the limit of 10.
+    templates_.clear();
+    titles_.clear();
+    answers_.push_back({2, 1});
+    ASSERT_TRUE(Run(kInsertRows));
+    ASSERT_EQ(templates_, std::vector<unsigned>{CInsertRowsColsDlg::kTemplate});
+    EXPECT_EQ(titles_.back(), "Insert Rows");
+    EXPECT_EQ(offered_, (std::vector<int>{1, 4}));
+    EXPECT_EQ(countRange_, std::make_pair(1, 7));
+    EXPECT_EQ(positionRange_, std::make_pair(1, 4));
+    const std::string fiveRows = MarkupText(*view);
+    EXPECT_NE(fiveRows.find("\\MATRIX{4,5}"), std::string::npos) << fiveRows;
+
+    // Bad numbers: the field's message, nothing inserted.
+    struct Case {
+        unsigned command;
+        std::vector<int> answer;
+        const char* message;
+    };
+    const Case cases[] = {
+        {kInsertColumns, {0, 1}, "How many: please enter a number from 1 to 6."},
+        {kInsertColumns, {7, 1}, "How many: please enter a number from 1 to 6."},
+        {kInsertRows, {1, 0}, "Before number: please enter a number from 1 to 6."},
+        {kInsertRows, {1, 7}, "Before number: please enter a number from 1 to 6."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        shown_.clear();
+        answers_.push_back(c.answer);
+        ASSERT_TRUE(Run(c.command));
+        EXPECT_EQ(shown_, std::vector<std::string>{c.message});
+        EXPECT_EQ(MarkupText(*view), fiveRows);
+    }
+
+    // Five more rows reach the limit: the next Insert Rows says so and
+    // shows no dialog.
+    answers_.push_back({5, 6});
+    ASSERT_TRUE(Run(kInsertRows));
+    const std::string full = MarkupText(*view);
+    ASSERT_NE(full.find("\\MATRIX{4,10}"), std::string::npos) << full;
+    templates_.clear();
+    shown_.clear();
+    ASSERT_TRUE(Run(kInsertRows));
+    EXPECT_TRUE(templates_.empty());
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_.front().find("10 rows"), std::string::npos) << shown_.front();
+    EXPECT_EQ(MarkupText(*view), full);
 }
 
 }  // namespace
