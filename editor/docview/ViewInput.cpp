@@ -454,6 +454,10 @@ void LumenwriteView::keyPressEvent(QKeyEvent* e) {
         QWidget::keyPressEvent(e);
         return;
     }
+    if (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier) {
+        OnContextMenuAtCaret();
+        return;
+    }
     if (ProcessKey(e)) {
         SyncVerticalBar();
         return;
