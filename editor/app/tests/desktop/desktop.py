@@ -1221,7 +1221,8 @@ def scenario_objects(desktop):
     """The dialogs of mathematical objects with real keys and clicks: Insert
     > Operator (a sum, limits above and below), Properties on it shows them;
     Insert > Matrix refuses 0 rows at its field and stays open, then 3 rows
-    in parentheses go in; Insert > Label below, Properties puts it above,
+    in parentheses go in, and two more from the menu key's Insert Rows;
+    Insert > Label below, Properties puts it above,
     Ctrl+Z takes that back; the saved file typesets with the macro package."""
     path = write_document("objects.tex", "Words before the formula.\n")
     open_document(desktop, path)
@@ -1266,6 +1267,24 @@ def scenario_objects(desktop):
     closes(desktop, matrix, "the matrix dialog")
     check(changed_beyond_caret(page, desktop.settled()), "the matrix shows in the page")
 
+    # The caret is in the matrix's first cell: the menu key offers Insert
+    # Rows (the last item but one: Up wraps to the last); two rows go in
+    # after the last.
+    page = desktop.settled()
+    before = desktop.other_windows()
+    desktop.focus()
+    desktop.key("Menu")
+    menu = desktop.new_window(before, what="the view's menu")
+    desktop.key("Up", "Up", "Return")
+    wait_for(lambda: menu not in desktop.windows(), 10, "the menu to close")
+    rows = desktop.new_window(before, what="the insert rows dialog")
+    time.sleep(0.7)
+    desktop.type("2")
+    keep_window(desktop, rows, "insert-two-rows")
+    desktop.key("Return")
+    closes(desktop, rows, "the insert rows dialog")
+    check(changed_beyond_caret(page, desktop.settled()), "the rows show in the page")
+
     label = open_dialog(desktop, "alt+i", "l", "the label dialog")
     desktop.key("alt+b")
     time.sleep(0.3)
@@ -1302,7 +1321,7 @@ def scenario_objects(desktop):
     file_changes(path, old)
     with open(path) as f:
         text = f.read()
-    for part in ("\\sum", "\\begin{pmatrix}", "\\Qlb{}"):
+    for part in ("\\sum", "\\begin{pmatrix}\n& \\\\\n& \\\\\n& \\\\\n& \\\\\n&\n\\end{pmatrix}", "\\Qlb{}"):
         check(part in text, "the saved file holds " + part)
     out = os.path.join(WORK, "typeset")
     os.makedirs(out, exist_ok=True)
