@@ -1,19 +1,24 @@
 #include "ObjectDialogs.h"
 
+#include "AppResources.h"
 #include "BitmapGrid.h"
 #include "DelimiterDialogs.h"
 #include "DialogHelpers.h"
 #include "SpinEdit.h"
+#include "TextConvert.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -91,7 +96,7 @@ QWidget* CObjectDlg::RadioGroup(unsigned groupId, unsigned firstId, int count, i
     return group;
 }
 
-void CObjectDlg::AddButtons(QVBoxLayout* column)
+QPushButton* CObjectDlg::AddButtons(QVBoxLayout* column)
 {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName("1");
@@ -99,6 +104,7 @@ void CObjectDlg::AddButtons(QVBoxLayout* column)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     column->addWidget(buttons);
+    return buttons->button(QDialogButtonBox::Ok);
 }
 
 // ---- Label -------------------------------------------------------------------------------
@@ -476,5 +482,97 @@ void CInsertRowsColsDlg::accept()
     }
     countEdit_->GetValue(&count_);
     positionEdit_->GetValue(&position_);
+    QDialog::accept();
+}
+
+// ---- TeX and HTML fields ---------------------------------------------------------------
+
+namespace {
+
+// The characters an HTML field's code keeps as references, in the order
+// they are written.
+const std::pair<const char*, const char*> kHtmlReferences[] = {
+    {"%", "&#037;"}, {"{", "&#123;"}, {"}", "&#125;"}, {"\\", "&#092;"}};
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+}  // namespace
+
+std::string CTexButtonDlg::HtmlCodeShown(std::string stored)
+{
+    for (const auto& [plain, reference] : kHtmlReferences) stored = ReplaceAll(stored, reference, plain);
+    return stored;
+}
+
+std::string CTexButtonDlg::HtmlCodeStored(std::string shown)
+{
+    for (const auto& [plain, reference] : kHtmlReferences) shown = ReplaceAll(shown, plain, reference);
+    return shown;
+}
+
+CTexButtonDlg::CTexButtonDlg(QWidget* parent, bool edit, bool html, const bool showLabel, const std::string& label,
+                             const std::string& code, bool codeOptional)
+    : CObjectDlg(parent, kTemplate, edit ? 1 : 0),
+      html_(html),
+      showLabel_(showLabel || html),
+      codeOptional_(codeOptional || html),
+      label_(label),
+      code_(code)
+{
+    const DialogTexts texts(kTemplate);
+    if (html) {
+        const std::string caption = texts.Text(6016);
+        const std::size_t bar = caption.find('|');
+        const std::string part = edit && bar != std::string::npos ? caption.substr(bar + 1) : caption.substr(0, bar);
+        setWindowTitle(QString::fromStdString(part.empty() ? std::string("HTML Field") : part));
+    }
+    if (label_.empty()) label_ = GetResText(html ? 4158 : 4157).c_str();
+    auto* column = new QVBoxLayout(this);
+    showBox_ = new QCheckBox(texts.QText(kShowLabel), this);
+    showBox_->setObjectName(QString::number(kShowLabel));
+    showBox_->setChecked(showLabel_);
+    showBox_->setVisible(!html);
+    column->addWidget(showBox_);
+    auto* row = new QHBoxLayout;
+    labelEdit_ = new QLineEdit(QString::fromStdString(label_), this);
+    labelEdit_->setObjectName(QString::number(kLabelEdit));
+    labelCaption_ = texts.MakeLabel(6011, this, labelEdit_);
+    row->addWidget(labelCaption_);
+    row->addWidget(labelEdit_, 1);
+    column->addLayout(row);
+    codeEdit_ = new QPlainTextEdit(QString::fromStdString(html ? HtmlCodeShown(code_) : code_), this);
+    codeEdit_->setObjectName(QString::number(kCodeEdit));
+    codeEdit_->setTabChangesFocus(true);
+    codeEdit_->setMinimumSize(420, 110);
+    column->addWidget(texts.MakeLabel(html ? 6013 : 6012, this, codeEdit_));
+    column->addWidget(codeEdit_, 1);
+    ok_ = AddButtons(column);
+    connect(showBox_, &QCheckBox::toggled, this, [this](bool on) {
+        showLabel_ = on;
+        Update();
+    });
+    connect(codeEdit_, &QPlainTextEdit::textChanged, this, [this] { Update(); });
+    Update();
+    codeEdit_->setFocus();
+}
+
+void CTexButtonDlg::Update()
+{
+    labelEdit_->setVisible(showLabel_);
+    labelCaption_->setVisible(showLabel_);
+    ok_->setEnabled(codeOptional_ || !codeEdit_->toPlainText().isEmpty());
+}
+
+void CTexButtonDlg::accept()
+{
+    if (!ok_->isEnabled()) return;
+    label_ = labelEdit_->text().toStdString();
+    code_ = codeEdit_->toPlainText().toStdString();
+    if (html_ && !code_.empty()) code_ = HtmlCodeStored(code_);
     QDialog::accept();
 }

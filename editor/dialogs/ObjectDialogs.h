@@ -8,11 +8,17 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <string>
+
 class CBitmapGrid;
 class CSpinEdit;
 class DelimiterPreview;
 class QButtonGroup;
+class QCheckBox;
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 class QRadioButton;
 
 // The part every one of them shares: the caption (part 0 for a new object,
@@ -26,7 +32,8 @@ protected:
     // Radios firstId.. in a box titled by groupId; the index of the checked
     // one follows *field.
     QWidget* RadioGroup(unsigned groupId, unsigned firstId, int count, int* field);
-    void AddButtons(class QVBoxLayout* column);
+    // OK and Cancel; the OK button.
+    QPushButton* AddButtons(class QVBoxLayout* column);
 
     unsigned templateId_;
 };
@@ -156,4 +163,39 @@ private:
     CSpinEdit* countEdit_ = nullptr;
     CSpinEdit* positionEdit_ = nullptr;
     DelimiterPreview* preview_ = nullptr;
+};
+
+// A TeX field: its code and the label shown in its place; an HTML field
+// (html) keeps its code with %, {, } and \ written as character
+// references, shows them plain and has no choice about the label. OK is
+// enabled only with some code unless the code is optional.
+class CTexButtonDlg : public CObjectDlg {
+public:
+    static constexpr unsigned kTemplate = 6305, kLabelEdit = 6038, kCodeEdit = 6039, kShowLabel = 6104;
+    CTexButtonDlg(QWidget* parent, bool edit, bool html, bool showLabel, const std::string& label,
+                  const std::string& code, bool codeOptional = false);
+    bool ShowLabel() const { return showLabel_; }
+    // As stored in the document (an HTML field's code with its references).
+    std::string Label() const { return label_; }
+    std::string Code() const { return code_; }
+    QLineEdit* LabelEdit() const { return labelEdit_; }
+    QPlainTextEdit* CodeEdit() const { return codeEdit_; }
+    QCheckBox* ShowLabelBox() const { return showBox_; }
+    QPushButton* OkButton() const { return ok_; }
+    void accept() override;
+
+    // An HTML field's code as stored and as shown.
+    static std::string HtmlCodeShown(std::string stored);
+    static std::string HtmlCodeStored(std::string shown);
+
+private:
+    void Update();
+
+    bool html_, showLabel_, codeOptional_;
+    std::string label_, code_;
+    QLineEdit* labelEdit_ = nullptr;
+    QPlainTextEdit* codeEdit_ = nullptr;
+    QCheckBox* showBox_ = nullptr;
+    QLabel* labelCaption_ = nullptr;
+    QPushButton* ok_ = nullptr;
 };

@@ -865,8 +865,7 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
             change = invoking && changeFlag != 0;
             TextString second;
             if (invoking) invoking->GetTextString(3, second);
-            templateId = 6305, title = id == kHtmlField ? "HTML Field" : "TeX Field";
-            fields = {Text("Name", initial.c_str()), Text("TeX", second.c_str()), Number("Kind", type & 0xFFFF)};
+            fields = {Text("Label", initial.c_str()), Text("Code", second.c_str())};
             break;
         }
         case kFunctionName: {
@@ -879,6 +878,23 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
             break;
         }
         default: return;
+    }
+    if (id == kTexField || id == kHtmlField) {
+        // An HTML field is one by its command or by its type.
+        std::int32_t buttonType = 0;
+        if (invoking) invoking->GetInteger(7, buttonType);
+        const bool html = id == kHtmlField || buttonType == 63258;
+        std::int32_t asked = 0;
+        if (invoking) invoking->GetInteger(0, asked);
+        CTexButtonDlg dialog(this, change, html, type != 0, fields[0].text, fields[1].text, asked == 2);
+        if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
+        EngineRequest request(change ? 14 : 11, document_.CommandTarget());
+        request.SetPair(0, IdPair(12, 1));
+        request.SetInteger(1, html ? 24 : (dialog.ShowLabel() ? 1 : 0));
+        request.SetTextString(2, TextString(dialog.Label().c_str()));
+        request.SetTextString(3, TextString(dialog.Code().c_str()));
+        ExecuteRequest(request);
+        return;
     }
     if (DoModalFromView([&] { return AskViewForm(this, templateId, title, fields); }) != 1) return;
     EngineRequest request(change ? 14 : 11, document_.CommandTarget());
@@ -898,13 +914,6 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
             request.SetTextString(2, TextString(fields[0].text.c_str()));
             break;
         }
-        case kTexField:
-        case kHtmlField:
-            request.SetPair(0, IdPair(12, 1));
-            request.SetInteger(1, id == kHtmlField ? 24 : (fields[2].number & 0xFFFF));
-            request.SetTextString(2, TextString(fields[0].text.c_str()));
-            request.SetTextString(3, TextString(fields[1].text.c_str()));
-            break;
         case kFunctionName:
             request.SetPair(0, IdPair(7, 1));
             request.SetTextString(1, TextString(fields[0].text.c_str()));

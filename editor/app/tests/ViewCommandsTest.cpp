@@ -45,6 +45,8 @@
 #include "DelimiterDialogs.h"
 #include "ObjectDialogAnswers.h"
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include "settings/IniDbase.h"
 #include "platform/proc/Process.h"
@@ -84,6 +86,7 @@ protected:
         SetViewModalHook([this](QDialog& dialog) -> int {
             if (auto* accent = dynamic_cast<CAccentDlg*>(&dialog)) return AnswerAccent(*accent);
             if (auto* choice = dynamic_cast<CBitmapChoiceDlg*>(&dialog)) return AnswerChoice(*choice);
+            if (auto* field = dynamic_cast<CTexButtonDlg*>(&dialog)) return AnswerField(*field);
             if (dynamic_cast<CObjectDlg*>(&dialog)) return AnswerObject(dialog);
             auto* delimiters = dynamic_cast<DelimiterDialogBase*>(&dialog);
             if (!delimiters) return QDialog::Rejected;
@@ -136,6 +139,23 @@ protected:
         } else if (accent >= 0 && accent != dialog.Accent()) {
             click(dialog.Upper(), accent);
         }
+        dialog.accept();
+        return dialog.result();
+    }
+    // A TeX or HTML field answers (label, code, label shown) typed and
+    // ticked as a person would.
+    int AnswerField(CTexButtonDlg& dialog) {
+        forms_.push_back(CTexButtonDlg::kTemplate);
+        offered_ = {form::Text("", dialog.Label()), form::Text("", dialog.Code()),
+                    form::Number("", dialog.ShowLabel() ? 1 : 0)};
+        if (formAnswers_.empty()) return QDialog::Rejected;
+        const std::vector<std::string> answer = formAnswers_.front();
+        formAnswers_.pop_front();
+        if ((answer.at(2) != "0") != dialog.ShowLabelBox()->isChecked()) dialog.ShowLabelBox()->click();
+        dialog.LabelEdit()->selectAll();
+        QTest::keyClicks(dialog.LabelEdit(), QString::fromStdString(answer.at(0)));
+        dialog.CodeEdit()->selectAll();
+        QTest::keyClicks(dialog.CodeEdit(), QString::fromStdString(answer.at(1)));
         dialog.accept();
         return dialog.result();
     }
