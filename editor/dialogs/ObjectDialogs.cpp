@@ -1,5 +1,6 @@
 #include "ObjectDialogs.h"
 
+#include "AppAlerts.h"
 #include "AppResources.h"
 #include "BitmapGrid.h"
 #include "DelimiterDialogs.h"
@@ -9,6 +10,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFont>
 #include <QGroupBox>
@@ -574,5 +576,58 @@ void CTexButtonDlg::accept()
     label_ = labelEdit_->text().toStdString();
     code_ = codeEdit_->toPlainText().toStdString();
     if (html_ && !code_.empty()) code_ = HtmlCodeStored(code_);
+    QDialog::accept();
+}
+
+// ---- Keys of cross references ----------------------------------------------------------
+
+namespace {
+
+// A name with a character a key may not hold (the link texts' message
+// tells other rules).
+constexpr unsigned kBadName = 5067;
+
+std::string Trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+CTexButtonNameDlg::CTexButtonNameDlg(QWidget* parent, int mode, const std::string& name,
+                                     const std::vector<std::string>& names)
+    : CObjectDlg(parent, kTemplate, mode), mode_(mode), name_(name), opening_(name)
+{
+    const DialogTexts texts(kTemplate);
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    combo_ = new QComboBox(this);
+    combo_->setObjectName(QString::number(kNameCombo));
+    combo_->setEditable(true);
+    combo_->setMinimumWidth(320);
+    for (const std::string& known : names) combo_->addItem(QString::fromStdString(known));
+    combo_->setEditText(QString::fromStdString(name));
+    column->addWidget(texts.MakeLabel(6011, this, combo_));
+    column->addWidget(combo_);
+    ok_ = AddButtons(column);
+    connect(combo_, &QComboBox::editTextChanged, this,
+            [this](const QString& text) { ok_->setEnabled(!Trimmed(text.toStdString()).empty()); });
+    ok_->setEnabled(!Trimmed(name).empty());
+    combo_->setFocus();
+}
+
+void CTexButtonNameDlg::accept()
+{
+    if (!ok_->isEnabled()) return;
+    const std::string typed = Trimmed(combo_->currentText().toStdString());
+    if ((mode_ == 1 || (mode_ == 6 && typed != opening_)) && !CheckComboTextIsNew(*combo_, typed)) return;
+    if (!IsPlainName(typed)) {
+        ShowAlert(1, kBadName, typed.c_str());
+        combo_->setFocus();
+        return;
+    }
+    name_ = typed;
     QDialog::accept();
 }

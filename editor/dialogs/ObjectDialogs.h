@@ -9,12 +9,14 @@
 #include <QWidget>
 
 #include <string>
+#include <vector>
 
 class CBitmapGrid;
 class CSpinEdit;
 class DelimiterPreview;
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -197,5 +199,26 @@ private:
     QPlainTextEdit* codeEdit_ = nullptr;
     QCheckBox* showBox_ = nullptr;
     QLabel* labelCaption_ = nullptr;
+    QPushButton* ok_ = nullptr;
+};
+
+// A key of the document's cross references: typed or picked from the keys
+// it has (names). OK wants some text; a new key (mode 1), or a key changed
+// from the one it opened with (mode 6), may not be one the document has
+// (alert 5170), and a key holds only plain characters (alert 5067). The
+// key is given trimmed of blanks at both ends.
+class CTexButtonNameDlg : public CObjectDlg {
+public:
+    static constexpr unsigned kTemplate = 6281, kNameCombo = 6136;
+    CTexButtonNameDlg(QWidget* parent, int mode, const std::string& name, const std::vector<std::string>& names);
+    std::string Name() const { return name_; }
+    QComboBox* NameCombo() const { return combo_; }
+    QPushButton* OkButton() const { return ok_; }
+    void accept() override;
+
+private:
+    int mode_;
+    std::string name_, opening_;
+    QComboBox* combo_ = nullptr;
     QPushButton* ok_ = nullptr;
 };

@@ -844,10 +844,7 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
                                                 (type >= 21 && type <= 23));
     static const int kExtendedTypes[] = {4, 21, 22, 23};
     switch (id) {
-        case kTexButton:
-            templateId = 6281, title = "TeX Button";
-            fields = {Text("TeX", initial.c_str())};
-            break;
+        case kTexButton: break;
         case kButtonKind: {
             templateId = extended ? 6483 : 6319, title = "Button";
             int choice = 0;
@@ -879,6 +876,27 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
         }
         default: return;
     }
+    if (id == kTexButton) {
+        // The keys the document has already, for the choice and against doubles.
+        ByteBuffer list;
+        const int count = document_.ListTargets(list, 61);
+        std::vector<std::string> names;
+        const char* at = list.GetData();
+        const char* end = at ? at + list.GetLength() : nullptr;
+        for (int i = 0; at && at < end && i < count; ++i) {
+            names.emplace_back(at);
+            at += names.back().size() + 1;
+            if (at < end) at += std::strlen(at) + 1;
+        }
+        CTexButtonNameDlg dialog(this, change ? 6 : 1, initial.c_str(), names);
+        if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
+        EngineRequest request(change ? 14 : 11, document_.CommandTarget());
+        request.SetPair(0, IdPair(12, 1));
+        request.SetInteger(1, 3);
+        request.SetTextString(2, TextString(dialog.Name().c_str()));
+        ExecuteRequest(request);
+        return;
+    }
     if (id == kTexField || id == kHtmlField) {
         // An HTML field is one by its command or by its type.
         std::int32_t buttonType = 0;
@@ -899,14 +917,6 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
     if (DoModalFromView([&] { return AskViewForm(this, templateId, title, fields); }) != 1) return;
     EngineRequest request(change ? 14 : 11, document_.CommandTarget());
     switch (id) {
-        case kTexButton: {
-            TextString text(fields[0].text.c_str());
-            text.Trim();
-            request.SetPair(0, IdPair(12, 1));
-            request.SetInteger(1, 3);
-            request.SetTextString(2, text);
-            break;
-        }
         case kButtonKind: {
             const int choice = fields[1].number;
             request.SetPair(0, IdPair(12, 1));

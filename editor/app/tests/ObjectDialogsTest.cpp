@@ -5,6 +5,8 @@
 // macro package. Bad values keep the dialog open and change nothing.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
 
@@ -39,6 +41,18 @@ protected:
         SetViewModalHook([this](QDialog& dialog) -> int {
             const std::vector<int>* answer = answers_.empty() ? nullptr : &answers_.front();
             int result = QDialog::Rejected;
+            if (auto* key = dynamic_cast<CTexButtonNameDlg*>(&dialog)) {
+                // The key's text typed over the box's (a string answer).
+                templates_.push_back(CTexButtonNameDlg::kTemplate);
+                offeredKey_ = key->NameCombo()->currentText().toStdString();
+                if (!keys_.empty()) {
+                    key->NameCombo()->lineEdit()->selectAll();
+                    QTest::keyClicks(key->NameCombo()->lineEdit(), QString::fromStdString(keys_.front()));
+                    keys_.pop_front();
+                    key->accept();
+                }
+                return key->result();
+            }
             if (auto* grid = dynamic_cast<CInsertRowsColsDlg*>(&dialog)) {
                 grid->CountEdit().GetRange(&countRange_.first, &countRange_.second);
                 grid->PositionEdit().GetRange(&positionRange_.first, &positionRange_.second);
@@ -81,6 +95,8 @@ protected:
     std::vector<unsigned> templates_;
     std::vector<std::string> titles_;  // of the object dialogs
     std::pair<int, int> countRange_, positionRange_;  // of the rows and columns dialog
+    std::deque<std::string> keys_;  // answers of the key dialog
+    std::string offeredKey_;
     std::vector<int> offered_;
 };
 
@@ -295,6 +311,60 @@ TEST_F(ObjectDialogs, RowsAndColumnsGoWhereTheDialogSaysWithinTheGridsLimits)
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_NE(shown_.front().find("10 rows"), std::string::npos) << shown_.front();
     EXPECT_EQ(MarkupText(*view), full);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr unsigned kInsertKey = 0x1998;
+
+TEST_F(ObjectDialogs, AKeyMustBeNewAndPlainAndComesInTrimmed)
+{
+    LumenwriteView* view = StartShown(WriteDocument("keys.tex", "Text\\label{first} of keys.\n\n"));
+    ASSERT_NE(view, nullptr);
+    ToEnd(*view);
+    const std::string before = MarkupText(*view);
+    ASSERT_NE(before.find("{first}"), std::string::npos) << before;
+    struct Case {
+        const char* typed;
+        const char* message;  // none: the dialog stays without one (OK is off)
+    };
+    const Case cases[] = {
+        {"first", "The name first is used already; choose another one."},
+        {"  first ", "The name first is used already; choose another one."},
+        {"a{b", "a{b cannot be a name here"},
+        {"50%", "50% cannot be a name here"},
+        {"   ", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        shown_.clear();
+        keys_.push_back(c.typed);
+        ASSERT_TRUE(Run(kInsertKey));
+        ASSERT_EQ(templates_.back(), CTexButtonNameDlg::kTemplate);
+        if (c.message) {
+            ASSERT_EQ(shown_.size(), 1u);
+            EXPECT_NE(shown_.front().find(c.message), std::string::npos) << shown_.front();
+        } else {
+            EXPECT_TRUE(shown_.empty());
+        }
+        EXPECT_EQ(MarkupText(*view), before);
+    }
+    shown_.clear();
+    keys_.push_back("  second  ");
+    ASSERT_TRUE(Run(kInsertKey));
+    EXPECT_TRUE(shown_.empty());
+    const std::string inserted = MarkupText(*view);
+    EXPECT_NE(inserted.find("\\QTSN{label}{second}"), std::string::npos) << inserted;
+    // Properties on it: the same key again is no double of itself.
+    offeredKey_.clear();
+    keys_.push_back("second");
+    ASSERT_TRUE(Run(kProperties));
+    QApplication::processEvents();
+    EXPECT_EQ(offeredKey_, "second");
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(MarkupText(*view), inserted);
 }
 
 }  // namespace

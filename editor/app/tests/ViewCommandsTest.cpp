@@ -45,6 +45,7 @@
 #include "DelimiterDialogs.h"
 #include "ObjectDialogAnswers.h"
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -87,6 +88,7 @@ protected:
             if (auto* accent = dynamic_cast<CAccentDlg*>(&dialog)) return AnswerAccent(*accent);
             if (auto* choice = dynamic_cast<CBitmapChoiceDlg*>(&dialog)) return AnswerChoice(*choice);
             if (auto* field = dynamic_cast<CTexButtonDlg*>(&dialog)) return AnswerField(*field);
+            if (auto* key = dynamic_cast<CTexButtonNameDlg*>(&dialog)) return AnswerKey(*key);
             if (dynamic_cast<CObjectDlg*>(&dialog)) return AnswerObject(dialog);
             auto* delimiters = dynamic_cast<DelimiterDialogBase*>(&dialog);
             if (!delimiters) return QDialog::Rejected;
@@ -156,6 +158,17 @@ protected:
         QTest::keyClicks(dialog.LabelEdit(), QString::fromStdString(answer.at(0)));
         dialog.CodeEdit()->selectAll();
         QTest::keyClicks(dialog.CodeEdit(), QString::fromStdString(answer.at(1)));
+        dialog.accept();
+        return dialog.result();
+    }
+    // A key's dialog answers its key typed over the box's text.
+    int AnswerKey(CTexButtonNameDlg& dialog) {
+        forms_.push_back(CTexButtonNameDlg::kTemplate);
+        offered_ = {form::Text("", dialog.NameCombo()->currentText().toStdString())};
+        if (formAnswers_.empty()) return QDialog::Rejected;
+        dialog.NameCombo()->lineEdit()->selectAll();
+        QTest::keyClicks(dialog.NameCombo()->lineEdit(), QString::fromStdString(formAnswers_.front().at(0)));
+        formAnswers_.pop_front();
         dialog.accept();
         return dialog.result();
     }
@@ -307,7 +320,7 @@ TEST_F(ViewCommands, ObjectDialogsInsertWhatTheyAnswerAndRememberTheirSettings) 
         {"matrix of 2 rows, 3 columns", kMatrix, 6272, {"2", "3", "0", "0", "0"}, "\\MATRIX{3,2}", 1076, 1078, 3},
         {"table of 3 rows, 2 columns", kTable, 6272, {"3", "2", "0", "0"}, "\\TABLE{2,3}", 1082, 1083, 3},
         // Buttons, fields and function names keep no settings.
-        {"TeX button, trimmed", kTexButton, 6281, {"  \\vfill  "}, "\\QTSN{label}{\\vfill}", 0, 0, 0},
+        {"key, trimmed", kTexButton, 6281, {"  eq:first  "}, "\\QTSN{label}{eq:first}", 0, 0, 0},
         {"button of the first kind, the class line asking for all kinds", kButtonKind, 6483, {"Caption text", "1"},
          "\\QTSN{pageref}{Caption text}", 0, 0, 0},
         {"TeX field", kTexField, 6305, {"Field name", "\\relax", "0"}, "\\QTO{Field name}{\\relax}", 0, 0, 0},
