@@ -606,6 +606,8 @@ CTexButtonNameDlg::CTexButtonNameDlg(QWidget* parent, int mode, const std::strin
     combo_ = new QComboBox(this);
     combo_->setObjectName(QString::number(kNameCombo));
     combo_->setEditable(true);
+    // Return confirms the dialog; what was typed is not one of the keys.
+    combo_->setInsertPolicy(QComboBox::NoInsert);
     combo_->setMinimumWidth(320);
     for (const std::string& known : names) combo_->addItem(QString::fromStdString(known));
     combo_->setEditText(QString::fromStdString(name));

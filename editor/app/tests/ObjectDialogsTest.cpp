@@ -46,10 +46,14 @@ protected:
                 templates_.push_back(CTexButtonNameDlg::kTemplate);
                 offeredKey_ = key->NameCombo()->currentText().toStdString();
                 if (!keys_.empty()) {
+                    // Shown, so that Return reaches the default button.
+                    key->show();
                     key->NameCombo()->lineEdit()->selectAll();
                     QTest::keyClicks(key->NameCombo()->lineEdit(), QString::fromStdString(keys_.front()));
                     keys_.pop_front();
-                    key->accept();
+                    // Return in the box, as a person confirms.
+                    QTest::keyClick(key->NameCombo()->lineEdit(), Qt::Key_Return);
+                    key->hide();
                 }
                 return key->result();
             }
