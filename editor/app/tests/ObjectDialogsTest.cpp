@@ -54,6 +54,8 @@ protected:
                     // Return in the box, as a person confirms.
                     QTest::keyClick(key->NameCombo()->lineEdit(), Qt::Key_Return);
                     key->hide();
+                    QApplication::setActiveWindow(app_->MainFrame());
+                    QApplication::processEvents();
                 }
                 return key->result();
             }
@@ -368,6 +370,15 @@ TEST_F(ObjectDialogs, AKeyMustBeNewAndPlainAndComesInTrimmed)
     QApplication::processEvents();
     EXPECT_EQ(offeredKey_, "second");
     EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(MarkupText(*view), inserted);
+    // Another key rewrites it; Undo takes that back.
+    ToEnd(*view);
+    keys_.push_back("third");
+    ASSERT_TRUE(Run(kProperties));
+    QApplication::processEvents();
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_NE(MarkupText(*view).find("\\QTSN{label}{third}"), std::string::npos) << MarkupText(*view);
+    ASSERT_TRUE(Run(kEditUndo));
     EXPECT_EQ(MarkupText(*view), inserted);
 }
 
