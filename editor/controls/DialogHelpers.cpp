@@ -4,6 +4,7 @@
 #include "AppResources.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QWidget>
 
@@ -231,4 +232,17 @@ bool IsValidText(const std::string& text, const std::string& forbidden, bool mul
         if (forbidden.find(static_cast<char>(c)) != std::string::npos || isControl(c)) ok = false;
     }
     return ok;
+}
+
+QLabel* DialogTexts::MakeLabel(unsigned controlId, QWidget* parent, QWidget* buddy) const
+{
+    auto* label = new QLabel(QText(controlId), parent);
+    label->setObjectName(QString::number(controlId));
+    if (buddy) label->setBuddy(buddy);
+    return label;
+}
+
+QSize PaletteSize(int columns, int rows, QSize cell)
+{
+    return {columns * (cell.width() + 4) + 4, rows * (cell.height() + 8) + 8};
 }

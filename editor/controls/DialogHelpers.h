@@ -37,11 +37,18 @@ public:
     // A control's text as the template gives it ("&" marks the access key).
     std::string Text(unsigned controlId) const;
     QString QText(unsigned controlId) const { return QString::fromStdString(Text(controlId)); }
+    // A label showing control id's text, named by the id, whose access key
+    // moves to buddy.
+    class QLabel* MakeLabel(unsigned controlId, QWidget* parent, QWidget* buddy = nullptr) const;
 
 private:
     afx::DialogTemplate template_;
     bool loaded_ = false;
 };
+
+// The size of a bitmap palette of `columns` by `rows` cells of cell pixels,
+// with gaps of 4 across and 8 down (the grid's cell size follows from it).
+QSize PaletteSize(int columns, int rows, QSize cell);
 
 // Combo search: an item equal to text with its case is preferred, else the
 // first match ignoring case; -1 when none.

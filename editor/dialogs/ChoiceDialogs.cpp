@@ -15,13 +15,6 @@ namespace {
 constexpr unsigned kFirstAccentBitmap = 10650;
 constexpr unsigned kFirstDecorationBitmap = 10600;
 
-// A palette of `columns` by `rows` cells of cell pixels, with gaps of 4
-// across and 8 down (the grid's cell size follows from its size).
-QSize PaletteSize(int columns, int rows, QSize cell)
-{
-    return {columns * (cell.width() + 4) + 4, rows * (cell.height() + 8) + 8};
-}
-
 QDialogButtonBox* AddButtons(QDialog* dialog, QVBoxLayout* column)
 {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
@@ -31,14 +24,6 @@ QDialogButtonBox* AddButtons(QDialog* dialog, QVBoxLayout* column)
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     column->addWidget(buttons);
     return buttons;
-}
-
-QLabel* Label(const DialogTexts& texts, unsigned id, QWidget* parent, QWidget* buddy)
-{
-    auto* label = new QLabel(texts.QText(id), parent);
-    label->setObjectName(QString::number(id));
-    label->setBuddy(buddy);
-    return label;
 }
 
 }  // namespace
@@ -64,9 +49,9 @@ CAccentDlg::CAccentDlg(QWidget* parent, bool negated, int accent)
     for (int i = 0; i < kUpperCount; ++i) upper_->SetCell(i, kFirstAccentBitmap + static_cast<unsigned>(i));
     for (int i = 0; i < kLowerCount; ++i)
         lower_->SetCell(i, kFirstAccentBitmap + static_cast<unsigned>(kUpperCount + i));
-    column->addWidget(Label(texts, 6020, this, upper_));
+    column->addWidget(texts.MakeLabel(6020, this, upper_));
     column->addWidget(upper_);
-    column->addWidget(Label(texts, 6021, this, lower_));
+    column->addWidget(texts.MakeLabel(6021, this, lower_));
     column->addWidget(lower_);
     negation_ = new QCheckBox(texts.QText(kNegation), this);
     negation_->setObjectName(QString::number(kNegation));
@@ -112,7 +97,7 @@ CBitmapChoiceDlg::CBitmapChoiceDlg(QWidget* parent, bool edit, int chosen)
     grid_->Setup(kCount, 2, false);
     grid_->SetParam(CBitmapGrid::kModeParam, CBitmapGrid::kSingle);
     for (int i = 0; i < kCount; ++i) grid_->SetCell(i, kFirstDecorationBitmap + static_cast<unsigned>(i));
-    column->addWidget(Label(texts, 6020, this, grid_));
+    column->addWidget(texts.MakeLabel(6020, this, grid_));
     column->addWidget(grid_);
     AddButtons(this, column);
     grid_->Select(chosen_, false);

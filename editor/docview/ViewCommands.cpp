@@ -19,6 +19,7 @@
 #include "EditCommand.h"
 #include "EditController.h"
 #include "MarkupText.h"
+#include "grid/GridNode.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteSubDoc.h"
 #include "LumenwriteView.h"
@@ -31,6 +32,7 @@
 #include "ViewDialogs.h"
 #include "ChoiceDialogs.h"
 #include "DelimiterDialogs.h"
+#include "ObjectDialogs.h"
 #include "ViewFiles.h"
 
 namespace viewcmd {
@@ -606,16 +608,15 @@ void LumenwriteView::ObjectDialog(unsigned id, EngineRequest* invoking) {
             break;
         case kMatrix:
             templateId = 6272, title = "Matrix", kind = 2;
-            fields = {Number("Rows", std::max(ReadInt(1076, 1077, 0), 1), 1, 1000),
-                      Number("Columns", std::max(ReadInt(1076, 1078, 0), 1), 1, 1000),
-                      Number("Vertical alignment", ReadInt(1076, 1079, 0), 0, 9),
-                      Number("Brackets", ReadInt(1076, 1080, 0), 0, 99), Number("Spacing", ReadInt(1076, 1081, 0))};
+            fields = {Number("Rows", ReadInt(1076, 1077, 2)), Number("Columns", ReadInt(1076, 1078, 2)),
+                      Number("Column alignment", ReadInt(1076, 1079, 1)),
+                      Number("Vertical position", ReadInt(1076, 1080, 1)), Number("Fence", ReadInt(1076, 1081, 0))};
             break;
         case kTable:
             templateId = 6272, title = "Table", kind = 18;
-            fields = {Number("Rows", std::max(ReadInt(1082, 1083, 0), 1), 1, 1000),
-                      Number("Columns", std::max(ReadInt(1082, 1084, 0), 1), 1, 1000),
-                      Number("Vertical alignment", ReadInt(1082, 1085, 0), 0, 9), Number("Column alignment", 0, 0, 9)};
+            // Only the first alignment is remembered; the second starts centred.
+            fields = {Number("Rows", ReadInt(1082, 1083, 4)), Number("Columns", ReadInt(1082, 1084, 5)),
+                      Number("Column alignment", ReadInt(1082, 1085, 1)), Number("Vertical position", 1)};
             break;
         case kFraction:
             templateId = 6262, title = "Fraction", kind = 3;
@@ -653,6 +654,33 @@ void LumenwriteView::ObjectDialog(unsigned id, EngineRequest* invoking) {
             fields[2].number = dialog.DelimitersOn() ? 1 : 0;
             fields[3].number = dialog.LeftIndex();
             fields[4].number = dialog.RightCell();
+            return 1;
+        }
+        if (id == kOperator) {
+            COperatorDlg dialog(this, change, fields[0].number, fields[1].number, fields[2].number);
+            if (RunViewModal(dialog) != QDialog::Accepted) return 0;
+            fields[0].number = dialog.Symbol();
+            fields[1].number = dialog.Limits();
+            fields[2].number = dialog.Size();
+            return 1;
+        }
+        if (id == kMatrix || id == kTable) {
+            // The editor's grid limits bound the rows and the columns.
+            const bool table = id == kTable;
+            CInsertMatrixDlg dialog(this, fields[0].number, fields[1].number, fields[2].number, fields[3].number,
+                                    table ? 0 : fields[4].number, ReadInt(706, 711, 10), ReadInt(706, 712, 10), table);
+            if (RunViewModal(dialog) != QDialog::Accepted) return 0;
+            fields[0].number = dialog.Rows();
+            fields[1].number = dialog.Columns();
+            fields[2].number = dialog.ColumnAlign();
+            fields[3].number = dialog.Vertical();
+            if (!table) fields[4].number = dialog.Fence();
+            return 1;
+        }
+        if (id == kLabel) {
+            CLabelDlg dialog(this, change, fields[0].number);
+            if (RunViewModal(dialog) != QDialog::Accepted) return 0;
+            fields[0].number = dialog.Position();
             return 1;
         }
         if (id == kDecoration) {
@@ -780,15 +808,30 @@ void LumenwriteView::InsertLinesDialog(bool rows) {
     ExecuteRequest(ask);
     std::int32_t kind = 0;
     if (!ask.GetInteger(0, kind) || (kind != 2 && kind != 18)) return;
-    std::vector<DialogField> fields = {Number(rows ? "Rows" : "Columns", 1, 1, 1000),
-                                       Number(rows ? "Before row" : "Before column", 1, 1, 1000)};
-    if (DoModalFromView([&] { return AskViewForm(this, 6273, rows ? "Insert Rows" : "Insert Columns", fields); }) != 1)
+    void* described = nullptr;
+    const auto* info = ask.GetPointer(1, described) ? static_cast<const GridSelectionInfo*>(described) : nullptr;
+    if (!info) return;
+    CInsertRowsColsDlg::Grid grid;
+    grid.rows = info->rowCount;
+    grid.columns = info->columnCount;
+    grid.firstColumn = info->range.firstColumn;
+    grid.firstRow = info->range.firstRow;
+    grid.endColumn = info->range.endColumn;
+    grid.endRow = info->range.endRow;
+    // A grid already at the editor's limit takes no more.
+    const int count = rows ? grid.rows : grid.columns;
+    const int limit = rows ? ReadInt(706, 711, 10) : ReadInt(706, 712, 10);
+    if (count >= limit) {
+        ShowAlert(2, rows ? 5193 : 5194, std::to_string(count).c_str());
         return;
+    }
+    CInsertRowsColsDlg dialog(this, rows, grid, limit - count);
+    if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
     EngineRequest request(14, document_.CommandTarget());
     request.SetPair(0, IdPair(kind, 1));
     request.SetInteger(7, rows ? 0 : 1);
-    request.SetInteger(8, fields[1].number & 0xFFFF);
-    request.SetInteger(9, fields[0].number);
+    request.SetInteger(8, dialog.Position() & 0xFFFF);
+    request.SetInteger(9, dialog.Count());
     ExecuteRequest(request);
 }
 
@@ -808,10 +851,7 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
                                                 (type >= 21 && type <= 23));
     static const int kExtendedTypes[] = {4, 21, 22, 23};
     switch (id) {
-        case kTexButton:
-            templateId = 6281, title = "TeX Button";
-            fields = {Text("TeX", initial.c_str())};
-            break;
+        case kTexButton: break;
         case kButtonKind: {
             templateId = extended ? 6483 : 6319, title = "Button";
             int choice = 0;
@@ -829,8 +869,7 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
             change = invoking && changeFlag != 0;
             TextString second;
             if (invoking) invoking->GetTextString(3, second);
-            templateId = 6305, title = id == kHtmlField ? "HTML Field" : "TeX Field";
-            fields = {Text("Name", initial.c_str()), Text("TeX", second.c_str()), Number("Kind", type & 0xFFFF)};
+            fields = {Text("Label", initial.c_str()), Text("Code", second.c_str())};
             break;
         }
         case kFunctionName: {
@@ -844,17 +883,47 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
         }
         default: return;
     }
+    if (id == kTexButton) {
+        // The keys the document has already, for the choice and against doubles.
+        ByteBuffer list;
+        const int count = document_.ListTargets(list, 61);
+        std::vector<std::string> names;
+        const char* at = list.GetData();
+        const char* end = at ? at + list.GetLength() : nullptr;
+        for (int i = 0; at && at < end && i < count; ++i) {
+            names.emplace_back(at);
+            at += names.back().size() + 1;
+            if (at < end) at += std::strlen(at) + 1;
+        }
+        CTexButtonNameDlg dialog(this, change ? 6 : 1, initial.c_str(), names);
+        if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
+        EngineRequest request(change ? 14 : 11, document_.CommandTarget());
+        request.SetPair(0, IdPair(12, 1));
+        request.SetInteger(1, 3);
+        request.SetTextString(2, TextString(dialog.Name().c_str()));
+        ExecuteRequest(request);
+        return;
+    }
+    if (id == kTexField || id == kHtmlField) {
+        // An HTML field is one by its command or by its type.
+        std::int32_t buttonType = 0;
+        if (invoking) invoking->GetInteger(7, buttonType);
+        const bool html = id == kHtmlField || buttonType == 63258;
+        std::int32_t asked = 0;
+        if (invoking) invoking->GetInteger(0, asked);
+        CTexButtonDlg dialog(this, change, html, type != 0, fields[0].text, fields[1].text, asked == 2);
+        if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
+        EngineRequest request(change ? 14 : 11, document_.CommandTarget());
+        request.SetPair(0, IdPair(12, 1));
+        request.SetInteger(1, html ? 24 : (dialog.ShowLabel() ? 1 : 0));
+        request.SetTextString(2, TextString(dialog.Label().c_str()));
+        request.SetTextString(3, TextString(dialog.Code().c_str()));
+        ExecuteRequest(request);
+        return;
+    }
     if (DoModalFromView([&] { return AskViewForm(this, templateId, title, fields); }) != 1) return;
     EngineRequest request(change ? 14 : 11, document_.CommandTarget());
     switch (id) {
-        case kTexButton: {
-            TextString text(fields[0].text.c_str());
-            text.Trim();
-            request.SetPair(0, IdPair(12, 1));
-            request.SetInteger(1, 3);
-            request.SetTextString(2, text);
-            break;
-        }
         case kButtonKind: {
             const int choice = fields[1].number;
             request.SetPair(0, IdPair(12, 1));
@@ -862,13 +931,6 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
             request.SetTextString(2, TextString(fields[0].text.c_str()));
             break;
         }
-        case kTexField:
-        case kHtmlField:
-            request.SetPair(0, IdPair(12, 1));
-            request.SetInteger(1, id == kHtmlField ? 24 : (fields[2].number & 0xFFFF));
-            request.SetTextString(2, TextString(fields[0].text.c_str()));
-            request.SetTextString(3, TextString(fields[1].text.c_str()));
-            break;
         case kFunctionName:
             request.SetPair(0, IdPair(7, 1));
             request.SetTextString(1, TextString(fields[0].text.c_str()));
@@ -959,16 +1021,16 @@ void LumenwriteView::RadicalDialog(EngineRequest& invoking) {
     std::int32_t value = 0, defaults = 0;
     invoking.GetInteger(1, value);
     invoking.GetInteger(2, defaults);
-    std::vector<DialogField> fields = {Number("Root", value), Flag("As the default", defaults != 0)};
-    if (DoModalFromView([&] { return AskViewForm(this, 6288, "Radical", fields); }) != 1) return;
+    CRadicalDlg dialog(this, defaults != 0 ? 2 : 1, value);
+    if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
     if (defaults) {
         // Only the default of new radicals changes.
-        WriteInt(1067, 1068, fields[0].number);
+        WriteInt(1067, 1068, dialog.Form());
         return;
     }
     EngineRequest request(14, document_.CommandTarget());
     request.SetPair(0, IdPair(5, 1));
-    request.SetInteger(1, fields[0].number);
+    request.SetInteger(1, dialog.Form());
     ExecuteRequest(request);
 }
 
@@ -977,17 +1039,17 @@ void LumenwriteView::FractionStyleDialog(EngineRequest& invoking) {
     invoking.GetInteger(1, first);
     invoking.GetInteger(2, second);
     invoking.GetInteger(3, defaults);
-    std::vector<DialogField> fields = {Number("Line", first), Number("Size", second), Flag("As the default", defaults != 0)};
-    if (DoModalFromView([&] { return AskViewForm(this, 6267, "Fraction Style", fields); }) != 1) return;
+    CFractionDlg dialog(this, first, second, defaults != 0);
+    if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
     if (defaults) {
-        WriteInt(1062, 1063, fields[0].number);
-        WriteInt(1062, 1064, fields[1].number);
+        WriteInt(1062, 1063, dialog.Bar());
+        WriteInt(1062, 1064, dialog.Size());
         return;
     }
     EngineRequest request(14, document_.CommandTarget());
     request.SetPair(0, IdPair(3, 1));
-    request.SetInteger(1, fields[0].number);
-    request.SetInteger(2, fields[1].number);
+    request.SetInteger(1, dialog.Bar());
+    request.SetInteger(2, dialog.Size());
     ExecuteRequest(request);
 }
 

@@ -4,8 +4,10 @@
 // calls come back here.
 #include "ViewInput.h"
 
+
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
@@ -22,6 +24,7 @@
 #include "ChildFrame.h"
 #include "platform/afx/Afx.h"
 #include "EditController.h"
+#include "OptionSlots.h"
 #include "EditDisplay.h"
 #include "EngineRequest.h"
 #include "KeyMap.h"
@@ -451,6 +454,10 @@ void LumenwriteView::keyPressEvent(QKeyEvent* e) {
         QWidget::keyPressEvent(e);
         return;
     }
+    if (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier) {
+        OnContextMenuAtCaret();
+        return;
+    }
     if (ProcessKey(e)) {
         SyncVerticalBar();
         return;
@@ -530,6 +537,30 @@ void LumenwriteView::mouseReleaseEvent(QMouseEvent* e) {
     void* descriptor = nullptr;
     SendPointer(PointerWord(kRelease, false, true, shift, ctrl), at, false, &answer, &descriptor);
     if (answer & 0x200000) ShowContextMenu(static_cast<const OptionSlots*>(descriptor), at);
+}
+
+void LumenwriteView::contextMenuEvent(QContextMenuEvent* e) {
+    if (detached_) return;
+    if (e->reason() != QContextMenuEvent::Mouse) {
+        OnContextMenuAtCaret();
+        return;
+    }
+    // The right press has placed the caret; the menu takes the release, so
+    // the editor is told of it first.
+    if (input_.rightDown) {
+        input_.rightDown = false;
+        SendPointer(PointerWord(kRelease, false, true, false, false), e->pos(), false);
+    }
+    // What the click landed in (a cell, a frame ...) offers its own items;
+    // plain text the editing commands.
+    OptionSlots here;
+    if (controller_ && controller_->Display() &&
+        controller_->Caret().PositionProperties(here, controller_->Display()->DrawState()) &&
+        !ContextMenuItems(&here).empty()) {
+        ShowContextMenu(&here, e->pos());
+        return;
+    }
+    ShowContextMenu(nullptr, e->pos());
 }
 
 void LumenwriteView::mouseDoubleClickEvent(QMouseEvent* e) {

@@ -45,7 +45,11 @@
 #include "BitmapGrid.h"
 #include "ChoiceDialogs.h"
 #include "DelimiterDialogs.h"
+#include "ObjectDialogAnswers.h"
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include "settings/IniDbase.h"
 #include "platform/proc/Process.h"
@@ -89,6 +93,9 @@ protected:
         SetViewModalHook([this](QDialog& dialog) -> int {
             if (auto* accent = dynamic_cast<CAccentDlg*>(&dialog)) return AnswerAccent(*accent);
             if (auto* choice = dynamic_cast<CBitmapChoiceDlg*>(&dialog)) return AnswerChoice(*choice);
+            if (auto* field = dynamic_cast<CTexButtonDlg*>(&dialog)) return AnswerField(*field);
+            if (auto* key = dynamic_cast<CTexButtonNameDlg*>(&dialog)) return AnswerKey(*key);
+            if (dynamic_cast<CObjectDlg*>(&dialog)) return AnswerObject(dialog);
             auto* delimiters = dynamic_cast<DelimiterDialogBase*>(&dialog);
             if (!delimiters) return QDialog::Rejected;
             auto* fraction = dynamic_cast<CGenFractionDlg*>(&dialog);
@@ -142,6 +149,48 @@ protected:
         }
         dialog.accept();
         return dialog.result();
+    }
+    // A TeX or HTML field answers (label, code, label shown) typed and
+    // ticked as a person would.
+    int AnswerField(CTexButtonDlg& dialog) {
+        forms_.push_back(CTexButtonDlg::kTemplate);
+        offered_ = {form::Text("", dialog.Label()), form::Text("", dialog.Code()),
+                    form::Number("", dialog.ShowLabel() ? 1 : 0)};
+        if (formAnswers_.empty()) return QDialog::Rejected;
+        const std::vector<std::string> answer = formAnswers_.front();
+        formAnswers_.pop_front();
+        if ((answer.at(2) != "0") != dialog.ShowLabelBox()->isChecked()) dialog.ShowLabelBox()->click();
+        dialog.LabelEdit()->selectAll();
+        QTest::keyClicks(dialog.LabelEdit(), QString::fromStdString(answer.at(0)));
+        dialog.CodeEdit()->selectAll();
+        QTest::keyClicks(dialog.CodeEdit(), QString::fromStdString(answer.at(1)));
+        dialog.accept();
+        return dialog.result();
+    }
+    // A key's dialog answers its key typed over the box's text.
+    int AnswerKey(CTexButtonNameDlg& dialog) {
+        forms_.push_back(CTexButtonNameDlg::kTemplate);
+        offered_ = {form::Text("", dialog.NameCombo()->currentText().toStdString())};
+        if (formAnswers_.empty()) return QDialog::Rejected;
+        dialog.NameCombo()->lineEdit()->selectAll();
+        QTest::keyClicks(dialog.NameCombo()->lineEdit(), QString::fromStdString(formAnswers_.front().at(0)));
+        formAnswers_.pop_front();
+        dialog.accept();
+        return dialog.result();
+    }
+    int AnswerObject(QDialog& dialog) {
+        std::vector<int> answer;
+        const bool answered = !formAnswers_.empty();
+        if (answered) {
+            for (const std::string& field : formAnswers_.front()) answer.push_back(std::stoi(field));
+            formAnswers_.pop_front();
+        }
+        int result = QDialog::Rejected;
+        const auto seen = app_test::AnswerObjectDialog(dialog, answered ? &answer : nullptr, result);
+        forms_.push_back(seen->templateId);
+        offered_.clear();
+        for (int number : seen->offered) offered_.push_back(form::Number("", number));
+        return result;
     }
     int AnswerChoice(CBitmapChoiceDlg& dialog) {
         forms_.push_back(CBitmapChoiceDlg::kTemplate);
@@ -277,7 +326,7 @@ TEST_F(ViewCommands, ObjectDialogsInsertWhatTheyAnswerAndRememberTheirSettings) 
         {"matrix of 2 rows, 3 columns", kMatrix, 6272, {"2", "3", "0", "0", "0"}, "\\MATRIX{3,2}", 1076, 1078, 3},
         {"table of 3 rows, 2 columns", kTable, 6272, {"3", "2", "0", "0"}, "\\TABLE{2,3}", 1082, 1083, 3},
         // Buttons, fields and function names keep no settings.
-        {"TeX button, trimmed", kTexButton, 6281, {"  \\vfill  "}, "\\QTSN{label}{\\vfill}", 0, 0, 0},
+        {"key, trimmed", kTexButton, 6281, {"  eq:first  "}, "\\QTSN{label}{eq:first}", 0, 0, 0},
         {"button of the first kind, the class line asking for all kinds", kButtonKind, 6483, {"Caption text", "1"},
          "\\QTSN{pageref}{Caption text}", 0, 0, 0},
         {"TeX field", kTexField, 6305, {"Field name", "\\relax", "0"}, "\\QTO{Field name}{\\relax}", 0, 0, 0},
@@ -542,20 +591,20 @@ TEST_F(ViewCommands, RequestsOfAnObjectOpenItsDialogFilledFromThem) {
     // A radical's and a fraction style's defaults change only the settings,
     // and the next fraction takes them.
     EngineRequest radical(100, view->GetDocument().CommandTarget());
-    radical.SetInteger(1, 3);
+    radical.SetInteger(1, 0);
     radical.SetInteger(2, 1);
-    formAnswers_.push_back({"4", "1"});
+    formAnswers_.push_back({"1"});
     ASSERT_TRUE(view->ExecuteRequest(radical));
-    EXPECT_EQ(offered_[0].number, 3);
+    EXPECT_EQ(offered_[0].number, 0);
     EngineRequest style(99, view->GetDocument().CommandTarget());
     style.SetInteger(3, 1);
-    formAnswers_.push_back({"2", "1", "1"});
+    formAnswers_.push_back({"2", "1"});
     ASSERT_TRUE(view->ExecuteRequest(style));
     EXPECT_EQ(offered_[0].number, 1) << "a missing first value reads as 1";
     EXPECT_EQ(Tex(*view), before);
     int value = 0;
     ASSERT_TRUE(app_->Settings()->GetInt(1067, 1068, value, 6));
-    EXPECT_EQ(value, 4);
+    EXPECT_EQ(value, 1);
     ASSERT_TRUE(app_->Settings()->GetInt(1062, 1063, value, 6));
     EXPECT_EQ(value, 2);
     ASSERT_TRUE(app_->Settings()->GetInt(1062, 1064, value, 6));

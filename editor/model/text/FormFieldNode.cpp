@@ -433,8 +433,8 @@ std::uint16_t FormFieldNode::ApplyRequestAt(EngineRequest& request, int where, A
             std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0);
             if (made) RouteRequest(*made, true);
             answer = 1;
-        } else if (code == kReqInsertStructure && request.GetPair(0, pair) && pair.First() == 1 &&
-                   pair.Second() == kFieldStructure) {
+        } else if (code == kReqInsertStructure && request.GetPair(0, pair) && pair.First() == kFieldStructure &&
+                   pair.Second() == 1) {
             SetFromRequest(request, context, tagState);
             SetRecordValueTree(0, 0, true);
             if (flags) *flags = 1;

@@ -341,8 +341,8 @@ std::uint16_t IndexEntryNode::ApplyRequestAt(EngineRequest& request, int where, 
                                              bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags) {
     IdPair pair;
     std::int32_t kind = 0;
-    if (request.Code() == kReqInsertStructure && request.GetPair(0, pair) && pair.First() == 1 &&
-        pair.Second() == kObjectStructure && request.GetInteger(1, kind) && (kind == 7 || kind == 8)) {
+    if (request.Code() == kReqInsertStructure && request.GetPair(0, pair) && pair.First() == kObjectStructure &&
+        pair.Second() == 1 && request.GetInteger(1, kind) && (kind == 7 || kind == 8)) {
         SetEntryFromRequest(context, request);
         SetRecordValueTree(0, 0, true);
         if (modified) *modified = true;

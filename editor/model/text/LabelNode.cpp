@@ -185,7 +185,9 @@ std::uint16_t LabelNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
         return 0;
     case kReqInsert: answer = (where == 3 && flags) ? static_cast<std::uint16_t>(*flags & 8) : 0; break;
     case kReqInsertStructure:
-        if ((where == 1 || where == 2) && request.GetPair(0, pair) && pair.First() == kLabelStructure &&
+        // Beside the label or with the caret in one of its parts (a part
+        // whose own objects did not take the request).
+        if (where >= 1 && where <= 3 && request.GetPair(0, pair) && pair.First() == kLabelStructure &&
             pair.Second() == 1) {
             std::int32_t which = 0;
             request.GetInteger(1, which);
@@ -198,7 +200,7 @@ std::uint16_t LabelNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
         }
         break;
     case kReqProperties:
-        if (where == 1 || where == 2) {
+        if (where >= 1 && where <= 3) {
             std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0);
             if (made) RouteRequest(*made, true);
             answer = 1;

@@ -1158,7 +1158,7 @@ std::uint16_t TexButtonNode::ApplyRequestAt(EngineRequest& request, int where, A
     IdPair pair;
     switch (request.Code()) {
     case kReqInsertStructure:
-        if (request.GetPair(0, pair) && pair.First() == 1 && pair.Second() == kObjectStructure) {
+        if (request.GetPair(0, pair) && pair.First() == kObjectStructure && pair.Second() == 1) {
             if (ApplyProperties(request, context) && modified) *modified = true;
             return 1;
         }

@@ -1377,6 +1377,127 @@ def scenario_find_replace(desktop):
     desktop.wait_shot(region, lambda s: same_but_caret(s, before), 10, "one Undo to bring every word back")
     desktop.keep(desktop.frame_shot(), "replace-undone")
     del after
+
+
+def properties_button(desktop):
+    """The standard bar's Properties button (after Undo), clicked."""
+    desktop.click(320, 34)
+
+
+def scenario_objects(desktop):
+    """The dialogs of mathematical objects with real keys and clicks: Insert
+    > Operator (a sum, limits above and below), Properties on it shows them;
+    Insert > Matrix refuses 0 rows at its field and stays open, then 3 rows
+    in parentheses go in, and two more from the menu key's Insert Rows;
+    Insert > Label below, Properties puts it above,
+    Ctrl+Z takes that back; the saved file typesets with the macro package."""
+    path = write_document("objects.tex", "Words before the formula.\n")
+    open_document(desktop, path)
+    desktop.key("ctrl+End")
+
+    page = desktop.settled()
+    operator = open_dialog(desktop, "alt+i", "o", "the operator dialog")
+    keep_window(desktop, operator, "operator")
+    desktop.key("Right", "Right", "Right", "Right", "Right", "Right", "alt+b")
+    time.sleep(0.3)
+    keep_window(desktop, operator, "operator-sum-limits-above-below")
+    desktop.key("Return")
+    closes(desktop, operator, "the operator dialog")
+    check(changed_beyond_caret(page, desktop.settled()), "the sum shows in the page")
+
+    before = desktop.other_windows()
+    properties_button(desktop)
+    shown = desktop.new_window(before, what="the operator's properties")
+    time.sleep(0.7)
+    keep_window(desktop, shown, "operator-properties")
+    desktop.key("Escape")
+    closes(desktop, shown, "the operator's properties")
+
+    page = desktop.settled()
+    matrix = open_dialog(desktop, "alt+i", "x", "the matrix dialog")
+    desktop.type("0")
+    before = desktop.other_windows()
+    desktop.key("Return")
+    alert = desktop.new_window(before, what="the alert for 0 rows")
+    keep_window(desktop, alert, "matrix-0-rows-refused")
+    desktop.key("Return")
+    closes(desktop, alert, "the alert")
+    check(matrix in desktop.windows(), "the matrix dialog stays open after 0 rows")
+    # The document's first lines, above the dialog.
+    check(not changed_beyond_caret(page[60:240], desktop.settled()[60:240]), "nothing is inserted for 0 rows")
+    desktop.key("ctrl+a")
+    desktop.type("3")
+    desktop.key("alt+p")
+    time.sleep(0.3)
+    keep_window(desktop, matrix, "matrix-3-rows-parentheses")
+    desktop.key("Return")
+    closes(desktop, matrix, "the matrix dialog")
+    check(changed_beyond_caret(page, desktop.settled()), "the matrix shows in the page")
+
+    # The caret is in the matrix's first cell: the menu key offers Insert
+    # Rows (the last item but one: Up wraps to the last); two rows go in
+    # after the last.
+    page = desktop.settled()
+    before = desktop.other_windows()
+    desktop.focus()
+    desktop.key("Menu")
+    menu = desktop.new_window(before, what="the view's menu")
+    desktop.key("Up", "Up", "Return")
+    wait_for(lambda: menu not in desktop.windows(), 10, "the menu to close")
+    rows = desktop.new_window(before, what="the insert rows dialog")
+    time.sleep(0.7)
+    desktop.type("2")
+    keep_window(desktop, rows, "insert-two-rows")
+    desktop.key("Return")
+    closes(desktop, rows, "the insert rows dialog")
+    check(changed_beyond_caret(page, desktop.settled()), "the rows show in the page")
+
+    label = open_dialog(desktop, "alt+i", "l", "the label dialog")
+    desktop.key("alt+b")
+    time.sleep(0.3)
+    keep_window(desktop, label, "label-below-chosen")
+    desktop.key("Return")
+    closes(desktop, label, "the label dialog")
+    below = desktop.settled()
+    desktop.keep(below, "label-below")
+    before = desktop.other_windows()
+    properties_button(desktop)
+    label = desktop.new_window(before, what="the label's properties")
+    time.sleep(0.7)
+    box = keep_window(desktop, label, "label-properties")
+    # The first radio (above) and OK, clicked: a dialog opened from the bar
+    # has no keyboard focus without a window manager.
+    click_in(desktop, label, 30, 49)
+    time.sleep(0.3)
+    click_in(desktop, label, 45, box[3] - 24)
+    closes(desktop, label, "the label's properties")
+    above = desktop.settled()
+    desktop.keep(above, "label-above")
+    check(changed_beyond_caret(below[60:240, 150:500], above[60:240, 150:500]), "the label moves above its base")
+    desktop.focus()
+    desktop.key("ctrl+z")
+    time.sleep(0.7)
+    # The formula's part of the line (Undo leaves the caret at the line's
+    # start, a tall caret beside the matrix).
+    check(not changed_beyond_caret(below[60:240, 150:500], desktop.settled()[60:240, 150:500]),
+          "Ctrl+Z puts the label below again")
+
+    old = digest_of(path)
+    desktop.focus()
+    desktop.key("ctrl+s")
+    file_changes(path, old)
+    with open(path) as f:
+        text = f.read()
+    for part in ("\\sum", "\\begin{pmatrix}\n& \\\\\n& \\\\\n& \\\\\n& \\\\\n&\n\\end{pmatrix}", "\\Qlb{}"):
+        check(part in text, "the saved file holds " + part)
+    out = os.path.join(WORK, "typeset")
+    os.makedirs(out, exist_ok=True)
+    env = dict(os.environ, TEXINPUTS=BIN + ":")
+    subprocess.run(["pdflatex", "-interaction=nonstopmode", "-output-directory=" + out, path], env=env,
+                   cwd=os.path.dirname(path), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    with open(os.path.join(out, "objects.log"), errors="replace") as f:
+        log = f.read()
+    check("Output written" in log and "\n!" not in log, "the saved file typesets")
     check(desktop.program.poll() is None, "the program is running")
 
 
@@ -1401,6 +1522,7 @@ SCENARIOS = {
     "plot_frames": scenario_plot_frames,
     "plot_properties": scenario_plot_properties,
     "find_replace": scenario_find_replace,
+    "objects": scenario_objects,
 }
 
 

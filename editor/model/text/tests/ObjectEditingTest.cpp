@@ -223,7 +223,7 @@ TEST_F(ObjectEditingTest, PropertiesRequestsChangeReferencesAndRenameLabels) {
     ASSERT_TRUE(label && reference);
     const size_t before = document.reports.size();
     EngineRequest rename(kInsertStructure, nullptr);
-    rename.SetPair(0, IdPair(1, 12));
+    rename.SetPair(0, IdPair(12, 1));
     rename.SetInteger(1, 3);
     rename.SetTextString(2, TextString("new"));
     EXPECT_EQ(label->ApplyRequestAt(rename, 2, nullptr, 1, &paragraph.context, nullptr, nullptr, 0, nullptr, nullptr), 1);
@@ -231,7 +231,7 @@ TEST_F(ObjectEditingTest, PropertiesRequestsChangeReferencesAndRenameLabels) {
     EXPECT_EQ(document.reports.back().code, objtext::kNameChanged);
 
     EngineRequest toPageref(kInsertStructure, nullptr);
-    toPageref.SetPair(0, IdPair(1, 12));
+    toPageref.SetPair(0, IdPair(12, 1));
     toPageref.SetInteger(1, 4);
     toPageref.SetTextString(2, TextString("x"));
     reference->ApplyRequestAt(toPageref, 2, nullptr, 1, &paragraph.context, nullptr, nullptr, 0, nullptr, nullptr);

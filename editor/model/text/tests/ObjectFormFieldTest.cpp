@@ -102,7 +102,7 @@ TEST_F(ObjectFormFieldTest, BadAttributeTextsGiveTheReadCodes) {
 TEST_F(ObjectFormFieldTest, RequestsEventsAndClicksReportToTheDocument) {
     DocumentContext context(DocumentContext::kParagraphContextKind, nullptr, &document);
     EngineRequest request(14, nullptr);
-    request.SetPair(0, IdPair(1, 21));
+    request.SetPair(0, IdPair(21, 1));
     request.SetInteger(1, formfield::kRadioButton);
     request.SetTextString(2, TextString("choice"));
     request.SetTextString(3, TextString("a"));
