@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "AuthorTex.h"
 #include "ByteBuffer.h"
 #include "CompoundFile.h"
 #include "FilterInterface.h"
@@ -313,8 +314,9 @@ void RtfWriteFormula(std::string& out, const std::string& tex, int fontSize, con
         // themselves.
         out += EquationObjectGroup(kind, p.accumulator, picture.empty() ? kBlankPicture : picture);
     else
-        // A formula without picture or object stays its TeX text.
-        out += picture.empty() ? Escaped(tex) : picture;
+        // A formula without picture or object stays its TeX text, as its
+        // author wrote it.
+        out += picture.empty() ? Escaped(filtercore::AuthorTex(tex)) : picture;
     if (numbered) out += "\\tab " + Escaped(number);
     out += display ? "\\par}" : " ";
 }

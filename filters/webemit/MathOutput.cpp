@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "AuthorTex.h"
 #include "ByteBuffer.h"
 #include "DocumentKeys.h"
 #include "FileSpec.h"
@@ -203,13 +204,13 @@ std::string PageLink(const std::string& path)
     return MakeFileUrl(FileSpec(TextString(path.c_str())), folder).str();
 }
 
-// The formula's TeX, escaped, where its MathML should have been: a formula
-// the converter rejects still reaches the reader.
+// The formula's TeX as its author wrote it, escaped, where its MathML should
+// have been: a formula the converter rejects still reaches the reader.
 void WriteTexSource(std::string_view source, std::string_view id)
 {
     // The equation's label stays an anchor that links can reach.
     const std::string anchor = id.empty() ? std::string() : " id=\"" + EscapeHtml(HtmlId(id)) + "\"";
-    Current().Write("<code class=\"tex-source\"" + anchor + ">" + EscapeHtml(std::string(source)) + "</code>");
+    Current().Write("<code class=\"tex-source\"" + anchor + ">" + EscapeHtml(filtercore::AuthorTex(source)) + "</code>");
 }
 
 // Callbacks handed to the template expander: the formatter comes as the

@@ -1,0 +1,19 @@
+// The TeX an author writes for a formula the reader has put into the
+// editor's markup: what an export shows where it cannot convert the
+// formula (its text in a web page or an RTF file), so that the reader of the
+// export sees TeX, never the editor's internal commands.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace filtercore {
+
+// The formula's text with the editor's markup taken apart: a kept command
+// (\QTO{name}{text}) and an expansion mark (\QEXP{text}) become their text,
+// a text style (\QTR{name}{text}) the command \name{text}, an equation
+// (\EQN with its rows \RD and cells \CELL) a display: \[ ... \] for one
+// row, an align* environment for several, with the rows' labels. Anything
+// else is kept as it stands (an unclosed group ends the taking apart).
+std::string AuthorTex(std::string_view formula);
+
+}  // namespace filtercore

@@ -1,0 +1,27 @@
+#include "AuthorTex.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AuthorTex, TakesTheEditorsMarkupApart) {
+    struct Case {
+        const char* markup;
+        const char* tex;
+    } cases[] = {
+        {"$x^2 + \\QTO{maybebm}{\\maybebm{x^3}} + \\dotsb$", "$x^2 + \\maybebm{x^3} + \\dotsb$"},
+        {"$ \\QTO{Bottom}{\\Bottom }$", "$ \\Bottom $"},
+        {"$\\QEXP{\\displaystyle{\\lim_{x\\to 3} f}}$", "$\\displaystyle{\\lim_{x\\to 3} f}$"},
+        {"$\\QTR{mathbf}{v}$", "$\\mathbf{v}$"},
+        {"\\EQN{6}{1}{}{0}{\\RD{\\CELL{ G \\QTO{xr}{\\xr{h}} H}}{1}{}{}{}}", "\\[ G \\xr{h} H \\]"},
+        {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a &= b}}{0}{}{e1}{}\\RD{\\CELL{c &= d}}{1}{}{}{}}",
+         "\\begin{align*} a &= b \\label{e1} \\\\ c &= d \\end{align*}"},
+        {"\\EQN{0}{1}{eq:g}{}{\\RD{\\CELL{ \\QTO{gls}{\\gls{Gamma}} = 1}}{1}{}{}{}}", "\\[ \\gls{Gamma} = 1 \\label{eq:g} \\]"},
+        // nothing of the markup: as it stands; an unclosed kept command stays
+        {"$a \\{ b \\} \\\\ c$", "$a \\{ b \\} \\\\ c$"},
+        {"$\\QTO{x}{\\x$", "$\\QTO{x}{\\x$"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(filtercore::AuthorTex(c.markup), c.tex) << c.markup;
+}
+
+}  // namespace
