@@ -298,8 +298,11 @@ void RtfWriteFormula(std::string& out, const std::string& tex, int fontSize, con
     const int kind = s ? s->equationKind : 1;
     if (convert && kind != 0) {
         // The equation library knows standard commands only: the document's
-        // own definitions are expanded first (the picture is the editor's own).
-        std::string source = tex;
+        // own definitions are expanded first (the picture is the editor's own),
+        // and the editor's marks inside the equation (a kept command, an
+        // expansion's mark) are taken apart into the TeX they stand for; the
+        // equation's own markup of rows and cells is what the library reads.
+        std::string source = filtercore::AuthorTex(tex, filtercore::Equations::kKept);
         RtfTables().macros.Expand(source, true);
         std::vector<char> copy(source.begin(), source.end());
         copy.push_back('\0');

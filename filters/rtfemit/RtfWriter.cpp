@@ -485,7 +485,11 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
     }
     const char* preamble = info->Text(kPreambleSlot);
     RtfTables().preamble = preamble ? preamble : "";
-    RtfTables().macros = filtercore::DocumentMacros::FromPreamble(RtfTables().preamble);
+    // The packages the document loads define commands as its own
+    // definitions do (a formula's \dv of a package the reader knows).
+    const char* packages = info->Text(FilterInfo::kPackageLines);
+    RtfTables().macros = filtercore::DocumentMacros::FromPreamble((packages ? std::string(packages) + "\n" : std::string()) +
+                                                                  RtfTables().preamble);
     const char* classLine = info->Text(FilterInfo::kClassLine);
     RtfTables().numbers.Begin(classLine ? classLine : "", RtfTables().preamble);
     RtfAddTheoremStyles();

@@ -57,15 +57,21 @@ std::string Display(std::string_view body, std::string_view label)
         const std::string_view cells = args[0];
         std::vector<std::string_view> rest;
         if (!Arguments(body, p, 4, rest)) rest.assign(4, std::string_view());
-        std::size_t c = 0;
+        // The cells joined by "&"; what stands between them (a row of text
+        // between the rows, \intertext{...}) is kept as it is.
+        std::size_t c = 0, from = 0;
+        bool cellBefore = false;
         std::vector<std::string_view> cell;
         while ((c = cells.find("\\CELL{", c)) != std::string_view::npos) {
             std::size_t q = c + 5;
             if (!Arguments(cells, q, 1, cell)) break;
-            if (!row.empty()) row += " & ";
+            row += AuthorTex(cells.substr(from, c - from));
+            if (cellBefore) row += " & ";
             row += Trimmed(AuthorTex(cell[0]));
-            c = q;
+            cellBefore = true;
+            c = from = q;
         }
+        row = Trimmed(row + AuthorTex(cells.substr(from)));
         if (!rest[2].empty()) row += " \\label{" + std::string(rest[2]) + "}";
         rows.push_back(row);
         at = p;
@@ -80,7 +86,7 @@ std::string Display(std::string_view body, std::string_view label)
 
 }  // namespace
 
-std::string AuthorTex(std::string_view formula)
+std::string AuthorTex(std::string_view formula, Equations equations)
 {
     std::string out;
     std::vector<std::string_view> args;
@@ -94,10 +100,11 @@ std::string AuthorTex(std::string_view formula)
         const std::string_view name = formula.substr(i + 1, end - i - 1);
         std::size_t at = end;
         if ((name == "QTO" || name == "QTR") && Arguments(formula, at, 2, args)) {
-            out += name == "QTR" ? "\\" + std::string(args[0]) + "{" + AuthorTex(args[1]) + "}" : AuthorTex(args[1]);
+            out += name == "QTR" ? "\\" + std::string(args[0]) + "{" + AuthorTex(args[1], equations) + "}"
+                                 : AuthorTex(args[1], equations);
         } else if (name == "QEXP" && Arguments(formula, at, 1, args)) {
-            out += AuthorTex(args[0]);
-        } else if (name == "EQN" && Arguments(formula, at, 5, args)) {
+            out += AuthorTex(args[0], equations);
+        } else if (name == "EQN" && equations == Equations::kAsDisplays && Arguments(formula, at, 5, args)) {
             out += Display(args[4], args[2]);
         } else {
             // Any other command, or a control symbol (\{, \\) whole.

@@ -14,6 +14,9 @@ namespace filtercore {
 // (\EQN with its rows \RD and cells \CELL) a display: \[ ... \] for one
 // row, an align* environment for several, with the rows' labels. Anything
 // else is kept as it stands (an unclosed group ends the taking apart).
-std::string AuthorTex(std::string_view formula);
+// With kKept the equation's markup of rows and cells stays (for a reader
+// of that markup) and only the marks inside it are taken apart.
+enum class Equations { kAsDisplays, kKept };
+std::string AuthorTex(std::string_view formula, Equations equations = Equations::kAsDisplays);
 
 }  // namespace filtercore

@@ -17,11 +17,19 @@ TEST(AuthorTex, TakesTheEditorsMarkupApart) {
         {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a &= b}}{0}{}{e1}{}\\RD{\\CELL{c &= d}}{1}{}{}{}}",
          "\\begin{align*} a &= b \\label{e1} \\\\ c &= d \\end{align*}"},
         {"\\EQN{0}{1}{eq:g}{}{\\RD{\\CELL{ \\QTO{gls}{\\gls{Gamma}} = 1}}{1}{}{}{}}", "\\[ \\gls{Gamma} = 1 \\label{eq:g} \\]"},
+        // a row of text between the rows keeps its words
+        {"\\EQN{2}{1}{}{}{\\RD{\\intertext{and the last row}}{0}{}{}{}}", "\\[ \\intertext{and the last row} \\]"},
         // nothing of the markup: as it stands; an unclosed kept command stays
         {"$a \\{ b \\} \\\\ c$", "$a \\{ b \\} \\\\ c$"},
         {"$\\QTO{x}{\\x$", "$\\QTO{x}{\\x$"},
     };
     for (const Case& c : cases) EXPECT_EQ(filtercore::AuthorTex(c.markup), c.tex) << c.markup;
+}
+
+TEST(AuthorTex, KeptEquationsLoseOnlyTheMarksInside) {
+    EXPECT_EQ(filtercore::AuthorTex("\\EQN{6}{1}{}{0}{\\RD{\\CELL{\\QEXP{\\frac{a}{b}} + \\QTO{xr}{\\xr{h}}}}{1}{}{}{}}",
+                                    filtercore::Equations::kKept),
+              "\\EQN{6}{1}{}{0}{\\RD{\\CELL{\\frac{a}{b} + \\xr{h}}}{1}{}{}{}}");
 }
 
 }  // namespace
