@@ -556,6 +556,29 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     if (const writerframe::CommandRecord* record = Command("\\" + std::string(name));
         record && record->translations[0].text.empty() && !ActsBeyondTheTable("\\" + std::string(name)))
         latex.clear();
+    // A proof of the theorem package (the AMS classes load it) is headed
+    // "Proof." or by the title its optional argument gives.
+    std::string proofHead;
+    if (name == "proof" && ProofsHeaded(st_.classLine, st_.packageLines)) {
+        // The kept text starts with the environment's opening as written.
+        constexpr std::string_view kBegin = "\\begin{proof}";
+        std::size_t from = latex.find_first_not_of(" \t\r\n");
+        if (from != std::string::npos && latex.compare(from, kBegin.size(), kBegin) == 0)
+            from = latex.find_first_not_of(" \t\r\n", from + kBegin.size());
+        proofHead = "Proof";
+        if (from != std::string::npos && latex[from] == '[') {
+            int depth = 0;
+            for (std::size_t i = from; i < latex.size(); ++i) {
+                if (latex[i] == '{') ++depth;
+                else if (latex[i] == '}') --depth;
+                else if (latex[i] == ']' && depth == 0) {
+                    proofHead = TranslateLatex(latex.substr(from + 1, i - from - 1), false);
+                    latex.erase(from, i + 1 - from);
+                    break;
+                }
+            }
+        }
+    }
     ExpandOwnDefinitions(name, latex);
     DropBoxDimensions(latex);
     ShowPrintedCommandNames(latex);
@@ -563,6 +586,7 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     while (!shown.empty() && (shown.front() == '\r' || shown.front() == '\n')) shown.erase(0, 1);
     // An environment of the class prints its own words before its text.
     shown.insert(0, ClassEnvironmentWords(st_.classLine, name));
+    if (!proofHead.empty()) shown.insert(0, "<em class=\"proof-head\">" + proofHead + ".</em> ");
     // A \date kept as written dates the title; a kept \maketitle of a
     // class that dates its title shows the day when the document gave none.
     ExportState::FrontMatter& fm = st_.frontMatter;
