@@ -440,9 +440,50 @@ void VerbAsVerbatimBlocks(std::string& latex)
     }
 }
 
+// The end of the length written from i on (blanks, signs, "=", a number
+// and its unit or the register it multiplies, .5\baselineskip), with the
+// "plus" and "minus" parts of a skip; i itself when no number stands there.
+std::size_t SpacingLengthEnd(std::string_view text, std::size_t i)
+{
+    const auto one = [&text](std::size_t p) {
+        p = SkipBlanks(text, p);
+        if (p < text.size() && text[p] == '=') p = SkipBlanks(text, p + 1);
+        while (p < text.size() && (text[p] == '-' || text[p] == '+' || text[p] == ' ')) ++p;
+        const std::size_t digits = p;
+        while (p < text.size() && (std::isdigit(static_cast<unsigned char>(text[p])) || text[p] == '.' || text[p] == ','))
+            ++p;
+        if (p == digits) return std::string_view::npos;
+        p = SkipBlanks(text, p);
+        if (text.compare(p, 4, "true") == 0) p += 4;
+        if (text.compare(p, 3, "fil") == 0) {
+            p += 3;
+            while (p < text.size() && text[p] == 'l') ++p;
+            return p;
+        }
+        for (const std::string_view unit : {"pt", "em", "ex", "mm", "cm", "in", "bp", "dd", "cc", "sp", "pc", "mu", "px"})
+            if (text.compare(p, unit.size(), unit) == 0) return p + unit.size();
+        if (p < text.size() && text[p] == '\\') {
+            std::size_t e = p + 1;
+            while (e < text.size() && writerframe::IsAsciiLetter(text[e])) ++e;
+            return e;
+        }
+        return std::string_view::npos;
+    };
+    std::size_t end = one(i);
+    if (end == std::string_view::npos) return i;
+    for (const std::string_view more : {"plus", "minus"}) {
+        const std::size_t p = SkipBlanks(text, end);
+        if (text.compare(p, more.size(), more) != 0) continue;
+        if (const std::size_t after = one(p + more.size()); after != std::string_view::npos) end = after;
+    }
+    // One blank after the length is TeX's end of it, not a space.
+    if (end < text.size() && text[end] == ' ') ++end;
+    return end;
+}
+
 // A box command's size, position and lift (\hbox to 3pt, \makebox[2cm][l],
-// \raisebox{2pt}, \parbox[t][2em][c]) set no text: they are taken out, the
-// box's text stays. A box that only stores its text (\savebox, \sbox)
+// \raisebox{2pt}, \parbox[t][2em][c]), a kern or lift by a length and \@
+// set no text: they are taken out, the box's text stays. A box that only stores its text (\savebox, \sbox)
 // prints nothing where it stands.
 void DropBoxDimensions(std::string& latex)
 {
@@ -451,7 +492,21 @@ void DropBoxDimensions(std::string& latex)
         while (e < latex.size() && writerframe::IsAsciiLetter(latex[e])) ++e;
         const std::string word = latex.substr(at + 1, e - at - 1);
         if (word.empty()) {
+            // \@ (the space factor after a capital) sets nothing.
+            if (latex.compare(at, 2, "\\@") == 0 && !(at + 2 < latex.size() && writerframe::IsAsciiLetter(latex[at + 2]))) {
+                latex.erase(at, 2);
+                --at;
+                continue;
+            }
             ++at;  // an escaped character
+            continue;
+        }
+        if (word == "kern" || word == "mkern" || word == "raise" || word == "lower" || word == "hskip" ||
+            word == "moveleft" || word == "moveright") {
+            // A space or a lift by a length (\kern-.1667em, \raise.3ex):
+            // the command and its length set no text (a logo's pieces).
+            latex.erase(at, SpacingLengthEnd(latex, e) - at);
+            --at;
             continue;
         }
         if (word == "hbox" || word == "vbox" || word == "vtop") {
