@@ -19,6 +19,7 @@
 #include "RtfTables.h"
 #include "ShortEquations.h"
 #include "StyleSections.h"
+#include "TheoremTitles.h"
 #include "TextString.h"
 #include "platform/fs/FileSystem.h"
 
@@ -563,6 +564,7 @@ int RtfPutToken(ByteBuffer* token, int, int)
             // only while the paragraph is added.
             std::string full(text);
             filtercore::ExpandShortEquations(full);
+            filtercore::KeptDisplaysAsEquations(full);
             // Numbered in document order: each numbered row gets its number.
             RtfTables().numbers.NumberToken(full);
             // A definition in the body serves the equation objects as one in
@@ -807,8 +809,13 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
             WritePictureText(content, false, out);
         else if (content && (kept == "hbox" || kept == "vbox" || kept == "vtop"))
             WriteBoxText(content, out);
-        else if (content && name == "\\QTO")
+        else if (content && name == "\\QTO") {
+            // A theorem declared by a package the reader does not know
+            // (thmtools) is headed by its title, as LaTeX heads it.
+            if (const auto title = filtercore::DeclaredTheoremTitle(RtfTables().preamble, kept))
+                out += "{\\b " + RtfEncodeText(*title) + ".} ";
             WriteExpansion(content, out);  // a command the writer does not know: its groups' text, as TeX prints it
+        }
         else
             ContentOfArgument(c, 2, out);
     } else if (name == "\\HREF" || name == "\\HYPERDEF") {

@@ -20,6 +20,7 @@
 #include "FilterInterface.h"
 #include "GraphicsState.h"
 #include "ParagraphPreparation.h"
+#include "ShortEquations.h"
 #include "TextConvert.h"
 #include "TextString.h"
 #include "Translator.h"
@@ -166,6 +167,8 @@ void ConvertFormulasAhead(const std::vector<std::string>& paragraphs)
     for (const std::string& paragraph : paragraphs) {
         std::string text = paragraph;
         writerframe::PrepareParagraph(text);
+        // A display a kept command holds is converted as any display.
+        filtercore::KeptDisplaysAsEquations(text);
         CollectFormulas(text, keys);
     }
     std::vector<std::string> sources;

@@ -9,6 +9,7 @@
 #include "DocumentKeys.h"
 #include "FontCommands.h"
 #include "MathOutput.h"
+#include "TheoremTitles.h"
 
 namespace webemit {
 
@@ -612,22 +613,27 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
         record && record->translations[0].text.empty() && !ActsBeyondTheTable("\\" + std::string(name)))
         latex.clear();
     // A proof of the theorem package (the AMS classes load it) is headed
-    // "Proof." or by the title its optional argument gives.
-    std::string proofHead;
-    if (name == "proof" && ProofsHeaded(st_.classLine, st_.packageLines)) {
+    // "Proof." or by the title its optional argument gives; a theorem
+    // declared by a package the reader does not know (thmtools) by its
+    // title, with the note its optional argument gives.
+    std::string head;
+    std::optional<std::string> declared = filtercore::DeclaredTheoremTitle(st_.preambleData, name);
+    if (declared) *declared = EscapeHtml(*declared);
+    if (declared || (name == "proof" && ProofsHeaded(st_.classLine, st_.packageLines))) {
         // The kept text starts with the environment's opening as written.
-        constexpr std::string_view kBegin = "\\begin{proof}";
+        const std::string kBegin = "\\begin{" + std::string(name) + "}";
         std::size_t from = latex.find_first_not_of(" \t\r\n");
         if (from != std::string::npos && latex.compare(from, kBegin.size(), kBegin) == 0)
             from = latex.find_first_not_of(" \t\r\n", from + kBegin.size());
-        proofHead = "Proof";
+        head = declared ? *declared : "Proof";
         if (from != std::string::npos && latex[from] == '[') {
             int depth = 0;
             for (std::size_t i = from; i < latex.size(); ++i) {
                 if (latex[i] == '{') ++depth;
                 else if (latex[i] == '}') --depth;
                 else if (latex[i] == ']' && depth == 0) {
-                    proofHead = TranslateLatex(latex.substr(from + 1, i - from - 1), false);
+                    const std::string given = TranslateLatex(latex.substr(from + 1, i - from - 1), false);
+                    head = declared ? *declared + " (" + given + ")" : given;
                     latex.erase(from, i + 1 - from);
                     break;
                 }
@@ -641,7 +647,9 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     while (!shown.empty() && (shown.front() == '\r' || shown.front() == '\n')) shown.erase(0, 1);
     // An environment of the class prints its own words before its text.
     shown.insert(0, ClassEnvironmentWords(st_.classLine, name));
-    if (!proofHead.empty()) shown.insert(0, "<em class=\"proof-head\">" + proofHead + ".</em> ");
+    if (!head.empty())
+        shown.insert(0, declared ? "<span class=\"leadin\">" + head + ".</span> "
+                                 : "<em class=\"proof-head\">" + head + ".</em> ");
     // A \date kept as written dates the title; a kept \maketitle of a
     // class that dates its title shows the day when the document gave none.
     ExportState::FrontMatter& fm = st_.frontMatter;

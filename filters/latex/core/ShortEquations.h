@@ -19,4 +19,11 @@ std::size_t SkipBlanks(std::string_view text, std::size_t i);
 // \EQN{0}{1}{label}{}{\RD{\CELL{body}}{1}{}{}{}}: kind 0, one row of one cell.
 void ExpandShortEquations(std::string& text);
 
+// Rewrites each display written as TeX (\[ body \] or $$ body $$) inside a
+// command or environment the reader kept as written (\QTO{name}{...}, a
+// theorem of a package's declaring) to the full form \EQN{6}{1}{}{}{\RD{\CELL{body}}{1}{}{}{}},
+// so that a writer converts it as any display instead of setting its TeX
+// as text.
+void KeptDisplaysAsEquations(std::string& text);
+
 }  // namespace filtercore
