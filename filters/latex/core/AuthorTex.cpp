@@ -99,12 +99,14 @@ std::string AuthorTex(std::string_view formula, Equations equations)
         while (end < formula.size() && std::isalpha(static_cast<unsigned char>(formula[end]))) ++end;
         const std::string_view name = formula.substr(i + 1, end - i - 1);
         std::size_t at = end;
-        if ((name == "QTO" || name == "QTR") && Arguments(formula, at, 2, args)) {
-            out += name == "QTR" ? "\\" + std::string(args[0]) + "{" + AuthorTex(args[1], equations) + "}"
+        const bool kept = equations == Equations::kKept;
+        if (!kept && (name == "QTO" || name == "QTR") && Arguments(formula, at, 2, args)) {
+            // \QTR{name}{text} is {\name text}, as the macro package defines it.
+            out += name == "QTR" ? "{\\" + std::string(args[0]) + " " + AuthorTex(args[1], equations) + "}"
                                  : AuthorTex(args[1], equations);
         } else if (name == "QEXP" && Arguments(formula, at, 1, args)) {
             out += AuthorTex(args[0], equations);
-        } else if (name == "EQN" && equations == Equations::kAsDisplays && Arguments(formula, at, 5, args)) {
+        } else if (name == "EQN" && !kept && Arguments(formula, at, 5, args)) {
             out += Display(args[4], args[2]);
         } else {
             // Any other command, or a control symbol (\{, \\) whole.

@@ -10,12 +10,13 @@ namespace filtercore {
 
 // The formula's text with the editor's markup taken apart: a kept command
 // (\QTO{name}{text}) and an expansion mark (\QEXP{text}) become their text,
-// a text style (\QTR{name}{text}) the command \name{text}, an equation
+// a text style (\QTR{name}{text}) the group {\name text}, an equation
 // (\EQN with its rows \RD and cells \CELL) a display: \[ ... \] for one
 // row, an align* environment for several, with the rows' labels. Anything
 // else is kept as it stands (an unclosed group ends the taking apart).
-// With kKept the equation's markup of rows and cells stays (for a reader
-// of that markup) and only the marks inside it are taken apart.
+// With kKept the editor's markup stays (for a reader of that markup: rows,
+// cells, kept commands and text styles) and only the expansions' marks
+// (\QEXP) are taken apart.
 enum class Equations { kAsDisplays, kKept };
 std::string AuthorTex(std::string_view formula, Equations equations = Equations::kAsDisplays);
 

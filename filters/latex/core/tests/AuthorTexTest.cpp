@@ -12,7 +12,7 @@ TEST(AuthorTex, TakesTheEditorsMarkupApart) {
         {"$x^2 + \\QTO{maybebm}{\\maybebm{x^3}} + \\dotsb$", "$x^2 + \\maybebm{x^3} + \\dotsb$"},
         {"$ \\QTO{Bottom}{\\Bottom }$", "$ \\Bottom $"},
         {"$\\QEXP{\\displaystyle{\\lim_{x\\to 3} f}}$", "$\\displaystyle{\\lim_{x\\to 3} f}$"},
-        {"$\\QTR{mathbf}{v}$", "$\\mathbf{v}$"},
+        {"$\\QTR{mathbf}{v}$", "${\\mathbf v}$"},
         {"\\EQN{6}{1}{}{0}{\\RD{\\CELL{ G \\QTO{xr}{\\xr{h}} H}}{1}{}{}{}}", "\\[ G \\xr{h} H \\]"},
         {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a &= b}}{0}{}{e1}{}\\RD{\\CELL{c &= d}}{1}{}{}{}}",
          "\\begin{align*} a &= b \\label{e1} \\\\ c &= d \\end{align*}"},
@@ -26,10 +26,10 @@ TEST(AuthorTex, TakesTheEditorsMarkupApart) {
     for (const Case& c : cases) EXPECT_EQ(filtercore::AuthorTex(c.markup), c.tex) << c.markup;
 }
 
-TEST(AuthorTex, KeptEquationsLoseOnlyTheMarksInside) {
+TEST(AuthorTex, KeptMarkupLosesOnlyTheExpansionsMarks) {
     EXPECT_EQ(filtercore::AuthorTex("\\EQN{6}{1}{}{0}{\\RD{\\CELL{\\QEXP{\\frac{a}{b}} + \\QTO{xr}{\\xr{h}}}}{1}{}{}{}}",
                                     filtercore::Equations::kKept),
-              "\\EQN{6}{1}{}{0}{\\RD{\\CELL{\\frac{a}{b} + \\xr{h}}}{1}{}{}{}}");
+              "\\EQN{6}{1}{}{0}{\\RD{\\CELL{\\frac{a}{b} + \\QTO{xr}{\\xr{h}}}}{1}{}{}{}}");
 }
 
 }  // namespace
