@@ -47,7 +47,7 @@ std::string Trimmed(std::string text)
 // The rows of an equation's body: each \RD{cells}{..}{..}{label}{..}.
 std::string Display(std::string_view body, std::string_view label)
 {
-    std::vector<std::string> rows;
+    std::vector<std::string> rows, spaces;
     std::size_t at = 0;
     std::vector<std::string_view> args;
     while ((at = body.find("\\RD{", at)) != std::string_view::npos) {
@@ -72,15 +72,20 @@ std::string Display(std::string_view body, std::string_view label)
             c = from = q;
         }
         row = Trimmed(row + AuthorTex(cells.substr(from)));
+        // A row the writers numbered (2, then its number) shows it as a tag.
+        if (rest[0] == "2" && !rest[1].empty()) row += " \\tag{" + std::string(rest[1]) + "}";
         if (!rest[2].empty()) row += " \\label{" + std::string(rest[2]) + "}";
         rows.push_back(row);
+        spaces.emplace_back(rest[3]);  // the space after the row's break, \\[2pt]
         at = p;
     }
     if (rows.empty()) rows.push_back(Trimmed(AuthorTex(body)));
     if (!label.empty()) rows.front() += " \\label{" + std::string(label) + "}";
-    if (rows.size() == 1) return "\\[ " + rows.front() + " \\]";
+    // One row without an alignment point is a display of its own; rows
+    // (or a row that aligns) an align* environment.
+    if (rows.size() == 1 && rows.front().find('&') == std::string::npos) return "\\[ " + rows.front() + " \\]";
     std::string out = "\\begin{align*} ";
-    for (std::size_t i = 0; i < rows.size(); ++i) out += (i ? " \\\\ " : "") + rows[i];
+    for (std::size_t i = 0; i < rows.size(); ++i) out += (i ? " \\\\" + spaces[i - 1] + " " : "") + rows[i];
     return out + " \\end{align*}";
 }
 

@@ -14,9 +14,11 @@ TEST(AuthorTex, TakesTheEditorsMarkupApart) {
         {"$\\QEXP{\\displaystyle{\\lim_{x\\to 3} f}}$", "$\\displaystyle{\\lim_{x\\to 3} f}$"},
         {"$\\QTR{mathbf}{v}$", "${\\mathbf v}$"},
         {"\\EQN{6}{1}{}{0}{\\RD{\\CELL{ G \\QTO{xr}{\\xr{h}} H}}{1}{}{}{}}", "\\[ G \\xr{h} H \\]"},
-        {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a &= b}}{0}{}{e1}{}\\RD{\\CELL{c &= d}}{1}{}{}{}}",
-         "\\begin{align*} a &= b \\label{e1} \\\\ c &= d \\end{align*}"},
+        {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a &= b}}{0}{}{e1}{[2pt]}\\RD{\\CELL{c &= d}}{1}{}{}{}}",
+         "\\begin{align*} a &= b \\label{e1} \\\\[2pt] c &= d \\end{align*}"},
         {"\\EQN{0}{1}{eq:g}{}{\\RD{\\CELL{ \\QTO{gls}{\\gls{Gamma}} = 1}}{1}{}{}{}}", "\\[ \\gls{Gamma} = 1 \\label{eq:g} \\]"},
+        // a row the writers numbered shows its number; one row that aligns is no \[ \]
+        {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a&=b}}{2}{3a}{r1}{}}", "\\begin{align*} a&=b \\tag{3a} \\label{r1} \\end{align*}"},
         // a row of text between the rows keeps its words
         {"\\EQN{2}{1}{}{}{\\RD{\\intertext{and the last row}}{0}{}{}{}}", "\\[ \\intertext{and the last row} \\]"},
         // nothing of the markup: as it stands; an unclosed kept command stays
