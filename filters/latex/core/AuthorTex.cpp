@@ -109,6 +109,17 @@ std::string AuthorTex(std::string_view formula, Equations equations)
             // \QTR{name}{text} is {\name text}, as the macro package defines it.
             out += name == "QTR" ? "{\\" + std::string(args[0]) + " " + AuthorTex(args[1], equations) + "}"
                                  : AuthorTex(args[1], equations);
+        } else if (!kept && (name == "Sb" || name == "Sp") && Arguments(formula, at, 1, args)) {
+            // Stacked limits, one \CELL a line: \substack under or over.
+            std::string lines;
+            std::vector<std::string_view> cell;
+            for (std::size_t c = 0; (c = args[0].find("\\CELL{", c)) != std::string_view::npos;) {
+                std::size_t q = c + 5;
+                if (!Arguments(args[0], q, 1, cell)) break;
+                lines += (lines.empty() ? "" : " \\\\ ") + Trimmed(AuthorTex(cell[0], equations));
+                c = q;
+            }
+            out += std::string(name == "Sb" ? "_" : "^") + "{\\substack{" + lines + "}}";
         } else if (name == "QEXP" && Arguments(formula, at, 1, args)) {
             out += AuthorTex(args[0], equations);
         } else if (name == "EQN" && !kept && Arguments(formula, at, 5, args)) {

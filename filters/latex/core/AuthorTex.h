@@ -10,7 +10,8 @@ namespace filtercore {
 
 // The formula's text with the editor's markup taken apart: a kept command
 // (\QTO{name}{text}) and an expansion mark (\QEXP{text}) become their text,
-// a text style (\QTR{name}{text}) the group {\name text}, an equation
+// a text style (\QTR{name}{text}) the group {\name text}, stacked limits
+// (\Sb, \Sp with a \CELL a line) \substack under or over, an equation
 // (\EQN with its rows \RD and cells \CELL) a display: \[ ... \] for one
 // row, an align* environment for several, with the rows' labels. Anything
 // else is kept as it stands (an unclosed group ends the taking apart).

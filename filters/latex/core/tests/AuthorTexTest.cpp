@@ -19,6 +19,9 @@ TEST(AuthorTex, TakesTheEditorsMarkupApart) {
         {"\\EQN{0}{1}{eq:g}{}{\\RD{\\CELL{ \\QTO{gls}{\\gls{Gamma}} = 1}}{1}{}{}{}}", "\\[ \\gls{Gamma} = 1 \\label{eq:g} \\]"},
         // a row the writers numbered shows its number; one row that aligns is no \[ \]
         {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a&=b}}{2}{3a}{r1}{}}", "\\begin{align*} a&=b \\tag{3a} \\label{r1} \\end{align*}"},
+        // stacked limits
+        {"$\\sum\\Sb{\\CELL{0\\le j}\\CELL{\\text{$j$ even}}} c_j \\prod\\Sp{\\CELL{n}}$",
+         "$\\sum_{\\substack{0\\le j \\\\ \\text{$j$ even}}} c_j \\prod^{\\substack{n}}$"},
         // a row of text between the rows keeps its words
         {"\\EQN{2}{1}{}{}{\\RD{\\intertext{and the last row}}{0}{}{}{}}", "\\[ \\intertext{and the last row} \\]"},
         // nothing of the markup: as it stands; an unclosed kept command stays
