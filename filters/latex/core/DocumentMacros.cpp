@@ -383,7 +383,6 @@ constexpr PackageDefinitions kPackageDefinitions[] = {
 \NewDocumentCommand\pdv{s o m m}{\frac{\partial\IfNoValueTF{#2}{}{^{#2}}#3}{\partial #4\IfNoValueTF{#2}{}{^{#2}}}}
 \NewDocumentCommand\fdv{s o m m}{\frac{\delta\IfNoValueTF{#2}{}{^{#2}}#3}{\delta #4\IfNoValueTF{#2}{}{^{#2}}}}
 \NewDocumentCommand\mdv{s o m m}{\frac{\mathrm{D}\IfNoValueTF{#2}{}{^{#2}}#3}{\mathrm{D}#4\IfNoValueTF{#2}{}{^{#2}}}}
-\NewDocumentCommand\diff{d.. o m}{\mathrm{d}\IfNoValueTF{#2}{}{^{#2}}#3}
 )"},
 };
 

@@ -203,8 +203,7 @@ TEST(DocumentMacros, LoadedPackagesBringTheirCommands)
         {"\\usepackage[italicdiff]{physics}", "$\\ket{\\psi}$", "$\\left|\\psi\\right\\rangle$"},
         {"\\usepackage{derivative}", "$\\odv{y}{t} = \\odv[3]{y}{t}$",
          "$\\frac{\\mathrm{d}y}{\\mathrm{d}t} = \\frac{\\mathrm{d}^{3}y}{\\mathrm{d}t^{3}}$"},
-        {"\\usepackage{derivative}", "$\\int f \\diff x + \\diff.D'.\\rho t$",
-         "$\\int f \\mathrm{d}x + \\mathrm{d}\\rho t$"},
+        {"\\usepackage{physics}", "$\\int f \\dd x + \\dd[3]{x}$", "$\\int f \\mathrm{d} x + \\mathrm{d}^{3}x$"},
         {"\\usepackage{physics}\\newcommand{\\abs}[1]{|#1|}", "$\\abs{v}$", "$|v|$"},
         {"\\usepackage{amsmath}", "$\\dv{f}{x}$", "$\\dv{f}{x}$"},
     };
