@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "AuthorTex.h"
 #include "ByteBuffer.h"
 #include "CompoundFile.h"
 #include "FilterInterface.h"
@@ -297,8 +298,11 @@ void RtfWriteFormula(std::string& out, const std::string& tex, int fontSize, con
     const int kind = s ? s->equationKind : 1;
     if (convert && kind != 0) {
         // The equation library knows standard commands only: the document's
-        // own definitions are expanded first (the picture is the editor's own).
-        std::string source = tex;
+        // own definitions are expanded first (the picture is the editor's own),
+        // and the editor's marks inside the equation (a kept command, an
+        // expansion's mark) are taken apart into the TeX they stand for; the
+        // equation's own markup of rows and cells is what the library reads.
+        std::string source = filtercore::AuthorTex(tex, filtercore::Equations::kKept);
         RtfTables().macros.Expand(source, true);
         std::vector<char> copy(source.begin(), source.end());
         copy.push_back('\0');
@@ -313,8 +317,9 @@ void RtfWriteFormula(std::string& out, const std::string& tex, int fontSize, con
         // themselves.
         out += EquationObjectGroup(kind, p.accumulator, picture.empty() ? kBlankPicture : picture);
     else
-        // A formula without picture or object stays its TeX text.
-        out += picture.empty() ? Escaped(tex) : picture;
+        // A formula without picture or object stays its TeX text, as its
+        // author wrote it.
+        out += picture.empty() ? Escaped(filtercore::AuthorTex(tex)) : picture;
     if (numbered) out += "\\tab " + Escaped(number);
     out += display ? "\\par}" : " ";
 }

@@ -19,6 +19,7 @@
 #include "RtfTables.h"
 #include "ShortEquations.h"
 #include "StyleSections.h"
+#include "TheoremTitles.h"
 #include "TextString.h"
 #include "platform/fs/FileSystem.h"
 
@@ -485,7 +486,11 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
     }
     const char* preamble = info->Text(kPreambleSlot);
     RtfTables().preamble = preamble ? preamble : "";
-    RtfTables().macros = filtercore::DocumentMacros::FromPreamble(RtfTables().preamble);
+    // The packages the document loads define commands as its own
+    // definitions do (a formula's \dv of a package the reader knows).
+    const char* packages = info->Text(FilterInfo::kPackageLines);
+    RtfTables().macros = filtercore::DocumentMacros::FromPreamble((packages ? std::string(packages) + "\n" : std::string()) +
+                                                                  RtfTables().preamble);
     const char* classLine = info->Text(FilterInfo::kClassLine);
     RtfTables().numbers.Begin(classLine ? classLine : "", RtfTables().preamble);
     RtfAddTheoremStyles();
@@ -559,6 +564,7 @@ int RtfPutToken(ByteBuffer* token, int, int)
             // only while the paragraph is added.
             std::string full(text);
             filtercore::ExpandShortEquations(full);
+            filtercore::KeptDisplaysAsEquations(full);
             // Numbered in document order: each numbered row gets its number.
             RtfTables().numbers.NumberToken(full);
             // A definition in the body serves the equation objects as one in
@@ -803,8 +809,13 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
             WritePictureText(content, false, out);
         else if (content && (kept == "hbox" || kept == "vbox" || kept == "vtop"))
             WriteBoxText(content, out);
-        else if (content && name == "\\QTO")
+        else if (content && name == "\\QTO") {
+            // A theorem declared by a package the reader does not know
+            // (thmtools) is headed by its title, as LaTeX heads it.
+            if (const auto title = filtercore::DeclaredTheoremTitle(RtfTables().preamble, kept))
+                out += "{\\b " + RtfEncodeText(*title) + ".} ";
             WriteExpansion(content, out);  // a command the writer does not know: its groups' text, as TeX prints it
+        }
         else
             ContentOfArgument(c, 2, out);
     } else if (name == "\\HREF" || name == "\\HYPERDEF") {

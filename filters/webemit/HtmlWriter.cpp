@@ -46,7 +46,7 @@ constexpr int kPreambleSlot = 27;
 // \newcommand, ...).
 constexpr int kPreambleDataSlot = 5;
 // The document's \usepackage lines (natbib's options set its citations).
-constexpr int kPackageLinesSlot = 4;
+constexpr int kPackageLinesSlot = FilterInfo::kPackageLines;
 // The document's \QTagDef lines, as the reader keeps them: the name of a
 // front-matter item of the document's own tag is found only there.
 constexpr int kTagDefinitionSlot = 18;
@@ -260,11 +260,14 @@ int WriteHtmlHead(FilterInfo* info) {
     if (const char* preamble = info->Text(kPreambleSlot)) w.translation.preamble = preamble;
     if (const char* tags = info->Text(kTagDefinitionSlot))
         if (w.translation.preamble.find(tags) == std::string::npos) w.translation.preamble += tags;
-    if (const char* data = info->Text(kPreambleDataSlot)) {
-        w.translation.preambleData = data;
+    if (const char* data = info->Text(kPreambleDataSlot)) w.translation.preambleData = data;
+    {
+        // The packages the document loads define commands as its own
+        // definitions do (a formula's \dv of a package the reader knows).
         const std::string& source = w.translation.lists.documentPath;
         const std::size_t slash = source.rfind('/');
-        DefineDocumentMacros(data, slash == std::string::npos ? std::string() : source.substr(0, slash));
+        DefineDocumentMacros(w.translation.packageLines + "\n" + w.translation.preambleData,
+                             slash == std::string::npos ? std::string() : source.substr(0, slash));
     }
     const char* classLine = info->Text(FilterInfo::kClassLine);
     w.translation.equationNumbers.Begin(classLine ? classLine : "", w.translation.preambleData);

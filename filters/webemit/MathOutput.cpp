@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "AuthorTex.h"
 #include "ByteBuffer.h"
 #include "DocumentKeys.h"
 #include "FileSpec.h"
@@ -19,6 +20,7 @@
 #include "FilterInterface.h"
 #include "GraphicsState.h"
 #include "ParagraphPreparation.h"
+#include "ShortEquations.h"
 #include "TextConvert.h"
 #include "TextString.h"
 #include "Translator.h"
@@ -165,6 +167,8 @@ void ConvertFormulasAhead(const std::vector<std::string>& paragraphs)
     for (const std::string& paragraph : paragraphs) {
         std::string text = paragraph;
         writerframe::PrepareParagraph(text);
+        // A display a kept command holds is converted as any display.
+        filtercore::KeptDisplaysAsEquations(text);
         CollectFormulas(text, keys);
     }
     std::vector<std::string> sources;
@@ -203,13 +207,13 @@ std::string PageLink(const std::string& path)
     return MakeFileUrl(FileSpec(TextString(path.c_str())), folder).str();
 }
 
-// The formula's TeX, escaped, where its MathML should have been: a formula
-// the converter rejects still reaches the reader.
+// The formula's TeX as its author wrote it, escaped, where its MathML should
+// have been: a formula the converter rejects still reaches the reader.
 void WriteTexSource(std::string_view source, std::string_view id)
 {
     // The equation's label stays an anchor that links can reach.
     const std::string anchor = id.empty() ? std::string() : " id=\"" + EscapeHtml(HtmlId(id)) + "\"";
-    Current().Write("<code class=\"tex-source\"" + anchor + ">" + EscapeHtml(std::string(source)) + "</code>");
+    Current().Write("<code class=\"tex-source\"" + anchor + ">" + EscapeHtml(filtercore::AuthorTex(source)) + "</code>");
 }
 
 // Callbacks handed to the template expander: the formatter comes as the

@@ -9,6 +9,7 @@
 #include "DocumentKeys.h"
 #include "MathOutput.h"
 #include "ParagraphPreparation.h"
+#include "ShortEquations.h"
 #include "Translator.h"
 
 namespace webemit {
@@ -280,6 +281,8 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
     std::string text(token);
     ExpandDocumentMacrosInText(text);
     writerframe::PrepareParagraph(text);
+    // A display a kept command holds is converted as any display.
+    filtercore::KeptDisplaysAsEquations(text);
     TakeShortTitle(state, text);
     SetAsideDefinitions(text);
     JoinCommandNameArguments(text);

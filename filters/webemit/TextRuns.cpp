@@ -9,6 +9,7 @@
 #include "DocumentKeys.h"
 #include "FontCommands.h"
 #include "MathOutput.h"
+#include "TheoremTitles.h"
 
 namespace webemit {
 
@@ -440,9 +441,50 @@ void VerbAsVerbatimBlocks(std::string& latex)
     }
 }
 
+// The end of the length written from i on (blanks, signs, "=", a number
+// and its unit or the register it multiplies, .5\baselineskip), with the
+// "plus" and "minus" parts of a skip; i itself when no number stands there.
+std::size_t SpacingLengthEnd(std::string_view text, std::size_t i)
+{
+    const auto one = [&text](std::size_t p) {
+        p = SkipBlanks(text, p);
+        if (p < text.size() && text[p] == '=') p = SkipBlanks(text, p + 1);
+        while (p < text.size() && (text[p] == '-' || text[p] == '+' || text[p] == ' ')) ++p;
+        const std::size_t digits = p;
+        while (p < text.size() && (std::isdigit(static_cast<unsigned char>(text[p])) || text[p] == '.' || text[p] == ','))
+            ++p;
+        if (p == digits) return std::string_view::npos;
+        p = SkipBlanks(text, p);
+        if (text.compare(p, 4, "true") == 0) p += 4;
+        if (text.compare(p, 3, "fil") == 0) {
+            p += 3;
+            while (p < text.size() && text[p] == 'l') ++p;
+            return p;
+        }
+        for (const std::string_view unit : {"pt", "em", "ex", "mm", "cm", "in", "bp", "dd", "cc", "sp", "pc", "mu", "px"})
+            if (text.compare(p, unit.size(), unit) == 0) return p + unit.size();
+        if (p < text.size() && text[p] == '\\') {
+            std::size_t e = p + 1;
+            while (e < text.size() && writerframe::IsAsciiLetter(text[e])) ++e;
+            return e;
+        }
+        return std::string_view::npos;
+    };
+    std::size_t end = one(i);
+    if (end == std::string_view::npos) return i;
+    for (const std::string_view more : {"plus", "minus"}) {
+        const std::size_t p = SkipBlanks(text, end);
+        if (text.compare(p, more.size(), more) != 0) continue;
+        if (const std::size_t after = one(p + more.size()); after != std::string_view::npos) end = after;
+    }
+    // One blank after the length is TeX's end of it, not a space.
+    if (end < text.size() && text[end] == ' ') ++end;
+    return end;
+}
+
 // A box command's size, position and lift (\hbox to 3pt, \makebox[2cm][l],
-// \raisebox{2pt}, \parbox[t][2em][c]) set no text: they are taken out, the
-// box's text stays. A box that only stores its text (\savebox, \sbox)
+// \raisebox{2pt}, \parbox[t][2em][c]), a kern or lift by a length and \@
+// set no text: they are taken out, the box's text stays. A box that only stores its text (\savebox, \sbox)
 // prints nothing where it stands.
 void DropBoxDimensions(std::string& latex)
 {
@@ -451,7 +493,21 @@ void DropBoxDimensions(std::string& latex)
         while (e < latex.size() && writerframe::IsAsciiLetter(latex[e])) ++e;
         const std::string word = latex.substr(at + 1, e - at - 1);
         if (word.empty()) {
+            // \@ (the space factor after a capital) sets nothing.
+            if (latex.compare(at, 2, "\\@") == 0 && !(at + 2 < latex.size() && writerframe::IsAsciiLetter(latex[at + 2]))) {
+                latex.erase(at, 2);
+                --at;
+                continue;
+            }
             ++at;  // an escaped character
+            continue;
+        }
+        if (word == "kern" || word == "mkern" || word == "raise" || word == "lower" || word == "hskip" ||
+            word == "moveleft" || word == "moveright") {
+            // A space or a lift by a length (\kern-.1667em, \raise.3ex):
+            // the command and its length set no text (a logo's pieces).
+            latex.erase(at, SpacingLengthEnd(latex, e) - at);
+            --at;
             continue;
         }
         if (word == "hbox" || word == "vbox" || word == "vtop") {
@@ -556,6 +612,34 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     if (const writerframe::CommandRecord* record = Command("\\" + std::string(name));
         record && record->translations[0].text.empty() && !ActsBeyondTheTable("\\" + std::string(name)))
         latex.clear();
+    // A proof of the theorem package (the AMS classes load it) is headed
+    // "Proof." or by the title its optional argument gives; a theorem
+    // declared by a package the reader does not know (thmtools) by its
+    // title, with the note its optional argument gives.
+    std::string head;
+    std::optional<std::string> declared = filtercore::DeclaredTheoremTitle(st_.preambleData, name);
+    if (declared) *declared = EscapeHtml(*declared);
+    if (declared || (name == "proof" && ProofsHeaded(st_.classLine, st_.packageLines))) {
+        // The kept text starts with the environment's opening as written.
+        const std::string kBegin = "\\begin{" + std::string(name) + "}";
+        std::size_t from = latex.find_first_not_of(" \t\r\n");
+        if (from != std::string::npos && latex.compare(from, kBegin.size(), kBegin) == 0)
+            from = latex.find_first_not_of(" \t\r\n", from + kBegin.size());
+        head = declared ? *declared : "Proof";
+        if (from != std::string::npos && latex[from] == '[') {
+            int depth = 0;
+            for (std::size_t i = from; i < latex.size(); ++i) {
+                if (latex[i] == '{') ++depth;
+                else if (latex[i] == '}') --depth;
+                else if (latex[i] == ']' && depth == 0) {
+                    const std::string given = TranslateLatex(latex.substr(from + 1, i - from - 1), false);
+                    head = declared ? *declared + " (" + given + ")" : given;
+                    latex.erase(from, i + 1 - from);
+                    break;
+                }
+            }
+        }
+    }
     ExpandOwnDefinitions(name, latex);
     DropBoxDimensions(latex);
     ShowPrintedCommandNames(latex);
@@ -563,6 +647,9 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     while (!shown.empty() && (shown.front() == '\r' || shown.front() == '\n')) shown.erase(0, 1);
     // An environment of the class prints its own words before its text.
     shown.insert(0, ClassEnvironmentWords(st_.classLine, name));
+    if (!head.empty())
+        shown.insert(0, declared ? "<span class=\"leadin\">" + head + ".</span> "
+                                 : "<em class=\"proof-head\">" + head + ".</em> ");
     // A \date kept as written dates the title; a kept \maketitle of a
     // class that dates its title shows the day when the document gave none.
     ExportState::FrontMatter& fm = st_.frontMatter;

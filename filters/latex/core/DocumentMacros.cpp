@@ -49,6 +49,24 @@ std::size_t BracketEnd(std::string_view text, std::size_t open)
     return std::string_view::npos;
 }
 
+// The CLOSE that ends the argument opened at text[open]: brace groups
+// and escaped characters passed over, a nested OPEN ... CLOSE counted when
+// the two differ (\qty(f(x))); npos when there is none.
+std::size_t DelimitedEnd(std::string_view text, std::size_t open, char close)
+{
+    const char opener = text[open];
+    int depth = 0, nested = 0;
+    for (std::size_t i = open + 1; i < text.size(); ++i) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == '{') ++depth;
+        else if (text[i] == '}') --depth;
+        else if (depth == 0 && text[i] == close && nested == 0) return i;
+        else if (depth == 0 && text[i] == close) --nested;
+        else if (depth == 0 && text[i] == opener && opener != close) ++nested;
+    }
+    return std::string_view::npos;
+}
+
 // One argument from i on: a brace group (its inside) or one token.
 // Answers false when there is none.
 bool ReadArgument(std::string_view text, std::size_t& i, std::string& argument)
@@ -313,14 +331,101 @@ void DecideConditionals(std::string& text, bool inMath)
             at = next;
             continue;
         }
-        const std::string branch(holds ? yes : no);
+        std::string branch(holds ? yes : no);
+        // A control word before the test must not run into a letter the
+        // branch (or, with an empty branch, the text after it) starts with.
+        const char following = !branch.empty() ? branch.front() : end < text.size() ? text[end] : ' ';
+        if (IsLetter(following) && EndsWithControlWord(text.substr(0, at))) branch.insert(branch.begin(), ' ');
         text.replace(at, end - at, branch);
     }
 }
 
+namespace {
+
+// What the commands of a package print in a formula, written as a document
+// would define them: a formula reader knows the standard commands only.
+// Derivatives are set with an upright d, as both packages set them.
+struct PackageDefinitions {
+    std::string_view package;
+    std::string_view definitions;
+};
+
+constexpr PackageDefinitions kPackageDefinitions[] = {
+    {"physics",
+     R"(\NewDocumentCommand\qty{d() d[] d|| g}{\IfNoValueTF{#1}{\IfNoValueTF{#2}{\IfNoValueTF{#3}{\left\{#4\right\}}{\left|#3\right|}}{\left[#2\right]}}{\left(#1\right)}}
+\NewDocumentCommand\abs{s m}{\left\lvert #2\right\rvert}
+\NewDocumentCommand\norm{s m}{\left\lVert #2\right\rVert}
+\NewDocumentCommand\eval{d() d[] d|| g}{\left.\IfNoValueTF{#4}{}{#4}\right|}
+\NewDocumentCommand\order{m}{\mathcal{O}\left(#1\right)}
+\NewDocumentCommand\vb{s m}{\mathbf{#2}}
+\NewDocumentCommand\va{s m}{\vec{#2}}
+\NewDocumentCommand\vu{s m}{\hat{\mathbf{#2}}}
+\newcommand\vdot{\cdot}
+\newcommand\cross{\times}
+\newcommand\grad{\nabla}
+\newcommand\curl{\nabla\times}
+\newcommand\laplacian{\nabla^{2}}
+\NewDocumentCommand\dd{o g}{\mathrm{d}\IfNoValueTF{#1}{}{^{#1}}\IfNoValueTF{#2}{}{#2}}
+\NewDocumentCommand\dv{s o m g}{\IfNoValueTF{#4}{\frac{\mathrm{d}\IfNoValueTF{#2}{}{^{#2}}}{\mathrm{d}#3\IfNoValueTF{#2}{}{^{#2}}}}{\frac{\mathrm{d}\IfNoValueTF{#2}{}{^{#2}}#3}{\mathrm{d}#4\IfNoValueTF{#2}{}{^{#2}}}}}
+\NewDocumentCommand\pdv{s o m g}{\IfNoValueTF{#4}{\frac{\partial\IfNoValueTF{#2}{}{^{#2}}}{\partial #3\IfNoValueTF{#2}{}{^{#2}}}}{\frac{\partial\IfNoValueTF{#2}{}{^{#2}}#3}{\partial #4\IfNoValueTF{#2}{}{^{#2}}}}}
+\NewDocumentCommand\bra{m}{\left\langle #1\right|}
+\NewDocumentCommand\ket{m}{\left|#1\right\rangle}
+\NewDocumentCommand\braket{m g}{\left\langle #1\middle|\IfNoValueTF{#2}{#1}{#2}\right\rangle}
+\NewDocumentCommand\expval{m}{\left\langle #1\right\rangle}
+\NewDocumentCommand\comm{m m}{\left[#1,#2\right]}
+\NewDocumentCommand\qq{m}{\quad\text{#1}\quad}
+\DeclareMathOperator\tr{tr}
+\DeclareMathOperator\Tr{Tr}
+\DeclareMathOperator\rank{rank}
+)"},
+    {"derivative",
+     R"(\NewDocumentCommand\odv{s o m m}{\frac{\mathrm{d}\IfNoValueTF{#2}{}{^{#2}}#3}{\mathrm{d}#4\IfNoValueTF{#2}{}{^{#2}}}}
+\NewDocumentCommand\pdv{s o m m}{\frac{\partial\IfNoValueTF{#2}{}{^{#2}}#3}{\partial #4\IfNoValueTF{#2}{}{^{#2}}}}
+\NewDocumentCommand\fdv{s o m m}{\frac{\delta\IfNoValueTF{#2}{}{^{#2}}#3}{\delta #4\IfNoValueTF{#2}{}{^{#2}}}}
+\NewDocumentCommand\mdv{s o m m}{\frac{\mathrm{D}\IfNoValueTF{#2}{}{^{#2}}#3}{\mathrm{D}#4\IfNoValueTF{#2}{}{^{#2}}}}
+)"},
+};
+
+// The names of the packages the preamble loads (\usepackage and
+// \RequirePackage, several names in one list).
+std::vector<std::string> PackagesLoaded(std::string_view preamble)
+{
+    std::vector<std::string> names;
+    for (const std::string_view command : {"\\usepackage", "\\RequirePackage"}) {
+        for (std::size_t at = preamble.find(command); at != std::string_view::npos;
+             at = preamble.find(command, at + 1)) {
+            std::size_t i = SkipBlanks(preamble, at + command.size());
+            if (i < preamble.size() && preamble[i] == '[') {
+                const std::size_t close = BracketEnd(preamble, i);
+                if (close == std::string_view::npos) continue;
+                i = SkipBlanks(preamble, close + 1);
+            }
+            if (i >= preamble.size() || preamble[i] != '{') continue;
+            const std::size_t end = preamble.find('}', i);
+            if (end == std::string_view::npos) continue;
+            std::string name;
+            for (std::size_t k = i + 1; k <= end; ++k) {
+                const char c = preamble[k];
+                if (c == ',' || c == '}') {
+                    if (!name.empty()) names.push_back(name);
+                    name.clear();
+                } else if (!std::isspace(static_cast<unsigned char>(c))) {
+                    name += c;
+                }
+            }
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
 DocumentMacros DocumentMacros::FromPreamble(std::string_view preamble)
 {
     DocumentMacros result;
+    for (const std::string& package : PackagesLoaded(preamble))
+        for (const PackageDefinitions& known : kPackageDefinitions)
+            if (known.package == package) result.Read(known.definitions);
     result.Read(preamble);
     return result;
 }
@@ -524,11 +629,18 @@ bool DocumentMacros::ReadParameters(std::string_view text, std::size_t& i, Macro
             blanksBefore = false;
             continue;
         }
-        if (c != 'm' && c != 'o' && c != 'O' && c != 's') return false;
+        if (c != 'm' && c != 'o' && c != 'O' && c != 's' && c != 'd' && c != 'g') return false;
         Macro::Parameter parameter;
         parameter.kind = c;
         parameter.blanksBefore = blanksBefore;
         blanksBefore = true;
+        if (c == 'd') {
+            // d<open><close>: an optional argument between two characters.
+            if (k + 3 >= end) return false;
+            parameter.open = text[k + 1];
+            parameter.close = text[k + 2];
+            k += 2;
+        }
         if (c == 'O') {
             const std::size_t open = SkipBlanks(text, k + 1);
             const std::size_t close = open < end && text[open] == '{' ? BraceGroupEnd(text, open) : std::string_view::npos;
@@ -667,6 +779,23 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
                     const bool star = b < out.size() && out[b] == '*';
                     argument = star ? "\\BooleanTrue" : "\\BooleanFalse";
                     if (star) i = b + 1;
+                    continue;
+                }
+                if (parameter.kind == 'g' || parameter.kind == 'd') {
+                    // An optional brace group, or an argument between the
+                    // kind's two characters; -NoValue- when not given.
+                    std::size_t end = std::string::npos;
+                    if (parameter.kind == 'g' && b < out.size() && out[b] == '{') {
+                        if (const std::size_t after = BraceGroupEnd(out, b); after != std::string::npos) end = after - 1;
+                    } else if (parameter.kind == 'd' && b < out.size() && out[b] == parameter.open) {
+                        end = DelimitedEnd(out, b, parameter.close);
+                    }
+                    if (end == std::string::npos) {
+                        argument = kNoValue;
+                    } else {
+                        argument.assign(out, b + 1, end - b - 1);
+                        i = end + 1;
+                    }
                     continue;
                 }
                 const std::size_t end = b < out.size() && out[b] == '[' ? BracketEnd(out, b) : std::string::npos;

@@ -7,7 +7,10 @@
 // \let, \chardef of a printable character, \newenvironment /
 // \renewenvironment (as the macros \name and \endname), and
 // \NewDocumentCommand and its kin with arguments m, o,
-// O{default} and s. Others stay as written. A conditional an expansion
+// O{default}, s, g and d<open><close>. Others stay as written. A package the
+// preamble loads whose commands a formula reader cannot know (physics,
+// derivative) brings its commands' definitions in the same terms, read
+// before the preamble's own (which replace them). A conditional an expansion
 // brings in is decided where its outcome is plain from the text alone.
 #pragma once
 
@@ -62,6 +65,8 @@ private:
         // O or s), its default, and whether blanks may stand before it.
         struct Parameter {
             char kind = 'm';
+            // The two characters around a d argument.
+            char open = 0, close = 0;
             bool blanksBefore = true;
             std::string fallback;
         };

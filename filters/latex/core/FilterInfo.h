@@ -19,6 +19,7 @@ public:
     static constexpr int kSaveForMode = 81;         // 1
     static constexpr int kNoteViewSettings = 82;    // -1 when absent
     static constexpr int kClassLine = 3;
+    static constexpr int kPackageLines = 4;  // the \usepackage lines
     static constexpr int kFileFlags = 16;
     static constexpr int kBibliographyScheme = 8;
     static constexpr int kCrossReferenceLevel = 24;

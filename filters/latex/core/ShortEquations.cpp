@@ -75,4 +75,50 @@ void ExpandShortEquations(std::string& text)
     }
 }
 
+namespace {
+
+// The display written as TeX that opens at text[at] (\[ or $$): the
+// end of its closing mark and its body; npos when none opens there or it
+// does not close.
+std::size_t RawDisplayEnd(std::string_view text, std::size_t at, std::string_view& body)
+{
+    const bool bracket = text.compare(at, 2, "\\[") == 0;
+    if (!bracket && text.compare(at, 2, "$$") != 0) return std::string_view::npos;
+    const std::string_view close = bracket ? "\\]" : "$$";
+    for (std::size_t i = at + 2; i + 1 < text.size(); ++i) {
+        if (text.compare(i, 2, close) == 0) {
+            body = text.substr(at + 2, i - at - 2);
+            return i + 2;
+        }
+        if (text[i] == '\\') ++i;  // \\, \$, \] of another kind
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+void KeptDisplaysAsEquations(std::string& text)
+{
+    constexpr std::string_view kKept = "\\QTO{";
+    for (std::size_t at = text.find(kKept); at != std::string::npos; at = text.find(kKept, at + 1)) {
+        const std::size_t nameEnd = BraceGroupEnd(text, at + kKept.size() - 1);
+        if (nameEnd == std::string::npos || nameEnd >= text.size() || text[nameEnd] != '{') continue;
+        std::size_t end = BraceGroupEnd(text, nameEnd);
+        if (end == std::string::npos) continue;
+        for (std::size_t i = nameEnd + 1; i + 1 < end - 1; ++i) {
+            if (text[i] == '\\' && text[i + 1] != '[') {
+                ++i;  // \\[2pt] is a line break, \$ a dollar
+                continue;
+            }
+            std::string_view body;
+            const std::size_t close = RawDisplayEnd(std::string_view(text).substr(0, end - 1), i, body);
+            if (close == std::string_view::npos) continue;
+            const std::string full = "\\EQN{6}{1}{}{}{\\RD{\\CELL{" + std::string(body) + "}}{1}{}{}{}}";
+            text.replace(i, close - i, full);
+            end += full.size() - (close - i);
+            i += full.size() - 1;
+        }
+    }
+}
+
 }  // namespace filtercore

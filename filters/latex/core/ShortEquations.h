@@ -20,4 +20,11 @@ std::size_t SkipBlanks(std::string_view text, std::size_t i);
 // (a row without a number, type 0, when the body calls \nonumber or \notag).
 void ExpandShortEquations(std::string& text);
 
+// Rewrites each display written as TeX (\[ body \] or $$ body $$) inside a
+// command or environment the reader kept as written (\QTO{name}{...}, a
+// theorem of a package's declaring) to the full form \EQN{6}{1}{}{}{\RD{\CELL{body}}{1}{}{}{}},
+// so that a writer converts it as any display instead of setting its TeX
+// as text.
+void KeptDisplaysAsEquations(std::string& text);
+
 }  // namespace filtercore

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "PackageLines.h"
 
@@ -72,6 +73,14 @@ int EditorMacroCode(const char* text, int length);
 // The expansion entry of a macro code ("n" argument count then the text),
 // null when the code has none.
 const char* MacroExpansionEntry(int code);
+
+// ------------------------------------------------------- internal markup
+// The control words (without the backslash) of the editor's own markup:
+// the reader writes them into paragraphs and this writer takes them apart
+// again (with the marks the exporters put around text while they work). A
+// file written for another program (an export) holds none of them;
+// tools/internal-markup-check.sh reads this list (native-markup-names).
+const std::vector<std::string_view>& InternalMarkupCommands();
 
 // ------------------------------------------------------------ graphics
 // The plain LaTeX that places a \FRAME graphic (its markup from "\FRAME"

@@ -255,11 +255,12 @@ TEST_F(RtfWriterTest, ShortDisplaysAreFormulas)
     const std::string file = Export({"038<p type=\"texpara\" tag=\"Body Text\" >Before \\EQN{ x+y }{e1} after",
                                      "038<p type=\"texpara\" tag=\"Body Text\" >\\EQN{6}{1}{}{0}{\\RD{\\CELL{z}}{1}{}{}{}}"});
     // Numbered, it stands on a line of its own with its number at the right.
-    EXPECT_NE(file.find("Before {\\par\\pard\\tqc\\tx4320\\tqr\\tx8640\\tab \\\\EQN\\{0\\}\\{1\\}\\{\\}\\{\\}"
-                        "\\{\\\\RD\\{\\\\CELL\\{ x+y \\}\\}\\{0\\}\\{\\}\\{\\}\\{\\}\\}\\tab (1)\\par}"),
+    // Without an equation library a formula stays the TeX its author wrote.
+    EXPECT_NE(file.find("Before {\\par\\pard\\tqc\\tx4320\\tqr\\tx8640\\tab \\\\[ x+y \\\\]\\tab (1)\\par}"),
               std::string::npos)
         << file;
-    EXPECT_NE(file.find("{\\par\\qc\\\\EQN\\{6\\}\\{1\\}"), std::string::npos) << file;
+    EXPECT_NE(file.find("{\\par\\qc\\\\[ z \\\\]\\par}"), std::string::npos) << file;
+    EXPECT_EQ(file.find("EQN"), std::string::npos) << "no internal markup in the file";
     EXPECT_EQ(file.find("{\\pard Before"), std::string::npos) << "no paragraph is left unread";
 }
 
@@ -276,12 +277,9 @@ TEST_F(RtfWriterTest, EquationNumbersBesideTheirRowsAndInReferences)
         "See (1b), 1a, sec and .",
         // Each row a paragraph of its own, its number at the right margin,
         // the formula without it; an unnumbered row centred as before.
-        "{\\par\\pard\\tqc\\tx4320\\tqr\\tx8640\\tab \\\\EQN\\{0\\}\\{1\\}\\{\\}\\{\\}\\{\\\\RD\\{\\\\CELL\\{a\\}\\}"
-        "\\{0\\}\\{\\}\\{\\}\\{\\}\\}\\tab (1a)\\par}",
-        "\\tab \\\\EQN\\{2\\}\\{1\\}\\{\\}\\{\\}\\{\\\\RD\\{\\\\CELL\\{b &= c\\}\\}\\{0\\}\\{\\}\\{\\}\\{\\}\\}\\tab (1b)\\par}"
-        "{\\par\\qc\\\\EQN\\{2\\}\\{1\\}\\{\\}\\{\\}\\{\\\\RD\\{\\\\CELL\\{d\\}\\}\\{0\\}\\{\\}\\{\\}\\{\\}\\}\\par}"
-        "{\\par\\pard\\tqc\\tx4320\\tqr\\tx8640\\tab \\\\EQN\\{2\\}\\{1\\}\\{\\}\\{\\}\\{\\\\RD\\{\\\\CELL\\{e\\}\\}"
-        "\\{0\\}\\{\\}\\{\\}\\{\\}\\}\\tab T\\par}",
+        "{\\par\\pard\\tqc\\tx4320\\tqr\\tx8640\\tab \\\\[ a \\\\]\\tab (1a)\\par}",
+        "\\tab \\\\begin\\{align*\\} b &= c \\\\end\\{align*\\}\\tab (1b)\\par}{\\par\\qc\\\\[ d \\\\]\\par}"
+        "{\\par\\pard\\tqc\\tx4320\\tqr\\tx8640\\tab \\\\[ e \\\\]\\tab T\\par}",
         // After the group: the group's number.
         "Now 1.",
     };

@@ -919,10 +919,10 @@ TEST(HtmlTranslation, ReferencesPrintTheEquationNumberAndLinkItsDisplay)
         const char* part;
     } cases[] = {
         {0, "see (<a href=\"#r2\">2b</a>), <a href=\"#e1\">1</a> and <a href=\"#sec\">sec</a>"},
-        {1, "<code class=\"tex-source\" id=\"e1\">\\EQN{0}{1}{e1}{}{\\RD{\\CELL{x}}{2}{1}{}{}}"},
+        {1, "<code class=\"tex-source\" id=\"e1\">\\[ x \\tag{1} \\label{e1} \\]"},
         // Each row's label reaches the display; its formula shows the numbers.
         {2, "<a id=\"r1\"></a><a id=\"g\"></a><code class=\"tex-source\" id=\"r2\">"},
-        {2, "\\RD{\\CELL{a}}{2}{2a}{r1}{}\\RD{\\CELL{b}}{2}{2b}{r2}{}"},
+        {2, "a \\tag{2a} \\label{r1} \\\\ b \\tag{2b} \\label{r2}"},
     };
     for (const auto& c : cases) EXPECT_NE(html[c.paragraph].find(c.part), std::string::npos) << html[c.paragraph];
 }
@@ -939,16 +939,17 @@ TEST(HtmlTranslation, TextBetweenADisplaysRowsIsPageTextBetweenTwoDisplays)
     } cases[] = {
         {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a&=b}}{2}{1}{r1}{[2pt]}\\RD{\\CELL{c&=d}}{2}{2}{r2}{}"
          "\\RD{\\intertext{so $x$ and}}{1}{}{}{}\\RD{\\CELL{e&=f}}{2}{3}{r3}{}}",
-         "<a id=\"r1\"></a><code class=\"tex-source\" id=\"r2\">\\EQN{2}{1}{}{}{\\RD{\\CELL{a&amp;=b}}{2}{1}{r1}{[2pt]}"
-         "\\RD{\\CELL{c&amp;=d}}{2}{2}{r2}{}}</code><span class=\"intertext\">so <code class=\"tex-source\">$x$</code> "
-         "and</span><code class=\"tex-source\" id=\"r3\">\\EQN{2}{1}{}{}{\\RD{\\CELL{e&amp;=f}}{2}{3}{r3}{}}</code>"},
+         "<a id=\"r1\"></a><code class=\"tex-source\" id=\"r2\">\\begin{align*} a&amp;=b \\tag{1} \\label{r1} "
+         "\\\\[2pt] c&amp;=d \\tag{2} \\label{r2} \\end{align*}</code><span class=\"intertext\">so "
+         "<code class=\"tex-source\">$x$</code> and</span><code class=\"tex-source\" id=\"r3\">\\begin{align*} "
+         "e&amp;=f \\tag{3} \\label{r3} \\end{align*}</code>"},
         // Text first and last: no empty display around it.
         {"\\EQN{8}{0}{}{}{\\RD{\\intertext{first}}{1}{}{}{}\\RD{\\CELL{a&=b}}{0}{}{}{}\\RD{\\shortintertext{last}}{1}{}{}{}}",
-         "<span class=\"intertext\">first</span><code class=\"tex-source\">\\EQN{8}{0}{}{}{\\RD{\\CELL{a&amp;=b}}{0}{}{}{}}"
+         "<span class=\"intertext\">first</span><code class=\"tex-source\">\\begin{align*} a&amp;=b \\end{align*}"
          "</code><span class=\"intertext\">last</span>"},
         // A display without text rows stays one.
         {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a&=b}}{2}{1}{}{}\\RD{\\CELL{c&=d}}{2}{2}{}{}}",
-         "<code class=\"tex-source\">\\EQN{2}{1}{}{}{\\RD{\\CELL{a&amp;=b}}{2}{1}{}{}\\RD{\\CELL{c&amp;=d}}{2}{2}{}{}}</code>"},
+         "<code class=\"tex-source\">\\begin{align*} a&amp;=b \\tag{1} \\\\ c&amp;=d \\tag{2} \\end{align*}</code>"},
     };
     for (const auto& c : cases) {
         Export e;

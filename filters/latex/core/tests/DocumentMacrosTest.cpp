@@ -183,3 +183,36 @@ TEST(DocumentMacros, RunawayExpansionLeavesTheTextAlone)
 }
 
 }  // namespace
+
+namespace {
+
+// A loaded package's commands are defined as the document's own would be;
+// the document's own definition of a name replaces the package's, and a
+// package not loaded defines nothing.
+TEST(DocumentMacros, LoadedPackagesBringTheirCommands)
+{
+    const struct { const char* preamble; const char* in; const char* out; } cases[] = {
+        {"\\usepackage{amsmath,physics}", "$\\dv{f}{x}$", "$\\frac{\\mathrm{d}f}{\\mathrm{d}x}$"},
+        {"\\usepackage{physics}", "$\\dv[2]{f}{x}$", "$\\frac{\\mathrm{d}^{2}f}{\\mathrm{d}x^{2}}$"},
+        {"\\usepackage{physics}", "$\\dv{x}$", "$\\frac{\\mathrm{d}}{\\mathrm{d}x}$"},
+        {"\\usepackage{physics}", "$\\pdv{u}{t}$", "$\\frac{\\partial u}{\\partial t}$"},
+        {"\\usepackage{physics}", "$\\qty(f(x)) + \\qty[a] + \\qty|b| + \\qty{c}$",
+         "$\\left(f(x)\\right) + \\left[a\\right] + \\left|b\\right| + \\left\\{c\\right\\}$"},
+        {"\\usepackage{physics}", "$\\abs{v} \\norm{w} \\vb{F} \\vu{r}$",
+         "$\\left\\lvert v\\right\\rvert \\left\\lVert w\\right\\rVert \\mathbf{F} \\hat{\\mathbf{r}}$"},
+        {"\\usepackage[italicdiff]{physics}", "$\\ket{\\psi}$", "$\\left|\\psi\\right\\rangle$"},
+        {"\\usepackage{derivative}", "$\\odv{y}{t} = \\odv[3]{y}{t}$",
+         "$\\frac{\\mathrm{d}y}{\\mathrm{d}t} = \\frac{\\mathrm{d}^{3}y}{\\mathrm{d}t^{3}}$"},
+        {"\\usepackage{physics}", "$\\int f \\dd x + \\dd[3]{x}$", "$\\int f \\mathrm{d} x + \\mathrm{d}^{3}x$"},
+        {"\\usepackage{physics}\\newcommand{\\abs}[1]{|#1|}", "$\\abs{v}$", "$|v|$"},
+        {"\\usepackage{amsmath}", "$\\dv{f}{x}$", "$\\dv{f}{x}$"},
+    };
+    for (const auto& c : cases) {
+        const DocumentMacros macros = DocumentMacros::FromPreamble(c.preamble);
+        std::string text = c.in;
+        EXPECT_TRUE(macros.Expand(text, true)) << c.in;
+        EXPECT_EQ(text, c.out) << c.preamble << " " << c.in;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#include "AuthorTex.h"
+
+#include <cctype>
+#include <vector>
+
+namespace filtercore {
+namespace {
+
+// The index just after the group opening at text[open] ('{'), npos when it
+// does not close.
+std::size_t GroupEnd(std::string_view text, std::size_t open)
+{
+    if (open >= text.size() || text[open] != '{') return std::string_view::npos;
+    int depth = 0;
+    for (std::size_t i = open; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '{') {
+            ++depth;
+        } else if (text[i] == '}' && --depth == 0) {
+            return i + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// COUNT groups right after at; false when one is missing.
+bool Arguments(std::string_view text, std::size_t& at, int count, std::vector<std::string_view>& args)
+{
+    args.clear();
+    for (int n = 0; n < count; ++n) {
+        const std::size_t end = GroupEnd(text, at);
+        if (end == std::string_view::npos) return false;
+        args.push_back(text.substr(at + 1, end - at - 2));
+        at = end;
+    }
+    return true;
+}
+
+std::string Trimmed(std::string text)
+{
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The rows of an equation's body: each \RD{cells}{..}{..}{label}{..}.
+std::string Display(std::string_view body, std::string_view label)
+{
+    std::vector<std::string> rows, spaces;
+    std::size_t at = 0;
+    std::vector<std::string_view> args;
+    while ((at = body.find("\\RD{", at)) != std::string_view::npos) {
+        std::size_t p = at + 3;
+        if (!Arguments(body, p, 1, args)) break;
+        std::string row;
+        const std::string_view cells = args[0];
+        std::vector<std::string_view> rest;
+        if (!Arguments(body, p, 4, rest)) rest.assign(4, std::string_view());
+        // The cells joined by "&"; what stands between them (a row of text
+        // between the rows, \intertext{...}) is kept as it is.
+        std::size_t c = 0, from = 0;
+        bool cellBefore = false;
+        std::vector<std::string_view> cell;
+        while ((c = cells.find("\\CELL{", c)) != std::string_view::npos) {
+            std::size_t q = c + 5;
+            if (!Arguments(cells, q, 1, cell)) break;
+            row += AuthorTex(cells.substr(from, c - from));
+            if (cellBefore) row += " & ";
+            row += Trimmed(AuthorTex(cell[0]));
+            cellBefore = true;
+            c = from = q;
+        }
+        row = Trimmed(row + AuthorTex(cells.substr(from)));
+        // A row the writers numbered (2, then its number) shows it as a tag.
+        if (rest[0] == "2" && !rest[1].empty()) row += " \\tag{" + std::string(rest[1]) + "}";
+        if (!rest[2].empty()) row += " \\label{" + std::string(rest[2]) + "}";
+        rows.push_back(row);
+        spaces.emplace_back(rest[3]);  // the space after the row's break, \\[2pt]
+        at = p;
+    }
+    if (rows.empty()) rows.push_back(Trimmed(AuthorTex(body)));
+    if (!label.empty()) rows.front() += " \\label{" + std::string(label) + "}";
+    // One row without an alignment point is a display of its own; rows
+    // (or a row that aligns) an align* environment.
+    if (rows.size() == 1 && rows.front().find('&') == std::string::npos) return "\\[ " + rows.front() + " \\]";
+    std::string out = "\\begin{align*} ";
+    for (std::size_t i = 0; i < rows.size(); ++i) out += (i ? " \\\\" + spaces[i - 1] + " " : "") + rows[i];
+    return out + " \\end{align*}";
+}
+
+}  // namespace
+
+std::string AuthorTex(std::string_view formula, Equations equations)
+{
+    std::string out;
+    std::vector<std::string_view> args;
+    for (std::size_t i = 0; i < formula.size();) {
+        if (formula[i] != '\\') {
+            out += formula[i++];
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < formula.size() && std::isalpha(static_cast<unsigned char>(formula[end]))) ++end;
+        const std::string_view name = formula.substr(i + 1, end - i - 1);
+        std::size_t at = end;
+        const bool kept = equations == Equations::kKept;
+        if (!kept && (name == "QTO" || name == "QTR") && Arguments(formula, at, 2, args)) {
+            // \QTR{name}{text} is {\name text}, as the macro package defines it.
+            out += name == "QTR" ? "{\\" + std::string(args[0]) + " " + AuthorTex(args[1], equations) + "}"
+                                 : AuthorTex(args[1], equations);
+        } else if (!kept && (name == "Sb" || name == "Sp") && Arguments(formula, at, 1, args)) {
+            // Stacked limits, one \CELL a line: \substack under or over.
+            std::string lines;
+            std::vector<std::string_view> cell;
+            for (std::size_t c = 0; (c = args[0].find("\\CELL{", c)) != std::string_view::npos;) {
+                std::size_t q = c + 5;
+                if (!Arguments(args[0], q, 1, cell)) break;
+                lines += (lines.empty() ? "" : " \\\\ ") + Trimmed(AuthorTex(cell[0], equations));
+                c = q;
+            }
+            out += std::string(name == "Sb" ? "_" : "^") + "{\\substack{" + lines + "}}";
+        } else if (name == "QEXP" && Arguments(formula, at, 1, args)) {
+            out += AuthorTex(args[0], equations);
+        } else if (name == "EQN" && !kept && Arguments(formula, at, 5, args)) {
+            out += Display(args[4], args[2]);
+        } else {
+            // Any other command, or a control symbol (\{, \\) whole.
+            at = end == i + 1 ? std::min(i + 2, formula.size()) : end;
+            out.append(formula.substr(i, at - i));
+        }
+        i = at;
+    }
+    return out;
+}
+
+}  // namespace filtercore

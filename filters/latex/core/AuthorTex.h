@@ -1,0 +1,24 @@
+// The TeX an author writes for a formula the reader has put into the
+// editor's markup: what an export shows where it cannot convert the
+// formula (its text in a web page or an RTF file), so that the reader of the
+// export sees TeX, never the editor's internal commands.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace filtercore {
+
+// The formula's text with the editor's markup taken apart: a kept command
+// (\QTO{name}{text}) and an expansion mark (\QEXP{text}) become their text,
+// a text style (\QTR{name}{text}) the group {\name text}, stacked limits
+// (\Sb, \Sp with a \CELL a line) \substack under or over, an equation
+// (\EQN with its rows \RD and cells \CELL) a display: \[ ... \] for one
+// row, an align* environment for several, with the rows' labels. Anything
+// else is kept as it stands (an unclosed group ends the taking apart).
+// With kKept the editor's markup stays (for a reader of that markup: rows,
+// cells, kept commands and text styles) and only the expansions' marks
+// (\QEXP) are taken apart.
+enum class Equations { kAsDisplays, kKept };
+std::string AuthorTex(std::string_view formula, Equations equations = Equations::kAsDisplays);
+
+}  // namespace filtercore

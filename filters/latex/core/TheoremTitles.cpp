@@ -1,0 +1,59 @@
+#include "TheoremTitles.h"
+
+#include <cctype>
+
+namespace filtercore {
+
+std::optional<std::string> DeclaredTheoremTitle(std::string_view preamble, std::string_view name)
+{
+    constexpr std::string_view kDeclare = "\\declaretheorem";
+    for (std::size_t at = preamble.find(kDeclare); at != std::string_view::npos;
+         at = preamble.find(kDeclare, at + 1)) {
+        std::size_t p = at + kDeclare.size();
+        if (p < preamble.size() && std::isalpha(static_cast<unsigned char>(preamble[p]))) continue;  // \declaretheoremstyle
+        // The options stand before the name or after it.
+        std::string_view options;
+        const auto bracket = [&preamble, &options](std::size_t q) {
+            while (q < preamble.size() && (preamble[q] == ' ' || preamble[q] == '\n')) ++q;
+            if (q >= preamble.size() || preamble[q] != '[') return q;
+            const std::size_t close = preamble.find(']', q);
+            if (close == std::string_view::npos) return q;
+            options = preamble.substr(q + 1, close - q - 1);
+            return close + 1;
+        };
+        p = bracket(p);
+        while (p < preamble.size() && (preamble[p] == ' ' || preamble[p] == '\n')) ++p;
+        if (p >= preamble.size() || preamble[p] != '{') continue;
+        const std::size_t close = preamble.find('}', p);
+        if (close == std::string_view::npos) continue;
+        // One declaration may name several environments.
+        bool named = false;
+        std::string_view names = preamble.substr(p + 1, close - p - 1);
+        for (std::size_t from = 0; from <= names.size();) {
+            std::size_t comma = names.find(',', from);
+            if (comma == std::string_view::npos) comma = names.size();
+            std::string_view one = names.substr(from, comma - from);
+            while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
+            while (!one.empty() && one.back() == ' ') one.remove_suffix(1);
+            if (one == name) named = true;
+            from = comma + 1;
+        }
+        if (!named) continue;
+        bracket(close + 1);
+        for (const std::string_view key : {"name=", "title="}) {
+            const std::size_t k = options.find(key);
+            if (k == std::string_view::npos || (k > 0 && options[k - 1] != ',' && options[k - 1] != ' ')) continue;
+            std::string_view value = options.substr(k + key.size());
+            value = value.substr(0, value.find(','));
+            while (!value.empty() && (value.front() == ' ' || value.front() == '{')) value.remove_prefix(1);
+            while (!value.empty() && (value.back() == ' ' || value.back() == '}')) value.remove_suffix(1);
+            if (!value.empty()) return std::string(value);
+        }
+        std::string title(name);
+        if (!title.empty()) title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
+        return title;
+    }
+    return std::nullopt;
+}
+
+}  // namespace filtercore

@@ -1,0 +1,16 @@
+// The title LaTeX heads a theorem-like environment with, for the
+// declarations the reader does not read itself: \declaretheorem (thmtools)
+// gives its name= or title= option, else the environment's name with a
+// capital. Shared by the writers that print the head of such an
+// environment kept as written.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace filtercore {
+
+// None when the preamble does not declare the name so.
+std::optional<std::string> DeclaredTheoremTitle(std::string_view preamble, std::string_view name);
+
+}  // namespace filtercore

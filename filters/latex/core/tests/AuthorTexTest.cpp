@@ -1,0 +1,40 @@
+#include "AuthorTex.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AuthorTex, TakesTheEditorsMarkupApart) {
+    struct Case {
+        const char* markup;
+        const char* tex;
+    } cases[] = {
+        {"$x^2 + \\QTO{maybebm}{\\maybebm{x^3}} + \\dotsb$", "$x^2 + \\maybebm{x^3} + \\dotsb$"},
+        {"$ \\QTO{Bottom}{\\Bottom }$", "$ \\Bottom $"},
+        {"$\\QEXP{\\displaystyle{\\lim_{x\\to 3} f}}$", "$\\displaystyle{\\lim_{x\\to 3} f}$"},
+        {"$\\QTR{mathbf}{v}$", "${\\mathbf v}$"},
+        {"\\EQN{6}{1}{}{0}{\\RD{\\CELL{ G \\QTO{xr}{\\xr{h}} H}}{1}{}{}{}}", "\\[ G \\xr{h} H \\]"},
+        {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a &= b}}{0}{}{e1}{[2pt]}\\RD{\\CELL{c &= d}}{1}{}{}{}}",
+         "\\begin{align*} a &= b \\label{e1} \\\\[2pt] c &= d \\end{align*}"},
+        {"\\EQN{0}{1}{eq:g}{}{\\RD{\\CELL{ \\QTO{gls}{\\gls{Gamma}} = 1}}{1}{}{}{}}", "\\[ \\gls{Gamma} = 1 \\label{eq:g} \\]"},
+        // a row the writers numbered shows its number; one row that aligns is no \[ \]
+        {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a&=b}}{2}{3a}{r1}{}}", "\\begin{align*} a&=b \\tag{3a} \\label{r1} \\end{align*}"},
+        // stacked limits
+        {"$\\sum\\Sb{\\CELL{0\\le j}\\CELL{\\text{$j$ even}}} c_j \\prod\\Sp{\\CELL{n}}$",
+         "$\\sum_{\\substack{0\\le j \\\\ \\text{$j$ even}}} c_j \\prod^{\\substack{n}}$"},
+        // a row of text between the rows keeps its words
+        {"\\EQN{2}{1}{}{}{\\RD{\\intertext{and the last row}}{0}{}{}{}}", "\\[ \\intertext{and the last row} \\]"},
+        // nothing of the markup: as it stands; an unclosed kept command stays
+        {"$a \\{ b \\} \\\\ c$", "$a \\{ b \\} \\\\ c$"},
+        {"$\\QTO{x}{\\x$", "$\\QTO{x}{\\x$"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(filtercore::AuthorTex(c.markup), c.tex) << c.markup;
+}
+
+TEST(AuthorTex, KeptMarkupLosesOnlyTheExpansionsMarks) {
+    EXPECT_EQ(filtercore::AuthorTex("\\EQN{6}{1}{}{0}{\\RD{\\CELL{\\QEXP{\\frac{a}{b}} + \\QTO{xr}{\\xr{h}}}}{1}{}{}{}}",
+                                    filtercore::Equations::kKept),
+              "\\EQN{6}{1}{}{0}{\\RD{\\CELL{\\frac{a}{b} + \\QTO{xr}{\\xr{h}}}}{1}{}{}{}}");
+}
+
+}  // namespace
