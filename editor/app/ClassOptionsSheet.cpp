@@ -240,6 +240,16 @@ void HideAll(QWidget* parent, std::initializer_list<unsigned> ids) {
         if (QWidget* w = afx::GetDlgItem(parent, id)) w->hide();
 }
 
+// Tells that the brackets of text do not pair, naming the line of the fault.
+void ReportUnbalanced(const std::string& text) {
+    const int at = classsheet::UnbalancedAt(text);
+    const std::size_t begin = text.rfind('\n', static_cast<std::size_t>(at < 0 ? 0 : at));
+    const std::size_t from = at <= 0 || begin == std::string::npos ? 0 : begin + 1;
+    std::string line = text.substr(from, text.find_first_of("\r\n", from) - from);
+    if (line.size() > 80) line = line.substr(0, 77) + "...";
+    ShowAlert(kAlertWarning, kUnbalanced, line.c_str());
+}
+
 // The option description files of classes and of packages lie beside the
 // package list file.
 std::string DescriptionFile(int mode) {
@@ -260,7 +270,7 @@ bool EditOptionText(QWidget* parent, const std::string& name, int mode, std::str
         if (RunViewModal(picker) != QDialog::Accepted) return false;
         text = picker.OptionText();
         if (classsheet::UnbalancedAt(text) < 0) break;
-        ShowAlert(kAlertWarning, kUnbalanced, text.c_str());
+        ReportUnbalanced(text);
     }
     options = text;
     return true;
@@ -291,7 +301,7 @@ bool CClassOpts::OnKillActive() {
     if (!spec_ || !options_) return true;
     const std::string typed = Utf8(options_->text());
     if (classsheet::UnbalancedAt(typed) >= 0) {
-        ShowAlert(kAlertWarning, kUnbalanced, typed.c_str());
+        ReportUnbalanced(typed);
         options_->setFocus();
         return false;
     }
@@ -547,7 +557,7 @@ void CPackageTextDlg::accept() {
     // A list with a bracket or brace without its partner would lose the
     // packages after it: refused, the text stays for correcting.
     if (classsheet::UnbalancedAt(typed) >= 0) {
-        ShowAlert(kAlertWarning, kUnbalanced, typed.c_str());
+        ReportUnbalanced(typed);
         return;
     }
     text_ = std::move(typed);

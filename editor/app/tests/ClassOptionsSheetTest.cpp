@@ -92,7 +92,7 @@ protected:
     // How many messages shown so far say that brackets do not pair.
     int UnbalancedMessages() const {
         return static_cast<int>(std::count_if(shown_.begin(), shown_.end(), [](const std::string& text) {
-            return text.find("are not balanced") != std::string::npos;
+            return text.find("are not balanced in [opt{xcolor}:") != std::string::npos || text.find("are not balanced in 11pt,[draft:") != std::string::npos;
         }));
     }
     std::string Write(const std::string& name, const std::string& text) {
