@@ -377,4 +377,131 @@ bool ElementValue::IsEqual(const ElementValue& other) const {
            inheritMask == other.inheritMask && ((inheritMask & 1) || elementColour == other.elementColour);
 }
 
+// ---- SpacingValue -----------------------------------------------------------------------
+
+namespace {
+
+struct SpacingSlot {
+    int index;
+    int bit;
+    bool factor;
+    std::int32_t SpacingValue::*field;
+};
+
+// Load and write order: the factors, then length 2 before length 1.
+constexpr SpacingSlot kSpacingSlots[] = {
+    {15, SpacingValue::kScale1, true, &SpacingValue::scale1},  {14, SpacingValue::kScale2, true, &SpacingValue::scale2},
+    {16, SpacingValue::kScale3, true, &SpacingValue::scale3},  {17, SpacingValue::kScale4, true, &SpacingValue::scale4},
+    {19, SpacingValue::kLength2, false, &SpacingValue::length2}, {18, SpacingValue::kLength1, false, &SpacingValue::length1},
+};
+
+// The held value of a stored attribute; false when the store has none, it
+// is unset, or a factor is 0.0.
+bool ReadSpacing(const TagPropertyStore& store, int tag, int component, const SpacingSlot& slot, std::int32_t& out) {
+    const int id = PropertyId(component, slot.index);
+    TypedValue value = TypedValue::Of(slot.factor ? TypedValue::kFactor : TypedValue::kNumber);
+    if (id == 0 || !(tag == kDefaults ? store.GetDefaultValue(id, value, true) : store.GetTagValueById(tag, id, value, true)))
+        return false;
+    if (value.IsUnset()) return false;
+    if (slot.factor) {
+        if (value.type != TypedValue::kFactor || value.factor == 0.0) return false;
+        out = HundredthsFromFactor(value.factor);
+    } else {
+        if (value.type != TypedValue::kNumber) return false;
+        out = TwipsFromPoints(value.number);
+    }
+    return true;
+}
+
+// Writes one attribute (removed when inherited); true as well when the
+// component has no such attribute, which has nothing to write.
+bool WriteSpacing(TagPropertyStore& store, int tag, int component, const SpacingSlot& slot, std::int32_t held,
+                  bool inherited) {
+    const int id = PropertyId(component, slot.index);
+    if (id == 0) return true;
+    TypedValue value = slot.factor ? TypedValue::Factor(FactorFromHundredths(held)) : TypedValue::Number(PointsFromTwips(held));
+    if (inherited) value = TypedValue();
+    return tag == kDefaults ? store.SetDefaultProperty(id, value) : store.SetTagProperty(tag, id, value);
+}
+
+}  // namespace
+
+bool SpacingValue::LoadForTag(const TagPropertyStore& store, int tag) {
+    inheritMask = 0;
+    for (const SpacingSlot& slot : kSpacingSlots)
+        if (!ReadSpacing(store, tag, component, slot, this->*slot.field)) inheritMask |= slot.bit;
+    return true;
+}
+
+bool SpacingValue::LoadDefaults(const TagPropertyStore& store) {
+    for (const SpacingSlot& slot : kSpacingSlots) ReadSpacing(store, kDefaults, component, slot, this->*slot.field);
+    inheritMask = 0;
+    return true;
+}
+
+bool SpacingValue::SaveForTag(TagPropertyStore& store, int tag) const {
+    bool all = true;
+    for (const SpacingSlot& slot : kSpacingSlots)
+        all = WriteSpacing(store, tag, component, slot, this->*slot.field, (inheritMask & slot.bit) != 0) && all;
+    return all;
+}
+
+bool SpacingValue::SaveDefaults(TagPropertyStore& store) const {
+    bool all = true;
+    for (const SpacingSlot& slot : kSpacingSlots)
+        all = WriteSpacing(store, kDefaults, component, slot, this->*slot.field, false) && all;
+    return all;
+}
+
+void SpacingValue::InheritFrom(const SpacingValue& source) {
+    for (const SpacingSlot& slot : kSpacingSlots)
+        if (inheritMask & slot.bit) this->*slot.field = source.*slot.field;
+}
+
+void SpacingValue::MarkUnset() {
+    for (const SpacingSlot& slot : kSpacingSlots)
+        if (this->*slot.field == kUnsetNumber) inheritMask |= slot.bit;
+}
+
+void SpacingValue::InitFrom(const SpacingValue& source) {
+    for (const SpacingSlot& slot : kSpacingSlots) this->*slot.field = source.*slot.field;
+    inheritMask = source.inheritMask;
+}
+
+bool SpacingValue::IsEqual(const SpacingValue& other) const {
+    if (component != other.component || inheritMask != other.inheritMask) return false;
+    for (const SpacingSlot& slot : kSpacingSlots)
+        if (!(inheritMask & slot.bit) && this->*slot.field != other.*slot.field) return false;
+    return true;
+}
+
+// ---- OwnerValue -------------------------------------------------------------------------
+
+bool OwnerValue::LoadForTag(const TagPropertyStore& store, int tag) {
+    TypedValue value = TypedValue::Of(TypedValue::kNumber);
+    level = store.GetTagValueById(tag, kLevelProperty, value, false) && value.type == TypedValue::kNumber ? value.number : 0;
+    TextString name;
+    if (store.GetTagText(tag, kNameProperty, name)) ownerName = name;
+    value = TypedValue::Of(TypedValue::kNumber);
+    const bool hasFlag = store.GetTagValueById(tag, kFlagProperty, value, false) && value.type == TypedValue::kNumber;
+    ownerFlag = !hasFlag || value.number == 0 ? 1 : 0;
+    return true;
+}
+
+bool OwnerValue::SaveForTag(TagPropertyStore& store, int tag) const {
+    bool all = store.SetTagProperty(tag, kLevelProperty, TypedValue::Number(level));
+    all = store.SetTagProperty(tag, kNameProperty, TypedValue::Text(ownerName)) && all;
+    return store.SetTagProperty(tag, kFlagProperty, TypedValue::Number(ownerFlag == 0 ? 1 : 0)) && all;
+}
+
+void OwnerValue::InitFrom(const TextString& entryName, int entryKind) {
+    ownerName = entryName;
+    level = entryKind == 4 ? 1 : 0;
+}
+
+bool OwnerValue::IsEqual(const OwnerValue& other) const {
+    return component == other.component && ownerFlag == other.ownerFlag && level == other.level &&
+           ownerName == other.ownerName;
+}
+
 }  // namespace tagappearance

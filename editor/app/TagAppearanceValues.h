@@ -151,4 +151,54 @@ public:
     int inheritMask = 1;
 };
 
+// The spacing of a paragraph appearance (components 4, 5 and 6): four scale
+// factors (attributes 15, 14, 16, 17, held in hundredths) and two lengths
+// (attributes 18 and 19, held in twips), with one inherit mask. A stored
+// unset marker or a factor of 0.0 counts as missing.
+class SpacingValue {
+public:
+    static constexpr int kScale1 = 1, kScale2 = 2, kScale3 = 4, kScale4 = 8, kLength1 = 16, kLength2 = 32,
+                         kAllMask = 63;
+
+    explicit SpacingValue(int component = 4) : component(component) {}
+
+    bool LoadForTag(const TagPropertyStore& store, int tag);
+    // Every attribute the defaults hold is taken; nothing is inherited after.
+    bool LoadDefaults(const TagPropertyStore& store);
+    // Inherited attributes are removed; true when every write the component
+    // has an attribute for succeeded.
+    bool SaveForTag(TagPropertyStore& store, int tag) const;
+    // All attributes are written, whatever the mask.
+    bool SaveDefaults(TagPropertyStore& store) const;
+
+    void InheritFrom(const SpacingValue& source);
+    void MarkUnset();
+    // The source's fields and mask.
+    void InitFrom(const SpacingValue& source);
+    bool IsEqual(const SpacingValue& other) const;
+
+    int component;
+    std::int32_t scale1 = 100, scale2 = 100, scale3 = 100, scale4 = 100;
+    std::int32_t length1 = 0, length2 = 0;
+    int inheritMask = kAllMask;
+};
+
+// Who owns a tag: the owner flag (stored inverted), the level and the
+// owner's name. It has no masks and never inherits.
+class OwnerValue {
+public:
+    static constexpr int kFlagProperty = 5735, kLevelProperty = 5675, kNameProperty = 5760;
+
+    bool LoadForTag(const TagPropertyStore& store, int tag);
+    bool SaveForTag(TagPropertyStore& store, int tag) const;
+    // From the tag entry: its name, and level 1 for a tag of kind 4.
+    void InitFrom(const TextString& entryName, int entryKind);
+    bool IsEqual(const OwnerValue& other) const;
+
+    int component = 0;
+    std::int32_t ownerFlag = 1;
+    std::int32_t level = 0;
+    TextString ownerName;
+};
+
 }  // namespace tagappearance

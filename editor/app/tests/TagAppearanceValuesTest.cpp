@@ -286,6 +286,104 @@ TEST(TagAppearanceValues, ElementColourLoadsAndSaves) {
     EXPECT_FALSE(back.IsEqual(element));
 }
 
+// Spacing of component 4 (every attribute) and 6 (no length 1): factors in
+// hundredths, lengths in twips; unset, 0.0 and missing all count as missing.
+TEST(TagAppearanceValues, SpacingLoadsFactorsAndLengthsAndWritesThemBack) {
+    const auto id = [](int component, int index) { return GetPropertyIdList(component)[index]; };
+    struct Case {
+        const char* name;
+        int component;
+        std::function<void(Store&, int)> define;
+        int inherit;
+        std::int32_t scale1, scale2, length1, length2;
+    };
+    const Case cases[] = {
+        {"nothing", 4, [](Store&, int) {}, SpacingValue::kAllMask, 7, 7, 7, 7},
+        {"a factor and a length", 4,
+         [&](Store& s, int c) {
+             ASSERT_TRUE(s.store.SetTagProperty(s.tag, id(c, 15), TypedValue::Factor(1.239)));
+             ASSERT_TRUE(s.store.SetTagProperty(s.tag, id(c, 18), TypedValue::Number(3)));
+         },
+         SpacingValue::kAllMask & ~(SpacingValue::kScale1 | SpacingValue::kLength1), 123, 7, 60, 7},
+        {"a factor of 0.0 and unset markers count as missing", 4,
+         [&](Store& s, int c) {
+             ASSERT_TRUE(s.store.SetTagProperty(s.tag, id(c, 15), TypedValue::Factor(0.0)));
+             TypedValue unset;
+             unset.SetUnset(TypedValue::kFactor);
+             ASSERT_TRUE(s.store.SetTagProperty(s.tag, id(c, 14), unset));
+             unset.SetUnset(TypedValue::kNumber);
+             ASSERT_TRUE(s.store.SetTagProperty(s.tag, id(c, 19), unset));
+         },
+         SpacingValue::kAllMask, 7, 7, 7, 7},
+        {"component 6 has no length 1", 6,
+         [&](Store& s, int c) { ASSERT_TRUE(s.store.SetTagProperty(s.tag, id(c, 19), TypedValue::Number(2))); },
+         SpacingValue::kAllMask & ~SpacingValue::kLength2, 7, 7, 7, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store s;
+        c.define(s, c.component);
+        SpacingValue value(c.component);
+        value.scale1 = value.scale2 = value.length1 = value.length2 = 7;
+        ASSERT_TRUE(value.LoadForTag(s.store, s.tag));
+        EXPECT_EQ(value.inheritMask, c.inherit);
+        EXPECT_EQ(value.scale1, c.scale1);
+        EXPECT_EQ(value.scale2, c.scale2);
+        EXPECT_EQ(value.length1, c.length1);
+        EXPECT_EQ(value.length2, c.length2);
+
+        // Written to another tag and read back: the same value.
+        Store other;
+        EXPECT_TRUE(value.SaveForTag(other.store, other.tag));
+        SpacingValue back(c.component);
+        back.LoadForTag(other.store, other.tag);
+        EXPECT_TRUE(back.IsEqual(value));
+    }
+
+    // Inherited fields come from the base; the others stay.
+    SpacingValue base(4), own(4);
+    base.scale3 = 250;
+    base.length2 = 400;
+    own.scale3 = 90;
+    own.length2 = 20;
+    own.inheritMask = SpacingValue::kScale3;
+    own.InheritFrom(base);
+    EXPECT_EQ(own.scale3, 250);
+    EXPECT_EQ(own.length2, 20);
+}
+
+TEST(TagAppearanceValues, OwnerStoresItsFlagInverted) {
+    struct Case {
+        std::int32_t flag;
+        std::int32_t stored;
+    } cases[] = {{1, 0}, {0, 1}};
+    for (const Case& c : cases) {
+        Store s;
+        OwnerValue owner;
+        owner.ownerFlag = c.flag;
+        owner.level = 2;
+        owner.ownerName = "Parent";
+        EXPECT_TRUE(owner.SaveForTag(s.store, s.tag));
+        std::int32_t stored = -1;
+        EXPECT_TRUE(s.store.GetTagInt(s.tag, OwnerValue::kFlagProperty, stored));
+        EXPECT_EQ(stored, c.stored);
+        OwnerValue back;
+        back.ownerFlag = 7;
+        ASSERT_TRUE(back.LoadForTag(s.store, s.tag));
+        EXPECT_TRUE(back.IsEqual(owner)) << c.flag;
+    }
+    // A tag without the properties: flag 1, level 0, the name kept.
+    Store s;
+    OwnerValue owner;
+    owner.ownerFlag = 0;
+    owner.level = 5;
+    owner.ownerName = "Kept";
+    ASSERT_TRUE(owner.LoadForTag(s.store, s.tag));
+    EXPECT_EQ(owner.ownerFlag, 1);
+    EXPECT_EQ(owner.level, 0);
+    EXPECT_EQ(owner.ownerName, "Kept");
+}
+
 TEST(TagAppearanceValues, UnitConversions) {
     struct Case {
         std::int32_t twips, points;
