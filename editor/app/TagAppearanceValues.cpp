@@ -30,7 +30,11 @@ struct Slot {
     std::int32_t* number;
 };
 
+// The component argument that makes a slot's index the property id itself.
+constexpr int kDirectIds = -1;
+
 int PropertyId(int component, int index) {
+    if (component == kDirectIds) return index;
     const std::uint16_t* ids = GetPropertyIdList(component);
     return ids ? ids[index] : 0;
 }
@@ -502,6 +506,187 @@ void OwnerValue::InitFrom(const TextString& entryName, int entryKind) {
 bool OwnerValue::IsEqual(const OwnerValue& other) const {
     return component == other.component && ownerFlag == other.ownerFlag && level == other.level &&
            ownerName == other.ownerName;
+}
+
+// ---- ParagraphValue ---------------------------------------------------------------------
+
+namespace {
+
+struct ParagraphLength {
+    int property;
+    int bit;
+    std::int32_t ParagraphValue::*field;
+};
+
+constexpr int kParaChoice = 5659, kLengthA = 5653, kLengthB = 5652, kParaColour = 5631;
+constexpr ParagraphLength kParagraphLengths[] = {
+    {5654, ParagraphValue::kLength1, &ParagraphValue::length1}, {5655, ParagraphValue::kLength2, &ParagraphValue::length2},
+    {5658, ParagraphValue::kLength3, &ParagraphValue::length3}, {5656, ParagraphValue::kLength4, &ParagraphValue::length4},
+    {5657, ParagraphValue::kLength5, &ParagraphValue::length5},
+};
+
+// An integer that holds a value (not missing, not the unset marker).
+bool ReadInt(const TagPropertyStore& store, int tag, int property, std::int32_t& out) {
+    TypedValue value = TypedValue::Of(TypedValue::kNumber);
+    if (!(tag == kDefaults ? store.GetDefaultValue(property, value, true) : store.GetTagValueById(tag, property, value, true)))
+        return false;
+    if (value.IsUnset() || value.type != TypedValue::kNumber) return false;
+    out = value.number;
+    return true;
+}
+
+bool WriteInt(TagPropertyStore& store, int tag, int property, std::int32_t number, bool remove) {
+    const TypedValue value = remove ? TypedValue() : TypedValue::Number(number);
+    return tag == kDefaults ? store.SetDefaultProperty(property, value) : store.SetTagProperty(tag, property, value);
+}
+
+}  // namespace
+
+bool ParagraphValue::LoadForTag(const TagPropertyStore& store, int tag) {
+    inheritMask = 0;
+    if (!ReadInt(store, tag, kParaChoice, paraChoice)) inheritMask |= kChoice;
+    std::int32_t points = 0;
+    lengthA = ReadInt(store, tag, kLengthA, points) ? TwipsFromPoints(points) : 0;
+    lengthB = ReadInt(store, tag, kLengthB, points) ? TwipsFromPoints(points) : 0;
+    equalLengths = lengthA == lengthB ? 1 : 0;
+    for (const ParagraphLength& length : kParagraphLengths) {
+        if (ReadInt(store, tag, length.property, points)) this->*length.field = TwipsFromPoints(points);
+        else inheritMask |= length.bit;
+    }
+    if (!ReadInt(store, tag, kParaColour, paraColour)) paraColour = kUnsetNumber;
+    return true;
+}
+
+bool ParagraphValue::LoadDefaults(const TagPropertyStore& store) {
+    inheritMask = 0;
+    ReadInt(store, kDefaults, kParaChoice, paraChoice);
+    lengthA = lengthB = 0;
+    equalLengths = 1;
+    std::int32_t points = 0;
+    for (const ParagraphLength& length : kParagraphLengths)
+        this->*length.field = ReadInt(store, kDefaults, length.property, points) ? TwipsFromPoints(points) : 0;
+    ReadInt(store, kDefaults, kParaColour, paraColour);
+    return true;
+}
+
+bool ParagraphValue::SaveForTag(TagPropertyStore& store, int tag) const {
+    WriteInt(store, tag, kParaChoice, paraChoice, (inheritMask & kChoice) != 0);
+    WriteInt(store, tag, kLengthA, PointsFromTwips(lengthA), false);
+    WriteInt(store, tag, kLengthB, PointsFromTwips(lengthB), false);
+    for (const ParagraphLength& length : kParagraphLengths)
+        WriteInt(store, tag, length.property, PointsFromTwips(this->*length.field), (inheritMask & length.bit) != 0);
+    WriteInt(store, tag, kParaColour, paraColour, false);
+    return true;
+}
+
+bool ParagraphValue::SaveDefaults(TagPropertyStore& store) const {
+    WriteInt(store, kDefaults, kParaChoice, paraChoice, false);
+    for (const ParagraphLength& length : kParagraphLengths)
+        WriteInt(store, kDefaults, length.property, PointsFromTwips(this->*length.field), false);
+    WriteInt(store, kDefaults, kParaColour, paraColour, false);
+    return true;
+}
+
+void ParagraphValue::InheritFrom(const ParagraphValue& source) {
+    if (inheritMask & kChoice) paraChoice = source.paraChoice;
+    for (const ParagraphLength& length : kParagraphLengths)
+        if (inheritMask & length.bit) this->*length.field = source.*length.field;
+}
+
+void ParagraphValue::MarkUnset() {
+    if (paraChoice == kUnsetNumber) inheritMask |= kChoice;
+    for (const ParagraphLength& length : kParagraphLengths)
+        if (this->*length.field == kUnsetNumber) inheritMask |= length.bit;
+}
+
+void ParagraphValue::InitFrom(const ParagraphValue& source) {
+    inheritMask = kAllBits;
+    paraChoice = source.paraChoice;
+    equalLengths = source.equalLengths;
+    for (const ParagraphLength& length : kParagraphLengths) this->*length.field = source.*length.field;
+    paraColour = source.paraColour;
+}
+
+bool ParagraphValue::IsEqual(const ParagraphValue& other) const {
+    if (component != other.component || inheritMask != other.inheritMask || lengthA != other.lengthA ||
+        lengthB != other.lengthB || equalLengths != other.equalLengths || paraColour != other.paraColour)
+        return false;
+    if (!(inheritMask & kChoice) && paraChoice != other.paraChoice) return false;
+    for (const ParagraphLength& length : kParagraphLengths)
+        if (!(inheritMask & length.bit) && this->*length.field != other.*length.field) return false;
+    return true;
+}
+
+// ---- MathValue --------------------------------------------------------------------------
+
+namespace {
+
+struct MathIntSlots {
+    Slot slots[4];
+    explicit MathIntSlots(const MathValue& value) {
+        auto& v = const_cast<MathValue&>(value);
+        slots[0] = {5660, MathValue::kInt1, Kind::Number, nullptr, &v.mathInt1};
+        slots[1] = {5661, MathValue::kInt2, Kind::Number, nullptr, &v.mathInt2};
+        slots[2] = {5662, MathValue::kInt3, Kind::Number, nullptr, &v.mathInt3};
+        slots[3] = {5663, MathValue::kInt4, Kind::Number, nullptr, &v.mathInt4};
+    }
+};
+
+}  // namespace
+
+bool MathValue::LoadForTag(const TagPropertyStore& store, int tag) {
+    const bool loaded = mathStyle.LoadForTag(store, tag);
+    inheritMask &= ~kAllMask;
+    unsetMask &= ~kAllMask;
+    for (const Slot& slot : MathIntSlots(*this).slots) LoadSlot(store, tag, kDirectIds, slot, inheritMask, unsetMask);
+    return loaded;
+}
+
+bool MathValue::LoadDefaults(const TagPropertyStore& store) {
+    const bool loaded = mathStyle.LoadDefaults(store);
+    inheritMask = unsetMask = 0;
+    for (const Slot& slot : MathIntSlots(*this).slots) LoadSlot(store, kDefaults, kDirectIds, slot, inheritMask, unsetMask);
+    return loaded;
+}
+
+bool MathValue::SaveForTag(TagPropertyStore& store, int tag) const {
+    bool all = mathStyle.SaveForTag(store, tag);
+    for (const Slot& slot : MathIntSlots(*this).slots)
+        all = SaveSlot(store, tag, kDirectIds, slot, inheritMask, unsetMask) && all;
+    return all;
+}
+
+bool MathValue::SaveDefaults(TagPropertyStore& store) const {
+    bool all = mathStyle.SaveDefaults(store);
+    for (const Slot& slot : MathIntSlots(*this).slots) all = SaveSlot(store, kDefaults, kDirectIds, slot, 0, 0) && all;
+    return all;
+}
+
+void MathValue::InheritFrom(const MathValue& source) {
+    mathStyle.MergeFrom(source.mathStyle);
+    const MathIntSlots own(*this), theirs(source);
+    for (int i = 0; i < 4; ++i)
+        if (inheritMask & own.slots[i].bit) CopySlot(own.slots[i], theirs.slots[i]);
+}
+
+void MathValue::MarkUnset() {
+    for (const Slot& slot : MathIntSlots(*this).slots)
+        if (HoldsUnset(slot)) inheritMask |= slot.bit;
+}
+
+void MathValue::InitFrom(const MathValue& source) {
+    *this = source;
+    inheritMask = kAllMask;
+}
+
+bool MathValue::IsEqual(const MathValue& other) const {
+    if (component != other.component || inheritMask != other.inheritMask || unsetMask != other.unsetMask ||
+        !mathStyle.IsEqual(other.mathStyle))
+        return false;
+    const MathIntSlots own(*this), theirs(other);
+    for (int i = 0; i < 4; ++i)
+        if (!((inheritMask | unsetMask) & own.slots[i].bit) && !SameSlot(own.slots[i], theirs.slots[i])) return false;
+    return true;
 }
 
 }  // namespace tagappearance

@@ -183,6 +183,60 @@ public:
     int inheritMask = kAllMask;
 };
 
+// The paragraph of a paragraph appearance: a choice, two lengths that are
+// always written (A and B), five lengths with inherit bits and a colour.
+// Lengths are held in twips.
+class ParagraphValue {
+public:
+    static constexpr int kChoice = 1, kLength1 = 2, kLength2 = 4, kLength3 = 8, kLength4 = 16, kLength5 = 32,
+                         kAllBits = 63;
+
+    bool LoadForTag(const TagPropertyStore& store, int tag);
+    bool LoadDefaults(const TagPropertyStore& store);
+    bool SaveForTag(TagPropertyStore& store, int tag) const;
+    bool SaveDefaults(TagPropertyStore& store) const;
+
+    void InheritFrom(const ParagraphValue& source);
+    void MarkUnset();
+    void InitFrom(const ParagraphValue& source);
+    bool IsEqual(const ParagraphValue& other) const;
+
+    int component = 0;
+    std::int32_t paraChoice = 0;
+    std::int32_t equalLengths = 0;
+    std::int32_t lengthA = 0, lengthB = 0;
+    std::int32_t length1 = 0, length2 = 0, length3 = 0, length4 = 0, length5 = 0;
+    std::int32_t paraColour = kUnsetNumber;
+    int inheritMask = kAllBits;
+};
+
+// The mathematics of a paragraph appearance: a math style of component 0
+// and four integers (properties 5660 to 5663) with inherit and unset bits.
+class MathValue {
+public:
+    static constexpr int kInt1 = 16, kInt2 = 32, kInt3 = 64, kInt4 = 128, kAllMask = 240;
+
+    // The math style's load answers.
+    bool LoadForTag(const TagPropertyStore& store, int tag);
+    bool LoadDefaults(const TagPropertyStore& store);
+    bool SaveForTag(TagPropertyStore& store, int tag) const;
+    bool SaveDefaults(TagPropertyStore& store) const;
+
+    // The math style merges; the inherited integers are copied.
+    void InheritFrom(const MathValue& source);
+    void FillUnset(const MathStyleValue& style) { mathStyle.FillUnset(style); }
+    // An integer holding the unset marker becomes inherited.
+    void MarkUnset();
+    void InitFrom(const MathValue& source);
+    bool IsEqual(const MathValue& other) const;
+
+    int component = 0;
+    MathStyleValue mathStyle{0};
+    int inheritMask = kAllMask;
+    int unsetMask = 0;
+    std::int32_t mathInt1 = 0, mathInt2 = 0, mathInt3 = 0, mathInt4 = 0;
+};
+
 // Who owns a tag: the owner flag (stored inverted), the level and the
 // owner's name. It has no masks and never inherits.
 class OwnerValue {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "TagAppearanceValues.h"
@@ -350,6 +352,87 @@ TEST(TagAppearanceValues, SpacingLoadsFactorsAndLengthsAndWritesThemBack) {
     own.InheritFrom(base);
     EXPECT_EQ(own.scale3, 250);
     EXPECT_EQ(own.length2, 20);
+}
+
+// The paragraph: lengths A and B always present after a load (0 when the tag
+// has none), the five lengths inherited when missing or unset.
+TEST(TagAppearanceValues, ParagraphLoadsLengthsAndWritesThemBack) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::int32_t>> stored;  // property, points (INT32_MIN: unset)
+        int inherit;
+        std::int32_t lengthA, lengthB, equal, length1, length3, colour;
+    };
+    const Case cases[] = {
+        {"nothing", {}, ParagraphValue::kAllBits, 0, 0, 1, 9, 9, kUnsetNumber},
+        {"A and B differ, length 1 and 3 given, a colour",
+         {{5653, 2}, {5652, 3}, {5654, 1}, {5658, 6}, {5631, 0xFF}},
+         ParagraphValue::kAllBits & ~(ParagraphValue::kLength1 | ParagraphValue::kLength3), 40, 60, 0, 20, 120, 0xFF},
+        {"unset choice and length: inherited", {{5659, kUnsetNumber}, {5654, kUnsetNumber}, {5631, kUnsetNumber}},
+         ParagraphValue::kAllBits, 0, 0, 1, 9, 9, kUnsetNumber},
+        {"a choice", {{5659, 2}}, ParagraphValue::kAllBits & ~ParagraphValue::kChoice, 0, 0, 1, 9, 9, kUnsetNumber},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store s;
+        for (const auto& [property, points] : c.stored) {
+            TypedValue value = TypedValue::Number(points);
+            if (points == kUnsetNumber) value.SetUnset(TypedValue::kNumber);
+            ASSERT_TRUE(s.store.SetTagProperty(s.tag, property, value));
+        }
+        ParagraphValue paragraph;
+        paragraph.length1 = paragraph.length3 = 9;
+        ASSERT_TRUE(paragraph.LoadForTag(s.store, s.tag));
+        EXPECT_EQ(paragraph.inheritMask, c.inherit);
+        EXPECT_EQ(paragraph.lengthA, c.lengthA);
+        EXPECT_EQ(paragraph.lengthB, c.lengthB);
+        EXPECT_EQ(paragraph.equalLengths, c.equal);
+        EXPECT_EQ(paragraph.length1, c.length1);
+        EXPECT_EQ(paragraph.length3, c.length3);
+        EXPECT_EQ(paragraph.paraColour, c.colour);
+
+        Store other;
+        EXPECT_TRUE(paragraph.SaveForTag(other.store, other.tag));
+        ParagraphValue back;
+        back.length1 = back.length3 = 9;
+        back.LoadForTag(other.store, other.tag);
+        EXPECT_TRUE(back.IsEqual(paragraph));
+    }
+}
+
+// The four math integers: missing inherited, unset marked unset, a value
+// taken; written back through the same rule.
+TEST(TagAppearanceValues, MathIntegersKeepTheirMarks) {
+    Store s;
+    ASSERT_TRUE(s.store.SetTagProperty(s.tag, 5660, TypedValue::Number(3)));
+    TypedValue unset;
+    unset.SetUnset(TypedValue::kNumber);
+    ASSERT_TRUE(s.store.SetTagProperty(s.tag, 5661, unset));
+    MathValue math;
+    math.mathInt3 = 8;
+    EXPECT_TRUE(math.LoadForTag(s.store, s.tag));
+    EXPECT_EQ(math.mathInt1, 3);
+    EXPECT_EQ(math.unsetMask, MathValue::kInt2);
+    EXPECT_EQ(math.inheritMask, MathValue::kInt3 | MathValue::kInt4);
+    EXPECT_EQ(math.mathInt3, 8);
+
+    Store other;
+    EXPECT_TRUE(math.SaveForTag(other.store, other.tag));
+    TypedValue stored = TypedValue::Of(TypedValue::kNumber);
+    EXPECT_TRUE(other.store.GetTagValueById(other.tag, 5661, stored, true));
+    EXPECT_TRUE(stored.IsUnset());
+    stored = TypedValue::Of(TypedValue::kNumber);
+    EXPECT_FALSE(other.store.GetTagValueById(other.tag, 5662, stored, true));
+    MathValue back;
+    back.LoadForTag(other.store, other.tag);
+    EXPECT_TRUE(back.IsEqual(math));
+
+    // Inheriting copies only the inherited integers.
+    MathValue base;
+    base.mathInt1 = base.mathInt3 = 50;
+    math.InheritFrom(base);
+    EXPECT_EQ(math.mathInt1, 3);
+    EXPECT_EQ(math.mathInt3, 50);
 }
 
 TEST(TagAppearanceValues, OwnerStoresItsFlagInverted) {
