@@ -34,7 +34,7 @@ struct PackageItem {
 std::vector<PackageItem> ReadPackageItems(const std::string& text);
 // The items as [options]{name} or {name}, joined by separator.
 std::string WritePackageItems(const std::vector<PackageItem>& items, const std::string& separator);
-// The items of the spec's package list.
+// The items of the class line's package list.
 std::vector<PackageItem> PackagesOf(const DocumentClassSpec& spec);
 // The offset of the first bracket or brace without its partner (escaped
 // characters and comments left out), or -1 when the text is balanced.
@@ -115,7 +115,7 @@ public:
     static constexpr unsigned kCaption = 4603;
     static constexpr int kPageKey = 1254;
     explicit CLaTeXClassDialog(QWidget* parent = nullptr);
-    // Hands the spec to the sheet: the class page, and the packages page for
+    // Hands the class line to the sheet: the class page, and the packages page for
     // a \documentclass line only.
     void SetClassSpec(DocumentClassSpec* spec);
     void SetDocumentProperties(DocumentProperties* properties);
@@ -129,7 +129,7 @@ private:
     CPkgOpts* packagePage_ = nullptr;
 };
 
-// Runs the sheet over spec (the document command's copy of the class line)
+// Runs the sheet over the document command's copy of the class line
 // and the document's information: 1 when it closed with OK.
 int RunClassOptionsSheet(QWidget* parent, DocumentClassSpec* spec, DocumentProperties* properties);
 
