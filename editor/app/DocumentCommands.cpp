@@ -12,6 +12,7 @@
 
 #include "AboutDialog.h"
 #include "AutoSubstDialog.h"
+#include "ClassOptionsSheet.h"
 #include "ComputeSettings.h"
 #include "DefinitionsDialog.h"
 #include "FindReplaceDialog.h"
@@ -50,6 +51,7 @@ constexpr unsigned kCommandComputeSettings = 0x19BD;
 constexpr unsigned kCommandEngineSetup = 0x19BE;
 constexpr unsigned kCommandShowDefinitions = 0x1A7A;
 constexpr unsigned kCommandProperties = 0x19D2;
+constexpr unsigned kCommandClassOptions = 0x19D0;
 constexpr unsigned kCommandPreamble = 0x19CE;
 constexpr int kSlotPreamble = 5;
 
@@ -124,9 +126,11 @@ void ConnectDocumentCommands(LumenwriteApp& app) {
     CLWZPropertySheet::SetSettings(app.Settings());
     LumenwriteDoc::SetDialogRunner(
         [&app](LumenwriteDoc& document, LumenwriteDoc::DialogRequest& request) {
+            if (request.command == kCommandClassOptions)
+                return RunClassOptionsSheet(app.MainFrame(), request.spec, request.properties);
             return request.command == kCommandProperties ? RunDocumentInfo(app, document, request) : 0;
         },
-        {kCommandProperties});
+        {kCommandProperties, kCommandClassOptions});
     // The dialogs that hold editing views: their documents are made on the
     // owner's file, and they open from the view's commands.
     CDlgView::SetDocumentFactory([&app](LumenwriteDoc& owner, std::int32_t kind, const ByteBuffer* content) {

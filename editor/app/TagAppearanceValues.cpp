@@ -1,0 +1,692 @@
+#include "TagAppearanceValues.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#include "TagCatalogue.h"
+#include "TagPropertyStore.h"
+#include "TypedValue.h"
+
+namespace tagappearance {
+
+std::int32_t TwipsFromPoints(std::int32_t points) { return points * 20; }
+std::int32_t PointsFromTwips(std::int32_t twips) { return (twips + 10) / 20; }
+std::int32_t HundredthsFromFactor(double factor) { return static_cast<std::int32_t>(std::trunc(factor * 100.0)); }
+double FactorFromHundredths(std::int32_t hundredths) { return hundredths * 0.01; }
+
+namespace {
+
+constexpr int kDefaults = -1;  // the tag argument that reads the document-wide defaults
+
+enum class Kind { Text, Number, Weight, Slant };
+
+// One attribute of a value: its index in the component's property list,
+// its mask bit and where it is held.
+struct Slot {
+    int index;
+    int bit;
+    Kind kind;
+    TextString* text;
+    std::int32_t* number;
+};
+
+// The component argument that makes a slot's index the property id itself.
+constexpr int kDirectIds = -1;
+
+int PropertyId(int component, int index) {
+    if (component == kDirectIds) return index;
+    const std::uint16_t* ids = GetPropertyIdList(component);
+    return ids ? ids[index] : 0;
+}
+
+std::int32_t ClassOf(const TagPropertyStore& store, Kind kind, std::int32_t stored) {
+    if (kind == Kind::Weight) return store.IsBoldWeight(stored) ? kWeightBold : kWeightNormal;
+    return store.IsSlanted(stored) ? kSlantItalic : kSlantUpright;
+}
+
+void LoadSlot(const TagPropertyStore& store, int tag, int component, const Slot& slot, int& inherit, int& unset) {
+    const int id = PropertyId(component, slot.index);
+    TypedValue value = TypedValue::Of(slot.kind == Kind::Text ? TypedValue::kText : TypedValue::kNumber);
+    const bool present =
+        id != 0 && (tag == kDefaults ? store.GetDefaultValue(id, value, true) : store.GetTagValueById(tag, id, value, true));
+    if (!present) {
+        inherit |= slot.bit;
+        return;
+    }
+    const bool classed = slot.kind == Kind::Weight || slot.kind == Kind::Slant;
+    if (value.IsUnset()) {
+        unset |= slot.bit;
+        if (classed) *slot.number = ClassOf(store, slot.kind, 0);
+        return;
+    }
+    inherit &= ~slot.bit;
+    unset &= ~slot.bit;
+    if (slot.kind == Kind::Text) {
+        if (value.type == TypedValue::kText) *slot.text = value.text;
+    } else if (value.type == TypedValue::kNumber) {
+        *slot.number = classed ? ClassOf(store, slot.kind, value.number) : value.number;
+    }
+}
+
+bool SaveSlot(TagPropertyStore& store, int tag, int component, const Slot& slot, int inherit, int unset) {
+    const int id = PropertyId(component, slot.index);
+    if (id == 0) return false;
+    const bool isUnset = (unset & slot.bit) != 0;
+    const bool isInherited = (inherit & slot.bit) != 0;
+    if (tag == kDefaults) {
+        // An inherited attribute has nothing to give the defaults.
+        if (isInherited && !isUnset) return false;
+        if (slot.kind == Kind::Weight) return store.SetDefaultWeight(id, *slot.number == kWeightBold, isUnset);
+        if (slot.kind == Kind::Slant) return store.SetDefaultSlant(id, *slot.number == kSlantItalic, isUnset);
+    } else {
+        if (slot.kind == Kind::Weight)
+            return store.SetTagWeight(tag, id, *slot.number == kWeightBold, isInherited && !isUnset, isUnset);
+        if (slot.kind == Kind::Slant)
+            return store.SetTagSlant(tag, id, *slot.number == kSlantItalic, isInherited && !isUnset, isUnset);
+    }
+    TypedValue value = slot.kind == Kind::Text ? TypedValue::Text(*slot.text) : TypedValue::Number(*slot.number);
+    if (isUnset) value.SetUnset(value.type);
+    else if (isInherited) value = TypedValue();
+    return tag == kDefaults ? store.SetDefaultProperty(id, value) : store.SetTagProperty(tag, id, value);
+}
+
+bool SameSlot(const Slot& a, const Slot& b) {
+    return a.kind == Kind::Text ? *a.text == *b.text : *a.number == *b.number;
+}
+
+void CopySlot(const Slot& to, const Slot& from) {
+    if (to.kind == Kind::Text) *to.text = *from.text;
+    else *to.number = *from.number;
+}
+
+bool HoldsUnset(const Slot& slot) {
+    return slot.kind == Kind::Text ? slot.text->IsEmpty() : *slot.number == kUnsetNumber;
+}
+
+// The attributes of a font in load and write order.
+struct FontSlots {
+    Slot slots[5];
+    explicit FontSlots(const FontValue& value) {
+        auto& v = const_cast<FontValue&>(value);
+        slots[0] = {0, FontValue::kFace, Kind::Text, &v.face, nullptr};
+        slots[1] = {1, FontValue::kSize, Kind::Number, nullptr, &v.size};
+        slots[2] = {4, FontValue::kColour, Kind::Number, nullptr, &v.colour};
+        slots[3] = {2, FontValue::kWeight, Kind::Weight, nullptr, &v.weight};
+        slots[4] = {3, FontValue::kSlant, Kind::Slant, nullptr, &v.slant};
+    }
+};
+
+struct MathSlots {
+    Slot slots[8];
+    explicit MathSlots(const MathStyleValue& value) {
+        auto& v = const_cast<MathStyleValue&>(value);
+        slots[0] = {5, MathStyleValue::kMathColour, Kind::Number, nullptr, &v.mathColour};
+        slots[1] = {7, MathStyleValue::kColour2, Kind::Number, nullptr, &v.colour2};
+        slots[2] = {8, MathStyleValue::kColour3, Kind::Number, nullptr, &v.colour3};
+        slots[3] = {6, MathStyleValue::kFlag, Kind::Number, nullptr, &v.mathFlag};
+        slots[4] = {9, MathStyleValue::kFace, Kind::Text, &v.mathFace, nullptr};
+        slots[5] = {10, MathStyleValue::kSize, Kind::Number, nullptr, &v.mathSize};
+        slots[6] = {11, MathStyleValue::kWeight, Kind::Weight, nullptr, &v.mathWeight};
+        slots[7] = {12, MathStyleValue::kSlant, Kind::Slant, nullptr, &v.mathSlant};
+    }
+};
+
+// The bits of the math style's font attributes matched with the font's:
+// face, size, slant, weight.
+constexpr int kStyleBits[] = {MathStyleValue::kFace, MathStyleValue::kSize, MathStyleValue::kSlant, MathStyleValue::kWeight};
+constexpr int kFontBits[] = {FontValue::kFace, FontValue::kSize, FontValue::kSlant, FontValue::kWeight};
+
+int FontBitsFromStyle(int styleMask) {
+    int mask = 0;
+    for (int i = 0; i < 4; ++i)
+        if (styleMask & kStyleBits[i]) mask |= kFontBits[i];
+    return mask;
+}
+
+int StyleBitsFromFont(int fontMask) {
+    int mask = 0;
+    for (int i = 0; i < 4; ++i)
+        if (fontMask & kFontBits[i]) mask |= kStyleBits[i];
+    return mask;
+}
+
+}  // namespace
+
+// ---- FontValue ------------------------------------------------------------------------
+
+bool FontValue::LoadForTag(const TagPropertyStore& store, int tag) {
+    unsetMask = inheritMask = 0;
+    for (const Slot& slot : FontSlots(*this).slots) LoadSlot(store, tag, component, slot, inheritMask, unsetMask);
+    return true;
+}
+
+bool FontValue::LoadDefaults(const TagPropertyStore& store) {
+    weight = slant = 0;
+    return LoadForTag(store, kDefaults);
+}
+
+bool FontValue::SaveForTag(TagPropertyStore& store, int tag) const {
+    bool all = true;
+    for (const Slot& slot : FontSlots(*this).slots) all = SaveSlot(store, tag, component, slot, inheritMask, unsetMask) && all;
+    return all;
+}
+
+bool FontValue::SaveDefaults(TagPropertyStore& store) const {
+    for (const Slot& slot : FontSlots(*this).slots) SaveSlot(store, kDefaults, component, slot, inheritMask, unsetMask);
+    return true;
+}
+
+void FontValue::InheritFrom(const FontValue& source) {
+    const FontSlots own(*this), theirs(source);
+    for (int i = 0; i < 5; ++i) {
+        const int bit = own.slots[i].bit;
+        if (!(inheritMask & bit)) continue;
+        CopySlot(own.slots[i], theirs.slots[i]);
+        unsetMask = (unsetMask & ~bit) | (source.unsetMask & bit);
+    }
+}
+
+void FontValue::FillUnset(const FontValue& font) {
+    const FontSlots own(*this), theirs(font);
+    for (int i = 0; i < 5; ++i)
+        if (unsetMask & own.slots[i].bit) CopySlot(own.slots[i], theirs.slots[i]);
+}
+
+void FontValue::MarkUnset() {
+    for (const Slot& slot : FontSlots(*this).slots)
+        if (HoldsUnset(slot)) unsetMask |= slot.bit;
+}
+
+void FontValue::InitFrom(const FontValue& source) {
+    component = source.component;
+    face = source.face;
+    weight = source.weight;
+    slant = source.slant;
+    colour = source.colour;
+    size = source.size;
+    unsetMask = source.unsetMask;
+    inheritMask = kAllMask;
+}
+
+bool FontValue::IsEqual(const FontValue& other) const {
+    if (component != other.component || unsetMask != other.unsetMask || inheritMask != other.inheritMask) return false;
+    const FontSlots own(*this), theirs(other);
+    for (int i = 0; i < 5; ++i)
+        if (!((unsetMask | inheritMask) & own.slots[i].bit) && !SameSlot(own.slots[i], theirs.slots[i])) return false;
+    return true;
+}
+
+// ---- MathStyleValue ---------------------------------------------------------------------
+
+bool MathStyleValue::LoadForTag(const TagPropertyStore& store, int tag) {
+    inheritMask = 0;
+    for (const Slot& slot : MathSlots(*this).slots) LoadSlot(store, tag, component, slot, inheritMask, unsetMask);
+    return true;
+}
+
+bool MathStyleValue::LoadDefaults(const TagPropertyStore& store) { return LoadForTag(store, kDefaults); }
+
+bool MathStyleValue::SaveForTag(TagPropertyStore& store, int tag) const {
+    bool all = true;
+    for (const Slot& slot : MathSlots(*this).slots) all = SaveSlot(store, tag, component, slot, inheritMask, unsetMask) && all;
+    return all;
+}
+
+bool MathStyleValue::SaveDefaults(TagPropertyStore& store) const {
+    bool all = true;
+    for (const Slot& slot : MathSlots(*this).slots)
+        all = SaveSlot(store, kDefaults, component, slot, inheritMask, unsetMask) && all;
+    return all;
+}
+
+void MathStyleValue::InheritFrom(const MathStyleValue& source) {
+    const MathSlots own(*this), theirs(source);
+    for (int i = 0; i < 8; ++i)
+        if (inheritMask & own.slots[i].bit) CopySlot(own.slots[i], theirs.slots[i]);
+    unsetMask = (unsetMask & ~inheritMask) | (source.unsetMask & inheritMask);
+}
+
+void MathStyleValue::FillUnset(const MathStyleValue& style) {
+    const MathSlots own(*this), theirs(style);
+    for (int i = 0; i < 8; ++i)
+        if (unsetMask & own.slots[i].bit) CopySlot(own.slots[i], theirs.slots[i]);
+}
+
+void MathStyleValue::MarkUnset() {
+    for (const Slot& slot : MathSlots(*this).slots)
+        if (HoldsUnset(slot)) unsetMask |= slot.bit;
+}
+
+void MathStyleValue::InitFrom(const MathStyleValue& source) {
+    *this = source;
+    inheritMask = kAllMask;
+}
+
+bool MathStyleValue::IsEqual(const MathStyleValue& other) const {
+    if (component != other.component || unsetMask != other.unsetMask || inheritMask != other.inheritMask) return false;
+    const MathSlots own(*this), theirs(other);
+    for (int i = 0; i < 8; ++i)
+        if (!((unsetMask | inheritMask) & own.slots[i].bit) && !SameSlot(own.slots[i], theirs.slots[i])) return false;
+    return true;
+}
+
+MathFontValue MathStyleValue::ToFont() const {
+    MathFontValue font(component);
+    font.face = mathFace;
+    font.weight = mathWeight;
+    font.slant = mathSlant;
+    font.colour = mathColour;
+    font.size = mathSize;
+    font.unsetMask = FontBitsFromStyle(unsetMask);
+    font.inheritMask = FontValue::kColour | FontBitsFromStyle(inheritMask);
+    return font;
+}
+
+void MathStyleValue::FromFont(const FontValue& font) {
+    mathFace = font.face;
+    mathSlant = font.slant;
+    mathWeight = font.weight;
+    mathColour = font.colour;
+    mathSize = font.size;
+    constexpr int kFontPart = kFace | kSlant | kWeight | kSize;
+    unsetMask = (unsetMask & ~kFontPart) | StyleBitsFromFont(font.unsetMask);
+    inheritMask = (inheritMask & ~kFontPart) | StyleBitsFromFont(font.inheritMask);
+}
+
+// ---- ElementValue -----------------------------------------------------------------------
+
+namespace {
+
+constexpr int kElementColourIndex = 13;
+
+void LoadElementColour(const TagPropertyStore& store, int tag, int component, std::int32_t& colour, int& inherit) {
+    const int id = PropertyId(component, kElementColourIndex);
+    TypedValue value = TypedValue::Of(TypedValue::kNumber);
+    const bool present =
+        id != 0 && (tag == kDefaults ? store.GetDefaultValue(id, value, true) : store.GetTagValueById(tag, id, value, true));
+    if (!present) {
+        inherit |= 1;
+        return;
+    }
+    if (value.IsUnset()) return;
+    inherit &= ~1;
+    if (value.type == TypedValue::kNumber) colour = value.number;
+}
+
+}  // namespace
+
+bool ElementValue::LoadForTag(const TagPropertyStore& store, int tag) {
+    const bool fontLoaded = font.LoadForTag(store, tag);
+    const bool mathLoaded = mathStyle.LoadForTag(store, tag);
+    LoadElementColour(store, tag, component, elementColour, inheritMask);
+    return fontLoaded && mathLoaded;
+}
+
+bool ElementValue::LoadDefaults(const TagPropertyStore& store) {
+    inheritMask = 0;
+    const bool fontLoaded = font.LoadDefaults(store);
+    const bool mathLoaded = mathStyle.LoadDefaults(store);
+    LoadElementColour(store, kDefaults, component, elementColour, inheritMask);
+    return fontLoaded && mathLoaded;
+}
+
+bool ElementValue::SaveForTag(TagPropertyStore& store, int tag) const {
+    bool all = font.SaveForTag(store, tag);
+    all = mathStyle.SaveForTag(store, tag) && all;
+    std::int32_t colour = elementColour;
+    const Slot slot{kElementColourIndex, 1, Kind::Number, nullptr, &colour};
+    return SaveSlot(store, tag, component, slot, inheritMask, 0) && all;
+}
+
+bool ElementValue::SaveDefaults(TagPropertyStore& store) const {
+    bool all = font.SaveDefaults(store);
+    all = mathStyle.SaveDefaults(store) && all;
+    // The element colour reaches the defaults whatever its inherit bit.
+    std::int32_t colour = elementColour;
+    const Slot slot{kElementColourIndex, 1, Kind::Number, nullptr, &colour};
+    return SaveSlot(store, kDefaults, component, slot, 0, 0) && all;
+}
+
+void ElementValue::InheritFrom(const ElementValue& source) {
+    font.InheritFrom(source.font);
+    mathStyle.InheritFrom(source.mathStyle);
+    if (inheritMask & 1) elementColour = source.elementColour;
+}
+
+void ElementValue::FillUnset(const FontValue& ownFont, const MathStyleValue& style) {
+    font.FillUnset(ownFont);
+    mathStyle.FillUnset(style);
+}
+
+void ElementValue::MarkUnset() {
+    font.MarkUnset();
+    mathStyle.MarkUnset();
+}
+
+void ElementValue::InitFrom(const ElementValue& source) {
+    font.InitFrom(source.font);
+    mathStyle.InitFrom(source.mathStyle);
+    elementColour = source.elementColour;
+    inheritMask = 1;
+}
+
+void ElementValue::MergeFrom(const ElementValue& source) {
+    font.MergeFrom(source.font);
+    mathStyle.MergeFrom(source.mathStyle);
+    if (inheritMask & 1) elementColour = source.elementColour;
+}
+
+bool ElementValue::IsEqual(const ElementValue& other) const {
+    return component == other.component && font.IsEqual(other.font) && mathStyle.IsEqual(other.mathStyle) &&
+           inheritMask == other.inheritMask && ((inheritMask & 1) || elementColour == other.elementColour);
+}
+
+// ---- SpacingValue -----------------------------------------------------------------------
+
+namespace {
+
+struct SpacingSlot {
+    int index;
+    int bit;
+    bool factor;
+    std::int32_t SpacingValue::*field;
+};
+
+// Load and write order: the factors, then length 2 before length 1.
+constexpr SpacingSlot kSpacingSlots[] = {
+    {15, SpacingValue::kScale1, true, &SpacingValue::scale1},  {14, SpacingValue::kScale2, true, &SpacingValue::scale2},
+    {16, SpacingValue::kScale3, true, &SpacingValue::scale3},  {17, SpacingValue::kScale4, true, &SpacingValue::scale4},
+    {19, SpacingValue::kLength2, false, &SpacingValue::length2}, {18, SpacingValue::kLength1, false, &SpacingValue::length1},
+};
+
+// The held value of a stored attribute; false when the store has none, it
+// is unset, or a factor is 0.0.
+bool ReadSpacing(const TagPropertyStore& store, int tag, int component, const SpacingSlot& slot, std::int32_t& out) {
+    const int id = PropertyId(component, slot.index);
+    TypedValue value = TypedValue::Of(slot.factor ? TypedValue::kFactor : TypedValue::kNumber);
+    if (id == 0 || !(tag == kDefaults ? store.GetDefaultValue(id, value, true) : store.GetTagValueById(tag, id, value, true)))
+        return false;
+    if (value.IsUnset()) return false;
+    if (slot.factor) {
+        if (value.type != TypedValue::kFactor || value.factor == 0.0) return false;
+        out = HundredthsFromFactor(value.factor);
+    } else {
+        if (value.type != TypedValue::kNumber) return false;
+        out = TwipsFromPoints(value.number);
+    }
+    return true;
+}
+
+// Writes one attribute (removed when inherited); true as well when the
+// component has no such attribute, which has nothing to write.
+bool WriteSpacing(TagPropertyStore& store, int tag, int component, const SpacingSlot& slot, std::int32_t held,
+                  bool inherited) {
+    const int id = PropertyId(component, slot.index);
+    if (id == 0) return true;
+    TypedValue value = slot.factor ? TypedValue::Factor(FactorFromHundredths(held)) : TypedValue::Number(PointsFromTwips(held));
+    if (inherited) value = TypedValue();
+    return tag == kDefaults ? store.SetDefaultProperty(id, value) : store.SetTagProperty(tag, id, value);
+}
+
+}  // namespace
+
+bool SpacingValue::LoadForTag(const TagPropertyStore& store, int tag) {
+    inheritMask = 0;
+    for (const SpacingSlot& slot : kSpacingSlots)
+        if (!ReadSpacing(store, tag, component, slot, this->*slot.field)) inheritMask |= slot.bit;
+    return true;
+}
+
+bool SpacingValue::LoadDefaults(const TagPropertyStore& store) {
+    for (const SpacingSlot& slot : kSpacingSlots) ReadSpacing(store, kDefaults, component, slot, this->*slot.field);
+    inheritMask = 0;
+    return true;
+}
+
+bool SpacingValue::SaveForTag(TagPropertyStore& store, int tag) const {
+    bool all = true;
+    for (const SpacingSlot& slot : kSpacingSlots)
+        all = WriteSpacing(store, tag, component, slot, this->*slot.field, (inheritMask & slot.bit) != 0) && all;
+    return all;
+}
+
+bool SpacingValue::SaveDefaults(TagPropertyStore& store) const {
+    bool all = true;
+    for (const SpacingSlot& slot : kSpacingSlots)
+        all = WriteSpacing(store, kDefaults, component, slot, this->*slot.field, false) && all;
+    return all;
+}
+
+void SpacingValue::InheritFrom(const SpacingValue& source) {
+    for (const SpacingSlot& slot : kSpacingSlots)
+        if (inheritMask & slot.bit) this->*slot.field = source.*slot.field;
+}
+
+void SpacingValue::MarkUnset() {
+    for (const SpacingSlot& slot : kSpacingSlots)
+        if (this->*slot.field == kUnsetNumber) inheritMask |= slot.bit;
+}
+
+void SpacingValue::InitFrom(const SpacingValue& source) {
+    for (const SpacingSlot& slot : kSpacingSlots) this->*slot.field = source.*slot.field;
+    inheritMask = source.inheritMask;
+}
+
+bool SpacingValue::IsEqual(const SpacingValue& other) const {
+    if (component != other.component || inheritMask != other.inheritMask) return false;
+    for (const SpacingSlot& slot : kSpacingSlots)
+        if (!(inheritMask & slot.bit) && this->*slot.field != other.*slot.field) return false;
+    return true;
+}
+
+// ---- OwnerValue -------------------------------------------------------------------------
+
+bool OwnerValue::LoadForTag(const TagPropertyStore& store, int tag) {
+    TypedValue value = TypedValue::Of(TypedValue::kNumber);
+    level = store.GetTagValueById(tag, kLevelProperty, value, false) && value.type == TypedValue::kNumber ? value.number : 0;
+    TextString name;
+    if (store.GetTagText(tag, kNameProperty, name)) ownerName = name;
+    value = TypedValue::Of(TypedValue::kNumber);
+    const bool hasFlag = store.GetTagValueById(tag, kFlagProperty, value, false) && value.type == TypedValue::kNumber;
+    ownerFlag = !hasFlag || value.number == 0 ? 1 : 0;
+    return true;
+}
+
+bool OwnerValue::SaveForTag(TagPropertyStore& store, int tag) const {
+    bool all = store.SetTagProperty(tag, kLevelProperty, TypedValue::Number(level));
+    all = store.SetTagProperty(tag, kNameProperty, TypedValue::Text(ownerName)) && all;
+    return store.SetTagProperty(tag, kFlagProperty, TypedValue::Number(ownerFlag == 0 ? 1 : 0)) && all;
+}
+
+void OwnerValue::InitFrom(const TextString& entryName, int entryKind) {
+    ownerName = entryName;
+    level = entryKind == 4 ? 1 : 0;
+}
+
+bool OwnerValue::IsEqual(const OwnerValue& other) const {
+    return component == other.component && ownerFlag == other.ownerFlag && level == other.level &&
+           ownerName == other.ownerName;
+}
+
+// ---- ParagraphValue ---------------------------------------------------------------------
+
+namespace {
+
+struct ParagraphLength {
+    int property;
+    int bit;
+    std::int32_t ParagraphValue::*field;
+};
+
+constexpr int kParaChoice = 5659, kLengthA = 5653, kLengthB = 5652, kParaColour = 5631;
+constexpr ParagraphLength kParagraphLengths[] = {
+    {5654, ParagraphValue::kLength1, &ParagraphValue::length1}, {5655, ParagraphValue::kLength2, &ParagraphValue::length2},
+    {5658, ParagraphValue::kLength3, &ParagraphValue::length3}, {5656, ParagraphValue::kLength4, &ParagraphValue::length4},
+    {5657, ParagraphValue::kLength5, &ParagraphValue::length5},
+};
+
+// An integer that holds a value (not missing, not the unset marker).
+bool ReadInt(const TagPropertyStore& store, int tag, int property, std::int32_t& out) {
+    TypedValue value = TypedValue::Of(TypedValue::kNumber);
+    if (!(tag == kDefaults ? store.GetDefaultValue(property, value, true) : store.GetTagValueById(tag, property, value, true)))
+        return false;
+    if (value.IsUnset() || value.type != TypedValue::kNumber) return false;
+    out = value.number;
+    return true;
+}
+
+bool WriteInt(TagPropertyStore& store, int tag, int property, std::int32_t number, bool remove) {
+    const TypedValue value = remove ? TypedValue() : TypedValue::Number(number);
+    return tag == kDefaults ? store.SetDefaultProperty(property, value) : store.SetTagProperty(tag, property, value);
+}
+
+}  // namespace
+
+bool ParagraphValue::LoadForTag(const TagPropertyStore& store, int tag) {
+    inheritMask = 0;
+    if (!ReadInt(store, tag, kParaChoice, paraChoice)) inheritMask |= kChoice;
+    std::int32_t points = 0;
+    lengthA = ReadInt(store, tag, kLengthA, points) ? TwipsFromPoints(points) : 0;
+    lengthB = ReadInt(store, tag, kLengthB, points) ? TwipsFromPoints(points) : 0;
+    equalLengths = lengthA == lengthB ? 1 : 0;
+    for (const ParagraphLength& length : kParagraphLengths) {
+        if (ReadInt(store, tag, length.property, points)) this->*length.field = TwipsFromPoints(points);
+        else inheritMask |= length.bit;
+    }
+    if (!ReadInt(store, tag, kParaColour, paraColour)) paraColour = kUnsetNumber;
+    return true;
+}
+
+bool ParagraphValue::LoadDefaults(const TagPropertyStore& store) {
+    inheritMask = 0;
+    ReadInt(store, kDefaults, kParaChoice, paraChoice);
+    lengthA = lengthB = 0;
+    equalLengths = 1;
+    std::int32_t points = 0;
+    for (const ParagraphLength& length : kParagraphLengths)
+        this->*length.field = ReadInt(store, kDefaults, length.property, points) ? TwipsFromPoints(points) : 0;
+    ReadInt(store, kDefaults, kParaColour, paraColour);
+    return true;
+}
+
+bool ParagraphValue::SaveForTag(TagPropertyStore& store, int tag) const {
+    WriteInt(store, tag, kParaChoice, paraChoice, (inheritMask & kChoice) != 0);
+    WriteInt(store, tag, kLengthA, PointsFromTwips(lengthA), false);
+    WriteInt(store, tag, kLengthB, PointsFromTwips(lengthB), false);
+    for (const ParagraphLength& length : kParagraphLengths)
+        WriteInt(store, tag, length.property, PointsFromTwips(this->*length.field), (inheritMask & length.bit) != 0);
+    WriteInt(store, tag, kParaColour, paraColour, false);
+    return true;
+}
+
+bool ParagraphValue::SaveDefaults(TagPropertyStore& store) const {
+    WriteInt(store, kDefaults, kParaChoice, paraChoice, false);
+    for (const ParagraphLength& length : kParagraphLengths)
+        WriteInt(store, kDefaults, length.property, PointsFromTwips(this->*length.field), false);
+    WriteInt(store, kDefaults, kParaColour, paraColour, false);
+    return true;
+}
+
+void ParagraphValue::InheritFrom(const ParagraphValue& source) {
+    if (inheritMask & kChoice) paraChoice = source.paraChoice;
+    for (const ParagraphLength& length : kParagraphLengths)
+        if (inheritMask & length.bit) this->*length.field = source.*length.field;
+}
+
+void ParagraphValue::MarkUnset() {
+    if (paraChoice == kUnsetNumber) inheritMask |= kChoice;
+    for (const ParagraphLength& length : kParagraphLengths)
+        if (this->*length.field == kUnsetNumber) inheritMask |= length.bit;
+}
+
+void ParagraphValue::InitFrom(const ParagraphValue& source) {
+    inheritMask = kAllBits;
+    paraChoice = source.paraChoice;
+    equalLengths = source.equalLengths;
+    for (const ParagraphLength& length : kParagraphLengths) this->*length.field = source.*length.field;
+    paraColour = source.paraColour;
+}
+
+bool ParagraphValue::IsEqual(const ParagraphValue& other) const {
+    if (component != other.component || inheritMask != other.inheritMask || lengthA != other.lengthA ||
+        lengthB != other.lengthB || equalLengths != other.equalLengths || paraColour != other.paraColour)
+        return false;
+    if (!(inheritMask & kChoice) && paraChoice != other.paraChoice) return false;
+    for (const ParagraphLength& length : kParagraphLengths)
+        if (!(inheritMask & length.bit) && this->*length.field != other.*length.field) return false;
+    return true;
+}
+
+// ---- MathValue --------------------------------------------------------------------------
+
+namespace {
+
+struct MathIntSlots {
+    Slot slots[4];
+    explicit MathIntSlots(const MathValue& value) {
+        auto& v = const_cast<MathValue&>(value);
+        slots[0] = {5660, MathValue::kInt1, Kind::Number, nullptr, &v.mathInt1};
+        slots[1] = {5661, MathValue::kInt2, Kind::Number, nullptr, &v.mathInt2};
+        slots[2] = {5662, MathValue::kInt3, Kind::Number, nullptr, &v.mathInt3};
+        slots[3] = {5663, MathValue::kInt4, Kind::Number, nullptr, &v.mathInt4};
+    }
+};
+
+}  // namespace
+
+bool MathValue::LoadForTag(const TagPropertyStore& store, int tag) {
+    const bool loaded = mathStyle.LoadForTag(store, tag);
+    inheritMask &= ~kAllMask;
+    unsetMask &= ~kAllMask;
+    for (const Slot& slot : MathIntSlots(*this).slots) LoadSlot(store, tag, kDirectIds, slot, inheritMask, unsetMask);
+    return loaded;
+}
+
+bool MathValue::LoadDefaults(const TagPropertyStore& store) {
+    const bool loaded = mathStyle.LoadDefaults(store);
+    inheritMask = unsetMask = 0;
+    for (const Slot& slot : MathIntSlots(*this).slots) LoadSlot(store, kDefaults, kDirectIds, slot, inheritMask, unsetMask);
+    return loaded;
+}
+
+bool MathValue::SaveForTag(TagPropertyStore& store, int tag) const {
+    bool all = mathStyle.SaveForTag(store, tag);
+    for (const Slot& slot : MathIntSlots(*this).slots)
+        all = SaveSlot(store, tag, kDirectIds, slot, inheritMask, unsetMask) && all;
+    return all;
+}
+
+bool MathValue::SaveDefaults(TagPropertyStore& store) const {
+    bool all = mathStyle.SaveDefaults(store);
+    for (const Slot& slot : MathIntSlots(*this).slots) all = SaveSlot(store, kDefaults, kDirectIds, slot, 0, 0) && all;
+    return all;
+}
+
+void MathValue::InheritFrom(const MathValue& source) {
+    mathStyle.MergeFrom(source.mathStyle);
+    const MathIntSlots own(*this), theirs(source);
+    for (int i = 0; i < 4; ++i)
+        if (inheritMask & own.slots[i].bit) CopySlot(own.slots[i], theirs.slots[i]);
+}
+
+void MathValue::MarkUnset() {
+    for (const Slot& slot : MathIntSlots(*this).slots)
+        if (HoldsUnset(slot)) inheritMask |= slot.bit;
+}
+
+void MathValue::InitFrom(const MathValue& source) {
+    *this = source;
+    inheritMask = kAllMask;
+}
+
+bool MathValue::IsEqual(const MathValue& other) const {
+    if (component != other.component || inheritMask != other.inheritMask || unsetMask != other.unsetMask ||
+        !mathStyle.IsEqual(other.mathStyle))
+        return false;
+    const MathIntSlots own(*this), theirs(other);
+    for (int i = 0; i < 4; ++i)
+        if (!((inheritMask | unsetMask) & own.slots[i].bit) && !SameSlot(own.slots[i], theirs.slots[i])) return false;
+    return true;
+}
+
+}  // namespace tagappearance

@@ -1,0 +1,481 @@
+// The values of a tag's appearance over a real tag store: what a load makes
+// of present, missing, unset and wrongly typed properties, what a write
+// leaves in the store, and how values compare, inherit and convert.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+#include <string>
+
+#include "TagAppearanceValues.h"
+#include "TagCatalogue.h"
+#include "TagPropertyStore.h"
+#include "TypedValue.h"
+
+using namespace tagappearance;
+
+namespace {
+
+constexpr int kComponent = 7;  // an element component with every font and math attribute
+
+int Id(int index) { return GetPropertyIdList(kComponent)[index]; }
+
+// A store with the weights and slants of a screen-tag file and one tag.
+struct Store {
+    TagPropertyStore store;
+    int tag = store.FindOrCreateTag("Sample");
+    Store() {
+        const std::pair<int, std::int32_t> defaults[] = {
+            {TagProp::kUprightSlant, 0}, {TagProp::kItalicSlant, 900}, {TagProp::kNormalWeight, 400}, {TagProp::kBoldWeight, 700}};
+        for (const auto& [id, number] : defaults) EXPECT_TRUE(store.SetDefaultProperty(id, TypedValue::Number(number)));
+    }
+    void Set(int index, const TypedValue& value) { ASSERT_TRUE(store.SetTagProperty(tag, Id(index), value)); }
+    void SetUnset(int index, std::uint32_t type) {
+        TypedValue value;
+        value.SetUnset(type);
+        Set(index, value);
+    }
+    bool Has(int index, TypedValue& value) const {
+        value = TypedValue::Of(index == 0 || index == 9 ? TypedValue::kText : TypedValue::kNumber);
+        return store.GetTagValueById(tag, Id(index), value, true);
+    }
+};
+
+TEST(TagAppearanceValues, FontLoadsPresentMissingAndUnsetProperties) {
+    struct Case {
+        const char* name;
+        std::function<void(Store&)> define;
+        int inherit, unset;
+        std::function<void(const FontValue&)> check;
+    };
+    const Case cases[] = {
+        {"nothing defined: all inherited, values kept", [](Store&) {}, 31, 0,
+         [](const FontValue& v) {
+             EXPECT_EQ(v.size, 99);
+             EXPECT_EQ(v.face, "Kept");
+         }},
+        {"face, size and a bold weight",
+         [](Store& s) {
+             s.Set(0, TypedValue::Text("Serif"));
+             s.Set(1, TypedValue::Number(14));
+             s.Set(2, TypedValue::Number(700));
+         },
+         FontValue::kColour | FontValue::kSlant, 0,
+         [](const FontValue& v) {
+             EXPECT_EQ(v.face, "Serif");
+             EXPECT_EQ(v.size, 14);
+             EXPECT_EQ(v.weight, kWeightBold);
+         }},
+        {"an unset weight: the class of weight 0", [](Store& s) { s.SetUnset(2, TypedValue::kNumber); },
+         31 & ~FontValue::kWeight, FontValue::kWeight, [](const FontValue& v) { EXPECT_EQ(v.weight, kWeightNormal); }},
+        {"an unset size keeps the held size", [](Store& s) { s.SetUnset(1, TypedValue::kNumber); },
+         31 & ~FontValue::kSize, FontValue::kSize, [](const FontValue& v) { EXPECT_EQ(v.size, 99); }},
+        {"colour and a slanted slant",
+         [](Store& s) {
+             s.Set(4, TypedValue::Number(0x0000FF));
+             s.Set(3, TypedValue::Number(900));
+         },
+         FontValue::kFace | FontValue::kSize | FontValue::kWeight, 0,
+         [](const FontValue& v) {
+             EXPECT_EQ(v.colour, 0x0000FF);
+             EXPECT_EQ(v.slant, kSlantItalic);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store s;
+        c.define(s);
+        FontValue value(kComponent);
+        value.size = 99;
+        value.face = "Kept";
+        ASSERT_TRUE(value.LoadForTag(s.store, s.tag));
+        EXPECT_EQ(value.inheritMask, c.inherit);
+        EXPECT_EQ(value.unsetMask, c.unset);
+        c.check(value);
+    }
+}
+
+// What a write leaves in the store by the attribute's bits, and that a
+// saved font loads back equal.
+TEST(TagAppearanceValues, FontWritesUnsetMarkersRemovesInheritedAndReloadsEqual) {
+    struct Case {
+        int inherit, unset;
+        bool sizePresent, sizeUnset;
+    } cases[] = {
+        {0, 0, true, false},
+        {FontValue::kSize, FontValue::kSize, true, true},  // both bits: the unset marker
+        {FontValue::kSize, 0, false, false},               // inherited only: removed
+        {0, FontValue::kSize, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.inherit << "/" << c.unset);
+        Store s;
+        s.Set(1, TypedValue::Number(30));  // an old value the write replaces or removes
+        FontValue value(kComponent);
+        value.face = "Sans";
+        value.size = 10;
+        value.colour = 0x00FF00;
+        value.weight = kWeightBold;
+        value.slant = kSlantUpright;
+        value.inheritMask = c.inherit;
+        value.unsetMask = c.unset;
+        EXPECT_TRUE(value.SaveForTag(s.store, s.tag));
+        TypedValue stored;
+        EXPECT_EQ(s.Has(1, stored), c.sizePresent);
+        if (c.sizePresent) {
+            EXPECT_EQ(stored.IsUnset(), c.sizeUnset);
+            if (!c.sizeUnset) {
+                EXPECT_EQ(stored.number, 10);
+            }
+        }
+        // Read back: an attribute written as unset is no longer inherited.
+        FontValue back(kComponent);
+        ASSERT_TRUE(back.LoadForTag(s.store, s.tag));
+        FontValue expected = value;
+        expected.inheritMask &= ~c.unset;
+        EXPECT_TRUE(back.IsEqual(expected));
+        EXPECT_EQ(back.weight, kWeightBold);
+    }
+}
+
+TEST(TagAppearanceValues, EqualityLooksOnlyAtDefinedAttributes) {
+    FontValue a(kComponent);
+    a.inheritMask = FontValue::kSize;
+    a.unsetMask = 0;
+    a.face = "Serif";
+    struct Case {
+        const char* name;
+        std::function<void(FontValue&)> change;
+        bool equal;
+    } cases[] = {
+        {"the same", [](FontValue&) {}, true},
+        {"an inherited attribute differs", [](FontValue& b) { b.size = 40; }, true},
+        {"a defined attribute differs", [](FontValue& b) { b.face = "Sans"; }, false},
+        {"a mask differs", [](FontValue& b) { b.unsetMask = FontValue::kColour; }, false},
+        {"the component differs", [](FontValue& b) { b.component = 8; }, false},
+    };
+    for (const Case& c : cases) {
+        FontValue b = a;
+        c.change(b);
+        EXPECT_EQ(a.IsEqual(b), c.equal) << c.name;
+    }
+}
+
+TEST(TagAppearanceValues, InheritFillInitAndMarkUnset) {
+    FontValue base(kComponent);
+    base.face = "Base";
+    base.size = 20;
+    base.colour = 5;
+    base.unsetMask = FontValue::kColour;
+    base.inheritMask = 0;
+
+    FontValue own(kComponent);
+    own.face = "Own";
+    own.size = 11;
+    own.colour = 9;
+    own.inheritMask = FontValue::kSize | FontValue::kColour;
+    own.unsetMask = FontValue::kSize;
+    own.InheritFrom(base);
+    EXPECT_EQ(own.face, "Own");
+    EXPECT_EQ(own.size, 20);
+    EXPECT_EQ(own.colour, 5);
+    // The inherited attributes take the base's unset bits.
+    EXPECT_EQ(own.unsetMask, FontValue::kColour);
+
+    FontValue font(kComponent);
+    font.colour = 77;
+    own.FillUnset(font);
+    EXPECT_EQ(own.colour, 77);
+    EXPECT_EQ(own.unsetMask, FontValue::kColour);
+
+    FontValue fresh(kComponent);
+    fresh.InitFrom(own);
+    EXPECT_EQ(fresh.inheritMask, FontValue::kAllMask);
+    EXPECT_EQ(fresh.unsetMask, own.unsetMask);
+    EXPECT_EQ(fresh.face, "Own");
+
+    FontValue marked(kComponent);
+    marked.unsetMask = 0;
+    marked.face = "";
+    marked.size = kUnsetNumber;
+    marked.MarkUnset();
+    EXPECT_EQ(marked.unsetMask, FontValue::kFace | FontValue::kSize);
+}
+
+// A math style loads without forgetting the unset bits of what the tag does
+// not hold; its font view maps the masks both ways.
+TEST(TagAppearanceValues, MathStyleLoadsAndItsFontViewMapsTheMasks) {
+    Store s;
+    s.Set(5, TypedValue::Number(0x0000FF));
+    s.Set(9, TypedValue::Text("MathFace"));
+    s.SetUnset(10, TypedValue::kNumber);
+    MathStyleValue style(kComponent);
+    style.unsetMask = MathStyleValue::kColour3;  // not held by the tag: stays
+    ASSERT_TRUE(style.LoadForTag(s.store, s.tag));
+    EXPECT_EQ(style.mathColour, 0x0000FF);
+    EXPECT_EQ(style.mathFace, "MathFace");
+    EXPECT_EQ(style.unsetMask, MathStyleValue::kColour3 | MathStyleValue::kSize);
+    EXPECT_EQ(style.inheritMask, MathStyleValue::kFlag | MathStyleValue::kColour2 | MathStyleValue::kColour3 |
+                                     MathStyleValue::kSlant | MathStyleValue::kWeight);
+
+    const MathFontValue font = style.ToFont();
+    EXPECT_TRUE(font.IsMathFont());
+    EXPECT_EQ(font.face, "MathFace");
+    EXPECT_EQ(font.unsetMask, FontValue::kSize);
+    EXPECT_EQ(font.inheritMask, FontValue::kColour | FontValue::kSlant | FontValue::kWeight);
+
+    MathFontValue edited = font;
+    edited.face = "Other";
+    edited.unsetMask = FontValue::kFace;
+    edited.inheritMask = FontValue::kColour;
+    style.FromFont(edited);
+    EXPECT_EQ(style.mathFace, "Other");
+    // The math style's own bits outside the font stay.
+    EXPECT_EQ(style.unsetMask, MathStyleValue::kColour3 | MathStyleValue::kFace);
+    EXPECT_EQ(style.inheritMask, MathStyleValue::kFlag | MathStyleValue::kColour2 | MathStyleValue::kColour3);
+
+    // Written and read back into a fresh style: equal.
+    Store other;
+    style.unsetMask &= ~MathStyleValue::kColour3;
+    style.inheritMask = 0;
+    // Weight and slant are written as classes: a class of 0 would read back as normal.
+    style.mathWeight = kWeightBold;
+    style.mathSlant = kSlantItalic;
+    EXPECT_TRUE(style.SaveForTag(other.store, other.tag));
+    MathStyleValue back(kComponent);
+    ASSERT_TRUE(back.LoadForTag(other.store, other.tag));
+    EXPECT_TRUE(back.IsEqual(style));
+    EXPECT_EQ(back.mathWeight, kWeightBold);
+}
+
+TEST(TagAppearanceValues, ElementColourLoadsAndSaves) {
+    struct Case {
+        const char* name;
+        std::function<void(Store&)> define;
+        int inherit;
+        std::int32_t colour;
+    } cases[] = {
+        {"missing", [](Store&) {}, 1, 42},
+        {"a value", [](Store& s) { s.Set(13, TypedValue::Number(0x123456)); }, 0, 0x123456},
+        {"unset: left as it was", [](Store& s) { s.SetUnset(13, TypedValue::kNumber); }, 0, 42},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store s;
+        c.define(s);
+        ElementValue element(kComponent);
+        element.elementColour = 42;
+        element.inheritMask = 0;
+        EXPECT_TRUE(element.LoadForTag(s.store, s.tag));
+        EXPECT_EQ(element.inheritMask, c.inherit);
+        EXPECT_EQ(element.elementColour, c.colour);
+    }
+    Store s;
+    ElementValue element(kComponent);
+    element.font.inheritMask = element.font.unsetMask = 0;
+    element.font.face = "Face";
+    element.font.weight = kWeightNormal;
+    element.font.slant = kSlantItalic;
+    element.elementColour = 0x654321;
+    element.inheritMask = 0;
+    EXPECT_TRUE(element.SaveForTag(s.store, s.tag));
+    ElementValue back(kComponent);
+    back.mathStyle.unsetMask = element.mathStyle.unsetMask;
+    back.LoadForTag(s.store, s.tag);
+    EXPECT_TRUE(back.IsEqual(element));
+    back.elementColour = 1;
+    EXPECT_FALSE(back.IsEqual(element));
+}
+
+// Spacing of component 4 (every attribute) and 6 (no length 1): factors in
+// hundredths, lengths in twips; unset, 0.0 and missing all count as missing.
+TEST(TagAppearanceValues, SpacingLoadsFactorsAndLengthsAndWritesThemBack) {
+    const auto id = [](int component, int index) { return GetPropertyIdList(component)[index]; };
+    struct Case {
+        const char* name;
+        int component;
+        std::function<void(Store&, int)> define;
+        int inherit;
+        std::int32_t scale1, scale2, length1, length2;
+    };
+    const Case cases[] = {
+        {"nothing", 4, [](Store&, int) {}, SpacingValue::kAllMask, 7, 7, 7, 7},
+        {"a factor and a length", 4,
+         [&](Store& s, int c) {
+             ASSERT_TRUE(s.store.SetTagProperty(s.tag, id(c, 15), TypedValue::Factor(1.239)));
+             ASSERT_TRUE(s.store.SetTagProperty(s.tag, id(c, 18), TypedValue::Number(3)));
+         },
+         SpacingValue::kAllMask & ~(SpacingValue::kScale1 | SpacingValue::kLength1), 123, 7, 60, 7},
+        {"a factor of 0.0 and unset markers count as missing", 4,
+         [&](Store& s, int c) {
+             ASSERT_TRUE(s.store.SetTagProperty(s.tag, id(c, 15), TypedValue::Factor(0.0)));
+             TypedValue unset;
+             unset.SetUnset(TypedValue::kFactor);
+             ASSERT_TRUE(s.store.SetTagProperty(s.tag, id(c, 14), unset));
+             unset.SetUnset(TypedValue::kNumber);
+             ASSERT_TRUE(s.store.SetTagProperty(s.tag, id(c, 19), unset));
+         },
+         SpacingValue::kAllMask, 7, 7, 7, 7},
+        {"component 6 has no length 1", 6,
+         [&](Store& s, int c) { ASSERT_TRUE(s.store.SetTagProperty(s.tag, id(c, 19), TypedValue::Number(2))); },
+         SpacingValue::kAllMask & ~SpacingValue::kLength2, 7, 7, 7, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store s;
+        c.define(s, c.component);
+        SpacingValue value(c.component);
+        value.scale1 = value.scale2 = value.length1 = value.length2 = 7;
+        ASSERT_TRUE(value.LoadForTag(s.store, s.tag));
+        EXPECT_EQ(value.inheritMask, c.inherit);
+        EXPECT_EQ(value.scale1, c.scale1);
+        EXPECT_EQ(value.scale2, c.scale2);
+        EXPECT_EQ(value.length1, c.length1);
+        EXPECT_EQ(value.length2, c.length2);
+
+        // Written to another tag and read back: the same value.
+        Store other;
+        EXPECT_TRUE(value.SaveForTag(other.store, other.tag));
+        SpacingValue back(c.component);
+        back.LoadForTag(other.store, other.tag);
+        EXPECT_TRUE(back.IsEqual(value));
+    }
+
+    // Inherited fields come from the base; the others stay.
+    SpacingValue base(4), own(4);
+    base.scale3 = 250;
+    base.length2 = 400;
+    own.scale3 = 90;
+    own.length2 = 20;
+    own.inheritMask = SpacingValue::kScale3;
+    own.InheritFrom(base);
+    EXPECT_EQ(own.scale3, 250);
+    EXPECT_EQ(own.length2, 20);
+}
+
+// The paragraph: lengths A and B always present after a load (0 when the tag
+// has none), the five lengths inherited when missing or unset.
+TEST(TagAppearanceValues, ParagraphLoadsLengthsAndWritesThemBack) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::int32_t>> stored;  // property, points (INT32_MIN: unset)
+        int inherit;
+        std::int32_t lengthA, lengthB, equal, length1, length3, colour;
+    };
+    const Case cases[] = {
+        {"nothing", {}, ParagraphValue::kAllBits, 0, 0, 1, 9, 9, kUnsetNumber},
+        {"A and B differ, length 1 and 3 given, a colour",
+         {{5653, 2}, {5652, 3}, {5654, 1}, {5658, 6}, {5631, 0xFF}},
+         ParagraphValue::kAllBits & ~(ParagraphValue::kLength1 | ParagraphValue::kLength3), 40, 60, 0, 20, 120, 0xFF},
+        {"unset choice and length: inherited", {{5659, kUnsetNumber}, {5654, kUnsetNumber}, {5631, kUnsetNumber}},
+         ParagraphValue::kAllBits, 0, 0, 1, 9, 9, kUnsetNumber},
+        {"a choice", {{5659, 2}}, ParagraphValue::kAllBits & ~ParagraphValue::kChoice, 0, 0, 1, 9, 9, kUnsetNumber},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store s;
+        for (const auto& [property, points] : c.stored) {
+            TypedValue value = TypedValue::Number(points);
+            if (points == kUnsetNumber) value.SetUnset(TypedValue::kNumber);
+            ASSERT_TRUE(s.store.SetTagProperty(s.tag, property, value));
+        }
+        ParagraphValue paragraph;
+        paragraph.length1 = paragraph.length3 = 9;
+        ASSERT_TRUE(paragraph.LoadForTag(s.store, s.tag));
+        EXPECT_EQ(paragraph.inheritMask, c.inherit);
+        EXPECT_EQ(paragraph.lengthA, c.lengthA);
+        EXPECT_EQ(paragraph.lengthB, c.lengthB);
+        EXPECT_EQ(paragraph.equalLengths, c.equal);
+        EXPECT_EQ(paragraph.length1, c.length1);
+        EXPECT_EQ(paragraph.length3, c.length3);
+        EXPECT_EQ(paragraph.paraColour, c.colour);
+
+        Store other;
+        EXPECT_TRUE(paragraph.SaveForTag(other.store, other.tag));
+        ParagraphValue back;
+        back.length1 = back.length3 = 9;
+        back.LoadForTag(other.store, other.tag);
+        EXPECT_TRUE(back.IsEqual(paragraph));
+    }
+}
+
+// The four math integers: missing inherited, unset marked unset, a value
+// taken; written back through the same rule.
+TEST(TagAppearanceValues, MathIntegersKeepTheirMarks) {
+    Store s;
+    ASSERT_TRUE(s.store.SetTagProperty(s.tag, 5660, TypedValue::Number(3)));
+    TypedValue unset;
+    unset.SetUnset(TypedValue::kNumber);
+    ASSERT_TRUE(s.store.SetTagProperty(s.tag, 5661, unset));
+    MathValue math;
+    math.mathInt3 = 8;
+    EXPECT_TRUE(math.LoadForTag(s.store, s.tag));
+    EXPECT_EQ(math.mathInt1, 3);
+    EXPECT_EQ(math.unsetMask, MathValue::kInt2);
+    EXPECT_EQ(math.inheritMask, MathValue::kInt3 | MathValue::kInt4);
+    EXPECT_EQ(math.mathInt3, 8);
+
+    Store other;
+    EXPECT_TRUE(math.SaveForTag(other.store, other.tag));
+    TypedValue stored = TypedValue::Of(TypedValue::kNumber);
+    EXPECT_TRUE(other.store.GetTagValueById(other.tag, 5661, stored, true));
+    EXPECT_TRUE(stored.IsUnset());
+    stored = TypedValue::Of(TypedValue::kNumber);
+    EXPECT_FALSE(other.store.GetTagValueById(other.tag, 5662, stored, true));
+    MathValue back;
+    back.LoadForTag(other.store, other.tag);
+    EXPECT_TRUE(back.IsEqual(math));
+
+    // Inheriting copies only the inherited integers.
+    MathValue base;
+    base.mathInt1 = base.mathInt3 = 50;
+    math.InheritFrom(base);
+    EXPECT_EQ(math.mathInt1, 3);
+    EXPECT_EQ(math.mathInt3, 50);
+}
+
+TEST(TagAppearanceValues, OwnerStoresItsFlagInverted) {
+    struct Case {
+        std::int32_t flag;
+        std::int32_t stored;
+    } cases[] = {{1, 0}, {0, 1}};
+    for (const Case& c : cases) {
+        Store s;
+        OwnerValue owner;
+        owner.ownerFlag = c.flag;
+        owner.level = 2;
+        owner.ownerName = "Parent";
+        EXPECT_TRUE(owner.SaveForTag(s.store, s.tag));
+        std::int32_t stored = -1;
+        EXPECT_TRUE(s.store.GetTagInt(s.tag, OwnerValue::kFlagProperty, stored));
+        EXPECT_EQ(stored, c.stored);
+        OwnerValue back;
+        back.ownerFlag = 7;
+        ASSERT_TRUE(back.LoadForTag(s.store, s.tag));
+        EXPECT_TRUE(back.IsEqual(owner)) << c.flag;
+    }
+    // A tag without the properties: flag 1, level 0, the name kept.
+    Store s;
+    OwnerValue owner;
+    owner.ownerFlag = 0;
+    owner.level = 5;
+    owner.ownerName = "Kept";
+    ASSERT_TRUE(owner.LoadForTag(s.store, s.tag));
+    EXPECT_EQ(owner.ownerFlag, 1);
+    EXPECT_EQ(owner.level, 0);
+    EXPECT_EQ(owner.ownerName, "Kept");
+}
+
+TEST(TagAppearanceValues, UnitConversions) {
+    struct Case {
+        std::int32_t twips, points;
+    } lengths[] = {{29, 1}, {30, 2}, {0, 0}, {200, 10}};
+    for (const Case& c : lengths) EXPECT_EQ(PointsFromTwips(c.twips), c.points) << c.twips;
+    EXPECT_EQ(TwipsFromPoints(3), 60);
+    EXPECT_EQ(HundredthsFromFactor(1.239), 123);
+    EXPECT_EQ(HundredthsFromFactor(-0.5), -50);
+    EXPECT_DOUBLE_EQ(FactorFromHundredths(150), 1.5);
+}
+
+}  // namespace
