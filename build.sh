@@ -15,7 +15,7 @@ PACKAGES=(
   libpoppler-qt6-dev ghostscript libmagick++-dev
   nodejs
   texlive-latex-base texlive-latex-recommended texlive-latex-extra texlive-binaries
-  texlive-science texlive-publishers texlive-humanities poppler-utils lmodern
+  texlive-science texlive-publishers texlive-humanities texlive-bibtex-extra poppler-utils lmodern
   wamerican wbritish wfrench wngerman libhunspell-dev hunspell-en-us
   xdg-utils shared-mime-info libcurl4-openssl-dev
   unrtf libreoffice-writer-nogui libreoffice-math-nogui python3-olefile

@@ -278,8 +278,8 @@ TEST_F(RtfWriterTest, EquationNumbersBesideTheirRowsAndInReferences)
         // Each row a paragraph of its own, its number at the right margin,
         // the formula without it; an unnumbered row centred as before.
         "{\\par\\pard\\tqc\\tx4320\\tqr\\tx8640\\tab \\\\[ a \\\\]\\tab (1a)\\par}",
-        "\\tab \\\\begin\\{align*\\} b &= c \\\\end\\{align*\\}\\tab (1b)\\par}{\\par\\qc\\\\[ d \\\\]\\par}"
-        "{\\par\\pard\\tqc\\tx4320\\tqr\\tx8640\\tab \\\\[ e \\\\]\\tab T\\par}",
+        ("\\tab \\\\begin\\{align*\\} b &= c \\\\end\\{align*\\}\\tab (1b)\\par}{\\par\\qc\\\\[ d \\\\]\\par}"
+         "{\\par\\pard\\tqc\\tx4320\\tqr\\tx8640\\tab \\\\[ e \\\\]\\tab T\\par}"),
         // After the group: the group's number.
         "Now 1.",
     };
