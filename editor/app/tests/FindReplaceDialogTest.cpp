@@ -318,3 +318,29 @@ TEST_F(FindReplaceDialogTest, AReadOnlyDocumentOffersFindButNotReplace)
 }
 
 }  // namespace
+
+// Undoing a Replace All gives the paragraphs back with their emphasis and
+// bold text, not only their words.
+TEST_F(FindReplaceDialogTest, UndoingReplaceAllKeepsTheTextsFormatting)
+{
+    LumenwriteView* view = StartShown(WriteDocument(
+        "formatted.tex",
+        "The first paragraph has \\emph{emphasis}, \\textbf{bold text} and a\n{\\bf bold group}.\n\nA second paragraph.\n"));
+    ASSERT_NE(view, nullptr);
+    const std::string before = Body(*view);
+    ASSERT_NE(before.find("emphasis"), std::string::npos);
+    ASSERT_TRUE(Run(kEditReplace));
+    CFindDlg* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    auto* replace = dynamic_cast<CReplaceDlg*>(dialog);
+    ASSERT_NE(replace, nullptr);
+    ASSERT_TRUE(dialog->ClearEmbeddedView(0));
+    TypeInto(*dialog, 0, "paragraph");
+    TypeInto(*dialog, 1, "PARA");
+    Click(replace->ReplaceAllButton());
+    const std::string after = Body(*view);
+    EXPECT_NE(after.find("PARA"), std::string::npos) << after;
+    Click(dialog->CloseButton());
+    ASSERT_TRUE(Run(kEditUndo));
+    EXPECT_EQ(Body(*view), before);
+}
