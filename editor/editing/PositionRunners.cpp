@@ -1981,6 +1981,35 @@ bool NextPartTextAt(const EditPosition& from, const TextString& location, TextSt
     return true;
 }
 
+namespace {
+
+// The record of a part whose text is about to be put back at location: its
+// text as it stands now.
+std::unique_ptr<EditUndoStep> PartTextRecord(std::int32_t kind, const TextString& location, DocumentContext* context)
+{
+    auto step = std::make_unique<EditUndoStep>();
+    step->kind = kind;
+    step->startText = location;
+    step->endText = location;
+    step->partText = ContentText(context);
+    step->hasPartText = true;
+    return step;
+}
+
+// After a part's content was loaded again its old handles name nothing: a
+// fresh position at the part, and the part's other positions moved there.
+EditPosition RenewPartPositions(const EditPosition& target)
+{
+    EditPosition placed(target.Cursor(), target.Part(), target.Key());
+    if (PositionList* positions = placed.Cursor()->Positions())
+        for (PositionList::Node* node = positions->Head(); node; node = node->next)
+            if (node->position != &placed && node->position->Part() == placed.Part())
+                node->position->Set(placed.Cursor(), placed.Part(), placed.Key(), 0);
+    return placed;
+}
+
+}  // namespace
+
 bool RedoSplitPart(EditPosition& at, const TextString& location, const TextString& first, const TextString& second,
                    EditDisplay& display)
 {
@@ -1990,12 +2019,7 @@ bool RedoSplitPart(EditPosition& at, const TextString& location, const TextStrin
     DocumentContext* context = ContextOf(target);
     if (!context)
         return false;
-    auto step = std::make_unique<EditUndoStep>();
-    step->kind = EditUndoStep::kSplit;
-    step->startText = location;
-    step->endText = location;
-    step->partText = ContentText(context);
-    step->hasPartText = true;
+    std::unique_ptr<EditUndoStep> step = PartTextRecord(EditUndoStep::kSplit, location, context);
     step->madeParts = 1;
     ReloadContent(context, first);
     PartContext* made = target.Cursor()->Document()->NewPartAfter(target.Cursor()->Handle(), target.Cursor()->Tags());
@@ -2003,11 +2027,7 @@ bool RedoSplitPart(EditPosition& at, const TextString& location, const TextStrin
     if (!next)
         return false;
     ReloadContent(next, second);
-    EditPosition placed(target.Cursor(), target.Part(), target.Key());
-    if (PositionList* positions = placed.Cursor()->Positions())
-        for (PositionList::Node* node = positions->Head(); node; node = node->next)
-            if (node->position != &placed && node->position->Part() == placed.Part())
-                node->position->Set(placed.Cursor(), placed.Part(), placed.Key(), 0);
+    EditPosition placed = RenewPartPositions(target);
     PartCursor moved(*placed.Cursor());
     moved.SeekPart(made);
     EditPosition from(placed);
@@ -2031,19 +2051,9 @@ bool ReplacePartText(EditPosition& at, const TextString& location, const TextStr
     DocumentContext* context = ContextOf(target);
     if (!context)
         return false;
-    auto step = std::make_unique<EditUndoStep>();
-    step->kind = EditUndoStep::kTypeOver;
-    step->startText = location;
-    step->endText = location;
-    step->partText = ContentText(context);
-    step->hasPartText = true;
+    std::unique_ptr<EditUndoStep> step = PartTextRecord(EditUndoStep::kTypeOver, location, context);
     ReloadContent(context, text);
-    EditPosition placed(target.Cursor(), target.Part(), target.Key());
-    if (PositionList* positions = placed.Cursor()->Positions())
-        for (PositionList::Node* node = positions->Head(); node; node = node->next)
-            if (node->position != &placed && node->position->Part() == placed.Part())
-                node->position->Set(placed.Cursor(), placed.Part(), placed.Key(), 0);
-    at = placed;
+    at = RenewPartPositions(target);
     at.ReadLocation(caretLocation.c_str());
     Record(at, std::move(step));
     EditPosition end(at);
