@@ -37,7 +37,6 @@ namespace {
 
 constexpr unsigned kAlertText = 5343;  // "This value cannot be used: %s"
 constexpr int kAlertInfo = 1;
-constexpr int kWholeNumber = 5;  // the spin edit's unit of whole numbers
 // What the plot pages report in the frame's block: an attribute of the
 // plot changed.
 constexpr std::uint16_t kPlotChanged = FrameProperties::kPictureChanged;
@@ -248,7 +247,7 @@ namespace {
 constexpr unsigned kIndexEdit = 6038, kIndexArrows = 6211, kIndexLabel = 6180, kTypeName = 6050, kExpression = 6219;
 constexpr unsigned kLines = 6081, kPointsRadio = 6082, kLineStyle = 6136, kLineWidth = 6137, kPointStyle = 6139;
 constexpr unsigned kColour = 6138, kDiscont = 6104, kRangesButton = 6071;
-constexpr unsigned kCurveWords = 10020, kLineStyleWords = 10032, kLineWidthWords = 10034, kPointStyleWords = 10036;
+constexpr unsigned kLineStyleWords = 10032, kLineWidthWords = 10034, kPointStyleWords = 10036;
 constexpr unsigned kSurfaceStyle = 6136, kMesh = 6137, kShading = 6139;
 constexpr unsigned kSurfaceWords = 10024, kMeshWords = 10026, kShadingWords = 10028;
 
