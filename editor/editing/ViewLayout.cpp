@@ -821,7 +821,8 @@ ViewLayout::Top ViewLayout::TopLine() const
     if (firstVisible_ < 0)
         return top;
     const LineBox& line = *boxes_[static_cast<std::size_t>(firstVisible_)];
-    top.box = &line;
+    top.part = line.Paragraph();
+    top.startMark = line.StartMark();
     top.index = firstVisible_;
     top.scrolled = line.Scrolled();
     top.height = line.SizeAlong(false);
@@ -833,12 +834,15 @@ void ViewLayout::FinishChange(TextDrawState* drawState, PartCursor* cursor, cons
     // The first visible line stays first when it survived; else its index
     // does.
     bool topKept = false;
-    if (top.box) {
-        if (top.index < LineCount() && boxes_[static_cast<std::size_t>(top.index)].get() == top.box) {
+    if (top.part) {
+        const auto isTop = [&top](const LineBox& box) {
+            return box.Paragraph() == top.part && box.StartMark() == top.startMark;
+        };
+        if (top.index < LineCount() && isTop(*boxes_[static_cast<std::size_t>(top.index)])) {
             topKept = true;
         } else {
             for (std::size_t i = 0; i < boxes_.size(); ++i)
-                if (boxes_[i].get() == top.box) {
+                if (isTop(*boxes_[i])) {
                     firstVisible_ = static_cast<int>(i);
                     topKept = true;
                     break;

@@ -267,8 +267,11 @@ private:
     // Keeps the first visible line in place across a change of the lines
     // before it, fills the window when lines went, and invalidates what
     // the change touched.
+    // The top line is told by its paragraph and its first mark: a line laid
+    // out again is a new box, so the old box's address may be anyone's.
     struct Top {
-        const LineBox* box = nullptr;
+        const ParagraphPart* part = nullptr;
+        int startMark = -1;
         int index = -1;
         std::int32_t scrolled = 0;
         std::int32_t height = 0;

@@ -24,15 +24,20 @@ TEST_F(PartPortTest, APortHoldsItsPartAndAnswersForIt)
     ByteBuffer expected;
     ASSERT_TRUE(file.GetPartAsTeX(open->identity(), expected));
 
-    // The port is the part's one key, as an editor's is.
-    TableCursor* main = file.PartOf(open->identity());
+    // The port is the part's one key, as an editor's is. The part is told
+    // by its name: its cursor goes with its last key and is made again when
+    // the port binds it (an address compared across that is the allocator's
+    // reuse, which the address checker never gives).
+    ASSERT_NE(file.FindPart("MAIN"), nullptr);
+    ASSERT_EQ(file.PartOf(open->identity()), file.FindPart("MAIN"));
     ASSERT_TRUE(file.ReleaseDocument(open->identity(), 0));
     auto owned = std::make_unique<PartPort>(0, &file, open->tags.get(), nullptr);
     const void* key = owned->Key();
     {
         PartPort& port = *owned;
         ASSERT_TRUE(port.IsAttached());
-        EXPECT_EQ(file.PartOf(port.Key()), main);
+        ASSERT_NE(file.PartOf(port.Key()), nullptr);
+        EXPECT_EQ(file.PartOf(port.Key()), file.FindPart("MAIN"));
         ByteBuffer tex;
         ASSERT_TRUE(port.GetPartAsTeX(tex));
         EXPECT_EQ(Text(tex), Text(expected));

@@ -219,6 +219,10 @@ TEST_F(MapleLibrary, ReportsErrorsAndKeepsWorking) {
     const Case cases[] = {
         {"1+;", "syntax error"},
         {"x:=(2;", "syntax error"},
+        // Longer than a short string: the parser's message reads a copy of
+        // the text it has freed, which the address checker stops on.
+        {"x+*y+1234567890123456;", "syntax error"},
+        {"QPLT1:=plot({sin(q1x},q1x=-5..5,color=COLOR(RGB, 1, 0, 0)):display([QPLT1]);", "syntax error"},
         {"1/0;", "division by zero"},
         {"x/(y-y);", "division by zero"},
         {"type(3,nosuchtype);", "not known"},
