@@ -46,7 +46,7 @@ protected:
         allMet = true;
         auto remaining = std::make_shared<std::vector<Step>>(std::move(steps));
         std::function<void()> next;
-        next = [this, remaining, &allMet, &next] {
+        next = [remaining, &allMet, &next] {
             if (remaining->empty()) return;
             auto* dialog = dynamic_cast<SaveAsDialog*>(QApplication::activeModalWidget());
             if (!dialog) {
