@@ -293,6 +293,54 @@ TEST_F(FindReplaceTest, ReplaceAllHonoursTheCaseAndWholeWordOptions) {
     }
 }
 
+// What is searched is what was typed: a pattern typed as mathematics
+// matches only in mathematics, never the same letters in text; a pattern
+// typed as text matches text wherever it stands, inside a formula too.
+// Replace all counts and changes only those, and one undo restores all.
+TEST_F(FindReplaceTest, AFormulaPatternMatchesOnlyMathematics) {
+    struct Case {
+        const char* name;
+        const char* pattern;
+        const char* replacement;
+        int found;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"text pattern", "cat", "dog", 3, "a dog b\nx $dog+x=y$ dog"},
+        {"formula pattern", "$cat$", "$dog$", 1, "a cat b\nx $dog+x=y$ cat"},
+        {"formula pattern, text replacement", "$cat$", "dog", 1, "a cat b\nx $dog+x=y$ cat"},
+        {"formula pattern found nowhere", "$a$", "$q$", 0, "a cat b\nx $cat+x=y$ cat"},
+    };
+    const std::string before = "a cat b\nx $cat+x=y$ cat";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view({"a cat b", "x $cat+x=y$ cat"});
+        auto pattern = Paragraph(view, c.pattern);
+        auto replacement = Paragraph(view, c.replacement);
+
+        // Find steps count the occurrences.
+        FindReplaceRecord find;
+        find.mode = 1;
+        int found = 0;
+        while (found < 10 && Step(view, find, pattern.get(), nullptr) && view.controller->RangeState() != 0) {
+            ++found;
+            if (find.status == FindReplaceRecord::kStatusAtDocumentEdge) break;
+        }
+        EXPECT_EQ(found, c.found);
+
+        view.CaretAt(0);
+        FindReplaceRecord record;
+        record.mode = 3;
+        Step(view, record, pattern.get(), replacement.get());
+        EXPECT_EQ(view.file.AllText(), c.text);
+        EXPECT_EQ(record.replaced, c.found);
+        if (c.found > 0) {
+            ASSERT_TRUE(view.Run(12));
+        }
+        EXPECT_EQ(view.file.AllText(), before);
+    }
+}
+
 TEST_F(FindReplaceTest, MalformedOrEarlyRequestsChangeNothing) {
     View view({"ab cd"});
     auto pattern = Paragraph(view, "ab");

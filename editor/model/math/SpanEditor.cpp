@@ -35,7 +35,11 @@ Element* PatternBody(Element* pattern, SpanEditorState& path) {
 }  // namespace
 
 SpanEditor::SpanEditor(Element* pattern, std::uint32_t flags, std::int32_t matchMode)
-    : pattern_(PatternBody(pattern, patternPath_)), flags_(flags), matchMode_(matchMode) {
+    : flags_(flags), matchMode_(matchMode) {
+    // The path is filled here, after every member is made: filled in the
+    // initialiser list it was emptied again by its own construction, so a
+    // formula pattern also matched the same letters in text.
+    pattern_ = PatternBody(pattern, patternPath_);
     partCount_ = pattern_ ? pattern_->ChildCount() : 0;
     const bool backward = (flags_ & kBackward) != 0;
     if (matchMode_ == 3) {

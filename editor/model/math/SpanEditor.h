@@ -44,7 +44,7 @@ private:
     bool Search(Element* root, int from, int to, const SpanEditorState& path, AttrChain** outStart,
                 AttrChain** outEnd, DocumentContext* context, int depth);
 
-    Element* pattern_;
+    Element* pattern_ = nullptr;
     std::uint32_t flags_;
     std::int32_t matchMode_;
     std::int32_t partCount_ = 0;
