@@ -40,12 +40,14 @@ protected:
         return dialogs.size() == 1 ? dynamic_cast<CFindDlg*>(dialogs.front()) : nullptr;
     }
     // The view emptied, then the text typed into it.
-    static void TypeInto(CFindDlg& dialog, unsigned slot, const QString& text)
+    // As mathematics: Ctrl+M first, as a person types a formula.
+    static void TypeInto(CFindDlg& dialog, unsigned slot, const QString& text, bool math = false)
     {
         ASSERT_TRUE(dialog.ClearEmbeddedView(slot));
         LumenwriteView* view = dialog.GetEmbeddedView(slot);
         ASSERT_NE(view, nullptr);
         view->setFocus();
+        if (math) QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
         QTest::keyClicks(view, text);
         QApplication::processEvents();
     }
@@ -133,6 +135,54 @@ TEST_F(FindReplaceDialogTest, ReplaceAllChangesWhatTheOptionsMatchAndOneUndoTake
             ASSERT_TRUE(Run(kEditUndo));
             EXPECT_EQ(Body(*view), before) << "one Undo restores every replacement";
         }
+        app_.reset();
+    }
+}
+
+// What is searched is what was typed: the pattern typed as mathematics
+// (Ctrl+M in the pattern's view) changes only the formula, never the same
+// letters in the text around it; typed as text it changes the text and,
+// inside words, the formula's letters too. One Undo restores the document.
+TEST_F(FindReplaceDialogTest, AFormulaPatternReplacesOnlyInMathematics)
+{
+    struct Case {
+        const char* name;
+        bool patternMath, replacementMath;
+        std::vector<const char*> changed;
+        std::vector<const char*> unchanged;
+        int found;
+    };
+    const Case cases[] = {
+        {"text by text", false, false,
+         {"The dog sat on the mat. A dog is not a dogegory.", "Another dog here, and $x+dog=y$ in"}, {}, 5},
+        {"formula by formula", true, true, {"and $x+dog=y$ in"},
+         {"The cat sat on the mat. A Cat is not a category.", "Another cat here,"}, 1},
+        {"formula by text", true, false, {"and $x+dog=y$ in"},
+         {"The cat sat on the mat. A Cat is not a category.", "Another cat here,"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = StartShown(WriteDocument("doc.tex", kBody));
+        ASSERT_NE(view, nullptr);
+        const std::string before = Body(*view);
+        ASSERT_TRUE(Run(kEditReplace));
+        CFindDlg* dialog = Open();
+        ASSERT_NE(dialog, nullptr);
+        auto* replace = dynamic_cast<CReplaceDlg*>(dialog);
+        ASSERT_NE(replace, nullptr);
+        TypeInto(*dialog, 0, "cat", c.patternMath);
+        TypeInto(*dialog, 1, "dog", c.replacementMath);
+        shown_.clear();
+        Click(replace->ReplaceAllButton());
+        ASSERT_EQ(shown_.size(), 1u);
+        EXPECT_EQ(shown_.front(), c.found == 1 ? Text(CReplaceDlg::kReplacedOnly)
+                                               : Text(CReplaceDlg::kReplacedCounts, c.found, c.found));
+        const std::string after = Body(*view);
+        for (const char* text : c.changed) EXPECT_NE(after.find(text), std::string::npos) << text << " in " << after;
+        for (const char* text : c.unchanged) EXPECT_NE(after.find(text), std::string::npos) << text << " in " << after;
+        Click(dialog->CloseButton());
+        ASSERT_TRUE(Run(kEditUndo));
+        EXPECT_EQ(Body(*view), before) << "one Undo restores every replacement";
         app_.reset();
     }
 }
