@@ -223,6 +223,9 @@ BlockingFrame::BlockingFrame() = default;
 BlockingFrame::~BlockingFrame()
 {
     if (hosting_) EndHosting();
+    // The dialog is deleted with the frame's children, after this frame's
+    // own parts are gone.
+    if (dialog_) dialog_->OnFrameGone();
 }
 
 void BlockingFrame::NotifyOwnerFrames(bool block)

@@ -35,6 +35,9 @@ public:
     virtual QWidget* ActiveView() const { return nullptr; }
     // A resizable frame's client area (less the status bar) changed.
     virtual void OnFrameSized(const QRect&) {}
+    // The frame is being destroyed (the dialog, its child, goes with it):
+    // from here on the dialog must not call it.
+    virtual void OnFrameGone() {}
 };
 
 // The frames that block their owners: the dialog frame and the frame of

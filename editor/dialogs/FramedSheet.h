@@ -37,6 +37,7 @@ public:
     virtual void OnCancelAll();
     void OnOK() override { OnOkAll(); }
     void OnCancel() override { OnCancelAll(); }
+    void OnFrameGone() override { frame_ = nullptr; }
 
     // Releases the owners, re-enables the document windows and gives the
     // focus view its focus; with destroy, the frame and the sheet go.

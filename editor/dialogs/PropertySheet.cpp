@@ -92,7 +92,7 @@ void CLWZPropertySheet::AddPage(CLWZPropertyPage* page) {
 }
 
 CLWZPropertyPage* CLWZPropertySheet::Page(int index) const {
-    return index >= 0 && index < PageCount() ? pages_[static_cast<std::size_t>(index)] : nullptr;
+    return index >= 0 && index < PageCount() ? pages_[static_cast<std::size_t>(index)].data() : nullptr;
 }
 
 int CLWZPropertySheet::ActiveIndex() const { return tabs_->currentIndex(); }
@@ -162,13 +162,13 @@ void CLWZPropertySheet::OnOK() {
     if (active && !active->OnKillActive()) return;
     SaveActivePage();
     for (CLWZPropertyPage* page : pages_)
-        if (page->IsOpened()) page->OnOK();
+        if (page && page->IsOpened()) page->OnOK();
     QDialog::accept();
 }
 
 void CLWZPropertySheet::OnCancel() {
     SaveActivePage();
     for (CLWZPropertyPage* page : pages_)
-        if (page->IsOpened()) page->OnCancel();
+        if (page && page->IsOpened()) page->OnCancel();
     QDialog::reject();
 }

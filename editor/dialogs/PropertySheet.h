@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <vector>
@@ -104,7 +105,10 @@ protected:
 private:
     void OnTabChanged(int index);
 
-    std::vector<CLWZPropertyPage*> pages_;
+    // Guarded: a page that goes first (a member of a derived sheet) is
+    // taken out of the tabs while it is being destroyed, and the tab change
+    // that follows must not reach it.
+    std::vector<QPointer<CLWZPropertyPage>> pages_;
     QTabWidget* tabs_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;

@@ -108,6 +108,7 @@ public:
 
     // ---- FramedDialog ----
     QWidget* DialogWidget() override { return this; }
+    void OnFrameGone() override { frame_ = nullptr; }
     QWidget* OwnerView() const override;
     void CloseView() override;
     QWidget* ActiveView() const override;
