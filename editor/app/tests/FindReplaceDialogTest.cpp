@@ -88,6 +88,7 @@ TEST_F(FindReplaceDialogTest, ReplaceAllChangesWhatTheOptionsMatchAndOneUndoTake
         std::vector<const char*> changed;    // in the body's TeX after the change
         std::vector<const char*> unchanged;  // still there after the change
         int found, replaced;
+        const char* body = kBody;
     };
     const Case cases[] = {
         {"any case, inside words", "cat", "dog", false, false, false,
@@ -98,10 +99,16 @@ TEST_F(FindReplaceDialogTest, ReplaceAllChangesWhatTheOptionsMatchAndOneUndoTake
         {"whole words, exact case", "cat", "dog", true, true, false, {"The dog sat", "Another dog"},
          {"A Cat is", "category"}, 3, 3},
         {"a word absent", "zebra", "dog", false, false, false, {}, {"The cat sat", "A Cat is"}, 0, 0},
+        // Undo gives the paragraphs back with their emphasis and bold text,
+        // not only their words.
+        {"formatted paragraphs", "paragraph", "PARA", false, false, false, {"first PARA has", "second PARA"},
+         {"\\QTR{em}{emphasis}", "\\QTR{bf}{bold group}"}, 2, 2,
+         "The first paragraph has \\emph{emphasis}, \\textbf{bold text} and a\n{\\bf bold group}.\n\n"
+         "A second paragraph.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LumenwriteView* view = StartShown(WriteDocument("doc.tex", kBody));
+        LumenwriteView* view = StartShown(WriteDocument("doc.tex", c.body));
         ASSERT_NE(view, nullptr);
         const std::string before = Body(*view);
         ASSERT_TRUE(Run(kEditReplace));
@@ -368,29 +375,3 @@ TEST_F(FindReplaceDialogTest, AReadOnlyDocumentOffersFindButNotReplace)
 }
 
 }  // namespace
-
-// Undoing a Replace All gives the paragraphs back with their emphasis and
-// bold text, not only their words.
-TEST_F(FindReplaceDialogTest, UndoingReplaceAllKeepsTheTextsFormatting)
-{
-    LumenwriteView* view = StartShown(WriteDocument(
-        "formatted.tex",
-        "The first paragraph has \\emph{emphasis}, \\textbf{bold text} and a\n{\\bf bold group}.\n\nA second paragraph.\n"));
-    ASSERT_NE(view, nullptr);
-    const std::string before = Body(*view);
-    ASSERT_NE(before.find("emphasis"), std::string::npos);
-    ASSERT_TRUE(Run(kEditReplace));
-    CFindDlg* dialog = Open();
-    ASSERT_NE(dialog, nullptr);
-    auto* replace = dynamic_cast<CReplaceDlg*>(dialog);
-    ASSERT_NE(replace, nullptr);
-    ASSERT_TRUE(dialog->ClearEmbeddedView(0));
-    TypeInto(*dialog, 0, "paragraph");
-    TypeInto(*dialog, 1, "PARA");
-    Click(replace->ReplaceAllButton());
-    const std::string after = Body(*view);
-    EXPECT_NE(after.find("PARA"), std::string::npos) << after;
-    Click(dialog->CloseButton());
-    ASSERT_TRUE(Run(kEditUndo));
-    EXPECT_EQ(Body(*view), before);
-}
