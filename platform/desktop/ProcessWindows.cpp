@@ -115,7 +115,10 @@ WindowWait BringProcessWindowToFront(pid_t pid, int attempts, const std::functio
                 xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
                 xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
             }
-            xcb_flush(c);
+            // A round trip before the connection closes: requests still
+            // unread when a client goes away may be dropped by the server
+            // (the window was raised but never got the keyboard).
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
             return WindowWait::kRaised;
         }
         if (attempt < attempts && pause && !pause(1000)) break;
