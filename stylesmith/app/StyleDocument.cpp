@@ -64,8 +64,10 @@ CStylesmithDoc::CStylesmithDoc()
 
 CStylesmithDoc::~CStylesmithDoc()
 {
-    CollectUnusedItems();
     if (GetCurrentStyle() == style_.get()) SetCurrentStyle(nullptr);
+    // The style goes first, so that the collection frees its items.
+    style_.reset();
+    CollectUnusedItems();
     SetModifiedHook(nullptr);
 }
 

@@ -277,6 +277,10 @@ void StyleItemSet::MarkNamedItems()
     for (CStyleItem* item : items_) {
         if (item->Name().empty() || item->Name()[0] != '@') item->MarkUsed();
     }
+}
+
+void StyleItemSet::DropUnusedFromList()
+{
     items_.erase(std::remove_if(items_.begin(), items_.end(), [](CStyleItem* i) { return i->IsUnused(); }),
                  items_.end());
 }
@@ -297,7 +301,12 @@ CStyleItem* GetGlobalParameters()
 
 void CollectUnusedItems()
 {
+    // Every style still alive keeps what it names (and what that refers
+    // to), not only the current one: a style that is going away is no
+    // longer alive, so its items go with it. The lists are pruned once
+    // every mark is set, since one style's items may refer to another's.
     ClearUsedMarks();
-    if (StyleItemSet* style = GetCurrentStyle()) style->MarkNamedItems();
+    for (StyleItemSet* set : LiveSets()) set->MarkNamedItems();
+    for (StyleItemSet* set : LiveSets()) set->DropUnusedFromList();
     DeleteUnusedItems();
 }

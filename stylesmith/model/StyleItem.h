@@ -126,6 +126,7 @@ public:
     ItemCell DefineAnonymousCopy(ItemCell cell);
     bool RemoveItem(CStyleItem* item);
     void MarkNamedItems();
+    void DropUnusedFromList();
     // Names read from a file as references, with the line of their first
     // use, so that names never defined can be reported with their line.
     void NoteReference(const std::string& name, int line) { referenced_.emplace(name, line); }
