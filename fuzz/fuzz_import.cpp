@@ -136,6 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TagPropertyStore tags2(TagStoreServices{&settings, nullptr});
     const int answer = again.OpenFromCompanion(FileSpec(), copy, store, &tags2);
     Check(answer == DocumentFileObject::kOpenedFromStore, "a saved database does not open again");
+    // As the document does after opening: the main part is opened for
+    // reading (until then only the other parts are there to count).
+    Check(again.OpenPart(&identity, &tags2, 0), "a reopened database's main part does not open");
     Check(CountRecords(again) == records, "the saved database lost paragraphs");
     std::remove(copy.GetText().c_str());
     return 0;
