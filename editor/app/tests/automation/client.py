@@ -20,7 +20,7 @@ NEWENUM = -4
 
 program, work = sys.argv[1], sys.argv[2]
 shutil.rmtree(work, ignore_errors=True)
-for sub in ("cfg", "run", "tmp", "docs"):
+for sub in ("cfg", "run", "tmp", "docs", "data"):
     os.makedirs(os.path.join(work, sub), mode=0o700)
 document = os.path.join(work, "docs", "one.tex")
 with open(document, "w") as f:
@@ -35,7 +35,7 @@ with open(os.path.join(work, "cfg", "lumenwrite", "user.reg"), "w") as f:
     f.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Korvane Software\\Lumenwrite\\5.50\\Styles]\n"
             '"StyleFolder"="%s/"\n' % styles)
 env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "cfg"), XDG_RUNTIME_DIR=os.path.join(work, "run"),
-           TMPDIR=os.path.join(work, "tmp"), QT_QPA_PLATFORM="offscreen")
+           XDG_DATA_HOME=os.path.join(work, "data"), TMPDIR=os.path.join(work, "tmp"), QT_QPA_PLATFORM="offscreen")
 editor = subprocess.Popen([program, "/Q"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 bus = dbus.SessionBus()
 failures = []
