@@ -110,7 +110,7 @@ DrawExtent MathRun(TextDrawState& state, const char16_t* chars, int units, const
         const bool slant = SlantedInMath(chars[from]);
         int to = from + 1;
         while (to < units && SlantedInMath(chars[to]) == slant) ++to;
-        if (slant && !slanted) slanted = state.SlantedFont();
+        if (slant && !slanted) slanted = state.MathLetterFont();
         const int font = slant ? slanted : upright;
         const DrawPoint point = at ? DrawPoint{at->x + total.width, at->y} : DrawPoint{};
         const DrawExtent part = MathLayout::StackedMarks(state, font, chars + from, to - from, at ? &point : nullptr);

@@ -168,6 +168,12 @@ int TextDrawState::SlantedFont() {
     return slanted ? slanted : font;
 }
 
+int TextDrawState::MathLetterFont() {
+    RealizeFont();
+    if (tags && tags->GivenByTagInForce(context, SlantId(mode))) return font;
+    return SlantedFont();
+}
+
 int TextDrawState::TypewriterFont() {
     RealizeFont();
     if (!facade) return font;

@@ -42,6 +42,9 @@ public:
     // carries the tag is laid out; PopContextStyle undoes it. false: nothing
     // was pushed (a store without a style stack pushes nothing).
     virtual bool PushTagStyle(int, const TagRef&) { return false; }
+    // Whether a tag in force in the context gives the property itself (the
+    // document's defaults and the property's fallbacks do not count).
+    virtual bool GivenByTagInForce(int, int) const { return false; }
     virtual bool PopContextStyle(int) { return false; }
 };
 
@@ -78,6 +81,10 @@ public:
     // The slanted (italic) form of the font in force, for the letters of
     // mathematics; the state's own font stays selected on the device.
     int SlantedFont();
+    // The font of a letter in mathematics: italic, unless a tag in force
+    // gives the slant of its mathematics (a bold or roman alphabet sets its
+    // letters upright, as TeX does); then the font in force.
+    int MathLetterFont();
     // The typewriter (monospace) form of the font in force, for verbatim
     // text; the state's own font stays selected on the device.
     int TypewriterFont();

@@ -180,6 +180,19 @@ InkBox InkIn(const QImage& image, const Band& band) {
     return box;
 }
 
+int DarkPixels(const QImage& image, const Band& band, int* darkWidth = nullptr) {
+    int count = 0, left = image.width(), right = -1;
+    for (int y = std::max(band.top, 0); y < std::min(band.bottom, image.height()); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                ++count;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    if (darkWidth) *darkWidth = right < 0 ? 0 : right - left + 1;
+    return count;
+}
+
 TEST_F(ViewPaint, TextTagsAndHeadingsAreDrawnInTheirOwnFonts) {
     // The same word under each tag, a paragraph each: body text, a section
     // heading, bold, italic, emphasis; and narrow letters in the body and
@@ -219,15 +232,17 @@ TEST_F(ViewPaint, LettersInMathematicsAreItalicDigitsAndFunctionNamesUpright) {
     const std::string path = documents_ + "/mathletters.tex";
     std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n"
                            "Hammock\n\n\\textit{Hammock}\n\n$Hammock$\n\n"
-                           "1471\n\n$1471$\n\nlim\n\n$\\lim$\n\n\\end{document}\n";
+                           "1471\n\n$1471$\n\nlim\n\n$\\lim$\n\n"
+                           "$\\mathrm{Hammock}$\n\n$\\mathbf{Hammock}$\n\n$\\boldsymbol{Hammock}$\n\n"
+                           "$\\mathsf{Hammock}$\n\n$\\mathbf{H}ammock$\n\n\\end{document}\n";
     LumenwriteView* view = Open(path, 600, 500);
     ASSERT_NE(view, nullptr);
     const QImage image = PageArea(*view);
     Review(image, "math-letters");
     int linesBottom = 0;
     const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
-    ASSERT_EQ(bands.size(), 7u);
-    enum { kText, kItalic, kMath, kDigits, kMathDigits, kName, kMathName };
+    ASSERT_EQ(bands.size(), 12u);
+    enum { kText, kItalic, kMath, kDigits, kMathDigits, kName, kMathName, kRoman, kBold, kBoldSymbol, kSans, kBoldH };
     std::vector<InkBox> ink;
     for (const Band& band : bands) ink.push_back(InkIn(image, band));
     for (const InkBox& box : ink) ASSERT_GT(box.width, 0);
@@ -237,6 +252,18 @@ TEST_F(ViewPaint, LettersInMathematicsAreItalicDigitsAndFunctionNamesUpright) {
     EXPECT_LE(std::abs(ink[kMathDigits].lean - ink[kDigits].lean), 1) << "digits stay upright";
     EXPECT_LE(std::abs(ink[kMathDigits].width - ink[kDigits].width), 2);
     EXPECT_LE(std::abs(ink[kMathName].lean - ink[kName].lean), 1) << "a function name stays upright";
+    // The alphabets: roman, bold and sans upright, the bold symbol leans;
+    // a bold letter leaves the italic of the letters after it.
+    EXPECT_LE(std::abs(ink[kRoman].lean - ink[kText].lean), 1) << "\\mathrm is upright";
+    EXPECT_LE(std::abs(ink[kBold].lean - ink[kText].lean), 1) << "\\mathbf is upright";
+    EXPECT_LE(std::abs(ink[kSans].lean - ink[kText].lean), 1) << "\\mathsf is upright";
+    EXPECT_GT(ink[kBoldSymbol].lean, ink[kText].lean + 1) << "\\boldsymbol leans";
+    EXPECT_GT(DarkPixels(image, bands[kBold]), DarkPixels(image, bands[kRoman]) * 6 / 5) << "\\mathbf is bold";
+    EXPECT_GT(DarkPixels(image, bands[kBoldSymbol]), DarkPixels(image, bands[kMath]) * 6 / 5)
+        << "\\boldsymbol is bold";
+    EXPECT_GT(DarkPixels(image, bands[kBoldH]), DarkPixels(image, bands[kMath])) << "the H is bold";
+    EXPECT_LT(DarkPixels(image, bands[kBoldH]), DarkPixels(image, bands[kBold]) * 9 / 10)
+        << "the letters after it are not";
 }
 
 TEST_F(ViewPaint, GreekLowerCaseInMathematicsIsItalicCapitalsUpright) {
@@ -307,18 +334,6 @@ TEST_F(ViewPaint, OtherNamesOfCharactersAndSizedDelimitersShowWhatTheyMean) {
 }
 
 // Pixels darker than mid-grey in a band: the ink of text drawn in black.
-int DarkPixels(const QImage& image, const Band& band, int* darkWidth = nullptr) {
-    int count = 0, left = image.width(), right = -1;
-    for (int y = std::max(band.top, 0); y < std::min(band.bottom, image.height()); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) < 128) {
-                ++count;
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-    if (darkWidth) *darkWidth = right < 0 ? 0 : right - left + 1;
-    return count;
-}
 
 TEST_F(ViewPaint, TeXThatPrintsNothingIsQuietAndCitationsReadAsOnThePage) {
     // A running head, a definition and a comment put nothing on the page

@@ -195,6 +195,18 @@ bool TagPropertyStore::GetValueForContext(int context, int property, TypedValue&
     return false;
 }
 
+bool TagPropertyStore::GivenByTagInForce(int context, int property) const {
+    const ContextStyleStack* stack = Stack(context);
+    if (property == 0 || !stack) return false;
+    const bool factorForm = PropertyForm(property) == kFormFactor;
+    for (int level = stack->StartLevel(false) - 1; level >= 0; --level) {
+        Raw v;
+        if (MapRaw(*stack->MapAt(level), static_cast<std::uint16_t>(property), factorForm, v) && !v.IsUnset())
+            return true;
+    }
+    return false;
+}
+
 bool TagPropertyStore::GetIntForContext(int context, int property, std::int32_t& out) const {
     TypedValue value = TypedValue::Of(TypedValue::kNumber);
     if (!GetValueForContext(context, property, value, false, false, false) || value.type != TypedValue::kNumber)

@@ -118,6 +118,7 @@ public:
     bool PushTagStyle(int context, const TagRef& tag) override;
     bool PushTagStyle(int context, int tag);
     bool PopContextStyle(int context) override;
+    bool GivenByTagInForce(int context, int property) const override;
     void SetContextDepth(int context, int depth);
     int ContextDepth(int context) const;
     int ContextCount(int context) const;

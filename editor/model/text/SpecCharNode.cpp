@@ -86,7 +86,7 @@ constexpr Merge kMerges[] = {
 // do; measuring and drawing both ask here, so that they agree.
 int CharFont(TextDrawState& state, std::uint16_t style, char16_t code) {
     state.RealizeFont();
-    if ((style & 2) && MathLayout::SlantedLetter(code)) return state.SlantedFont();
+    if ((style & 2) && MathLayout::SlantedLetter(code)) return state.MathLetterFont();
     return state.Font();
 }
 
