@@ -539,10 +539,12 @@ TextString FloatFrameOpening(const char* environmentName, int nameLength, const 
     const std::string_view name = environmentName != nullptr && nameLength > 0
                                       ? std::string_view(environmentName, static_cast<std::size_t>(nameLength))
                                       : std::string_view();
-    // The places take four letters or more: "!htbp" keeps all five.
+    // The places take four letters or more: "!htbp" keeps all five. A
+    // float written without any takes the class's default, which is not
+    // "tbp" in every class: none are filled in.
     std::string places = placement != nullptr && placementLength > 0
                              ? std::string(placement, static_cast<std::size_t>(placementLength))
-                             : std::string("tbp");
+                             : std::string();
     if (places.size() < 4) places.resize(4, ' ');
     std::string frame = "\\FRAME{f" + places + "x";
     frame += name.starts_with("figure") ? 'F' : 'T';

@@ -83,7 +83,7 @@ constexpr char kCaptionAfterDeclarationsMark = 'D';
 
 // The float frame template with the placement and kind filled in:
 // "\FRAME{ftbp xT }{}{}{}{}{}{}{" with offsets 8-11 the placement
-// (padded with blanks; "tbp " without one; a longer one such as "!htbp"
+// (padded with blanks; all blanks without one; a longer one such as "!htbp"
 // pushes the rest along), "F" for a figure and "*" for a starred
 // environment.
 TextString FloatFrameOpening(const char* environmentName, int nameLength, const char* placement,
