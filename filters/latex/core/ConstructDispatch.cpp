@@ -1225,10 +1225,8 @@ int ActionBeginShape(ConstructStep& step) {
         step.reader.scopes->Top()->paragraphStart = step.reader.lastParagraphStart;
     // Right after one of its name: a block of its own, not the same one's
     // next paragraph (TeX sets the space of a new block between them).
-    if (!step.call.ArgumentMode() && step.reader.shapeBefore == name) {
-        step.EnsureHeader();
-        step.Write(SameEnvironmentAgainMark(name));
-    }
+    step.reader.scopes->shapeAgain =
+        !step.call.ArgumentMode() && step.reader.shapeBefore == name ? name : std::string();
     step.reader.shapeBefore.clear();
     step.Consume();
     step.SkipBlanksAfter();
