@@ -211,10 +211,6 @@ int AppendTextAsTeX(ByteBuffer& buffer, unsigned code, bool mathMode, TexRunStat
         }
     } else if (code <= 0x9F) {
         // C1 control characters are dropped.
-    } else if (code == 0x201D && !mathMode) {
-        // In text, as the dashes and single quotation marks: the ligature
-        // the author typed, which the reader reads back as it was.
-        buffer.AppendText("''");
     } else if (OnNamedList(code)) {
         named(code);
     } else if (code == 0x0131) {
@@ -230,7 +226,10 @@ int AppendTextAsTeX(ByteBuffer& buffer, unsigned code, bool mathMode, TexRunStat
     } else if (code == 0x2019) {
         buffer.AppendByte('\'');
     } else if (code == 0x201C) {
-        buffer.AppendText("``");
+        if (mathMode)
+            buffer.AppendText("``");
+        else
+            named(code);
     } else if (code == 0xE042) {
         named(mathMode ? code : kTexTextDotlessJ);
     } else if (mathMode) {

@@ -63,9 +63,9 @@ TEST_F(TexTextTest, CharactersOfATextRun)
         {0x2014, false, "---", false},
         {0x2018, false, "`", false},
         {0x2019, false, "'", false},
-        {0x201C, false, "``", false},
+        {0x201C, false, "\\textquotedblleft ", true},
         {0x201C, true, "``", false},
-        {0x201D, false, "''", false},
+        {0x201D, false, "\\textquotedblright ", true},
         {0x03B1, true, "\\alpha ", true},
         {0x03B1, false, "\\U{3b1}", false},
         {0x4E00, true, "\\U{4e00}", false},   // no name: the code escape
