@@ -279,6 +279,27 @@ TextString EscapesToCodePage(const TextString& text) {
     return result;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence of more than one byte at s
+// (n bytes left), or 0.
+int Utf8SequenceAt(const char* s, int n) {
+    const auto byte = [s](int k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b = byte(0);
+    const int length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (length == 0 || length > n) return 0;
+    // The second byte's range excludes the overlong forms, the surrogates
+    // and what lies beyond U+10FFFF.
+    const unsigned char low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+    if (byte(1) < low || byte(1) > high) return 0;
+    for (int k = 2; k < length; ++k)
+        if (byte(k) < 0x80 || byte(k) > 0xBF) return 0;
+    return length;
+}
+
+}  // namespace
+
 TextString CodePageToEscapes(const TextString& text) {
     TextString result;
     const char* s = text.c_str();
@@ -289,6 +310,14 @@ TextString CodePageToEscapes(const TextString& text) {
         if (b < 0x80) {
             result.AppendChar(s[i]);
             ++i;
+            continue;
+        }
+        // Raw TeX of a document read as UTF-8 keeps its characters' bytes:
+        // escaped one byte at a time, a character whose second byte falls
+        // among the code page's signs (0x80-0x9F) was cut in two.
+        if (const int sequence = lwp::IsDbcsCodePage(lwp::GetAnsiCodePage()) ? 0 : Utf8SequenceAt(s + i, n - i)) {
+            result.AppendBytes(sequence, s + i);
+            i += sequence;
             continue;
         }
         int len = (IsLeadByte(b) && i + 1 < n) ? 2 : 1;

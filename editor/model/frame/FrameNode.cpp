@@ -80,7 +80,6 @@ void FramePlacement::Parse(const char* text, std::uint16_t figureKind, std::int3
         }
     }
     if (!mode) mode = (kind == 7 || kind == 9) ? 1 : 3;
-    if (!floatWhere) floatWhere = 14;
     if (!(floatKind & 0x7FFF)) floatKind = static_cast<std::uint16_t>((floatKind & 0x8000) | figureKind);
     if (inMath) mode = 1;
 }

@@ -26,6 +26,8 @@ class PropListValue;
 // x, the kind F/T and *, caption bits U/O, options X/w.
 struct FramePlacement {
     std::int32_t mode = 0;  // 1 in-line, 2 displayed, 3 floating
+    // The places t/b/p/h as bits 2/4/8/1; none: the document class's own
+    // default, which a saved float leaves to the class.
     std::uint16_t floatWhere = 0;
     std::uint8_t extraFlag = 0;
     std::uint16_t floatKind = 0;

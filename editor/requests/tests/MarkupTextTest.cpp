@@ -109,6 +109,11 @@ TEST(MarkupCharsTest, CodePageToEscapes) {
     // Code page 1252: 0x80 is the euro sign, 0xE9 stays below 256.
     EXPECT_EQ(CodePageToEscapes(TextString("a\x80" "b\xE9")).str(), "a\\U{20ac}b\xE9");
     EXPECT_EQ(CodePageToEscapes(TextString("plain")).str(), "plain");
+    // A UTF-8 letter keeps its bytes, the second of which (0x91, 0x98) is
+    // a sign of the code page; bytes that are no UTF-8 are the code page's.
+    EXPECT_EQ(CodePageToEscapes(TextString("Erd\xC5\x91s \xCE\x98")).str(), "Erd\xC5\x91s \xCE\x98");
+    EXPECT_EQ(CodePageToEscapes(TextString("\xC5\x91\x91")).str(), "\xC5\x91\\U{2018}");
+    EXPECT_EQ(CodePageToEscapes(TextString("\xC0\x91")).str(), "\xC0\\U{2018}");
 }
 
 TEST(MarkupCharsTest, AccentedLettersComposeAndDecompose) {

@@ -403,7 +403,7 @@ int ActionBeginVerbatim(ConstructStep& step) {
         if (reader.emptyLinesBefore > 0 && (inShape || !reader.shapeTextBefore)) {
             step.Write(kVerbatimAfterEmptyLine);
         } else if (reader.verbatimBefore == copy) {
-            step.Write(NewVerbatimEnvironmentMark(copy));
+            step.Write(SameEnvironmentAgainMark(copy));
         }
     }
     reader.emptyLinesBefore = 0;
@@ -1223,6 +1223,11 @@ int ActionBeginShape(ConstructStep& step) {
     if (step.reader.scopes->PushScope(DispatchScope::kEnvironmentTag, step.TokenLength(), 0, name.c_str(),
                                       step.reader.MathMode(), false) != 0)
         step.reader.scopes->Top()->paragraphStart = step.reader.lastParagraphStart;
+    // Right after one of its name: a block of its own, not the same one's
+    // next paragraph (TeX sets the space of a new block between them).
+    step.reader.scopes->shapeAgain =
+        !step.call.ArgumentMode() && step.reader.shapeBefore == name ? name : std::string();
+    step.reader.shapeBefore.clear();
     step.Consume();
     step.SkipBlanksAfter();
     return SpanResult::kContinue;
@@ -1245,6 +1250,7 @@ int ActionEndShape(ConstructStep& step) {
     const char* name = step.environmentName ? step.environmentName : "";
     step.reader.blockEndedParagraph =
         written && TextEnvironmentCode(name, static_cast<int>(std::strlen(name))) >= kFirstListShapeCode;
+    if (step.reader.blockEndedParagraph) step.reader.shapeJustEnded = name;
     return written ? SpanResult::kParagraphEnds : SpanResult::kContinue;
 }
 

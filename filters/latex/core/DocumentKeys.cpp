@@ -153,7 +153,7 @@ bool ContinuesAsText(std::string_view text) {
     return false;
 }
 
-std::string NewVerbatimEnvironmentMark(std::string_view name) {
+std::string SameEnvironmentAgainMark(std::string_view name) {
     return "\\QTO{" + std::string(name) + "}{}";
 }
 

@@ -73,10 +73,10 @@ inline constexpr std::string_view kVerbatimAfterEmptyLine = "\\QTO{par}{}";
 // environment level at the listing goes on from them, one environment,
 // ahead of any other mark:
 inline constexpr std::string_view kVerbatimGoesOnInShape = "\\QTO{shape}{}";
-// Right after another verbatim environment of the same name, which the
-// writer otherwise joins to it, with no empty line between:
-// "\QTO{verbatim}{}".
-std::string NewVerbatimEnvironmentMark(std::string_view name);
+// Right after another verbatim or shaping environment of the same name,
+// which the writer otherwise joins to it, with no empty line between:
+// "\QTO{verbatim}{}", "\QTO{center}{}".
+std::string SameEnvironmentAgainMark(std::string_view name);
 // The tag a paragraph token's header names ("" without one).
 std::string_view HeaderTag(std::string_view token);
 // Whether paragraphs of the tag are written as an environment of their own

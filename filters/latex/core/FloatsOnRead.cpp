@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "DocumentKeys.h"
 #include "FilterFile.h"
 #include "FilterInterface.h"
 #include "FontCommands.h"
@@ -193,6 +194,36 @@ int Caption(ReadActionContext& context, const ClassifiedCommand& command) {
         return SpanResult::kFailed;
     }
     converted.SetLength(static_cast<std::uint32_t>(length));
+    if (node.hasCaption && !node.hasSecondCaption && node.printedBeforeCaption && node.captionTokenAt >= 0 &&
+        node.captionTokenAt <= *context.position) {
+        // The first caption followed printed matter and another caption
+        // follows it: it stays where it stands, as written (with the label
+        // read after it), and this one is the float's caption.
+        std::string kept = node.captionKept;
+        const std::string_view label = node.labelText.view();
+        if (label.starts_with("\\Qlx{") && label.ends_with("}")) {
+            kept += "\\QTSN{label}{" + std::string(label.substr(5, label.size() - 6)) + "}";
+        }
+        ByteBuffer& token = *context.token;
+        token.SetLength(static_cast<std::uint32_t>(*context.position));
+        // Inside the float's paragraph it stood in, which has ended since.
+        int at = node.captionTokenAt;
+        const std::string_view written(token.GetData() != nullptr ? token.GetData() : "",
+                                       static_cast<std::size_t>(*context.position));
+        const std::size_t paragraph = node.captionParagraphAt < 0
+                                          ? std::string_view::npos
+                                          : written.rfind("\\PARA{", static_cast<std::size_t>(node.captionParagraphAt));
+        const std::size_t paragraphEnd = paragraph == std::string_view::npos ? paragraph : GroupEnd(written, paragraph + 5);
+        if (paragraphEnd != std::string_view::npos && static_cast<std::size_t>(at) > paragraphEnd)
+            at = static_cast<int>(paragraphEnd);
+        if (token.Splice(static_cast<std::uint32_t>(at), 0, kept.data(),
+                         static_cast<std::uint32_t>(kept.size()))) {
+            *context.position += static_cast<int>(kept.size());
+            node.hasCaption = false;
+            node.labelText.Empty();
+            node.captionAfterDeclarations = false;
+        }
+    }
     if (!node.hasCaption) {
         // The float's paragraph so far (after its header) opens with
         // declarations whose sizes are still in force: the caption is set
@@ -217,7 +248,40 @@ int Caption(ReadActionContext& context, const ClassifiedCommand& command) {
             const bool onlyDeclarations =
                 so.find_first_not_of(' ', static_cast<std::size_t>(opening.end)) == std::string_view::npos;
             node.captionAfterDeclarations = inForce && (!opening.sizeRuns.empty() || onlyDeclarations);
+            // Printed matter before it: an earlier paragraph of the float,
+            // or text after the opening declarations other than comments.
+            const std::size_t frame = written.rfind("\\FRAME{");
+            bool printed = frame != std::string_view::npos && header > frame &&
+                           written.substr(frame, header - frame).find("<p type=\"texpara\"") != std::string_view::npos;
+            std::size_t at = static_cast<std::size_t>(opening.end);
+            while (!printed && at < so.size()) {
+                if (so[at] == ' ' || so[at] == '\r' || so[at] == '\n') {
+                    ++at;
+                } else if (so.substr(at).starts_with("\\QCOM{")) {
+                    const std::size_t first = GroupEnd(so, at + 5);
+                    const std::size_t second = first == std::string_view::npos ? first : GroupEnd(so, first + 1);
+                    if (second == std::string_view::npos) break;
+                    at = second + 1;
+                } else {
+                    printed = true;
+                }
+            }
+            node.printedBeforeCaption = printed;
+            node.captionParagraphAt = static_cast<int>(header);
         }
+        node.captionTokenAt = *context.position;
+        ByteBuffer kept;
+        int keptLength = 0;
+        const std::string_view source = CommandText(context, command);
+        kept.AppendText("\\QTO{");
+        kept.AppendText(std::string(BareName(context, command)).c_str());
+        kept.AppendText("}{");
+        keptLength = static_cast<int>(kept.GetLength());
+        context.macros->AppendTokenText(source.data(), static_cast<int>(source.size()), kept, keptLength,
+                                        AppendMode::kBlanks);
+        kept.SetLength(static_cast<std::uint32_t>(keptLength));
+        node.captionKept.assign(kept.GetData() ? kept.GetData() : "", kept.GetLength());
+        node.captionKept += "}";
     }
     const std::int32_t start = FilePositionOf(context, command.start);
     const std::int32_t end = FilePositionOf(context, command.end);
@@ -539,10 +603,12 @@ TextString FloatFrameOpening(const char* environmentName, int nameLength, const 
     const std::string_view name = environmentName != nullptr && nameLength > 0
                                       ? std::string_view(environmentName, static_cast<std::size_t>(nameLength))
                                       : std::string_view();
-    // The places take four letters or more: "!htbp" keeps all five.
+    // The places take four letters or more: "!htbp" keeps all five. A
+    // float written without any takes the class's default, which is not
+    // "tbp" in every class: none are filled in.
     std::string places = placement != nullptr && placementLength > 0
                              ? std::string(placement, static_cast<std::size_t>(placementLength))
-                             : std::string("tbp");
+                             : std::string();
     if (places.size() < 4) places.resize(4, ' ');
     std::string frame = "\\FRAME{f" + places + "x";
     frame += name.starts_with("figure") ? 'F' : 'T';

@@ -25,6 +25,14 @@ struct FloatNode {
     ByteBuffer captionText;          // the \caption as converted, command included
     std::int32_t captionEnd = 0;
     TextString labelText;            // "\Qlx{" + label + "}", empty: none
+    // Something printed stood before the caption in the float, and where
+    // the caption stood in the float's text and how it reads kept as
+    // written: a second caption after it leaves it in the middle of the
+    // float, where neither of the frame's captions stands.
+    bool printedBeforeCaption = false;
+    int captionTokenAt = -1;
+    int captionParagraphAt = -1;     // the header of the paragraph it stood in
+    std::string captionKept;
 
     bool hasSecondCaption = false;
     std::int32_t secondCaptionStart = 0;
@@ -83,7 +91,7 @@ constexpr char kCaptionAfterDeclarationsMark = 'D';
 
 // The float frame template with the placement and kind filled in:
 // "\FRAME{ftbp xT }{}{}{}{}{}{}{" with offsets 8-11 the placement
-// (padded with blanks; "tbp " without one; a longer one such as "!htbp"
+// (padded with blanks; all blanks without one; a longer one such as "!htbp"
 // pushes the rest along), "F" for a figure and "*" for a starred
 // environment.
 TextString FloatFrameOpening(const char* environmentName, int nameLength, const char* placement,

@@ -17,6 +17,7 @@
 #include "FrontMatter.h"
 #include "KeywordTables.h"
 #include "MacroReader.h"
+#include "MathOnRead.h"
 #include "PreambleReader.h"
 #include "ScreenTagFile.h"
 #include "TextFile.h"
@@ -161,6 +162,8 @@ void NativeReaderState::Clear() {
     shapeTextBefore = false;
     verbatimJustEnded.clear();
     verbatimBefore.clear();
+    shapeJustEnded.clear();
+    shapeBefore.clear();
     emptyLinesBefore = 0;
     openParagraphGroups = 0;
     currentEnvironmentTag.Empty();
@@ -328,6 +331,8 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
     reader.previousWasShapeText = false;
     reader.verbatimBefore = afterBlock ? reader.verbatimJustEnded : std::string();
     reader.verbatimJustEnded.clear();
+    reader.shapeBefore = afterBlock ? reader.shapeJustEnded : std::string();
+    reader.shapeJustEnded.clear();
     reader.previousWasText = false;
     reader.emptyLinesBefore = 0;
     bool unindentAfterComments = false;
@@ -418,6 +423,14 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
         }
     }
     if (result == SpanResult::kFailed) return kTokenUnreadable;
+    // A formula a dollar sign opened ends with its paragraph (TeX puts the
+    // missing one there): the text of the paragraphs after it is no
+    // formula. Such a sign stands as written.
+    while (endedAtEmptyLine && scopes.Top() != nullptr && scopes.Top()->kind == MathScope::kInline) {
+        const int saved = scopes.Top()->mathMode;
+        scopes.PopScope(false, buffer, position, false);
+        reader.SetMathMode(saved);
+    }
     if (result == SpanResult::kCallAgain) {
         position = entryPosition;
         buffer.SetLength(static_cast<std::uint32_t>(position));

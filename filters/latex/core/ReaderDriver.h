@@ -116,6 +116,11 @@ struct NativeReaderState {
     bool shapeTextBefore = false;
     std::string verbatimJustEnded;
     std::string verbatimBefore;
+    // A shaping environment (center, quote, ...) ended the paragraph before
+    // (its name): one of the same name right after it is another block,
+    // which the writer would otherwise join to it.
+    std::string shapeJustEnded;
+    std::string shapeBefore;
     int emptyLinesBefore = 0;
     int openParagraphGroups = 0;
     TextString currentEnvironmentTag;     // at most 63 characters

@@ -223,6 +223,8 @@ void ReaderScopes::BeginParagraphToken(int kind, ByteBuffer& token, int& length)
     header += " >";
     WriteLength3(header.data(), 0, static_cast<int>(header.size()));
     Write(header, token, length);
+    if (!shapeAgain.empty() && tag == shapeAgain) Write(SameEnvironmentAgainMark(shapeAgain), token, length);
+    shapeAgain.clear();
 
     if (!qitBlock_.IsEmpty()) {
         Write(qitBlock_.view(), token, length);

@@ -177,6 +177,10 @@ public:
     void BeginParagraphToken(int kind, ByteBuffer& token, int& length);
     void BeginParagraphInPara(int kind, ByteBuffer& token, int& length, ParagraphState& state);
     TextString pendingTag;
+    // A shaping environment (its name) began right after one of its name:
+    // the next paragraph, when it has that tag, begins with the mark that
+    // keeps the two apart.
+    std::string shapeAgain;
     // Index of the current environment tag (-1 none).
     int currentEnvironmentTag = -1;
 

@@ -217,6 +217,16 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
         {"two theorems of one kind in a row stay two", "\\documentclass{article}\n\\newtheorem{thm}{Theorem}\n",
          "\\begin{thm}\nA.\n\\end{thm}\n\\begin{thm}\nB.\n\\end{thm}\n",
          "A.\n\\end{thm}\n\n\\begin{thm}\nB."},
+        {"two centred blocks in a row stay two, and a quote after a quote",
+         "\\documentclass{article}\n",
+         "\\begin{center}\nA.\n\\end{center}\n\\begin{center}\nB.\n\\end{center}\n"
+         "\\begin{quote}\nC.\n\\end{quote}\n\\begin{quote}\nD.\n\\end{quote}\n",
+         "A.\n\\end{center}\n\\begin{center}\nB.\n\\end{center}\n\n\\begin{quote}\nC.\n\\end{quote}\n"
+         "\\begin{quote}\nD."},
+        {"small capitals in the text argument of a formula", "\\documentclass{article}\n\\usepackage{amsmath}\n",
+         "A $\\text{\\textsc{small}} + x$ b.\n", "$\\text{\\textsc{small}} + x$"},
+        {"a float without a placement leaves it to the class", "\\documentclass{article}\n",
+         "\\begin{figure}\nA.\n\\caption{C}\n\\end{figure}\n", "\\begin{figure}\nA."},
         {"a theorem's note after a theorem of its kind", "\\documentclass{article}\n\\newtheorem{thm}{Theorem}\n",
          "\\begin{thm}\nA.\n\\end{thm}\n\\begin{thm}[N]\nB.\n\\end{thm}\n",
          "A.\n\\end{thm}\n\n\\begin{thm}[N]\nB."},

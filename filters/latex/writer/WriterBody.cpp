@@ -117,6 +117,11 @@ std::string EnvironmentNameOut(const std::string& name)
     return (W().revtexMode && name == "thebibliography") ? "references" : name;
 }
 
+// The codes ClassifyTag gives the shaping environments (quote to
+// flushright; the verbatim code lies between).
+constexpr int kFirstShapeTag = 30;
+constexpr int kLastShapeTag = 36;
+
 int ClassifyTag(const std::string& tag)
 {
     if (tag.empty()) return 0;
@@ -185,7 +190,8 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags, bool goesOn)
     const bool close = !joinsShape && w.prevTag > 0 &&
                        (w.curTag != w.prevTag || k < S.size() || k + 1 < E.size() ||
                         (w.curTag == kVerbatimEnvironmentCode && w.prevTag == kVerbatimEnvironmentCode &&
-                         (w.prevEnv != w.curEnv || w.verbatimStart != 0)));
+                         (w.prevEnv != w.curEnv || w.verbatimStart != 0)) ||
+                        w.shapeAgain);
     const bool percent = (nestingFlags & 1) != 0;
     std::string closing;
     if (close) {
@@ -214,7 +220,7 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags, bool goesOn)
             }
             break;
         }
-    } else if (w.verbatimStart == 2 && close) {
+    } else if ((w.verbatimStart == 2 || w.shapeAgain) && close) {
         // Right after the one before, as it stood.
     } else if (!(nestedIndex == 0 && (nestingFlags & 2)) &&
                !(w.prevEndedInCommentSign && closing.empty() &&
@@ -421,7 +427,7 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
             length -= static_cast<int>(kVerbatimGoesOnInShape.size());
             text.remove_prefix(kVerbatimGoesOnInShape.size());
         }
-        const std::string again = NewVerbatimEnvironmentMark(w.curEnv);
+        const std::string again = SameEnvironmentAgainMark(w.curEnv);
         std::size_t mark = 0;
         if (text.starts_with(kVerbatimAfterEmptyLine)) {
             w.verbatimStart = 1;
@@ -432,6 +438,17 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
         }
         body += mark;
         length -= static_cast<int>(mark);
+    }
+    // A shaping environment right after one of its name is a block of its
+    // own: the one before ends and this one begins.
+    w.shapeAgain = false;
+    if (w.curTag >= kFirstShapeTag && w.curTag <= kLastShapeTag && w.curTag != kVerbatimEnvironmentCode) {
+        const std::string again = SameEnvironmentAgainMark(w.curEnv);
+        if (std::string_view(body, static_cast<std::size_t>(length)).starts_with(again)) {
+            w.shapeAgain = true;
+            body += again.size();
+            length -= static_cast<int>(again.size());
+        }
     }
     // Text that went on after an environment is joined to it again, as
     // long as one ends before it; else its \noindent stays, after an

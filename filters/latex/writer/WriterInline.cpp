@@ -272,8 +272,28 @@ bool GroupFollows(const char* text, int pos, int length)
     return name == "group" || IsSizeStyle(name);
 }
 
-// Writes "\QTR{style}{text}".
-void WriteStyle(TextFlow& flow, std::string_view style, std::string_view body)
+void WriteStyleIn(TextFlow& flow, std::string_view style, std::string_view body);
+
+// Writes "\QTR{style}{text}". textInMath: it stands in the argument of a
+// text command in a formula, where TeX reads text: it takes its text
+// command (\textsc has no mathematics form), and so does what it holds.
+void WriteStyle(TextFlow& flow, std::string_view style, std::string_view body, bool textInMath = false)
+{
+    WriterState& w = W();
+    if (!textInMath) {
+        WriteStyleIn(flow, style, body);
+        return;
+    }
+    const int mathState = w.mathState;
+    const bool inEquation = w.inEquation;
+    w.mathState = 0;
+    w.inEquation = false;
+    WriteStyleIn(flow, style, body);
+    w.mathState = mathState;
+    w.inEquation = inEquation;
+}
+
+void WriteStyleIn(TextFlow& flow, std::string_view style, std::string_view body)
 {
     WriterState& w = W();
     flow.Flush();
@@ -666,7 +686,7 @@ int ConvertText(const char* text, int length, int firstFlags)
                 }
             }
             if (b.Present()) {
-                WriteStyle(flow, a.Inner(text), b.Inner(text));
+                WriteStyle(flow, a.Inner(text), b.Inner(text), InMath() && pos <= textArgumentEnd);
                 flow.first = false;
                 pos = b.end + 1;
                 continue;

@@ -155,6 +155,9 @@ struct WriterState {
     // A verbatim paragraph begins an environment of its own: 1 after an
     // empty line, 2 right after one of its name; 0 otherwise.
     int verbatimStart = 0;
+    // The paragraph begins a shaping environment right after one of its
+    // name.
+    bool shapeAgain = false;
     // A verbatim paragraph goes on in the shaping environment the
     // paragraphs before it are tagged with: it opens no second one.
     bool verbatimInShape = false;

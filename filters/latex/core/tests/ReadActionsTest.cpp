@@ -314,6 +314,8 @@ TEST_F(ActionFixture, FloatsOpenCloseAndKeepTheirCaptionsAndLabels) {
     const Case frames[] = {
         {"\\begin{figure}[htbp] x", "\\FRAME{fhtbpxF }{}{}{}{}{}{}{"},
         {"\\begin{table*}[h]", "\\FRAME{fh   xT*}{}{}{}{}{}{}{"},
+        // Without places the class's default holds: none are filled in.
+        {"\\begin{figure} x", "\\FRAME{f    xF }{}{}{}{}{}{}{"},
     };
     for (const Case& c : frames) {
         token_.SetLength(0);

@@ -279,7 +279,7 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         {"caption above a table with a note after it",
          "\\begin{table}\n\\caption{C}\n\\begin{tabular}{l}\na\\footnotemark[1]\\\\\n\\end{tabular}\n"
          "\\footnotetext[1]{N}\n\\end{table}",
-         {kHeader + "\\FRAME{ftbp xT }{}{}{}{\\Qct{C}}{}{}{\\PARA{" + kHeader +
+         {kHeader + "\\FRAME{f    xT }{}{}{}{\\Qct{C}}{}{}{\\PARA{" + kHeader +
           "\\TABLE{1,1}{c}\\VR{,,l,,,}{,,,,,}\\HR{ ,}\\CELL{a\\FOOTNOTE[1]{m}{\\PARA{" + kHeader +
           "}}} \\FOOTNOTE[1]{t}{\\PARA{" + kHeader + "N}}}}"}},
         // The text commands the writer writes characters as read back as
@@ -300,21 +300,21 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         // A caption below a short picture stays below with its label after it.
         {"caption below with its label after it",
          "\\begin{figure}\n\\centering\n\\pic\n\\caption{C} \\label{fig:long-name}\n\\end{figure}",
-         {kHeader + "\\FRAME{ftbp xF }{}{}{}{\\Qcb{C}}{\\Qlb{fig:long-name}}{}{\\PARA{" + kHeader +
+         {kHeader + "\\FRAME{f    xF }{}{}{}{\\Qcb{C}}{\\Qlb{fig:long-name}}{}{\\PARA{" + kHeader +
           "\\QTO{centering}{\\centering }\\QTO{pic}{\\pic }}}"}},
         // A caption under the declarations that open the float is marked
         // so; one before them, or after a group they closed, is not.
         {"caption under the declarations of a float",
          "\\begin{table}\n\\centering\\small\n\\caption{C}\nThe table's own text.\n\\end{table}",
-         {kHeader + "\\FRAME{ftbp xT D}{}{}{}{\\Qct{C}}{}{}{\\PARA{" + kHeader +
+         {kHeader + "\\FRAME{f    xT D}{}{}{}{\\Qct{C}}{}{}{\\PARA{" + kHeader +
           "\\QTO{centering}{\\centering}\\QTR{small}{ The table's own text.}}}"}},
         {"caption before the declarations of a float",
          "\\begin{table}\n\\caption{C}\n\\centering\\small\nT\n\\end{table}",
-         {kHeader + "\\FRAME{ftbp xT }{}{}{}{\\Qct{C}}{}{}{\\PARA{" + kHeader +
+         {kHeader + "\\FRAME{f    xT }{}{}{}{\\Qct{C}}{}{}{\\PARA{" + kHeader +
           "\\QTO{centering}{\\centering}\\QTR{small}{ T}}}"}},
         {"caption after a group of a float",
          "\\begin{table}\n\\centering{\\small T}\n\\caption{C}\n\\end{table}",
-         {kHeader + "\\FRAME{ftbp xT }{}{}{}{\\Qcb{C}}{}{}{\\PARA{" + kHeader +
+         {kHeader + "\\FRAME{f    xT }{}{}{}{\\Qcb{C}}{}{}{\\PARA{" + kHeader +
           "\\QTO{centering}{\\centering}\\QTR{small}{T}}}"}},
     };
     for (const Case& c : cases) {
@@ -617,7 +617,7 @@ TEST(SplitFrontMatterTest, EntriesBecomeNodes) {
 }
 
 TEST(InsertFloatCaptionsTest, CaptionAndLabelFillTheFrameGroups) {
-    const std::string frame = "\\FRAME{ftbp xF }{}{}{}{}{}{}{";
+    const std::string frame = "\\FRAME{f    xF }{}{}{}{}{}{}{";
     struct Case {
         const char* name;
         int captionStart, captionEnd, end;   // float start is 0
@@ -626,11 +626,11 @@ TEST(InsertFloatCaptionsTest, CaptionAndLabelFillTheFrameGroups) {
     };
     const Case cases[] = {
         {"caption after the picture goes to the bottom", 80, 90, 100, false,
-         "\\FRAME{ftbp xF }{}{}{}{\\Qcb{Cap}}{}{}{"},
+         "\\FRAME{f    xF }{}{}{}{\\Qcb{Cap}}{}{}{"},
         {"caption before the picture goes to the top", 5, 15, 100, true,
-         "\\FRAME{ftbp xF }{}{}{}{\\Qct{Cap}}{\\Qlt{fig}}{}{"},
+         "\\FRAME{f    xF }{}{}{}{\\Qct{Cap}}{\\Qlt{fig}}{}{"},
         {"label after a bottom caption", 80, 90, 100, true,
-         "\\FRAME{ftbp xF }{}{}{}{\\Qcb{Cap}}{\\Qlb{fig}}{}{"},
+         "\\FRAME{f    xF }{}{}{}{\\Qcb{Cap}}{\\Qlb{fig}}{}{"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
