@@ -405,12 +405,21 @@ void CPlotItemsPage::OpenRanges() {
 namespace {
 constexpr unsigned kAxesStyle = 6136, kEqualScaling = 6104, kArrows = 6106, kGridLines = 6107;
 constexpr unsigned kPlaneAxesWords = 10022, kSpaceAxesWords = 10030;
+constexpr unsigned kLinearAxes = 6079, kLogVertical = 6080, kLogBoth = 6081;
+constexpr unsigned kAutomaticTicks = 6082, kTickCounts = 6083, kNoTickLabels = 6105;
+constexpr unsigned kFirstTickCount = 6038, kFirstTickArrows = 6211, kFirstOwnLabel = 6041;
+// Per axis: the default-label radio, the own-label radio.
+constexpr unsigned kLabelRadios[3][2] = {{6084, 6085}, {6086, 6087}, {6088, 6089}};
+constexpr int kLinearType = 4, kLogVerticalType = 20, kLogBothType = 21;
+// The range slots a logarithmic axis needs positive: the vertical view,
+// the horizontal view, every item's horizontal variable.
+constexpr int kVerticalView = 5, kHorizontalView = 4, kHorizontalVariable = 0;
 }  // namespace
 
 CPlotAxesPage::CPlotAxesPage(PlotSheetRecord record) : CLWZPropertyPage(kTemplate, 0), record_(record) {}
 
 void CPlotAxesPage::OnInitDialog() {
-    const PlotObject& plot = *record_.plot;
+    PlotObject& plot = *record_.plot;
     const unsigned words = plot.IsPlane() ? kPlaneAxesWords : kSpaceAxesWords;
     FillWords(this, kAxesStyle, words);
     // A plot without a style of its own shows what the engine draws then:
@@ -425,6 +434,128 @@ void CPlotAxesPage::OnInitDialog() {
     Check(this, kEqualScaling, plot.constrained);
     Check(this, kArrows, plot.GetAxesArrows());
     Check(this, kGridLines, plot.GetGridLines());
+
+    plotType_ = plot.plotType;
+    tickMode_ = plot.plotTicks;
+    labelOverrides_ = plot.labelOverrides;
+    compsettings::GroupRadios(this, {kLinearAxes, kLogVertical, kLogBoth});
+    compsettings::GroupRadios(this, {kAutomaticTicks, kTickCounts});
+    for (int axis = 0; axis < 3; ++axis) {
+        ticks_[static_cast<std::size_t>(axis)] =
+            compsettings::AttachSpin(this, kFirstTickCount + static_cast<unsigned>(axis),
+                                     kFirstTickArrows + static_cast<unsigned>(axis), 0, 100,
+                                     plot.numTicks[static_cast<std::size_t>(axis)], 3);
+        const auto* radios = kLabelRadios[axis];
+        compsettings::GroupRadios(this, {radios[0], radios[1]});
+        const bool own = labelOverrides_ & (1 << axis);
+        SetText(this, kFirstOwnLabel + static_cast<unsigned>(axis), plot.labels[static_cast<std::size_t>(axis)]);
+        Check(this, radios[own ? 1 : 0], true);
+        for (int choice = 0; choice < 2; ++choice)
+            if (auto* radio = Item<QRadioButton>(this, radios[choice]))
+                connect(radio, &QRadioButton::clicked, this, [this, axis, choice] { LabelChosen(axis, choice == 1); });
+    }
+    Check(this, plotType_ == kLogVerticalType ? kLogVertical : plotType_ == kLogBothType ? kLogBoth : kLinearAxes,
+          true);
+    if (plotType_ == kLogVerticalType) EnableControl(kEqualScaling, false);
+    const std::pair<unsigned, int> scalings[] = {
+        {kLinearAxes, kLinearType}, {kLogVertical, kLogVerticalType}, {kLogBoth, kLogBothType}};
+    for (const auto& [id, type] : scalings)
+        if (auto* radio = Item<QRadioButton>(this, id))
+            connect(radio, &QRadioButton::clicked, this, [this, type] { ScalingChosen(type); });
+    Check(this, tickMode_ == 1 ? kTickCounts : kAutomaticTicks, true);
+    Check(this, kNoTickLabels, plot.ticksDisabled);
+    for (const auto& [id, mode] : {std::pair{kAutomaticTicks, 0}, std::pair{kTickCounts, 1}})
+        if (auto* radio = Item<QRadioButton>(this, id))
+            connect(radio, &QRadioButton::clicked, this, [this, mode] {
+                tickMode_ = mode;
+                ShowTickCounts();
+            });
+    if (auto* combo = Item<QComboBox>(this, kAxesStyle))
+        connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { EnableAxisControls(); });
+
+    // Only plain function graphs choose their scaling; plane plots have no
+    // z axis.
+    if (plotType_ != kLinearType && plotType_ != kLogVerticalType && plotType_ != kLogBothType)
+        ShowControls(this, {kLinearAxes, kLogVertical, kLogBoth}, false);
+    for (int axis = 0; axis < 3; ++axis) ShowLabelField(axis);
+    ShowTickCounts();
+    EnableAxisControls();
+    // Without an engine nothing here can be drawn: the page only shows.
+    if (!EngineRuns()) setEnabled(false);
+}
+
+bool CPlotAxesPage::ZAxis() const { return !record_.plot->IsPlane(); }
+
+void CPlotAxesPage::EnableControl(unsigned id, bool on) {
+    if (QWidget* w = afx::GetDlgItem(this, id)) w->setEnabled(on);
+}
+
+void CPlotAxesPage::ShowLabelField(int axis) {
+    const bool shown = (labelOverrides_ & (1 << axis)) && (axis < 2 || ZAxis());
+    ShowControls(this, {kFirstOwnLabel + static_cast<unsigned>(axis)}, shown);
+    if (axis == 2 && !ZAxis()) ShowControls(this, {6099, kLabelRadios[2][0], kLabelRadios[2][1]}, false);
+}
+
+void CPlotAxesPage::LabelChosen(int axis, bool own) {
+    if (own) labelOverrides_ |= 1 << axis;
+    else labelOverrides_ &= ~(1 << axis);
+    ShowLabelField(axis);
+    EnableAxisControls();
+}
+
+void CPlotAxesPage::ShowTickCounts() {
+    for (int axis = 0; axis < 3; ++axis) {
+        const bool shown = tickMode_ == 1 && (axis < 2 || ZAxis());
+        ShowControls(this, {6011 + static_cast<unsigned>(axis)}, shown);
+        if (CSpinEdit* edit = ticks_[static_cast<std::size_t>(axis)]) {
+            edit->Holder()->setVisible(shown);
+            edit->Holder()->setEnabled(shown);
+        }
+    }
+}
+
+void CPlotAxesPage::ScalingChosen(int type) {
+    PlotObject& plot = *record_.plot;
+    // A logarithmic axis cannot show 0 or below: its ranges are made
+    // positive at once.
+    if (type == kLogVerticalType) {
+        plot.MakeRangeLogSafe(kVerticalView);
+    } else if (type == kLogBothType) {
+        for (int slot : {kVerticalView, kHorizontalView, kHorizontalVariable}) plot.MakeRangeLogSafe(slot);
+    }
+    plotType_ = type;
+    // Equal scaling means nothing with one axis logarithmic.
+    EnableControl(kEqualScaling, type != kLogVerticalType);
+}
+
+void CPlotAxesPage::EnableAxisControls() {
+    // Without axes there are no ticks and no labels to set.
+    const unsigned words = record_.plot->IsPlane() ? kPlaneAxesWords : kSpaceAxesWords;
+    const bool axes = strcasecmp(SelectedKeyword(this, kAxesStyle, words).c_str(), "None") != 0;
+    for (unsigned id : {6002u, kAutomaticTicks, kTickCounts, kNoTickLabels, 6011u, 6012u, 6013u, 6003u, 6004u, 6099u,
+                        kFirstOwnLabel, kFirstOwnLabel + 1, kFirstOwnLabel + 2})
+        EnableControl(id, axes);
+    for (const auto& radios : kLabelRadios)
+        for (unsigned id : radios) EnableControl(id, axes);
+    for (CSpinEdit* edit : ticks_)
+        if (edit) edit->Holder()->setEnabled(axes && edit->Holder()->isVisible());
+    if (axes) {
+        ShowTickCounts();
+        for (int axis = 0; axis < 3; ++axis) ShowLabelField(axis);
+    }
+}
+
+bool CPlotAxesPage::OnKillActive() {
+    if (tickMode_ != 1) return true;
+    for (int axis = 0; axis < (ZAxis() ? 3 : 2); ++axis) {
+        int count = 0;
+        CSpinEdit* edit = ticks_[static_cast<std::size_t>(axis)];
+        if (edit && !edit->GetValue(&count)) {
+            edit->ReportInvalidValue(this, 6011 + static_cast<unsigned>(axis));
+            return false;
+        }
+    }
+    return true;
 }
 
 void CPlotAxesPage::OnOK() {
@@ -435,9 +566,22 @@ void CPlotAxesPage::OnOK() {
         if (plot.IsPlane()) plot.SetAxesStyle2dByName(style);
         else plot.SetAxesStyle3dByName(style);
     }
-    plot.constrained = Checked(this, kEqualScaling);
+    plot.constrained = plotType_ != kLogVerticalType && Checked(this, kEqualScaling);
     if (Checked(this, kArrows) != plot.GetAxesArrows()) plot.SetAxesArrows(Checked(this, kArrows));
     if (Checked(this, kGridLines) != plot.GetGridLines()) plot.SetGridLines(Checked(this, kGridLines));
+    plot.plotType = plotType_;
+    plot.plotTicks = tickMode_;
+    plot.ticksDisabled = Checked(this, kNoTickLabels);
+    for (int axis = 0; axis < 3; ++axis) {
+        int count = 0;
+        if (CSpinEdit* edit = ticks_[static_cast<std::size_t>(axis)]; edit && edit->GetValue(&count))
+            plot.numTicks[static_cast<std::size_t>(axis)] = count;
+    }
+    plot.labelOverrides = labelOverrides_;
+    // The label of an axis that keeps its default stays as it was stored.
+    for (int axis = 0; axis < 3; ++axis)
+        if (labelOverrides_ & (1 << axis))
+            plot.labels[static_cast<std::size_t>(axis)] = Text(this, kFirstOwnLabel + static_cast<unsigned>(axis));
 }
 
 // ---- The view ----------------------------------------------------------------------------------------

@@ -84,17 +84,31 @@ private:
     bool colourChosen_ = false;  // the author picked the shown item's colour
 };
 
-// The axes: their style, equal scaling, arrow tips and grid lines.
+// The axes: their style, equal scaling, arrow tips and grid lines; for
+// function graphs linear or logarithmic scaling; the tick marks and the
+// axis labels.
 class CPlotAxesPage : public CLWZPropertyPage {
 public:
     static constexpr unsigned kTemplate = 6405;
     explicit CPlotAxesPage(PlotSheetRecord record);
     void OnInitDialog() override;
+    bool OnKillActive() override;
     void OnOK() override;
 
 private:
+    bool ZAxis() const;
+    void EnableControl(unsigned id, bool on);
+    void ShowLabelField(int axis);
+    void LabelChosen(int axis, bool own);
+    void ShowTickCounts();
+    void ScalingChosen(int type);
+    void EnableAxisControls();
     PlotSheetRecord record_;
     std::string shownStyle_;  // the style's keyword as the page showed it
+    int plotType_ = 0;
+    int tickMode_ = 0;
+    int labelOverrides_ = 0;
+    std::array<CSpinEdit*, 3> ticks_{};
 };
 
 // The view: the automatic view or bounds of the user's, the camera's

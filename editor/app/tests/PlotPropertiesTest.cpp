@@ -156,6 +156,8 @@ protected:
             auto* field = page->findChild<QLineEdit*>(QString::number(id));
             ASSERT_NE(field, nullptr) << "no field " << id;
             field->setText(QString::fromStdString(text));
+            // As typing leaves it.
+            field->setModified(true);
         }
     }
     // OK: true when the sheet closed.
@@ -207,6 +209,10 @@ TEST_F(PlotProperties, APagesChangeIsSavedAndShownAgain) {
         {"line width 3", {kItemsPage, {{6137, 2}}, {}, {}}, "thickness", kItemsPage, 6137, "3"},
         {"boxed axes", {kAxesPage, {{6136, 2}}, {}, {}}, "axesstyle \"Boxed\";", kAxesPage, 6136, "Boxed"},
         {"grid lines", {kAxesPage, {}, {6107}, {}}, "gridLines TRUE;", kAxesPage, 6107, "checked"},
+        {"an own label for y", {kAxesPage, {}, {6087}, {{6042, "speed"}}}, "y-label \"speed\";", kAxesPage, 6042,
+         "speed"},
+        {"tick counts", {kAxesPage, {}, {6083}, {{6038, "7"}, {6039, "3"}}}, "num-x-ticks 7;", kAxesPage, 6038, "7"},
+        {"a logarithmic vertical axis", {kAxesPage, {}, {6080}, {}}, "plottype 20;", kAxesPage, 6080, "checked"},
         {"a view of its own",
          {kViewPage, {}, {6105}, {{6040, "-1"}, {6041, "2"}, {6042, "-3"}, {6043, "4"}}},
          "view", kViewPage, 6043, "4"},
