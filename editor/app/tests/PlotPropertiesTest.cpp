@@ -391,6 +391,23 @@ TEST_F(PlotProperties, TheCurveTakesTheColourChosen) {
     CColorCombo::colourDialogRunner = nullptr;
 }
 
+// With a fresh home the plot's colour words are colours of the list: a
+// new curve (red) shows as Red, not as the list's first entry.
+TEST_F(PlotProperties, ANewCurvesColourShowsByItsName) {
+    LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(Plot(*view).find("linecolor \"red\""), std::string::npos);
+    CPlotPropertiesSheet* sheet = OpenSheet(*view);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->SetActivePage(kItemsPage));
+    auto* colour = dynamic_cast<CColorCombo*>(sheet->Page(kItemsPage)->findChild<QComboBox*>("6138"));
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->currentText().toStdString(), "Red");
+    EXPECT_EQ(colour->GetComboSelectionData() & 0xFFFFFF, 0x0000FFu);  // the combo's 0x00BBGGRR
+    sheet->findChild<QPushButton*>("2")->click();
+    Settle();
+}
+
 // The plots of a document are drawn again when its computation settings
 // change and the plot defaults ask for it ("Recompute plots when the
 // document's settings change"), and only then.

@@ -1199,14 +1199,12 @@ def scenario_plot_frames(desktop):
     del frame
 
 
-def scenario_plot_properties(desktop):
-    """Properties of a plot frame, asked by a double click on it: the plot's
-    sheet opens beside the document (each page kept for review). On the
-    Items page the curve's colour changes and its range (through the Ranges
-    button; a reversed interval is told and the dialog stays); OK draws the
-    plot again with them, and one Undo brings the old picture back."""
+def plotted_sine_with_sheet(desktop):
+    """sin x plotted into a new document, then its properties asked by a
+    double click on the frame: the document's shot before, the frame's box
+    and the sheet's window."""
     path = write_document("sine.tex", "$\\sin x$\n")
-    frame = open_document(desktop, path)
+    open_document(desktop, path)
     desktop.focus()
     alone = desktop.settled()
     desktop.key("ctrl+a")
@@ -1228,6 +1226,16 @@ def scenario_plot_properties(desktop):
     sheet = desktop.new_window(before_sheet, what="the plot's properties")
     wait_for(lambda: desktop.geometry(sheet), 10, "the plot's properties to be placed")
     time.sleep(0.7)
+    return before, (left, right, top, bottom), sheet
+
+
+def scenario_plot_properties(desktop):
+    """Properties of a plot frame, asked by a double click on it: the plot's
+    sheet opens beside the document (each page kept for review). On the
+    Items page the curve's colour changes and its range (through the Ranges
+    button; a reversed interval is told and the dialog stays); OK draws the
+    plot again with them, and one Undo brings the old picture back."""
+    before, (left, right, top, bottom), sheet = plotted_sine_with_sheet(desktop)
     box = keep_window(desktop, sheet, "plot-sheet-frame")
     # The pages by their tabs: Frame, Items, Axes, View.
     for tab, name in ((1, "items"), (2, "axes"), (3, "view"), (1, "items")):
@@ -1303,7 +1311,41 @@ def scenario_plot_properties(desktop):
     check(changed_beyond_caret(desktop.cut(after, picture), desktop.cut(undone, picture)),
           "the plot drawn again differs from the old one")
     check(desktop.program.poll() is None, "the program is running")
-    del frame
+
+
+def scenario_plot_axes(desktop):
+    """The Axes page of a plot's sheet, with the mouse and the keyboard: an
+    own label for the y axis and three tick marks on the x axis; OK draws
+    the plot again with them."""
+    before, (left, right, top, bottom), sheet = plotted_sine_with_sheet(desktop)
+    desktop.run(["xdotool", "mousemove", "--window", str(sheet), str(30 + 56 * 2), "14", "click", "1"])
+    time.sleep(0.5)
+    keep_window(desktop, sheet, "plot-axes-page")
+    # The y label's Own: choice shows its field; the label typed there.
+    click_in(desktop, sheet, 186, 295)
+    time.sleep(0.3)
+    click_in(desktop, sheet, 320, 295)
+    desktop.type("speed")
+    # Counts of tick marks: the x axis' field.
+    click_in(desktop, sheet, 30, 225)
+    time.sleep(0.3)
+    click_in(desktop, sheet, 135, 225)
+    desktop.key("ctrl+a")
+    desktop.type("3")
+    time.sleep(0.3)
+    keep_window(desktop, sheet, "plot-axes-page-changed")
+    box = desktop.geometry(sheet)
+    click_in(desktop, sheet, box[2] - 137, box[3] - 22)
+    closes(desktop, sheet, "the plot's properties")
+    time.sleep(3)
+    desktop.focus()
+    desktop.key("ctrl+End")
+    after = desktop.settled()
+    desktop.keep(after, "plot-after-axes")
+    picture = (left + 6, top + 2, right - 2, bottom - 2)
+    check(changed_beyond_caret(desktop.cut(before, picture), desktop.cut(after, picture)),
+          "the plot is drawn again with its label and tick marks")
+    check(desktop.program.poll() is None, "the program is running")
 
 
 def scenario_citation(desktop):
@@ -1521,6 +1563,7 @@ SCENARIOS = {
     "plot_ranges": scenario_plot_ranges,
     "plot_frames": scenario_plot_frames,
     "plot_properties": scenario_plot_properties,
+    "plot_axes": scenario_plot_axes,
     "find_replace": scenario_find_replace,
     "objects": scenario_objects,
 }
