@@ -262,12 +262,14 @@ std::uint32_t ItemColour(const PlotObject& plot, int item) {
     return !name.empty() && table && table->ValueOf(name, value) ? value : 0;
 }
 
+// The item's expression as its TeX text, the form the author edits.
 std::string ExpressionText(const PlotObject& plot, int item) {
     const PlotItem* it = plot.GetItem(item);
     if (!it) return {};
-    const std::string text = PlotNodeText(it->expression.Get());
-    return text.empty() ? it->function : text;
+    return it->function.empty() ? PlotNodeTex(it->expression.Get()) : it->function;
 }
+
+constexpr unsigned kAddItem = 6068, kDeleteItem = 6069, kExpressionLabel = 6182;
 }  // namespace
 
 CPlotItemsPage::CPlotItemsPage(PlotSheetRecord record, bool plane)
@@ -283,8 +285,11 @@ void CPlotItemsPage::OnInitDialog() {
             if (loading_ || !index_->ParseText() || !index_->GetValue(&n)) return;
             ShowItem(n);
         });
-    for (unsigned id : {kTypeName, kExpression})
-        if (auto* edit = Item<QLineEdit>(this, id)) edit->setReadOnly(true);
+    if (auto* edit = Item<QLineEdit>(this, kTypeName)) edit->setReadOnly(true);
+    if (auto* button = Item<QPushButton>(this, kAddItem))
+        connect(button, &QPushButton::clicked, this, [this] { AddItem(); });
+    if (auto* button = Item<QPushButton>(this, kDeleteItem))
+        connect(button, &QPushButton::clicked, this, [this] { DeleteItem(); });
     TextString typeName = GetResText(PlotTypeNameId(plot.plotType));
     SetText(this, kTypeName, typeName.c_str());
     if (plane_) {
@@ -309,6 +314,48 @@ void CPlotItemsPage::OnInitDialog() {
         connect(button, &QPushButton::clicked, this, [this] { OpenRanges(); });
     current_ = 1;
     LoadItem();
+    ShowIndex();
+    // Without an engine the items are only shown.
+    if (!EngineRuns()) {
+        ShowControls(this, {kAddItem, kDeleteItem}, true);
+        for (unsigned id : {kAddItem, kDeleteItem, kExpression})
+            if (QWidget* w = afx::GetDlgItem(this, id)) w->setEnabled(false);
+    }
+}
+
+int CPlotItemsPage::ShownCount() const {
+    return record_.plot->ItemCount() + (current_ > record_.plot->ItemCount() ? 1 : 0);
+}
+
+void CPlotItemsPage::ShowIndex() {
+    if (index_) {
+        const bool was = loading_;
+        loading_ = true;
+        index_->SetRange(1, std::max(1, ShownCount()), current_, false, 0, 5);
+        loading_ = was;
+    }
+    if (QWidget* remove = afx::GetDlgItem(this, kDeleteItem))
+        remove->setEnabled(EngineRuns() && ShownCount() > 1);
+}
+
+void CPlotItemsPage::AddItem() {
+    // A new item is one the author has begun to type.
+    if (Text(this, kExpression).empty()) return;
+    if (!StoreItem()) return;
+    current_ = record_.plot->ItemCount() + 1;
+    SetText(this, kExpression, {});
+    ShowIndex();
+    if (QWidget* field = afx::GetDlgItem(this, kExpression)) field->setFocus();
+}
+
+void CPlotItemsPage::DeleteItem() {
+    PlotObject& plot = *record_.plot;
+    if (ShownCount() < 2) return;
+    // An item still being typed has nothing in the plot yet.
+    if (current_ <= plot.ItemCount()) plot.RemoveItem(current_);
+    current_ = std::min(current_, plot.ItemCount());
+    LoadItem();
+    ShowIndex();
 }
 
 void CPlotItemsPage::LoadItem() {
@@ -335,10 +382,40 @@ void CPlotItemsPage::LoadItem() {
     loading_ = false;
 }
 
-void CPlotItemsPage::StoreItem() {
+bool CPlotItemsPage::StoreExpression() {
+    PlotObject& plot = *record_.plot;
+    const std::string typed = Text(this, kExpression);
+    if (current_ > plot.ItemCount()) {
+        // The item being added: nothing typed leaves it out.
+        if (typed.empty()) return true;
+        const int before = plot.ItemCount();
+        plot.AddItemFromText(typed, nullptr, nullptr);
+        if (plot.ItemCount() == before) {
+            Refuse(this, kExpressionLabel, kExpression);
+            return false;
+        }
+        current_ = plot.ItemCount();
+        ShowIndex();
+        return true;
+    }
+    if (typed == ExpressionText(plot, current_)) return true;
+    std::unique_ptr<Element> node = typed.empty() ? nullptr : ReadPlotNode(typed, plot.context, nullptr);
+    if (!node) {
+        // Every item is drawn from an expression.
+        Refuse(this, kExpressionLabel, kExpression);
+        return false;
+    }
+    plot.SetItemNode(current_, std::move(node));
+    // The item keeps the text as typed, as the block's reader does.
+    if (PlotItem* item = plot.GetItem(current_)) item->function = typed;
+    return true;
+}
+
+bool CPlotItemsPage::StoreItem() {
+    if (!StoreExpression()) return false;
     PlotObject& plot = *record_.plot;
     const int n = current_;
-    if (!plot.GetItem(n) || n < 1) return;
+    if (!plot.GetItem(n) || n < 1) return true;
     // Only what the author changed is written: a style the plot leaves to
     // the engine stays unset.
     auto store = [&](unsigned id, unsigned words, const std::string& before, auto set) {
@@ -369,13 +446,18 @@ void CPlotItemsPage::StoreItem() {
         store(kShading, kShadingWords, plot.GetShadingName(n),
               [&](const std::string& w) { plot.SetShadingByName(n, w); });
     }
+    return true;
 }
 
 void CPlotItemsPage::ShowItem(int n) {
-    if (n < 1 || n > record_.plot->ItemCount() || n == current_) return;
-    StoreItem();
-    current_ = n;
+    if (n < 1 || n > ShownCount() || n == current_) return;
+    if (!StoreItem()) {
+        ShowIndex();
+        return;
+    }
+    current_ = std::min(n, record_.plot->ItemCount());
     LoadItem();
+    ShowIndex();
 }
 
 bool CPlotItemsPage::OnKillActive() {
@@ -384,8 +466,7 @@ bool CPlotItemsPage::OnKillActive() {
         index_->ReportInvalidValue(this, kIndexLabel);
         return false;
     }
-    StoreItem();
-    return true;
+    return StoreItem();
 }
 
 void CPlotItemsPage::OnOK() {
@@ -394,8 +475,9 @@ void CPlotItemsPage::OnOK() {
 }
 
 void CPlotItemsPage::OpenRanges() {
-    // The ranges go into the plot together with the styles shown.
-    StoreItem();
+    // The ranges go into the plot together with the styles shown; an item
+    // being added has none before it has its expression.
+    if (!StoreItem() || current_ > record_.plot->ItemCount()) return;
     CPlotItemRangesDlg dialog(*record_.plot, current_, this);
     RunViewModal(dialog);
 }

@@ -57,8 +57,9 @@ private:
     int shownWidth_ = 0, shownHeight_ = 0, shownUnit_ = 0;
 };
 
-// One item of the plot at a time: its expression (shown), its styles and
-// colour, and its ranges through the item ranges dialog. Plane plots show
+// One item of the plot at a time: its expression (TeX text), its styles
+// and colour, and its ranges through the item ranges dialog; items are
+// added and deleted here. Plane plots show
 // curves (template 6384), plots in space surfaces (6385).
 class CPlotItemsPage : public CLWZPropertyPage {
 public:
@@ -73,8 +74,15 @@ public:
 
 private:
     void LoadItem();
-    void StoreItem();
+    // False after the message when the typed expression cannot be read.
+    bool StoreExpression();
+    bool StoreItem();
     void OpenRanges();
+    // The items with the one being added (not yet in the plot).
+    int ShownCount() const;
+    void ShowIndex();
+    void AddItem();
+    void DeleteItem();
     PlotSheetRecord record_;
     bool plane_;
     int current_ = 1;

@@ -391,6 +391,70 @@ TEST_F(PlotProperties, TheCurveTakesTheColourChosen) {
     CColorCombo::colourDialogRunner = nullptr;
 }
 
+// Items added and deleted on the Items page: a new item is drawn from the
+// expression typed for it, one left empty is not added, and an item may
+// not lose its expression (told, the sheet stays).
+TEST_F(PlotProperties, ItemsAreAddedAndDeleted) {
+    auto click = [](QWidget* page, const char* id) { page->findChild<QAbstractButton*>(id)->click(); };
+    auto type = [](QWidget* page, const char* id, const char* text) {
+        auto* field = page->findChild<QLineEdit*>(id);
+        field->setText(text);
+        field->setModified(true);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(QWidget*)> act;
+        bool closes;
+        std::vector<std::string> present, absent;  // in the frame's text afterwards
+    };
+    const std::vector<Case> cases = {
+        {"a second curve",
+         [&](QWidget* page) {
+             click(page, "6068");
+             type(page, "6219", "\\cos x");
+         },
+         true, {"function \\TEXUX{\\sin x}", "function \\TEXUX{\\cos x}"}, {}},
+        {"the first deleted after adding another",
+         [&](QWidget* page) {
+             click(page, "6068");
+             type(page, "6219", "\\cos x");
+             type(page, "6038", "1");
+             click(page, "6069");
+         },
+         true, {"function \\TEXUX{\\cos x}"}, {"\\sin x"}},
+        {"an added item left empty", [&](QWidget* page) { click(page, "6068"); }, true,
+         {"function \\TEXUX{\\sin x}"}, {"function \\TEXUX{}"}},
+        {"the only expression emptied", [&](QWidget* page) { type(page, "6219", ""); }, false,
+         {"function \\TEXUX{\\sin x}"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown_.clear();
+        LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
+        ASSERT_NE(view, nullptr);
+        const std::string before = Plot(*view);
+        CPlotPropertiesSheet* sheet = OpenSheet(*view);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(kItemsPage));
+        QWidget* page = sheet->Page(kItemsPage);
+        // With one item there is nothing to delete.
+        EXPECT_FALSE(page->findChild<QPushButton*>("6069")->isEnabled());
+        c.act(page);
+        EXPECT_EQ(Accept(sheet), c.closes);
+        if (!c.closes) {
+            EXPECT_TRUE(ShownPart("the expression")) << ::testing::PrintToString(shown_);
+            sheet->findChild<QPushButton*>("2")->click();
+            Settle();
+            EXPECT_EQ(FrameText(*view), before);
+        }
+        const std::string after = FrameText(*view);
+        for (const std::string& part : c.present) EXPECT_NE(after.find(part), std::string::npos) << part << "\n" << after;
+        for (const std::string& part : c.absent) EXPECT_EQ(after.find(part), std::string::npos) << part << "\n" << after;
+        host_test::StopMaple();
+        app_.reset();
+    }
+}
+
 // With a fresh home the plot's colour words are colours of the list: a
 // new curve (red) shows as Red, not as the list's first entry.
 TEST_F(PlotProperties, ANewCurvesColourShowsByItsName) {

@@ -1313,11 +1313,20 @@ def scenario_plot_properties(desktop):
     check(desktop.program.poll() is None, "the program is running")
 
 
-def scenario_plot_axes(desktop):
-    """The Axes page of a plot's sheet, with the mouse and the keyboard: an
-    own label for the y axis and three tick marks on the x axis; OK draws
-    the plot again with them."""
+def scenario_plot_items_axes(desktop):
+    """The Items and Axes pages of a plot's sheet, with the mouse and the
+    keyboard: a second curve added (its expression typed), an own label for
+    the y axis and three tick marks on the x axis; OK draws the plot again
+    with them."""
     before, (left, right, top, bottom), sheet = plotted_sine_with_sheet(desktop)
+    desktop.run(["xdotool", "mousemove", "--window", str(sheet), str(30 + 56 * 1), "14", "click", "1"])
+    time.sleep(0.5)
+    # Add: the expression field is emptied for the new item's expression.
+    click_in(desktop, sheet, 211, 59)
+    time.sleep(0.3)
+    desktop.type("\\cos x")
+    time.sleep(0.3)
+    keep_window(desktop, sheet, "plot-items-added")
     desktop.run(["xdotool", "mousemove", "--window", str(sheet), str(30 + 56 * 2), "14", "click", "1"])
     time.sleep(0.5)
     keep_window(desktop, sheet, "plot-axes-page")
@@ -1344,7 +1353,7 @@ def scenario_plot_axes(desktop):
     desktop.keep(after, "plot-after-axes")
     picture = (left + 6, top + 2, right - 2, bottom - 2)
     check(changed_beyond_caret(desktop.cut(before, picture), desktop.cut(after, picture)),
-          "the plot is drawn again with its label and tick marks")
+          "the plot is drawn again with its second curve, label and tick marks")
     check(desktop.program.poll() is None, "the program is running")
 
 
@@ -1563,7 +1572,7 @@ SCENARIOS = {
     "plot_ranges": scenario_plot_ranges,
     "plot_frames": scenario_plot_frames,
     "plot_properties": scenario_plot_properties,
-    "plot_axes": scenario_plot_axes,
+    "plot_items_axes": scenario_plot_items_axes,
     "find_replace": scenario_find_replace,
     "objects": scenario_objects,
 }
