@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 
 #include "AppAlerts.h"
@@ -20,7 +21,10 @@
 #include "ComputeSettings.h"
 #include "EngineManager.h"
 #include "EngineRequest.h"
+#include "DialogHelpers.h"
+#include "FrameCaption.h"
 #include "FrameProperties.h"
+#include "ListNode.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "PlotAttributes.h"
@@ -31,6 +35,7 @@
 #include "ResIdTable.h"
 #include "SpinEdit.h"
 #include "TextConvert.h"
+#include "text/ObjectText.h"
 #include "ViewDialogs.h"
 
 namespace {
@@ -239,6 +244,130 @@ void CPlotObjFramePage::OnOK() {
     frame.unit = static_cast<std::uint16_t>(unit);
     frame.changes |= FrameProperties::kFrameChanged;
     if (record_.size) *record_.size = {width, height, unit};
+}
+
+// ---- The key, name and captions ----------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kKey = 6136, kName = 6039, kAbove = 6079, kBelow = 6080, kShortText = 6104, kCaptionText = 6219;
+constexpr unsigned kKeyText = 6180, kNameText = 6181;
+// What a key or a name may not hold: the characters the native format
+// gives a meaning.
+constexpr const char* kForbidden = "#$%~\\{}";
+
+std::string CaptionTeX(const FrameCaption* caption, bool shortText) {
+    ListNode* list = caption ? caption->List(shortText) : nullptr;
+    if (!list) return {};
+    const TextString text = objtext::ListText(list);
+    return std::string(text.c_str(), static_cast<std::size_t>(text.GetLength()));
+}
+
+// One caption in the captions group: "[short]{long}" after its mark.
+std::string CaptionGroup(const char* mark, const std::string& longText, const std::string& shortText) {
+    if (longText.empty() && shortText.empty()) return {};
+    std::string group = mark;
+    if (!shortText.empty()) group += "[" + shortText + "]";
+    return group + "{" + longText + "}";
+}
+}  // namespace
+
+CFrameCaptionPage::CFrameCaptionPage(PlotSheetRecord record, std::vector<std::string> keys)
+    : CLWZPropertyPage(kTemplate, 0), record_(record), keys_(std::move(keys)) {}
+
+void CFrameCaptionPage::OnInitDialog() {
+    FrameProperties& frame = *record_.frame;
+    if (auto* key = Item<QComboBox>(this, kKey)) {
+        key->setEditable(true);
+        for (const std::string& name : keys_) key->addItem(QString::fromStdString(name));
+        key->setEditText(QString::fromUtf8(frame.label.c_str()));
+    }
+    SetText(this, kName, frame.name.c_str());
+    for (int above = 0; above < 2; ++above)
+        for (int shortText = 0; shortText < 2; ++shortText)
+            shown_[above][shortText] = edited_[above][shortText] = CaptionTeX(frame.CaptionAt(above), shortText);
+    compsettings::GroupRadios(this, {kAbove, kBelow});
+    // The caption above shows first when it is the only one.
+    above_ = frame.CaptionAt(true) && !frame.CaptionAt(false);
+    short_ = false;
+    Check(this, above_ ? kAbove : kBelow, true);
+    Check(this, kShortText, false);
+    LoadCaption();
+    for (const auto& [id, above] : {std::pair{kAbove, true}, std::pair{kBelow, false}})
+        if (auto* radio = Item<QRadioButton>(this, id))
+            connect(radio, &QRadioButton::clicked, this, [this, above] { Choose(above, short_); });
+    if (auto* box = Item<QCheckBox>(this, kShortText))
+        connect(box, &QCheckBox::clicked, this, [this, box] { Choose(above_, box->isChecked()); });
+    UpdateStates();
+    setUp_ = true;
+}
+
+void CFrameCaptionPage::OnSetActive() {
+    if (setUp_) UpdateStates();
+}
+
+void CFrameCaptionPage::UpdateStates() {
+    // Only a floating frame has a caption above and a short form (for the
+    // list of figures).
+    const bool floating = record_.frame->IsFloating();
+    if (QWidget* above = afx::GetDlgItem(this, kAbove)) above->setEnabled(floating);
+    if (QWidget* box = afx::GetDlgItem(this, kShortText)) box->setVisible(floating);
+    if (!floating && (above_ || short_)) Choose(false, false);
+}
+
+void CFrameCaptionPage::StoreCaption() { edited_[above_][short_] = Text(this, kCaptionText); }
+
+void CFrameCaptionPage::LoadCaption() { SetText(this, kCaptionText, edited_[above_][short_]); }
+
+void CFrameCaptionPage::Choose(bool above, bool shortText) {
+    StoreCaption();
+    above_ = above;
+    short_ = shortText;
+    Check(this, above ? kAbove : kBelow, true);
+    Check(this, kShortText, shortText);
+    LoadCaption();
+}
+
+bool CFrameCaptionPage::OnKillActive() {
+    StoreCaption();
+    FrameProperties& frame = *record_.frame;
+    auto* keyCombo = Item<QComboBox>(this, kKey);
+    const std::string key = keyCombo ? keyCombo->currentText().trimmed().toStdString() : std::string();
+    if (!key.empty() && !IsPlainName(key)) {
+        Refuse(this, kKeyText, 0);
+        if (keyCombo) keyCombo->setFocus();
+        return false;
+    }
+    // Another frame's key may not be taken (the same letters in another
+    // case are another key).
+    if (key != frame.label.str() && !key.empty() && keyCombo && !CheckComboTextIsNew(*keyCombo, key)) return false;
+    const std::string name = Text(this, kName);
+    if (!name.empty() && !IsValidText(name, kForbidden, false, 1)) {
+        Refuse(this, kNameText, kName);
+        return false;
+    }
+    return true;
+}
+
+void CFrameCaptionPage::OnOK() {
+    FrameProperties& frame = *record_.frame;
+    if (auto* keyCombo = Item<QComboBox>(this, kKey)) {
+        const TextString key(keyCombo->currentText().trimmed().toStdString().c_str());
+        if (frame.SetLabelIfDifferent(&key)) frame.changes |= FrameProperties::kFrameChanged;
+    }
+    const TextString name(Text(this, kName).c_str());
+    if (frame.SetNameIfDifferent(&name)) frame.changes |= FrameProperties::kFrameChanged;
+    StoreCaption();
+    bool changed = false;
+    for (int above = 0; above < 2; ++above)
+        for (int shortText = 0; shortText < 2; ++shortText)
+            changed = changed || edited_[above][shortText] != shown_[above][shortText];
+    if (!changed) return;
+    // The captions group as the frame reads it: the caption above, then
+    // the one below.
+    const std::string group = CaptionGroup("\\Qct", edited_[1][0], edited_[1][1]) +
+                              CaptionGroup("\\Qcb", edited_[0][0], edited_[0][1]);
+    frame.captions = TextString(group.c_str());
+    frame.changes |= FrameProperties::kCaptionsChanged;
 }
 
 // ---- The items ---------------------------------------------------------------------------------------
@@ -936,6 +1065,20 @@ CPlotPropertiesSheet::CPlotPropertiesSheet(std::unique_ptr<EngineRequest> asking
     }
     record_.plot->WriteProperties(plotBefore_);
     AddPage(new CPlotObjFramePage(record_));
+    // The keys the document has already, against doubles.
+    std::vector<std::string> keys;
+    if (view) {
+        ByteBuffer list;
+        const int count = view->GetDocument().ListTargets(list, 61);
+        const char* at = list.GetData();
+        const char* end = at ? at + list.GetLength() : nullptr;
+        for (int i = 0; at && at < end && i < count; ++i) {
+            keys.emplace_back(at);
+            at += keys.back().size() + 1;
+            if (at < end) at += std::strlen(at) + 1;
+        }
+    }
+    AddPage(new CFrameCaptionPage(record_, std::move(keys)));
     AddPage(new CPlotItemsPage(record_, record_.plot->IsPlane()));
     AddPage(new CPlotAxesPage(record_));
     AddPage(new CPlotViewPage(record_));

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FramedSheet.h"
 #include "platform/afx/Afx.h"
@@ -55,6 +56,32 @@ private:
     CSpinEdit* width_ = nullptr;
     CSpinEdit* height_ = nullptr;
     int shownWidth_ = 0, shownHeight_ = 0, shownUnit_ = 0;
+};
+
+// The frame's key (by which the document refers to it), its name and its
+// captions: below the frame, and for a floating frame above it as well,
+// each with a long text and a short one (edited as their TeX text).
+class CFrameCaptionPage : public CLWZPropertyPage {
+public:
+    static constexpr unsigned kTemplate = 6394;
+    // keys: those the document has already.
+    CFrameCaptionPage(PlotSheetRecord record, std::vector<std::string> keys);
+    void OnInitDialog() override;
+    void OnSetActive() override;
+    bool OnKillActive() override;
+    void OnOK() override;
+
+private:
+    void UpdateStates();
+    void StoreCaption();
+    void LoadCaption();
+    void Choose(bool above, bool shortText);
+    PlotSheetRecord record_;
+    std::vector<std::string> keys_;
+    bool setUp_ = false;
+    bool above_ = false, short_ = false;
+    // [above][short]: the texts as shown first and as edited.
+    std::string shown_[2][2], edited_[2][2];
 };
 
 // One item of the plot at a time: its expression (TeX text), its styles

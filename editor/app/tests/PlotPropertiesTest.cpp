@@ -43,7 +43,7 @@ constexpr unsigned kDocumentSettings = 0x1A73;
 constexpr unsigned kProperties = 0x1975;
 constexpr int kPlot2DRectangular = 20156;
 constexpr int kPlot3DRectangular = 20157;
-constexpr int kFramePage = 0, kItemsPage = 1, kAxesPage = 2, kViewPage = 3;
+constexpr int kFramePage = 0, kLabelPage = 1, kItemsPage = 2, kAxesPage = 3, kViewPage = 4;
 
 struct ProgramSettings : host_test::FolderSettings {
     bool GetText(int section, int key, TextString& out) override {
@@ -217,6 +217,8 @@ TEST_F(PlotProperties, APagesChangeIsSavedAndShownAgain) {
          {kViewPage, {}, {6105}, {{6040, "-1"}, {6041, "2"}, {6042, "-3"}, {6043, "4"}}},
          "view", kViewPage, 6043, "4"},
         {"a wider frame", {kFramePage, {}, {}, {{6040, "4"}}}, "width 4in", kFramePage, 6040, "4"},
+        {"a caption below", {kLabelPage, {}, {}, {{6219, "The sine"}}}, "{The sine}", kLabelPage, 6219, "The sine"},
+        {"a name", {kLabelPage, {}, {}, {{6039, "sine plot"}}}, "sine plot", kLabelPage, 6039, "sine plot"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -389,6 +391,38 @@ TEST_F(PlotProperties, TheCurveTakesTheColourChosen) {
     ASSERT_NE(colour, nullptr);
     EXPECT_EQ(colour->GetComboSelectionData() & 0xFFFFFF, kTeal);
     CColorCombo::colourDialogRunner = nullptr;
+}
+
+// The frame's key: one with a character the native format gives a
+// meaning is told and the sheet stays; a plain one is taken.
+TEST_F(PlotProperties, TheFramesKeyIsCheckedThenTaken) {
+    struct Case {
+        const char* key;
+        bool taken;
+    };
+    const Case cases[] = {{"fig#1", false}, {"a{b}", false}, {"sine-plot", true}};
+    LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
+    ASSERT_NE(view, nullptr);
+    const std::string before = Plot(*view);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        shown_.clear();
+        CPlotPropertiesSheet* sheet = OpenSheet(*view);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(kLabelPage));
+        auto* key = sheet->Page(kLabelPage)->findChild<QComboBox*>("6136");
+        ASSERT_NE(key, nullptr);
+        key->setEditText(c.key);
+        EXPECT_EQ(Accept(sheet), c.taken);
+        if (!c.taken) {
+            EXPECT_TRUE(ShownPart("may not hold")) << ::testing::PrintToString(shown_);
+            sheet->findChild<QPushButton*>("2")->click();
+            Settle();
+            EXPECT_EQ(FrameText(*view), before);
+        } else {
+            EXPECT_NE(FrameText(*view).find(std::string("{") + c.key + "}"), std::string::npos) << FrameText(*view);
+        }
+    }
 }
 
 // Items added and deleted on the Items page: a new item is drawn from the

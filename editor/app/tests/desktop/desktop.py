@@ -1237,8 +1237,8 @@ def scenario_plot_properties(desktop):
     plot again with them, and one Undo brings the old picture back."""
     before, (left, right, top, bottom), sheet = plotted_sine_with_sheet(desktop)
     box = keep_window(desktop, sheet, "plot-sheet-frame")
-    # The pages by their tabs: Frame, Items, Axes, View.
-    for tab, name in ((1, "items"), (2, "axes"), (3, "view"), (1, "items")):
+    # The pages by their tabs: Frame, Label, Items, Axes, View.
+    for tab, name in ((1, "label"), (2, "items"), (3, "axes"), (4, "view"), (2, "items")):
         desktop.run(["xdotool", "mousemove", "--window", str(sheet), str(30 + 56 * tab), "14", "click", "1"])
         time.sleep(0.5)
         keep_window(desktop, sheet, "plot-sheet-" + name)
@@ -1314,12 +1314,19 @@ def scenario_plot_properties(desktop):
 
 
 def scenario_plot_items_axes(desktop):
-    """The Items and Axes pages of a plot's sheet, with the mouse and the
-    keyboard: a second curve added (its expression typed), an own label for
-    the y axis and three tick marks on the x axis; OK draws the plot again
-    with them."""
+    """The Label, Items and Axes pages of a plot's sheet, with the mouse and
+    the keyboard: a caption below the frame, a second curve added (its
+    expression typed), an own label for the y axis and three tick marks on
+    the x axis; OK draws the plot again with them."""
     before, (left, right, top, bottom), sheet = plotted_sine_with_sheet(desktop)
+    # A caption below the frame, typed on the Label page.
     desktop.run(["xdotool", "mousemove", "--window", str(sheet), str(30 + 56 * 1), "14", "click", "1"])
+    time.sleep(0.5)
+    click_in(desktop, sheet, 280, 181)
+    desktop.type("Two waves")
+    time.sleep(0.3)
+    keep_window(desktop, sheet, "plot-label-caption")
+    desktop.run(["xdotool", "mousemove", "--window", str(sheet), str(30 + 56 * 2), "14", "click", "1"])
     time.sleep(0.5)
     # Add: the expression field is emptied for the new item's expression.
     click_in(desktop, sheet, 211, 59)
@@ -1327,7 +1334,7 @@ def scenario_plot_items_axes(desktop):
     desktop.type("\\cos x")
     time.sleep(0.3)
     keep_window(desktop, sheet, "plot-items-added")
-    desktop.run(["xdotool", "mousemove", "--window", str(sheet), str(30 + 56 * 2), "14", "click", "1"])
+    desktop.run(["xdotool", "mousemove", "--window", str(sheet), str(30 + 56 * 3), "14", "click", "1"])
     time.sleep(0.5)
     keep_window(desktop, sheet, "plot-axes-page")
     # The y label's Own: choice shows its field; the label typed there.
@@ -1354,6 +1361,9 @@ def scenario_plot_items_axes(desktop):
     picture = (left + 6, top + 2, right - 2, bottom - 2)
     check(changed_beyond_caret(desktop.cut(before, picture), desktop.cut(after, picture)),
           "the plot is drawn again with its second curve, label and tick marks")
+    below = (left, bottom, right, min(bottom + 60, after.shape[0]))
+    check(changed_beyond_caret(desktop.cut(before, below), desktop.cut(after, below)),
+          "the caption shows below the frame")
     check(desktop.program.poll() is None, "the program is running")
 
 
