@@ -5,6 +5,7 @@
 #include "DocMath.h"
 #include "ExprHelpers.h"
 #include "EngineManager.h"
+#include "EngineNameTable.h"
 #include "EngineWords.h"
 #include "MathTranslator.h"
 
@@ -164,6 +165,17 @@ void EngineCharNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translato
     if ((ch_ == u'i' && flags.iImaginary) || (ch_ == u'j' && flags.jImaginary)) {
         Put(out, "I");
         return;
+    }
+    // A function of the document bound to one of the engine's is written
+    // as the engine's.
+    if (EngineManager* manager = translator.Manager(); manager && ch_ < 0x80) {
+        const auto document = static_cast<std::uint16_t>(translator.PlaceholderNumber());
+        const std::string bound =
+            manager->BoundEngineName(DocumentPrefix(document) + std::string(1, static_cast<char>(ch_)));
+        if (!bound.empty()) {
+            Put(out, bound);
+            return;
+        }
     }
     // Every name of the document carries the document's prefix: the
     // engine keeps the documents' names apart, and no document name can
