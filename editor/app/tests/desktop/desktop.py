@@ -1367,6 +1367,45 @@ def scenario_plot_items_axes(desktop):
     check(desktop.program.poll() is None, "the program is running")
 
 
+def scenario_engine_function(desktop):
+    """Compute > Define Engine Function, from the keyboard: a two-letter
+    head is told and the dialog stays; f(x) bound to the engine's cos(x)
+    closes it, and evaluating f(0) then computes the engine's cosine."""
+    path = write_document("function.tex", "$f(0)$\n")
+    open_document(desktop, path)
+    desktop.focus()
+    time.sleep(3)
+    dialog = open_dialog(desktop, "alt+m", "g", "the engine function dialog")
+    desktop.type("ab(x)")
+    desktop.key("Tab")
+    desktop.type("cos(x)")
+    time.sleep(0.3)
+    keep_window(desktop, dialog, "engine-function-bad-head")
+    before_alert = desktop.other_windows()
+    desktop.key("Return")
+    alert = desktop.new_window(before_alert, what="the message about the head")
+    time.sleep(0.7)
+    keep_window(desktop, alert, "engine-function-told")
+    desktop.key("Return")
+    closes(desktop, alert, "the message")
+    check(dialog in desktop.windows(), "the engine function dialog stays open")
+    # The head again (the field has the focus back).
+    desktop.key("ctrl+a")
+    desktop.type("f(x)")
+    time.sleep(0.3)
+    keep_window(desktop, dialog, "engine-function")
+    desktop.key("Return")
+    closes(desktop, dialog, "the engine function dialog")
+    desktop.focus()
+    desktop.key("ctrl+a")
+    desktop.menu_command("alt+m", "e")
+    time.sleep(3)
+    desktop.key("ctrl+End")
+    after = desktop.settled()
+    desktop.keep(after, "engine-function-evaluated")
+    check(desktop.program.poll() is None, "the program is running")
+
+
 def scenario_citation(desktop):
     """Insert > Citation: the key typed into its field, a remark typed into
     its editing view (Tab moves there), Return inserts the citation into the
@@ -1583,6 +1622,7 @@ SCENARIOS = {
     "plot_frames": scenario_plot_frames,
     "plot_properties": scenario_plot_properties,
     "plot_items_axes": scenario_plot_items_axes,
+    "engine_function": scenario_engine_function,
     "find_replace": scenario_find_replace,
     "objects": scenario_objects,
 }
