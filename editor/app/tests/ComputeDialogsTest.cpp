@@ -412,20 +412,23 @@ TEST_F(ComputeDialogs, TheArgumentDialogShowsItsModesTexts) {
 TEST_F(ComputeDialogs, AFunctionBoundToTheEnginesIsComputedByIt) {
     struct Case {
         const char* name;
+        const char* document;
         Answer answer;
         const char* told;      // a part of the message; null: bound
         const char* expected;  // in the document after evaluating
     };
     const Case cases[] = {
-        {"f as the cosine", {-1, 0, {{6219, "f(x)"}, {6039, "cos(x)"}}}, nullptr, "$f(0)=\\cos 0$"},
-        {"other arguments", {-1, 0, {{6219, "f(x)"}, {6039, "cos(y)"}}}, "same arguments", "$f(0)=0$"},
-        {"two letters for a name", {-1, 0, {{6219, "ab(x)"}, {6039, "cos(x)"}}}, "cannot name a function",
-         "$f(0)=0$"},
+        {"f as the cosine", "$f(0)$\n", {-1, 0, {{6219, "f(x)"}, {6039, "cos(x)"}}}, nullptr, "$f(0)=\\cos 0$"},
+        {"a Greek letter as the cosine", "$\\alpha (0)$\n", {-1, 0, {{6219, "\\alpha (x)"}, {6039, "cos(x)"}}},
+         nullptr, "=\\cos 0$"},
+        {"other arguments", "$f(0)$\n", {-1, 0, {{6219, "f(x)"}, {6039, "cos(y)"}}}, "same arguments", "$f(0)=0$"},
+        {"two letters for a name", "$f(0)$\n", {-1, 0, {{6219, "ab(x)"}, {6039, "cos(x)"}}},
+         "cannot name a function", "$f(0)=0$"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         shown_.clear();
-        LumenwriteView* view = SelectAllWithMaple("$f(0)$\n");
+        LumenwriteView* view = SelectAllWithMaple(c.document);
         ASSERT_NE(view, nullptr);
         templates_.clear();
         answers_.push_back(c.answer);

@@ -168,10 +168,15 @@ void EngineCharNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translato
     }
     // A function of the document bound to one of the engine's is written
     // as the engine's.
-    if (EngineManager* manager = translator.Manager(); manager && ch_ < 0x80) {
-        const auto document = static_cast<std::uint16_t>(translator.PlaceholderNumber());
-        const std::string bound =
-            manager->BoundEngineName(DocumentPrefix(document) + std::string(1, static_cast<char>(ch_)));
+    if (EngineManager* manager = translator.Manager()) {
+        // The binding's key is the name as the document writes it (a Greek
+        // letter as its command).
+        ByteBuffer key;
+        Put(key, DocumentPrefix(static_cast<std::uint16_t>(translator.PlaceholderNumber())));
+        WriteEngineInput(key, translator, kDialectTeX);
+        std::string name(key.GetData() ? key.GetData() : "", key.GetLength());
+        while (!name.empty() && name.back() == ' ') name.pop_back();  // "\\alpha " is the command alone
+        const std::string bound = manager->BoundEngineName(name);
         if (!bound.empty()) {
             Put(out, bound);
             return;
