@@ -36,6 +36,7 @@ constexpr unsigned kIteratesCommand = 0x1A79;
 constexpr unsigned kDefinitionsCommand = 0x1A7A;
 constexpr unsigned kProbabilityCommand = 0x1A83;
 constexpr unsigned kCountBoundCommand = 0x1A84;
+constexpr unsigned kEngineNameCommand = 0x1AF3;
 
 // The largest matrix the commands make (the user setup may change it).
 constexpr int kMatrixSection = 706, kMaxRowsKey = 711, kMaxColumnsKey = 712, kDefaultMatrixSize = 10;
@@ -126,6 +127,12 @@ bool LumenwriteView::RunComputeDialogCommand(unsigned id) {
         case kIteratesCommand:
             StartComputeDialog(new ExprCountDialog(this, sender));
             return true;
+        case kEngineNameCommand: {
+            // Only the two engines that read function libraries bind names.
+            const int kind = EngineManager::Instance().EngineKind();
+            if (kind == 1 || kind == 4) StartComputeDialog(new EngineNameDialog(this, kind, sender));
+            return true;
+        }
         case kDimensionCommand: {
             constexpr int kSection = 1156, kKey = 1157;
             const int maximum = std::max(1, ReadInt(kMatrixSection, kMaxColumnsKey, kDefaultMatrixSize));

@@ -1,6 +1,8 @@
 #include "ComputeDialogs.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,9 +16,14 @@
 
 #include "AppAlerts.h"
 #include "AppResources.h"
+#include "EngineManager.h"
 #include "EngineRequest.h"
+#include "FileNameField.h"
+#include "FileUtil.h"
+#include "ResIdTable.h"
 #include "RequestRouting.h"
 #include "SpinEdit.h"
+#include "TextConvert.h"
 #include "platform/res/Resources.h"
 
 namespace {
@@ -577,5 +584,185 @@ bool ExprCountDialog::Confirm() {
     sent_ = true;
     OkButton()->setEnabled(false);
     if (sender_.send) sender_.send(request);
+    return true;
+}
+
+// ---- A function of the document bound to one of the engine --------------------------------------------
+
+namespace {
+constexpr int kUnbalanced = 5317, kNotAName = 5318, kOtherArguments = 5300, kNoFile = 5096;
+constexpr unsigned kIntroduction = 6013;
+constexpr unsigned kLibraryList = 10014;
+constexpr unsigned kFixedLibrary = 6080, kListedLibrary = 6081, kFirstEngineFile = 6082, kSecondEngineFile = 6080;
+constexpr const char* kFixedLibraryCode = "32";
+constexpr int kOpenFlags = 0x804;  // no read-only box; the folder must exist
+}  // namespace
+
+bool IsValidFunctionHead(const std::string& name, bool braced) {
+    if (name.empty()) return false;
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (braced) {
+        if (name[0] >= '0' && name[0] <= '9') return false;
+        return std::all_of(name.begin(), name.end(), [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
+    }
+    if (name[0] != '\\') return name.size() == 1 && letter(name[0]);
+    if (name.size() < 2) return false;
+    for (std::size_t i = 1; i < name.size(); ++i)
+        if (!letter(name[i]) && !(i + 1 == name.size() && name[i] == ' ' && i > 1)) return false;
+    return true;
+}
+
+int CheckDefinitionHead(const std::string& head, const std::string& engineName, std::string* nameOut) {
+    // The engine's argument list, between its parentheses.
+    std::string engineArguments;
+    if (const std::size_t open = engineName.find('('); open != std::string::npos) {
+        const std::size_t close = engineName.find(')', open);
+        if (close == std::string::npos) return kUnbalanced;
+        if (close - open - 1 >= 1 && close - open - 1 <= 127) engineArguments = engineName.substr(open + 1, close - open - 1);
+    }
+    std::string text = head;
+    while (!text.empty() && text.front() == '$') text.erase(0, 1);
+    while (!text.empty() && text.back() == '$') text.pop_back();
+    bool braced = false;
+    if (const std::size_t func = text.find("func{"); func != std::string::npos) {
+        braced = true;
+        text = text.substr(func + 5);
+    }
+    const std::size_t left = text.find("\\left(");
+    const std::size_t paren = text.find('(');
+    const std::size_t end = left != std::string::npos && left <= paren ? left : paren;
+    std::string name = text.substr(0, end);
+    if (braced && name.size() > 1 && name.back() == '}') name.pop_back();
+    // A blank between the name and its arguments is no part of it.
+    while (name.size() > 1 && name.back() == ' ' && (braced || name[0] != '\\')) name.pop_back();
+    if (nameOut) *nameOut = name.substr(0, 127);
+    if (!IsValidFunctionHead(name, braced)) return kNotAName;
+    std::string arguments;
+    if (end != std::string::npos) {
+        const std::size_t from = end + (end == left ? 6 : 1);
+        std::size_t to = text.find("\\right)", from);
+        if (to == std::string::npos) to = text.find(')', from);
+        if (to == std::string::npos) return kUnbalanced;
+        arguments = text.substr(from, to - from);
+    }
+    return arguments == engineArguments ? 0 : kOtherArguments;
+}
+
+EngineNameDialog::EngineNameDialog(QWidget* parent, int kind, ComputeSender sender)
+    : ComputeDialog(parent, kind == 4 ? kSecondEngineTemplate : kFirstEngineTemplate), kind_(kind),
+      sender_(std::move(sender)) {
+    // The introduction names the product.
+    QLabel* introduction = AddLabel(kIntroduction);
+    {
+        const std::string format = TemplateText(kIntroduction);
+        const char* product = ActiveViewProductName();
+        std::string text = format;
+        if (const std::size_t at = text.find("%s"); at != std::string::npos)
+            text.replace(at, 2, product && *product ? product : "Lumenwrite");
+        introduction->setText(Q(text));
+    }
+    QLineEdit* field = AddEdit(kField, 6010, std::string());
+    QLineEdit* engineName = AddEdit(kEngineName, 6011, std::string());
+    AddLabel(6012);
+    const std::vector<unsigned> sources =
+        kind_ == 4 ? std::vector<unsigned>{kNoSource, kSecondEngineFile}
+                   : std::vector<unsigned>{kNoSource, kFixedLibrary, kListedLibrary, kFirstEngineFile};
+    for (unsigned id : sources) {
+        QRadioButton* radio = AddRadio(id);
+        connect(radio, &QRadioButton::clicked, this, [this, id] { SourceChosen(id); });
+        if (kind_ != 4 && id == kListedLibrary) {
+            auto* libraries = new QComboBox(this);
+            libraries->setObjectName(QString::number(kLibraries));
+            for (unsigned code = 1; code < 256; ++code) {
+                TextString name;
+                if (LoadRcDataText(kLibraryList, code, name) && !name.IsEmpty())
+                    libraries->addItem(Q(name.str()), static_cast<int>(code));
+            }
+            libraries->setCurrentIndex(0);
+            Form()->addRow(libraries);
+        }
+    }
+    // The file the engine reads: by default its support library beside the
+    // program.
+    auto* fileRow = new QHBoxLayout;
+    auto* fileEdit = new QLineEdit(this);
+    fileEdit->setObjectName(QString::number(kFile));
+    auto* browse = new QPushButton(Q(TemplateText(kBrowse)), this);
+    browse->setObjectName(QString::number(kBrowse));
+    fileRow->addWidget(fileEdit);
+    fileRow->addWidget(browse);
+    Form()->addRow(fileRow);
+    static const FileFilterEntry kFirstFilter[] = {{1, 4542}, {0, 0}};
+    static const FileFilterEntry kSecondFilter[] = {{1, 4564}, {0, 0}};
+    const TextString folder = GetAppFolderPath(10002);
+    const TextString supportName = GetResText(kind_ == 4 ? 4562 : 4541);
+    file_ = std::make_unique<FileNameField>();
+    file_->Attach(FileSpec(FileSpec(folder), supportName), fileEdit, true, kOpenFlags,
+                  kind_ == 4 ? kSecondFilter : kFirstFilter, 1, 1);
+    connect(browse, &QPushButton::clicked, this, [this] { file_->Browse(this); });
+    AddButtons();
+    connect(field, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
+    connect(engineName, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
+    if (auto* none = Control<QRadioButton>(kNoSource)) none->setChecked(true);
+    SourceChosen(kNoSource);
+    UpdateOk();
+    field->setFocus();
+}
+
+EngineNameDialog::~EngineNameDialog() = default;
+
+unsigned EngineNameDialog::FileSource() const { return kind_ == 4 ? kSecondEngineFile : kFirstEngineFile; }
+
+void EngineNameDialog::SourceChosen(unsigned id) {
+    source_ = id;
+    if (auto* radio = Control<QRadioButton>(id)) radio->setChecked(true);
+    if (auto* libraries = Control<QComboBox>(kLibraries)) libraries->setEnabled(kind_ != 4 && id == kListedLibrary);
+    const bool file = id == FileSource();
+    for (unsigned control : {kFile, kBrowse})
+        if (auto* w = Control<QWidget>(control)) w->setEnabled(file);
+}
+
+void EngineNameDialog::UpdateOk() {
+    const bool ready = !Control<QLineEdit>(kEngineName)->text().trimmed().isEmpty() &&
+                       !Control<QLineEdit>(kField)->text().trimmed().isEmpty();
+    OkButton()->setEnabled(ready);
+}
+
+bool EngineNameDialog::Confirm() {
+    std::string library;
+    if (kind_ != 4 && source_ == kFixedLibrary) library = kFixedLibraryCode;
+    if (kind_ != 4 && source_ == kListedLibrary)
+        if (auto* libraries = Control<QComboBox>(kLibraries); libraries && libraries->currentIndex() >= 0)
+            library = std::to_string(libraries->currentData().toInt());
+    std::string file;
+    if (source_ == FileSource()) {
+        const FileSpec& chosen = file_->ReadFromWindow();
+        if (chosen.GetText().IsEmpty() || CheckFileAccess(chosen, 0) != kPathOk) {
+            ShowAlert(2, kNoFile, Control<QLineEdit>(kFile)->text().toStdString().c_str());
+            return false;
+        }
+        file = chosen.GetText().str();
+    }
+    std::string head = S(Control<QLineEdit>(kField)->text().trimmed());
+    while (!head.empty() && head.front() == '$') head.erase(0, 1);
+    while (!head.empty() && head.back() == '$') head.pop_back();
+    const std::string engineName = S(Control<QLineEdit>(kEngineName)->text().trimmed());
+    std::string name;
+    if (const int alert = CheckDefinitionHead(head, engineName, &name)) {
+        if (alert == kNotAName) ShowAlert(1, alert, name.c_str());
+        else ShowAlert(1, alert);
+        Control<QLineEdit>(kField)->setFocus();
+        return false;
+    }
+    auto* sendContext = static_cast<DocumentCommandTarget*>(sender_.context);
+    if (!EngineManager::Instance().DefineEngineName("$" + head + "$", engineName,
+                                                    library.empty() ? nullptr : library.c_str(),
+                                                    file.empty() ? nullptr : file.c_str(),
+                                                    DocumentNumberOf(sendContext))) {
+        ShowAlert(1, kNotAName, name.c_str());
+        return false;
+    }
+    // The binding is the engine's from now on: the definitions list shows
+    // it, and computations write the document's function as the engine's.
     return true;
 }

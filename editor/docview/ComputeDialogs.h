@@ -253,3 +253,41 @@ private:
     ComputeSender sender_;
 };
 
+// The check of a function head (its TeX text, "$f(x)$" or "\\func{name}(x)")
+// against the engine's name for it ("g(x)", or "g"): 0 when they fit, else
+// the alert that says why (5317 an unbalanced parenthesis, 5318 a name
+// that cannot name a function (in name), 5300 argument lists that differ).
+int CheckDefinitionHead(const std::string& head, const std::string& engineName, std::string* name = nullptr);
+// A function's name: in the braced form letters and digits, not first a
+// digit; otherwise one letter, or a command of letters (a last blank
+// allowed).
+bool IsValidFunctionHead(const std::string& name, bool braced);
+
+class FileNameField;
+
+// Binds a function of the document to a function of the engine: the head
+// as the document writes it (TeX text), the engine's name for it, and
+// where the engine finds it (nowhere further, for the first engine one of
+// its libraries, or a file it reads). Stays beside the document; OK checks
+// the head against the name, binds them and closes.
+class EngineNameDialog : public ComputeDialog {
+public:
+    static constexpr unsigned kFirstEngineTemplate = 6335, kSecondEngineTemplate = 6336;
+    static constexpr unsigned kField = 6219, kEngineName = 6039, kFile = 6040, kBrowse = 6068, kLibraries = 6136;
+    static constexpr unsigned kNoSource = 6079;
+    // kind: the running engine's (1 the first engine, 4 the second).
+    EngineNameDialog(QWidget* parent, int kind, ComputeSender sender);
+    ~EngineNameDialog() override;
+
+protected:
+    bool Confirm() override;
+
+private:
+    void SourceChosen(unsigned id);
+    void UpdateOk();
+    unsigned FileSource() const;
+    int kind_;
+    unsigned source_ = kNoSource;
+    std::unique_ptr<FileNameField> file_;
+    ComputeSender sender_;
+};

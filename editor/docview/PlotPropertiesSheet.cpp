@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 
 #include "AppAlerts.h"
@@ -20,7 +21,10 @@
 #include "ComputeSettings.h"
 #include "EngineManager.h"
 #include "EngineRequest.h"
+#include "DialogHelpers.h"
+#include "FrameCaption.h"
 #include "FrameProperties.h"
+#include "ListNode.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "PlotAttributes.h"
@@ -31,6 +35,7 @@
 #include "ResIdTable.h"
 #include "SpinEdit.h"
 #include "TextConvert.h"
+#include "text/ObjectText.h"
 #include "ViewDialogs.h"
 
 namespace {
@@ -241,6 +246,130 @@ void CPlotObjFramePage::OnOK() {
     if (record_.size) *record_.size = {width, height, unit};
 }
 
+// ---- The key, name and captions ----------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kKey = 6136, kName = 6039, kAbove = 6079, kBelow = 6080, kShortText = 6104, kCaptionText = 6219;
+constexpr unsigned kKeyText = 6180, kNameText = 6181;
+// What a key or a name may not hold: the characters the native format
+// gives a meaning.
+constexpr const char* kForbidden = "#$%~\\{}";
+
+std::string CaptionTeX(const FrameCaption* caption, bool shortText) {
+    ListNode* list = caption ? caption->List(shortText) : nullptr;
+    if (!list) return {};
+    const TextString text = objtext::ListText(list);
+    return std::string(text.c_str(), static_cast<std::size_t>(text.GetLength()));
+}
+
+// One caption in the captions group: "[short]{long}" after its mark.
+std::string CaptionGroup(const char* mark, const std::string& longText, const std::string& shortText) {
+    if (longText.empty() && shortText.empty()) return {};
+    std::string group = mark;
+    if (!shortText.empty()) group += "[" + shortText + "]";
+    return group + "{" + longText + "}";
+}
+}  // namespace
+
+CFrameCaptionPage::CFrameCaptionPage(PlotSheetRecord record, std::vector<std::string> keys)
+    : CLWZPropertyPage(kTemplate, 0), record_(record), keys_(std::move(keys)) {}
+
+void CFrameCaptionPage::OnInitDialog() {
+    FrameProperties& frame = *record_.frame;
+    if (auto* key = Item<QComboBox>(this, kKey)) {
+        key->setEditable(true);
+        for (const std::string& name : keys_) key->addItem(QString::fromStdString(name));
+        key->setEditText(QString::fromUtf8(frame.label.c_str()));
+    }
+    SetText(this, kName, frame.name.c_str());
+    for (int above = 0; above < 2; ++above)
+        for (int shortText = 0; shortText < 2; ++shortText)
+            shown_[above][shortText] = edited_[above][shortText] = CaptionTeX(frame.CaptionAt(above), shortText);
+    compsettings::GroupRadios(this, {kAbove, kBelow});
+    // The caption above shows first when it is the only one.
+    above_ = frame.CaptionAt(true) && !frame.CaptionAt(false);
+    short_ = false;
+    Check(this, above_ ? kAbove : kBelow, true);
+    Check(this, kShortText, false);
+    LoadCaption();
+    for (const auto& [id, above] : {std::pair{kAbove, true}, std::pair{kBelow, false}})
+        if (auto* radio = Item<QRadioButton>(this, id))
+            connect(radio, &QRadioButton::clicked, this, [this, above] { Choose(above, short_); });
+    if (auto* box = Item<QCheckBox>(this, kShortText))
+        connect(box, &QCheckBox::clicked, this, [this, box] { Choose(above_, box->isChecked()); });
+    UpdateStates();
+    setUp_ = true;
+}
+
+void CFrameCaptionPage::OnSetActive() {
+    if (setUp_) UpdateStates();
+}
+
+void CFrameCaptionPage::UpdateStates() {
+    // Only a floating frame has a caption above and a short form (for the
+    // list of figures).
+    const bool floating = record_.frame->IsFloating();
+    if (QWidget* above = afx::GetDlgItem(this, kAbove)) above->setEnabled(floating);
+    if (QWidget* box = afx::GetDlgItem(this, kShortText)) box->setVisible(floating);
+    if (!floating && (above_ || short_)) Choose(false, false);
+}
+
+void CFrameCaptionPage::StoreCaption() { edited_[above_][short_] = Text(this, kCaptionText); }
+
+void CFrameCaptionPage::LoadCaption() { SetText(this, kCaptionText, edited_[above_][short_]); }
+
+void CFrameCaptionPage::Choose(bool above, bool shortText) {
+    StoreCaption();
+    above_ = above;
+    short_ = shortText;
+    Check(this, above ? kAbove : kBelow, true);
+    Check(this, kShortText, shortText);
+    LoadCaption();
+}
+
+bool CFrameCaptionPage::OnKillActive() {
+    StoreCaption();
+    FrameProperties& frame = *record_.frame;
+    auto* keyCombo = Item<QComboBox>(this, kKey);
+    const std::string key = keyCombo ? keyCombo->currentText().trimmed().toStdString() : std::string();
+    if (!key.empty() && !IsPlainName(key)) {
+        Refuse(this, kKeyText, 0);
+        if (keyCombo) keyCombo->setFocus();
+        return false;
+    }
+    // Another frame's key may not be taken (the same letters in another
+    // case are another key).
+    if (key != frame.label.str() && !key.empty() && keyCombo && !CheckComboTextIsNew(*keyCombo, key)) return false;
+    const std::string name = Text(this, kName);
+    if (!name.empty() && !IsValidText(name, kForbidden, false, 1)) {
+        Refuse(this, kNameText, kName);
+        return false;
+    }
+    return true;
+}
+
+void CFrameCaptionPage::OnOK() {
+    FrameProperties& frame = *record_.frame;
+    if (auto* keyCombo = Item<QComboBox>(this, kKey)) {
+        const TextString key(keyCombo->currentText().trimmed().toStdString().c_str());
+        if (frame.SetLabelIfDifferent(&key)) frame.changes |= FrameProperties::kFrameChanged;
+    }
+    const TextString name(Text(this, kName).c_str());
+    if (frame.SetNameIfDifferent(&name)) frame.changes |= FrameProperties::kFrameChanged;
+    StoreCaption();
+    bool changed = false;
+    for (int above = 0; above < 2; ++above)
+        for (int shortText = 0; shortText < 2; ++shortText)
+            changed = changed || edited_[above][shortText] != shown_[above][shortText];
+    if (!changed) return;
+    // The captions group as the frame reads it: the caption above, then
+    // the one below.
+    const std::string group = CaptionGroup("\\Qct", edited_[1][0], edited_[1][1]) +
+                              CaptionGroup("\\Qcb", edited_[0][0], edited_[0][1]);
+    frame.captions = TextString(group.c_str());
+    frame.changes |= FrameProperties::kCaptionsChanged;
+}
+
 // ---- The items ---------------------------------------------------------------------------------------
 
 namespace {
@@ -262,12 +391,14 @@ std::uint32_t ItemColour(const PlotObject& plot, int item) {
     return !name.empty() && table && table->ValueOf(name, value) ? value : 0;
 }
 
+// The item's expression as its TeX text, the form the author edits.
 std::string ExpressionText(const PlotObject& plot, int item) {
     const PlotItem* it = plot.GetItem(item);
     if (!it) return {};
-    const std::string text = PlotNodeText(it->expression.Get());
-    return text.empty() ? it->function : text;
+    return it->function.empty() ? PlotNodeTex(it->expression.Get()) : it->function;
 }
+
+constexpr unsigned kAddItem = 6068, kDeleteItem = 6069, kExpressionLabel = 6182;
 }  // namespace
 
 CPlotItemsPage::CPlotItemsPage(PlotSheetRecord record, bool plane)
@@ -283,8 +414,11 @@ void CPlotItemsPage::OnInitDialog() {
             if (loading_ || !index_->ParseText() || !index_->GetValue(&n)) return;
             ShowItem(n);
         });
-    for (unsigned id : {kTypeName, kExpression})
-        if (auto* edit = Item<QLineEdit>(this, id)) edit->setReadOnly(true);
+    if (auto* edit = Item<QLineEdit>(this, kTypeName)) edit->setReadOnly(true);
+    if (auto* button = Item<QPushButton>(this, kAddItem))
+        connect(button, &QPushButton::clicked, this, [this] { AddItem(); });
+    if (auto* button = Item<QPushButton>(this, kDeleteItem))
+        connect(button, &QPushButton::clicked, this, [this] { DeleteItem(); });
     TextString typeName = GetResText(PlotTypeNameId(plot.plotType));
     SetText(this, kTypeName, typeName.c_str());
     if (plane_) {
@@ -309,6 +443,48 @@ void CPlotItemsPage::OnInitDialog() {
         connect(button, &QPushButton::clicked, this, [this] { OpenRanges(); });
     current_ = 1;
     LoadItem();
+    ShowIndex();
+    // Without an engine the items are only shown.
+    if (!EngineRuns()) {
+        ShowControls(this, {kAddItem, kDeleteItem}, true);
+        for (unsigned id : {kAddItem, kDeleteItem, kExpression})
+            if (QWidget* w = afx::GetDlgItem(this, id)) w->setEnabled(false);
+    }
+}
+
+int CPlotItemsPage::ShownCount() const {
+    return record_.plot->ItemCount() + (current_ > record_.plot->ItemCount() ? 1 : 0);
+}
+
+void CPlotItemsPage::ShowIndex() {
+    if (index_) {
+        const bool was = loading_;
+        loading_ = true;
+        index_->SetRange(1, std::max(1, ShownCount()), current_, false, 0, 5);
+        loading_ = was;
+    }
+    if (QWidget* remove = afx::GetDlgItem(this, kDeleteItem))
+        remove->setEnabled(EngineRuns() && ShownCount() > 1);
+}
+
+void CPlotItemsPage::AddItem() {
+    // A new item is one the author has begun to type.
+    if (Text(this, kExpression).empty()) return;
+    if (!StoreItem()) return;
+    current_ = record_.plot->ItemCount() + 1;
+    SetText(this, kExpression, {});
+    ShowIndex();
+    if (QWidget* field = afx::GetDlgItem(this, kExpression)) field->setFocus();
+}
+
+void CPlotItemsPage::DeleteItem() {
+    PlotObject& plot = *record_.plot;
+    if (ShownCount() < 2) return;
+    // An item still being typed has nothing in the plot yet.
+    if (current_ <= plot.ItemCount()) plot.RemoveItem(current_);
+    current_ = std::min(current_, plot.ItemCount());
+    LoadItem();
+    ShowIndex();
 }
 
 void CPlotItemsPage::LoadItem() {
@@ -335,10 +511,40 @@ void CPlotItemsPage::LoadItem() {
     loading_ = false;
 }
 
-void CPlotItemsPage::StoreItem() {
+bool CPlotItemsPage::StoreExpression() {
+    PlotObject& plot = *record_.plot;
+    const std::string typed = Text(this, kExpression);
+    if (current_ > plot.ItemCount()) {
+        // The item being added: nothing typed leaves it out.
+        if (typed.empty()) return true;
+        const int before = plot.ItemCount();
+        plot.AddItemFromText(typed, nullptr, nullptr);
+        if (plot.ItemCount() == before) {
+            Refuse(this, kExpressionLabel, kExpression);
+            return false;
+        }
+        current_ = plot.ItemCount();
+        ShowIndex();
+        return true;
+    }
+    if (typed == ExpressionText(plot, current_)) return true;
+    std::unique_ptr<Element> node = typed.empty() ? nullptr : ReadPlotNode(typed, plot.context, nullptr);
+    if (!node) {
+        // Every item is drawn from an expression.
+        Refuse(this, kExpressionLabel, kExpression);
+        return false;
+    }
+    plot.SetItemNode(current_, std::move(node));
+    // The item keeps the text as typed, as the block's reader does.
+    if (PlotItem* item = plot.GetItem(current_)) item->function = typed;
+    return true;
+}
+
+bool CPlotItemsPage::StoreItem() {
+    if (!StoreExpression()) return false;
     PlotObject& plot = *record_.plot;
     const int n = current_;
-    if (!plot.GetItem(n) || n < 1) return;
+    if (!plot.GetItem(n) || n < 1) return true;
     // Only what the author changed is written: a style the plot leaves to
     // the engine stays unset.
     auto store = [&](unsigned id, unsigned words, const std::string& before, auto set) {
@@ -369,13 +575,18 @@ void CPlotItemsPage::StoreItem() {
         store(kShading, kShadingWords, plot.GetShadingName(n),
               [&](const std::string& w) { plot.SetShadingByName(n, w); });
     }
+    return true;
 }
 
 void CPlotItemsPage::ShowItem(int n) {
-    if (n < 1 || n > record_.plot->ItemCount() || n == current_) return;
-    StoreItem();
-    current_ = n;
+    if (n < 1 || n > ShownCount() || n == current_) return;
+    if (!StoreItem()) {
+        ShowIndex();
+        return;
+    }
+    current_ = std::min(n, record_.plot->ItemCount());
     LoadItem();
+    ShowIndex();
 }
 
 bool CPlotItemsPage::OnKillActive() {
@@ -384,8 +595,7 @@ bool CPlotItemsPage::OnKillActive() {
         index_->ReportInvalidValue(this, kIndexLabel);
         return false;
     }
-    StoreItem();
-    return true;
+    return StoreItem();
 }
 
 void CPlotItemsPage::OnOK() {
@@ -394,8 +604,9 @@ void CPlotItemsPage::OnOK() {
 }
 
 void CPlotItemsPage::OpenRanges() {
-    // The ranges go into the plot together with the styles shown.
-    StoreItem();
+    // The ranges go into the plot together with the styles shown; an item
+    // being added has none before it has its expression.
+    if (!StoreItem() || current_ > record_.plot->ItemCount()) return;
     CPlotItemRangesDlg dialog(*record_.plot, current_, this);
     RunViewModal(dialog);
 }
@@ -405,12 +616,21 @@ void CPlotItemsPage::OpenRanges() {
 namespace {
 constexpr unsigned kAxesStyle = 6136, kEqualScaling = 6104, kArrows = 6106, kGridLines = 6107;
 constexpr unsigned kPlaneAxesWords = 10022, kSpaceAxesWords = 10030;
+constexpr unsigned kLinearAxes = 6079, kLogVertical = 6080, kLogBoth = 6081;
+constexpr unsigned kAutomaticTicks = 6082, kTickCounts = 6083, kNoTickLabels = 6105;
+constexpr unsigned kFirstTickCount = 6038, kFirstTickArrows = 6211, kFirstOwnLabel = 6041;
+// Per axis: the default-label radio, the own-label radio.
+constexpr unsigned kLabelRadios[3][2] = {{6084, 6085}, {6086, 6087}, {6088, 6089}};
+constexpr int kLinearType = 4, kLogVerticalType = 20, kLogBothType = 21;
+// The range slots a logarithmic axis needs positive: the vertical view,
+// the horizontal view, every item's horizontal variable.
+constexpr int kVerticalView = 5, kHorizontalView = 4, kHorizontalVariable = 0;
 }  // namespace
 
 CPlotAxesPage::CPlotAxesPage(PlotSheetRecord record) : CLWZPropertyPage(kTemplate, 0), record_(record) {}
 
 void CPlotAxesPage::OnInitDialog() {
-    const PlotObject& plot = *record_.plot;
+    PlotObject& plot = *record_.plot;
     const unsigned words = plot.IsPlane() ? kPlaneAxesWords : kSpaceAxesWords;
     FillWords(this, kAxesStyle, words);
     // A plot without a style of its own shows what the engine draws then:
@@ -425,6 +645,128 @@ void CPlotAxesPage::OnInitDialog() {
     Check(this, kEqualScaling, plot.constrained);
     Check(this, kArrows, plot.GetAxesArrows());
     Check(this, kGridLines, plot.GetGridLines());
+
+    plotType_ = plot.plotType;
+    tickMode_ = plot.plotTicks;
+    labelOverrides_ = plot.labelOverrides;
+    compsettings::GroupRadios(this, {kLinearAxes, kLogVertical, kLogBoth});
+    compsettings::GroupRadios(this, {kAutomaticTicks, kTickCounts});
+    for (int axis = 0; axis < 3; ++axis) {
+        ticks_[static_cast<std::size_t>(axis)] =
+            compsettings::AttachSpin(this, kFirstTickCount + static_cast<unsigned>(axis),
+                                     kFirstTickArrows + static_cast<unsigned>(axis), 0, 100,
+                                     plot.numTicks[static_cast<std::size_t>(axis)], 3);
+        const auto* radios = kLabelRadios[axis];
+        compsettings::GroupRadios(this, {radios[0], radios[1]});
+        const bool own = labelOverrides_ & (1 << axis);
+        SetText(this, kFirstOwnLabel + static_cast<unsigned>(axis), plot.labels[static_cast<std::size_t>(axis)]);
+        Check(this, radios[own ? 1 : 0], true);
+        for (int choice = 0; choice < 2; ++choice)
+            if (auto* radio = Item<QRadioButton>(this, radios[choice]))
+                connect(radio, &QRadioButton::clicked, this, [this, axis, choice] { LabelChosen(axis, choice == 1); });
+    }
+    Check(this, plotType_ == kLogVerticalType ? kLogVertical : plotType_ == kLogBothType ? kLogBoth : kLinearAxes,
+          true);
+    if (plotType_ == kLogVerticalType) EnableControl(kEqualScaling, false);
+    const std::pair<unsigned, int> scalings[] = {
+        {kLinearAxes, kLinearType}, {kLogVertical, kLogVerticalType}, {kLogBoth, kLogBothType}};
+    for (const auto& [id, type] : scalings)
+        if (auto* radio = Item<QRadioButton>(this, id))
+            connect(radio, &QRadioButton::clicked, this, [this, type] { ScalingChosen(type); });
+    Check(this, tickMode_ == 1 ? kTickCounts : kAutomaticTicks, true);
+    Check(this, kNoTickLabels, plot.ticksDisabled);
+    for (const auto& [id, mode] : {std::pair{kAutomaticTicks, 0}, std::pair{kTickCounts, 1}})
+        if (auto* radio = Item<QRadioButton>(this, id))
+            connect(radio, &QRadioButton::clicked, this, [this, mode] {
+                tickMode_ = mode;
+                ShowTickCounts();
+            });
+    if (auto* combo = Item<QComboBox>(this, kAxesStyle))
+        connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { EnableAxisControls(); });
+
+    // Only plain function graphs choose their scaling; plane plots have no
+    // z axis.
+    if (plotType_ != kLinearType && plotType_ != kLogVerticalType && plotType_ != kLogBothType)
+        ShowControls(this, {kLinearAxes, kLogVertical, kLogBoth}, false);
+    for (int axis = 0; axis < 3; ++axis) ShowLabelField(axis);
+    ShowTickCounts();
+    EnableAxisControls();
+    // Without an engine nothing here can be drawn: the page only shows.
+    if (!EngineRuns()) setEnabled(false);
+}
+
+bool CPlotAxesPage::ZAxis() const { return !record_.plot->IsPlane(); }
+
+void CPlotAxesPage::EnableControl(unsigned id, bool on) {
+    if (QWidget* w = afx::GetDlgItem(this, id)) w->setEnabled(on);
+}
+
+void CPlotAxesPage::ShowLabelField(int axis) {
+    const bool shown = (labelOverrides_ & (1 << axis)) && (axis < 2 || ZAxis());
+    ShowControls(this, {kFirstOwnLabel + static_cast<unsigned>(axis)}, shown);
+    if (axis == 2 && !ZAxis()) ShowControls(this, {6099, kLabelRadios[2][0], kLabelRadios[2][1]}, false);
+}
+
+void CPlotAxesPage::LabelChosen(int axis, bool own) {
+    if (own) labelOverrides_ |= 1 << axis;
+    else labelOverrides_ &= ~(1 << axis);
+    ShowLabelField(axis);
+    EnableAxisControls();
+}
+
+void CPlotAxesPage::ShowTickCounts() {
+    for (int axis = 0; axis < 3; ++axis) {
+        const bool shown = tickMode_ == 1 && (axis < 2 || ZAxis());
+        ShowControls(this, {6011 + static_cast<unsigned>(axis)}, shown);
+        if (CSpinEdit* edit = ticks_[static_cast<std::size_t>(axis)]) {
+            edit->Holder()->setVisible(shown);
+            edit->Holder()->setEnabled(shown);
+        }
+    }
+}
+
+void CPlotAxesPage::ScalingChosen(int type) {
+    PlotObject& plot = *record_.plot;
+    // A logarithmic axis cannot show 0 or below: its ranges are made
+    // positive at once.
+    if (type == kLogVerticalType) {
+        plot.MakeRangeLogSafe(kVerticalView);
+    } else if (type == kLogBothType) {
+        for (int slot : {kVerticalView, kHorizontalView, kHorizontalVariable}) plot.MakeRangeLogSafe(slot);
+    }
+    plotType_ = type;
+    // Equal scaling means nothing with one axis logarithmic.
+    EnableControl(kEqualScaling, type != kLogVerticalType);
+}
+
+void CPlotAxesPage::EnableAxisControls() {
+    // Without axes there are no ticks and no labels to set.
+    const unsigned words = record_.plot->IsPlane() ? kPlaneAxesWords : kSpaceAxesWords;
+    const bool axes = strcasecmp(SelectedKeyword(this, kAxesStyle, words).c_str(), "None") != 0;
+    for (unsigned id : {6002u, kAutomaticTicks, kTickCounts, kNoTickLabels, 6011u, 6012u, 6013u, 6003u, 6004u, 6099u,
+                        kFirstOwnLabel, kFirstOwnLabel + 1, kFirstOwnLabel + 2})
+        EnableControl(id, axes);
+    for (const auto& radios : kLabelRadios)
+        for (unsigned id : radios) EnableControl(id, axes);
+    for (CSpinEdit* edit : ticks_)
+        if (edit) edit->Holder()->setEnabled(axes && edit->Holder()->isVisible());
+    if (axes) {
+        ShowTickCounts();
+        for (int axis = 0; axis < 3; ++axis) ShowLabelField(axis);
+    }
+}
+
+bool CPlotAxesPage::OnKillActive() {
+    if (tickMode_ != 1) return true;
+    for (int axis = 0; axis < (ZAxis() ? 3 : 2); ++axis) {
+        int count = 0;
+        CSpinEdit* edit = ticks_[static_cast<std::size_t>(axis)];
+        if (edit && !edit->GetValue(&count)) {
+            edit->ReportInvalidValue(this, 6011 + static_cast<unsigned>(axis));
+            return false;
+        }
+    }
+    return true;
 }
 
 void CPlotAxesPage::OnOK() {
@@ -435,9 +777,22 @@ void CPlotAxesPage::OnOK() {
         if (plot.IsPlane()) plot.SetAxesStyle2dByName(style);
         else plot.SetAxesStyle3dByName(style);
     }
-    plot.constrained = Checked(this, kEqualScaling);
+    plot.constrained = plotType_ != kLogVerticalType && Checked(this, kEqualScaling);
     if (Checked(this, kArrows) != plot.GetAxesArrows()) plot.SetAxesArrows(Checked(this, kArrows));
     if (Checked(this, kGridLines) != plot.GetGridLines()) plot.SetGridLines(Checked(this, kGridLines));
+    plot.plotType = plotType_;
+    plot.plotTicks = tickMode_;
+    plot.ticksDisabled = Checked(this, kNoTickLabels);
+    for (int axis = 0; axis < 3; ++axis) {
+        int count = 0;
+        if (CSpinEdit* edit = ticks_[static_cast<std::size_t>(axis)]; edit && edit->GetValue(&count))
+            plot.numTicks[static_cast<std::size_t>(axis)] = count;
+    }
+    plot.labelOverrides = labelOverrides_;
+    // The label of an axis that keeps its default stays as it was stored.
+    for (int axis = 0; axis < 3; ++axis)
+        if (labelOverrides_ & (1 << axis))
+            plot.labels[static_cast<std::size_t>(axis)] = Text(this, kFirstOwnLabel + static_cast<unsigned>(axis));
 }
 
 // ---- The view ----------------------------------------------------------------------------------------
@@ -710,6 +1065,20 @@ CPlotPropertiesSheet::CPlotPropertiesSheet(std::unique_ptr<EngineRequest> asking
     }
     record_.plot->WriteProperties(plotBefore_);
     AddPage(new CPlotObjFramePage(record_));
+    // The keys the document has already, against doubles.
+    std::vector<std::string> keys;
+    if (view) {
+        ByteBuffer list;
+        const int count = view->GetDocument().ListTargets(list, 61);
+        const char* at = list.GetData();
+        const char* end = at ? at + list.GetLength() : nullptr;
+        for (int i = 0; at && at < end && i < count; ++i) {
+            keys.emplace_back(at);
+            at += keys.back().size() + 1;
+            if (at < end) at += std::strlen(at) + 1;
+        }
+    }
+    AddPage(new CFrameCaptionPage(record_, std::move(keys)));
     AddPage(new CPlotItemsPage(record_, record_.plot->IsPlane()));
     AddPage(new CPlotAxesPage(record_));
     AddPage(new CPlotViewPage(record_));

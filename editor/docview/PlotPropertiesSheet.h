@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FramedSheet.h"
 #include "platform/afx/Afx.h"
@@ -57,8 +58,35 @@ private:
     int shownWidth_ = 0, shownHeight_ = 0, shownUnit_ = 0;
 };
 
-// One item of the plot at a time: its expression (shown), its styles and
-// colour, and its ranges through the item ranges dialog. Plane plots show
+// The frame's key (by which the document refers to it), its name and its
+// captions: below the frame, and for a floating frame above it as well,
+// each with a long text and a short one (edited as their TeX text).
+class CFrameCaptionPage : public CLWZPropertyPage {
+public:
+    static constexpr unsigned kTemplate = 6394;
+    // keys: those the document has already.
+    CFrameCaptionPage(PlotSheetRecord record, std::vector<std::string> keys);
+    void OnInitDialog() override;
+    void OnSetActive() override;
+    bool OnKillActive() override;
+    void OnOK() override;
+
+private:
+    void UpdateStates();
+    void StoreCaption();
+    void LoadCaption();
+    void Choose(bool above, bool shortText);
+    PlotSheetRecord record_;
+    std::vector<std::string> keys_;
+    bool setUp_ = false;
+    bool above_ = false, short_ = false;
+    // [above][short]: the texts as shown first and as edited.
+    std::string shown_[2][2], edited_[2][2];
+};
+
+// One item of the plot at a time: its expression (TeX text), its styles
+// and colour, and its ranges through the item ranges dialog; items are
+// added and deleted here. Plane plots show
 // curves (template 6384), plots in space surfaces (6385).
 class CPlotItemsPage : public CLWZPropertyPage {
 public:
@@ -73,8 +101,15 @@ public:
 
 private:
     void LoadItem();
-    void StoreItem();
+    // False after the message when the typed expression cannot be read.
+    bool StoreExpression();
+    bool StoreItem();
     void OpenRanges();
+    // The items with the one being added (not yet in the plot).
+    int ShownCount() const;
+    void ShowIndex();
+    void AddItem();
+    void DeleteItem();
     PlotSheetRecord record_;
     bool plane_;
     int current_ = 1;
@@ -84,17 +119,31 @@ private:
     bool colourChosen_ = false;  // the author picked the shown item's colour
 };
 
-// The axes: their style, equal scaling, arrow tips and grid lines.
+// The axes: their style, equal scaling, arrow tips and grid lines; for
+// function graphs linear or logarithmic scaling; the tick marks and the
+// axis labels.
 class CPlotAxesPage : public CLWZPropertyPage {
 public:
     static constexpr unsigned kTemplate = 6405;
     explicit CPlotAxesPage(PlotSheetRecord record);
     void OnInitDialog() override;
+    bool OnKillActive() override;
     void OnOK() override;
 
 private:
+    bool ZAxis() const;
+    void EnableControl(unsigned id, bool on);
+    void ShowLabelField(int axis);
+    void LabelChosen(int axis, bool own);
+    void ShowTickCounts();
+    void ScalingChosen(int type);
+    void EnableAxisControls();
     PlotSheetRecord record_;
     std::string shownStyle_;  // the style's keyword as the page showed it
+    int plotType_ = 0;
+    int tickMode_ = 0;
+    int labelOverrides_ = 0;
+    std::array<CSpinEdit*, 3> ticks_{};
 };
 
 // The view: the automatic view or bounds of the user's, the camera's

@@ -32,6 +32,9 @@ void RunViewFrameDialog(QDialog* dialog) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(false);
     dialog->show();
+    // The dialog just asked for takes the keyboard.
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 namespace {

@@ -456,6 +456,20 @@ bool EngineManager::ReadBindingLine(const std::string& line, int kind, std::uint
     return BindEngineFunction(name, engineText, packages, file, document, true);
 }
 
+bool EngineManager::DefineEngineName(const std::string& head, const std::string& engineName, const char* libraryCode,
+                                     const char* file, std::uint16_t document)
+{
+    return BindEngineFunction(head, engineName, libraryCode ? libraryCode : "", file ? file : "", document, false);
+}
+
+std::string EngineManager::BoundEngineName(const std::string& key) const
+{
+    TextString name;
+    if (!current_ || !current_->Names().CopyEngineName(key.c_str(), name))
+        return {};
+    return name.str();
+}
+
 bool EngineManager::BindEngineFunction(const std::string& documentName, const std::string& engineText,
                                        const std::string& packages, const std::string& file,
                                        std::uint16_t document, bool loaded)

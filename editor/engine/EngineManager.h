@@ -173,6 +173,15 @@ public:
     // the whole path, and its removal.
     bool Define(const TextString& text, std::uint16_t document = 0);
     bool Forget(const TextString& name, std::uint16_t document = 0);
+    // Binds the document's function of the head (its TeX text, "$f(x)$" or
+    // "\\func{name}(x)") to the engine's function (the engine name before
+    // "("), found in the library of that code or read from the file (null
+    // or empty: none). False without a running engine or a usable name.
+    bool DefineEngineName(const std::string& head, const std::string& engineName, const char* libraryCode,
+                          const char* file, std::uint16_t document);
+    // The engine's function a document function (its key, with the
+    // document's prefix) is bound to; empty when it is bound to none.
+    std::string BoundEngineName(const std::string& key) const;
     void ClearDefinitions(std::uint16_t document = 0) { ClearDocumentDefinitions(document); }
     // Before a document is saved: whether its definitions go into it, by
     // option 1: 2 always, 1 when they changed and the user agrees (alert

@@ -165,9 +165,11 @@ std::string MathTranslator::RegisteredName(const std::string& documentName) cons
     if (!manager_)
         return {};
     const std::string key = DocumentPrefix(document_) + documentName;
-    if (manager_->LookupName(key.c_str(), static_cast<int>(key.size()), document_) != 0)
-        return key;
-    return {};
+    if (manager_->LookupName(key.c_str(), static_cast<int>(key.size()), document_) == 0)
+        return {};
+    // A function bound to one of the engine's is written as the engine's.
+    const std::string bound = manager_->BoundEngineName(key);
+    return bound.empty() ? key : bound;
 }
 
 std::string MathTranslator::DocumentName(const std::string& engineName) const

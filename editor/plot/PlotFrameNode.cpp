@@ -358,15 +358,19 @@ std::uint16_t PlotFrameNode::ApplyPlotSheet(EngineRequest& request, TextDrawStat
         changed = true;
     }
     std::int32_t width = 0, height = 0, unit = 0;
-    if ((block.changes & FrameProperties::kFrameChanged) && request.GetInteger(3, width) &&
-        request.GetInteger(4, height) && request.GetInteger(5, unit) && width > 0 && height > 0) {
+    const bool sized = (block.changes & FrameProperties::kFrameChanged) && request.GetInteger(3, width) &&
+                       request.GetInteger(4, height) && request.GetInteger(5, unit) && width > 0 && height > 0;
+    if (sized) {
         // The size as the page gave it (twips, in its unit): kept in that
         // unit exactly, not through the screen's device units.
         SetSizeFromTwips(width, height, unit);
         changed = true;
-    } else if (block.changes & FrameProperties::kFrameChanged) {
+    }
+    if (block.changes & (FrameProperties::kFrameChanged | FrameProperties::kCaptionsChanged)) {
+        // The key, the name, the captions and the placement; the size only
+        // when it was not given exactly above.
         bool applied = false;
-        ApplyProperties(block, tagState, applied);
+        ApplyProperties(block, sized ? nullptr : tagState, applied);
         changed = changed || applied;
     }
     if (changed) {

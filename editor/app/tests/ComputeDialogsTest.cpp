@@ -40,6 +40,8 @@ constexpr unsigned kCountBound = 0x1A84;
 constexpr unsigned kSolveExact = 0x1A9F;      // request 128, operation 20070
 constexpr unsigned kFillMatrix = 0x1A74;      // the matrix dialog, request 129
 constexpr unsigned kIterates = 0x1A79;        // the iterates dialog, request 136
+constexpr unsigned kEngineFunction = 0x1AF3;  // the engine name dialog
+constexpr unsigned kEvaluate = 0x1A87;
 
 // What the author does in a dialog: a row of its list, a radio button,
 // texts typed into fields (by control id), then OK.
@@ -402,6 +404,75 @@ TEST_F(ComputeDialogs, TheArgumentDialogShowsItsModesTexts) {
     area.setObjectName("area");
     Picture(area, "");
     EXPECT_LT(integral.sizeHint().height(), area.sizeHint().height());
+}
+
+// A function of the document bound to one of the engine: the engine
+// computes it under its own name; a head that does not fit the engine's
+// name is told and binds nothing.
+TEST_F(ComputeDialogs, AFunctionBoundToTheEnginesIsComputedByIt) {
+    struct Case {
+        const char* name;
+        const char* document;
+        Answer answer;
+        const char* told;      // a part of the message; null: bound
+        const char* expected;  // in the document after evaluating
+    };
+    const Case cases[] = {
+        {"f as the cosine", "$f(0)$\n", {-1, 0, {{6219, "f(x)"}, {6039, "cos(x)"}}}, nullptr, "$f(0)=\\cos 0$"},
+        {"a Greek letter as the cosine", "$\\alpha (0)$\n", {-1, 0, {{6219, "\\alpha (x)"}, {6039, "cos(x)"}}},
+         nullptr, "=\\cos 0$"},
+        {"other arguments", "$f(0)$\n", {-1, 0, {{6219, "f(x)"}, {6039, "cos(y)"}}}, "same arguments", "$f(0)=0$"},
+        {"two letters for a name", "$f(0)$\n", {-1, 0, {{6219, "ab(x)"}, {6039, "cos(x)"}}},
+         "cannot name a function", "$f(0)=0$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown_.clear();
+        LumenwriteView* view = SelectAllWithMaple(c.document);
+        ASSERT_NE(view, nullptr);
+        templates_.clear();
+        answers_.push_back(c.answer);
+        Run(kEngineFunction);
+        ASSERT_EQ(templates_.size(), 1u);
+        EXPECT_EQ(templates_[0], 6335u);
+        if (c.told) {
+            EXPECT_TRUE(Shown(shown_, c.told)) << ::testing::PrintToString(shown_);
+        }
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kSelectAll));
+        Run(kEvaluate);
+        const std::string tex = Tex(*view);
+        EXPECT_NE(tex.find(c.expected), std::string::npos) << tex;
+        host_test::StopMaple();
+        app_.reset();
+    }
+}
+
+// The head of a document's function against the engine's name for it.
+TEST(EngineFunctionHeads, TheHeadMustFitTheEnginesName) {
+    struct Case {
+        const char* head;
+        const char* engine;
+        int alert;
+    };
+    const Case cases[] = {
+        {"f(x)", "g(x)", 0},
+        {"f(x)", "g(y)", 5300},
+        {"f(x)", "g", 5300},
+        {"f", "g", 0},
+        {"ab", "g", 5318},
+        {"\\alpha", "g", 0},
+        {"\\alpha (t)", "g(t)", 0},
+        {"\\func{Si2}(x)", "Si(x)", 0},
+        {"\\func{2a}(x)", "g(x)", 5318},
+        {"f\\left(x\\right)", "g(x)", 0},
+        {"f(x", "g(x)", 5317},
+        {"f(x)", "g(x", 5317},
+        {"$f(x,y)$", "g(x,y)", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.head) + " / " + c.engine);
+        EXPECT_EQ(CheckDefinitionHead(c.head, c.engine), c.alert);
+    }
 }
 
 }  // namespace

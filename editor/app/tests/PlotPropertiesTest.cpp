@@ -43,7 +43,7 @@ constexpr unsigned kDocumentSettings = 0x1A73;
 constexpr unsigned kProperties = 0x1975;
 constexpr int kPlot2DRectangular = 20156;
 constexpr int kPlot3DRectangular = 20157;
-constexpr int kFramePage = 0, kItemsPage = 1, kAxesPage = 2, kViewPage = 3;
+constexpr int kFramePage = 0, kLabelPage = 1, kItemsPage = 2, kAxesPage = 3, kViewPage = 4;
 
 struct ProgramSettings : host_test::FolderSettings {
     bool GetText(int section, int key, TextString& out) override {
@@ -156,6 +156,8 @@ protected:
             auto* field = page->findChild<QLineEdit*>(QString::number(id));
             ASSERT_NE(field, nullptr) << "no field " << id;
             field->setText(QString::fromStdString(text));
+            // As typing leaves it.
+            field->setModified(true);
         }
     }
     // OK: true when the sheet closed.
@@ -207,10 +209,16 @@ TEST_F(PlotProperties, APagesChangeIsSavedAndShownAgain) {
         {"line width 3", {kItemsPage, {{6137, 2}}, {}, {}}, "thickness", kItemsPage, 6137, "3"},
         {"boxed axes", {kAxesPage, {{6136, 2}}, {}, {}}, "axesstyle \"Boxed\";", kAxesPage, 6136, "Boxed"},
         {"grid lines", {kAxesPage, {}, {6107}, {}}, "gridLines TRUE;", kAxesPage, 6107, "checked"},
+        {"an own label for y", {kAxesPage, {}, {6087}, {{6042, "speed"}}}, "y-label \"speed\";", kAxesPage, 6042,
+         "speed"},
+        {"tick counts", {kAxesPage, {}, {6083}, {{6038, "7"}, {6039, "3"}}}, "num-x-ticks 7;", kAxesPage, 6038, "7"},
+        {"a logarithmic vertical axis", {kAxesPage, {}, {6080}, {}}, "plottype 20;", kAxesPage, 6080, "checked"},
         {"a view of its own",
          {kViewPage, {}, {6105}, {{6040, "-1"}, {6041, "2"}, {6042, "-3"}, {6043, "4"}}},
          "view", kViewPage, 6043, "4"},
         {"a wider frame", {kFramePage, {}, {}, {{6040, "4"}}}, "width 4in", kFramePage, 6040, "4"},
+        {"a caption below", {kLabelPage, {}, {}, {{6219, "The sine"}}}, "{The sine}", kLabelPage, 6219, "The sine"},
+        {"a name", {kLabelPage, {}, {}, {{6039, "sine plot"}}}, "sine plot", kLabelPage, 6039, "sine plot"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -383,6 +391,119 @@ TEST_F(PlotProperties, TheCurveTakesTheColourChosen) {
     ASSERT_NE(colour, nullptr);
     EXPECT_EQ(colour->GetComboSelectionData() & 0xFFFFFF, kTeal);
     CColorCombo::colourDialogRunner = nullptr;
+}
+
+// The frame's key: one with a character the native format gives a
+// meaning is told and the sheet stays; a plain one is taken.
+TEST_F(PlotProperties, TheFramesKeyIsCheckedThenTaken) {
+    struct Case {
+        const char* key;
+        bool taken;
+    };
+    const Case cases[] = {{"fig#1", false}, {"a{b}", false}, {"sine-plot", true}};
+    LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
+    ASSERT_NE(view, nullptr);
+    const std::string before = Plot(*view);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        shown_.clear();
+        CPlotPropertiesSheet* sheet = OpenSheet(*view);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(kLabelPage));
+        auto* key = sheet->Page(kLabelPage)->findChild<QComboBox*>("6136");
+        ASSERT_NE(key, nullptr);
+        key->setEditText(c.key);
+        EXPECT_EQ(Accept(sheet), c.taken);
+        if (!c.taken) {
+            EXPECT_TRUE(ShownPart("may not hold")) << ::testing::PrintToString(shown_);
+            sheet->findChild<QPushButton*>("2")->click();
+            Settle();
+            EXPECT_EQ(FrameText(*view), before);
+        } else {
+            EXPECT_NE(FrameText(*view).find(std::string("{") + c.key + "}"), std::string::npos) << FrameText(*view);
+        }
+    }
+}
+
+// Items added and deleted on the Items page: a new item is drawn from the
+// expression typed for it, one left empty is not added, and an item may
+// not lose its expression (told, the sheet stays).
+TEST_F(PlotProperties, ItemsAreAddedAndDeleted) {
+    auto click = [](QWidget* page, const char* id) { page->findChild<QAbstractButton*>(id)->click(); };
+    auto type = [](QWidget* page, const char* id, const char* text) {
+        auto* field = page->findChild<QLineEdit*>(id);
+        field->setText(text);
+        field->setModified(true);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(QWidget*)> act;
+        bool closes;
+        std::vector<std::string> present, absent;  // in the frame's text afterwards
+    };
+    const std::vector<Case> cases = {
+        {"a second curve",
+         [&](QWidget* page) {
+             click(page, "6068");
+             type(page, "6219", "\\cos x");
+         },
+         true, {"function \\TEXUX{\\sin x}", "function \\TEXUX{\\cos x}"}, {}},
+        {"the first deleted after adding another",
+         [&](QWidget* page) {
+             click(page, "6068");
+             type(page, "6219", "\\cos x");
+             type(page, "6038", "1");
+             click(page, "6069");
+         },
+         true, {"function \\TEXUX{\\cos x}"}, {"\\sin x"}},
+        {"an added item left empty", [&](QWidget* page) { click(page, "6068"); }, true,
+         {"function \\TEXUX{\\sin x}"}, {"function \\TEXUX{}"}},
+        {"the only expression emptied", [&](QWidget* page) { type(page, "6219", ""); }, false,
+         {"function \\TEXUX{\\sin x}"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown_.clear();
+        LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
+        ASSERT_NE(view, nullptr);
+        const std::string before = Plot(*view);
+        CPlotPropertiesSheet* sheet = OpenSheet(*view);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(kItemsPage));
+        QWidget* page = sheet->Page(kItemsPage);
+        // With one item there is nothing to delete.
+        EXPECT_FALSE(page->findChild<QPushButton*>("6069")->isEnabled());
+        c.act(page);
+        EXPECT_EQ(Accept(sheet), c.closes);
+        if (!c.closes) {
+            EXPECT_TRUE(ShownPart("the expression")) << ::testing::PrintToString(shown_);
+            sheet->findChild<QPushButton*>("2")->click();
+            Settle();
+            EXPECT_EQ(FrameText(*view), before);
+        }
+        const std::string after = FrameText(*view);
+        for (const std::string& part : c.present) EXPECT_NE(after.find(part), std::string::npos) << part << "\n" << after;
+        for (const std::string& part : c.absent) EXPECT_EQ(after.find(part), std::string::npos) << part << "\n" << after;
+        host_test::StopMaple();
+        app_.reset();
+    }
+}
+
+// With a fresh home the plot's colour words are colours of the list: a
+// new curve (red) shows as Red, not as the list's first entry.
+TEST_F(PlotProperties, ANewCurvesColourShowsByItsName) {
+    LumenwriteView* view = OpenWithMaple(WriteDocument("sine.tex", "$\\sin x$\n"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(Plot(*view).find("linecolor \"red\""), std::string::npos);
+    CPlotPropertiesSheet* sheet = OpenSheet(*view);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->SetActivePage(kItemsPage));
+    auto* colour = dynamic_cast<CColorCombo*>(sheet->Page(kItemsPage)->findChild<QComboBox*>("6138"));
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->currentText().toStdString(), "Red");
+    EXPECT_EQ(colour->GetComboSelectionData() & 0xFFFFFF, 0x0000FFu);  // the combo's 0x00BBGGRR
+    sheet->findChild<QPushButton*>("2")->click();
+    Settle();
 }
 
 // The plots of a document are drawn again when its computation settings

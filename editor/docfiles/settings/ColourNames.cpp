@@ -7,9 +7,12 @@
 #include "IniDbase.h"
 #include "IniKey.h"
 #include "RegistryStore.h"
+#include "ResIdTable.h"
 
 namespace {
 constexpr int kSection = 951, kKey = 952;
+// The RCDATA list of the names a user starts with (ids from 1).
+constexpr unsigned kStarterNames = 10055;
 }
 
 ColourNameTable& GetColourNameTable()
@@ -102,8 +105,24 @@ void LoadColourNames(IniDbase& settings)
     ColourNameTable& table = GetColourNameTable();
     if (!table.empty())
         return;
-    ForEachStoredColour(settings,
-                        [&](int, const std::string& name, std::uint32_t colour) { table[colour] = name; });
+    bool anyStored = false;
+    ForEachStoredColour(settings, [&](int, const std::string& name, std::uint32_t colour) {
+        table[colour] = name;
+        anyStored = true;
+    });
+    if (anyStored)
+        return;
+    // Nothing named yet: the program's own names, so that the colours a
+    // plot or a style names by word show under that name.
+    for (unsigned id = 1;; ++id) {
+        TextString text;
+        std::string name;
+        std::uint32_t colour = 0;
+        if (!LoadRcDataText(kStarterNames, id, text))
+            break;
+        if (ParseColourEntry(text.str(), name, colour) && !name.empty())
+            table[colour] = name;
+    }
 }
 
 void SaveColourNames(IniDbase& settings)

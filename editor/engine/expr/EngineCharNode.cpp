@@ -5,6 +5,7 @@
 #include "DocMath.h"
 #include "ExprHelpers.h"
 #include "EngineManager.h"
+#include "EngineNameTable.h"
 #include "EngineWords.h"
 #include "MathTranslator.h"
 
@@ -164,6 +165,22 @@ void EngineCharNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translato
     if ((ch_ == u'i' && flags.iImaginary) || (ch_ == u'j' && flags.jImaginary)) {
         Put(out, "I");
         return;
+    }
+    // A function of the document bound to one of the engine's is written
+    // as the engine's.
+    if (EngineManager* manager = translator.Manager()) {
+        // The binding's key is the name as the document writes it (a Greek
+        // letter as its command).
+        ByteBuffer key;
+        Put(key, DocumentPrefix(static_cast<std::uint16_t>(translator.PlaceholderNumber())));
+        WriteEngineInput(key, translator, kDialectTeX);
+        std::string name(key.GetData() ? key.GetData() : "", key.GetLength());
+        while (!name.empty() && name.back() == ' ') name.pop_back();  // "\\alpha " is the command alone
+        const std::string bound = manager->BoundEngineName(name);
+        if (!bound.empty()) {
+            Put(out, bound);
+            return;
+        }
     }
     // Every name of the document carries the document's prefix: the
     // engine keeps the documents' names apart, and no document name can

@@ -113,6 +113,8 @@ std::string PlotScene::Write() const {
     AppendNumber(out, orientation[1]);
     out += "\naxes " + std::to_string(axes) + "\n";
     if (equalScales) out += "scaling 1\n";
+    if (ticks[0] >= 0 || ticks[1] >= 0 || ticks[2] >= 0)
+        out += "ticks " + std::to_string(ticks[0]) + " " + std::to_string(ticks[1]) + " " + std::to_string(ticks[2]) + "\n";
     for (int i = 0; i < 3; ++i) {
         std::string label = labels[i];
         std::replace(label.begin(), label.end(), '\n', ' ');
@@ -172,6 +174,11 @@ bool PlotScene::Read(std::string_view text, PlotScene& scene) {
         } else if (word == "scaling") {
             ok = NextInt(p, end, n, 0, 1);
             scene.equalScales = n != 0;
+        } else if (word == "ticks") {
+            for (int& t : scene.ticks) {
+                ok = ok && NextInt(p, end, n, -1, 100);
+                t = static_cast<int>(n);
+            }
         } else if (word == "label") {
             ok = NextInt(p, end, n, 0, 2);
             if (ok) scene.labels[n] = std::string(p < end ? p + 1 : end, end);
@@ -259,12 +266,13 @@ unsigned long LineWord(std::uint32_t colour, int style, int thickness) {
            (static_cast<unsigned long>(thickness & 15) << 28);
 }
 
-// Tick positions: 1, 2 or 5 times a power of ten, about five on the axis.
-std::vector<double> Ticks(double a, double b) {
+// Tick positions: 1, 2 or 5 times a power of ten, about count (five when
+// not given) on the axis; none for a count of 0.
+std::vector<double> Ticks(double a, double b, int count = -1) {
     std::vector<double> out;
     const double span = b - a;
-    if (!(span > 0) || !std::isfinite(span)) return out;
-    const double raw = span / 5;
+    if (!(span > 0) || !std::isfinite(span) || count == 0) return out;
+    const double raw = span / (count > 0 ? count : 5);
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     double step = power;
     for (double m : {1.0, 2.0, 5.0, 10.0})
@@ -325,11 +333,11 @@ void Render2D(const PlotScene& s, Painter& paint, const Area& area) {
             paint.Line(X(xmin), Y(ymax), X(xmax), Y(ymax), black);
             paint.Line(X(xmax), Y(ymin), X(xmax), Y(ymax), black);
         }
-        for (double t : Ticks(xmin, xmax)) {
+        for (double t : Ticks(xmin, xmax, s.ticks[0])) {
             paint.Line(X(t), Y(ay), X(t), Y(ay) - tick, black);
             if (t != ax || boxed) paint.Text(X(t), Y(ay) - 1.5 * tick, TickText(t), 4);
         }
-        for (double t : Ticks(ymin, ymax)) {
+        for (double t : Ticks(ymin, ymax, s.ticks[1])) {
             paint.Line(X(ax), Y(t), X(ax) - tick, Y(t), black);
             if (t != ay || boxed) paint.Text(X(ax) - 1.5 * tick, Y(t), TickText(t), 1);
         }

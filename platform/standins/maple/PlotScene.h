@@ -37,6 +37,8 @@ struct PlotScene {
     double range[6] = {0, 0, 0, 0, 0, 0};
     bool viewSet[3] = {false, false, false};
     std::string labels[3];
+    // Tick marks per axis: about that many (0 none); -1 as many as fit.
+    int ticks[3] = {-1, -1, -1};
     double orientation[2] = {45, 45};  // theta, phi in degrees
     int axes = 0;                       // 0 normal, 1 boxed, 2 frame, 3 none
     // One unit is as long on every axis (a circle stays round): the plot

@@ -1199,14 +1199,12 @@ def scenario_plot_frames(desktop):
     del frame
 
 
-def scenario_plot_properties(desktop):
-    """Properties of a plot frame, asked by a double click on it: the plot's
-    sheet opens beside the document (each page kept for review). On the
-    Items page the curve's colour changes and its range (through the Ranges
-    button; a reversed interval is told and the dialog stays); OK draws the
-    plot again with them, and one Undo brings the old picture back."""
+def plotted_sine_with_sheet(desktop):
+    """sin x plotted into a new document, then its properties asked by a
+    double click on the frame: the document's shot before, the frame's box
+    and the sheet's window."""
     path = write_document("sine.tex", "$\\sin x$\n")
-    frame = open_document(desktop, path)
+    open_document(desktop, path)
     desktop.focus()
     alone = desktop.settled()
     desktop.key("ctrl+a")
@@ -1228,9 +1226,19 @@ def scenario_plot_properties(desktop):
     sheet = desktop.new_window(before_sheet, what="the plot's properties")
     wait_for(lambda: desktop.geometry(sheet), 10, "the plot's properties to be placed")
     time.sleep(0.7)
+    return before, (left, right, top, bottom), sheet
+
+
+def scenario_plot_properties(desktop):
+    """Properties of a plot frame, asked by a double click on it: the plot's
+    sheet opens beside the document (each page kept for review). On the
+    Items page the curve's colour changes and its range (through the Ranges
+    button; a reversed interval is told and the dialog stays); OK draws the
+    plot again with them, and one Undo brings the old picture back."""
+    before, (left, right, top, bottom), sheet = plotted_sine_with_sheet(desktop)
     box = keep_window(desktop, sheet, "plot-sheet-frame")
-    # The pages by their tabs: Frame, Items, Axes, View.
-    for tab, name in ((1, "items"), (2, "axes"), (3, "view"), (1, "items")):
+    # The pages by their tabs: Frame, Label, Items, Axes, View.
+    for tab, name in ((1, "label"), (2, "items"), (3, "axes"), (4, "view"), (2, "items")):
         desktop.run(["xdotool", "mousemove", "--window", str(sheet), str(30 + 56 * tab), "14", "click", "1"])
         time.sleep(0.5)
         keep_window(desktop, sheet, "plot-sheet-" + name)
@@ -1303,7 +1311,99 @@ def scenario_plot_properties(desktop):
     check(changed_beyond_caret(desktop.cut(after, picture), desktop.cut(undone, picture)),
           "the plot drawn again differs from the old one")
     check(desktop.program.poll() is None, "the program is running")
-    del frame
+
+
+def scenario_plot_items_axes(desktop):
+    """The Label, Items and Axes pages of a plot's sheet, with the mouse and
+    the keyboard: a caption below the frame, a second curve added (its
+    expression typed), an own label for the y axis and three tick marks on
+    the x axis; OK draws the plot again with them."""
+    before, (left, right, top, bottom), sheet = plotted_sine_with_sheet(desktop)
+    # A caption below the frame, typed on the Label page.
+    desktop.run(["xdotool", "mousemove", "--window", str(sheet), str(30 + 56 * 1), "14", "click", "1"])
+    time.sleep(0.5)
+    click_in(desktop, sheet, 280, 181)
+    desktop.type("Two waves")
+    time.sleep(0.3)
+    keep_window(desktop, sheet, "plot-label-caption")
+    desktop.run(["xdotool", "mousemove", "--window", str(sheet), str(30 + 56 * 2), "14", "click", "1"])
+    time.sleep(0.5)
+    # Add: the expression field is emptied for the new item's expression.
+    click_in(desktop, sheet, 211, 59)
+    time.sleep(0.3)
+    desktop.type("\\cos x")
+    time.sleep(0.3)
+    keep_window(desktop, sheet, "plot-items-added")
+    desktop.run(["xdotool", "mousemove", "--window", str(sheet), str(30 + 56 * 3), "14", "click", "1"])
+    time.sleep(0.5)
+    keep_window(desktop, sheet, "plot-axes-page")
+    # The y label's Own: choice shows its field; the label typed there.
+    click_in(desktop, sheet, 186, 295)
+    time.sleep(0.3)
+    click_in(desktop, sheet, 320, 295)
+    desktop.type("speed")
+    # Counts of tick marks: the x axis' field.
+    click_in(desktop, sheet, 30, 225)
+    time.sleep(0.3)
+    click_in(desktop, sheet, 135, 225)
+    desktop.key("ctrl+a")
+    desktop.type("3")
+    time.sleep(0.3)
+    keep_window(desktop, sheet, "plot-axes-page-changed")
+    box = desktop.geometry(sheet)
+    click_in(desktop, sheet, box[2] - 137, box[3] - 22)
+    closes(desktop, sheet, "the plot's properties")
+    time.sleep(3)
+    desktop.focus()
+    desktop.key("ctrl+End")
+    after = desktop.settled()
+    desktop.keep(after, "plot-after-axes")
+    picture = (left + 6, top + 2, right - 2, bottom - 2)
+    check(changed_beyond_caret(desktop.cut(before, picture), desktop.cut(after, picture)),
+          "the plot is drawn again with its second curve, label and tick marks")
+    below = (left, bottom, right, min(bottom + 60, after.shape[0]))
+    check(changed_beyond_caret(desktop.cut(before, below), desktop.cut(after, below)),
+          "the caption shows below the frame")
+    check(desktop.program.poll() is None, "the program is running")
+
+
+def scenario_engine_function(desktop):
+    """Compute > Define Engine Function, from the keyboard: a two-letter
+    head is told and the dialog stays; f(x) bound to the engine's cos(x)
+    closes it, and evaluating f(0) then computes the engine's cosine."""
+    path = write_document("function.tex", "$f(0)$\n")
+    open_document(desktop, path)
+    desktop.focus()
+    time.sleep(3)
+    dialog = open_dialog(desktop, "alt+m", "g", "the engine function dialog")
+    desktop.type("ab(x)")
+    desktop.key("Tab")
+    desktop.type("cos(x)")
+    time.sleep(0.3)
+    keep_window(desktop, dialog, "engine-function-bad-head")
+    before_alert = desktop.other_windows()
+    desktop.key("Return")
+    alert = desktop.new_window(before_alert, what="the message about the head")
+    time.sleep(0.7)
+    keep_window(desktop, alert, "engine-function-told")
+    desktop.key("Return")
+    closes(desktop, alert, "the message")
+    check(dialog in desktop.windows(), "the engine function dialog stays open")
+    # The head again (the field has the focus back).
+    desktop.key("ctrl+a")
+    desktop.type("f(x)")
+    time.sleep(0.3)
+    keep_window(desktop, dialog, "engine-function")
+    desktop.key("Return")
+    closes(desktop, dialog, "the engine function dialog")
+    desktop.focus()
+    desktop.key("ctrl+a")
+    desktop.menu_command("alt+m", "e")
+    time.sleep(3)
+    desktop.key("ctrl+End")
+    after = desktop.settled()
+    desktop.keep(after, "engine-function-evaluated")
+    check(desktop.program.poll() is None, "the program is running")
 
 
 def scenario_citation(desktop):
@@ -1521,6 +1621,8 @@ SCENARIOS = {
     "plot_ranges": scenario_plot_ranges,
     "plot_frames": scenario_plot_frames,
     "plot_properties": scenario_plot_properties,
+    "plot_items_axes": scenario_plot_items_axes,
+    "engine_function": scenario_engine_function,
     "find_replace": scenario_find_replace,
     "objects": scenario_objects,
 }

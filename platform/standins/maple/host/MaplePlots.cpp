@@ -105,6 +105,7 @@ struct Options {
     double view[6] = {0, 0, 0, 0, 0, 0};
     bool labelsSet = false;
     std::string labels[3];
+    int ticks[3] = {-1, -1, -1};
     int axes = -1;
     double orientation[2] = {45, 45};
     bool orientationSet = false;
@@ -182,6 +183,9 @@ Options ReadOptions(const vecteur& args, giac::context* ctx, vecteur& positional
                 const gen& l = (*value._VECTptr)[i];
                 o.labels[i] = l.type == giac::_STRNG ? *l._STRNGptr : l.print(ctx);
             }
+        } else if (key == "tickmarks" && value.type == giac::_VECT) {
+            for (std::size_t i = 0; i < 3 && i < value._VECTptr->size(); ++i)
+                if (Number((*value._VECTptr)[i], ctx, d)) o.ticks[i] = std::clamp(static_cast<int>(d), 0, 100);
         } else if (key == "axes") {
             const std::string v = NameOf(value, ctx);
             o.axes = v == "boxed" ? 1 : v == "frame" ? 2 : v == "none" ? 3 : 0;
@@ -192,8 +196,8 @@ Options ReadOptions(const vecteur& args, giac::context* ctx, vecteur& positional
             o.orientationSet = Number(value._VECTptr->front(), ctx, o.orientation[0]) &&
                                Number(value._VECTptr->back(), ctx, o.orientation[1]);
         }
-        // Other options (shading, lights, fonts, tick marks,
-        // discontinuities) change nothing of the picture drawn here.
+        // Other options (shading, lights, fonts, discontinuities) change
+        // nothing of the picture drawn here.
     }
     return o;
 }
@@ -1350,6 +1354,7 @@ bool PlotStatements::Run(const std::string& statement, giac::context* ctx, Outpu
             scene.range[2 * i] = o.view[2 * i];
             scene.range[2 * i + 1] = o.view[2 * i + 1];
             scene.labels[i] = o.labels[i];
+            scene.ticks[i] = o.ticks[i];
         }
         scene.axes = o.axes < 0 ? (scene.dimension == 3 ? 1 : 0) : o.axes;
         if (o.scaling >= 0) scene.equalScales = o.scaling == 1;

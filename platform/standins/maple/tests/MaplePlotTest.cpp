@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -373,10 +374,39 @@ TEST_F(MaplePlots, AnImplicitCircleIsRound) {
     }
 }
 
+// Tick marks as asked: none, about as many as given, or as many as fit;
+// the numbers drawn at them tell.
+TEST_F(MaplePlots, TickMarksFollowTheCountsAsked) {
+    const std::string plot = "QPLT1:=plot({sin(q1x)},q1x=-5..5,color=COLOR(RGB, 1, 0, 0)):display([QPLT1],labels=[x,y]";
+    auto numbers = [&](const std::string& options) {
+        Drawn drawn;
+        void* made = DrawnPlot(eval_, render_, kernel_, plot + options + ")", drawn);
+        EXPECT_NE(made, nullptr) << options;
+        if (!made) return -1;
+        dispose_(made);
+        int count = 0;
+        for (const std::string& text : drawn.texts) {
+            char* rest = nullptr;
+            std::strtod(text.c_str(), &rest);
+            if (rest != text.c_str() && *rest == '\0') ++count;
+        }
+        return count;
+    };
+    const int automatic = numbers("");
+    EXPECT_GT(automatic, 4);
+    EXPECT_EQ(numbers(", tickmarks=[0,0]"), 0);
+    EXPECT_GT(numbers(", tickmarks=[20,20]"), automatic);
+    // The second count alone: the x axis keeps its own.
+    const int yNone = numbers(", tickmarks=[20,0]");
+    EXPECT_GT(yNone, 0);
+    EXPECT_LT(yNone, numbers(", tickmarks=[20,20]"));
+}
+
 TEST(PlotSceneText, ReadsWhatItWritesAndRefusesBrokenText) {
     PlotScene scene;
     scene.dimension = 3;
     scene.labels[0] = "x";
+    scene.ticks[1] = 0;
     scene.curves.push_back({0x00FF00, 2, 3, false, 0, 2, {0, 1, NAN, NAN, 2, 3}});
     scene.meshes.push_back({0, 2, 2, {0, 0, 0, 1, 0, 1, 0, 1, 1, 1, 1, 2}});
     scene.FitRanges();
@@ -384,6 +414,8 @@ TEST(PlotSceneText, ReadsWhatItWritesAndRefusesBrokenText) {
     ASSERT_TRUE(PlotScene::Read(scene.Write(), back));
     EXPECT_EQ(back.Write(), scene.Write());
     EXPECT_EQ(back.range[5], 2);
+    EXPECT_EQ(back.ticks[1], 0);
+    EXPECT_EQ(back.ticks[0], -1);
     EXPECT_FALSE(back.equalScales);
     scene.equalScales = true;
     ASSERT_TRUE(PlotScene::Read(scene.Write(), back));
