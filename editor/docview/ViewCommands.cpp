@@ -845,25 +845,12 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
     std::vector<DialogField> fields;
     unsigned templateId = 0;
     const char* title = "";
-    // The extended kinds of button, for documents whose class line asks
-    // for them or a button already of one of them.
-    const bool extended = id == kButtonKind && ((document_.GetDocumentFlags() & LumenwriteDoc::kFlagClassLine) != 0 ||
-                                                (type >= 21 && type <= 23));
-    static const int kExtendedTypes[] = {4, 21, 22, 23};
+    // The wider choice of kinds: for documents with hyperlinks, or a button
+    // already of one of the kinds only that choice offers.
+    const bool extended = id == kButtonKind && (document_.UsesHyperlinks() || (type >= 21 && type <= 23));
     switch (id) {
-        case kTexButton: break;
-        case kButtonKind: {
-            templateId = extended ? 6483 : 6319, title = "Button";
-            int choice = 0;
-            if (extended) {
-                for (int i = 0; i < 4; ++i)
-                    if (type == kExtendedTypes[i]) choice = i + 1;
-            } else {
-                choice = type == 4 ? 1 : 0;
-            }
-            fields = {Text("Text", initial.c_str()), Number("Kind", choice, 0, extended ? 4 : 1)};
-            break;
-        }
+        case kTexButton:
+        case kButtonKind: break;
         case kTexField:
         case kHtmlField: {
             change = invoking && changeFlag != 0;
@@ -904,6 +891,27 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
         ExecuteRequest(request);
         return;
     }
+    if (id == kButtonKind) {
+        // The names the reference may point to: the document's list 60.
+        ByteBuffer list;
+        const int count = document_.ListTargets(list, 60);
+        std::vector<std::string> names;
+        const char* at = list.GetData();
+        const char* end = at ? at + list.GetLength() : nullptr;
+        for (int i = 0; at && at < end && i < count; ++i) {
+            names.emplace_back(at);
+            at += names.back().size() + 1;
+            if (at < end) at += std::strlen(at) + 1;
+        }
+        CTexButtonRefDlg dialog(this, change, extended, invoking ? type : 5, initial.c_str(), names);
+        if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
+        EngineRequest request(change ? 14 : 11, document_.CommandTarget());
+        request.SetPair(0, IdPair(12, 1));
+        request.SetInteger(1, dialog.Code());
+        request.SetTextString(2, TextString(dialog.Name().c_str()));
+        ExecuteRequest(request);
+        return;
+    }
     if (id == kTexField || id == kHtmlField) {
         // An HTML field is one by its command or by its type.
         std::int32_t buttonType = 0;
@@ -924,13 +932,6 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
     if (DoModalFromView([&] { return AskViewForm(this, templateId, title, fields); }) != 1) return;
     EngineRequest request(change ? 14 : 11, document_.CommandTarget());
     switch (id) {
-        case kButtonKind: {
-            const int choice = fields[1].number;
-            request.SetPair(0, IdPair(12, 1));
-            request.SetInteger(1, extended ? (choice >= 1 && choice <= 4 ? kExtendedTypes[choice - 1] : 5) : (choice == 1 ? 4 : 5));
-            request.SetTextString(2, TextString(fields[0].text.c_str()));
-            break;
-        }
         case kFunctionName:
             request.SetPair(0, IdPair(7, 1));
             request.SetTextString(1, TextString(fields[0].text.c_str()));
