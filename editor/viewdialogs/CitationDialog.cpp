@@ -22,7 +22,6 @@
 namespace {
 
 constexpr unsigned kKeyLabel = 6020, kRemarkLabel = 6021;
-constexpr std::size_t kCaptionRead = 200, kCaptionLimit = 60;
 constexpr int kAlertInformation = 2;
 
 std::string Trimmed(const std::string& text)
@@ -101,15 +100,7 @@ bool CCitationDlg::RunInFrame(bool show, bool)
     if (!CDlgView::RunInFrame(show, true)) return false;
     // The frame's caption: the first field of the title text for a new
     // citation, the second when one is edited.
-    std::string title = DialogTexts(kTemplate).Text(kTitleControl).substr(0, kCaptionRead);
-    std::size_t start = 0;
-    if (editing_) {
-        const std::size_t bar = title.find('|');
-        start = bar == std::string::npos ? 0 : bar + 1;
-    }
-    const std::size_t end = title.find('|', start);
-    title = title.substr(start, end == std::string::npos ? std::string::npos : end - start).substr(0, kCaptionLimit);
-    if (Frame() && !title.empty()) Frame()->setWindowTitle(QString::fromStdString(title));
+    TitleFrameWithPart(kTemplate, editing_ ? 1 : 0);
     RestoreFramePosition(section_);
     combo_->setFocus();
     return true;

@@ -495,3 +495,18 @@ void CDlgView::RestoreFramePosition(int section)
     }
     if (frame_) frame_->show();
 }
+
+void CDlgView::TitleFrameWithPart(unsigned templateId, int part)
+{
+    constexpr std::size_t kRead = 200, kLimit = 60;
+    std::string title = DialogTexts(templateId).Text(kTitleControl).substr(0, kRead);
+    std::size_t start = 0;
+    for (int i = 0; i < part; ++i) {
+        const std::size_t bar = title.find('|', start);
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    const std::size_t end = title.find('|', start);
+    title = title.substr(start, end == std::string::npos ? std::string::npos : end - start).substr(0, kLimit);
+    if (Frame() && !title.empty()) Frame()->setWindowTitle(QString::fromStdString(title));
+}

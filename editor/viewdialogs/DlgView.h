@@ -101,6 +101,9 @@ public:
     LumenwriteView* Owner() const;
     bool IsClosing() const { return closing_; }
 
+    // Titles the frame with one part of the template's "|"-separated title
+    // text (control 6210): part 0 for a new object, 1 for an existing one.
+    void TitleFrameWithPart(unsigned templateId, int part);
     // Frame position in a settings section (keys 686 to 689), relative to
     // the main window, in ten-thousandths of the largest window size.
     void SaveFramePosition(int section);
