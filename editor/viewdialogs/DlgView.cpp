@@ -11,12 +11,16 @@
 #include <algorithm>
 
 #include "AppAlerts.h"
+#include "AutoSubstDialog.h"
 #include "DialogHelpers.h"
+#include "DocumentContext.h"
 #include "DocumentHost.h"
 #include "LumenwriteDoc.h"
+#include "ListNode.h"
 #include "LumenwriteView.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "text/ObjectText.h"
 
 namespace {
 
@@ -509,4 +513,34 @@ void CDlgView::TitleFrameWithPart(unsigned templateId, int part)
     const std::size_t end = title.find('|', start);
     title = title.substr(start, end == std::string::npos ? std::string::npos : end - start).substr(0, kLimit);
     if (Frame() && !title.empty()) Frame()->setWindowTitle(QString::fromStdString(title));
+}
+
+bool CDlgView::SetEmbeddedMarkup(unsigned index, const std::string& markup)
+{
+    // The markup goes into a paragraph like the one the view's empty
+    // document starts with.
+    ByteBuffer empty;
+    std::string header;
+    if (!ReadEmbeddedContent(index, empty)) return false;
+    CAutoSubstDlg::ReplacementOf(std::string(empty.GetData() ? empty.GetData() : "", empty.GetLength()), &header);
+    const std::string paragraph = CAutoSubstDlg::ParagraphsOf(header, markup);
+    return SetEmbeddedContent(index, paragraph.data(), static_cast<std::uint32_t>(paragraph.size()));
+}
+
+std::unique_ptr<Element> CDlgView::EmbeddedNodeList(unsigned index, bool emptyList)
+{
+    // What an editing view answers with its part's context.
+    constexpr std::int32_t kRequestPartContext = 119;
+    ByteBuffer stored;
+    LumenwriteView* view = GetEmbeddedView(index);
+    if (!view || !ReadEmbeddedContent(index, stored)) return nullptr;
+    const std::string markup =
+        CAutoSubstDlg::ReplacementOf(std::string(stored.GetData() ? stored.GetData() : "", stored.GetLength()), nullptr);
+    EngineRequest part(kRequestPartContext, view->GetDocument().CommandTarget());
+    void* found = nullptr;
+    if (!view->ExecuteRequest(part) || !part.GetPointer(0, found) || !found) return nullptr;
+    auto* context = static_cast<DocumentContext*>(found);
+    std::unique_ptr<Element> list = objtext::ParseMarkup(TextString(markup.c_str()), context, 1, nullptr);
+    if (!list && emptyList) list = MakeListOfKind(kKindList, 1, context, nullptr);
+    return list;
 }

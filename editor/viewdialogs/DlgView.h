@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ByteBuffer.h"
@@ -16,6 +17,7 @@
 #include "DialogFrame.h"
 
 class DialogTexts;
+class Element;
 class LumenwriteDoc;
 class QDialogButtonBox;
 class QPushButton;
@@ -81,6 +83,12 @@ public:
     // The content as plain text, appended to buffer.
     bool ConvertEmbeddedContent(unsigned index, ByteBuffer& buffer);
     bool CommitEmbeddedView(unsigned index);
+    // An object's text (the editor's markup of a node list) shown in the
+    // view as its paragraph; false without a view.
+    bool SetEmbeddedMarkup(unsigned index, const std::string& markup);
+    // The view's content read into a new node list for a request; null when
+    // the view is empty (with emptyList, an empty list then).
+    std::unique_ptr<Element> EmbeddedNodeList(unsigned index, bool emptyList);
     // The keys the view handles itself (kViewTab, kViewEnter, kViewEscape);
     // the others go to the dialog.
     void SetEmbeddedViewOption(unsigned index, std::uint16_t keys);

@@ -12,11 +12,8 @@
 
 #include "AppAlerts.h"
 #include "AppResources.h"
-#include "AutoSubstDialog.h"
 #include "DialogHelpers.h"
-#include "DocumentContext.h"
 #include "EngineRequest.h"
-#include "ListNode.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "TextConvert.h"
@@ -28,8 +25,6 @@ namespace {
 constexpr unsigned kNameCaption = 6020, kKindCaption = 6021, kTextCaption = 6022;
 // The kinds' names and the values they stand for.
 constexpr unsigned kPlainTargetText = 4703, kDefinedTargetText = 4705;
-// What an editing view answers with its part's context.
-constexpr std::int32_t kRequestSelection = 119;
 constexpr int kAlertInformation = 2;
 
 std::string Trimmed(const std::string& text)
@@ -170,22 +165,9 @@ std::unique_ptr<EngineRequest> CTargetDlg::MakeRequest()
     request->SetPair(0, IdPair(23, 1));
     request->SetInteger(1, Kind());
     request->SetTextString(2, TextString(name.c_str()));
-    // The text as the view holds it, read into a list the target copies;
-    // an emptied text empties a target's.
-    ByteBuffer stored;
-    std::string text;
-    if (ReadEmbeddedContent(0, stored))
-        text = CAutoSubstDlg::ReplacementOf(std::string(stored.GetData() ? stored.GetData() : "", stored.GetLength()), nullptr);
-    if (LumenwriteView* view = GetEmbeddedView(0)) {
-        EngineRequest part(kRequestSelection, view->GetDocument().CommandTarget());
-        void* found = nullptr;
-        if (view->ExecuteRequest(part) && part.GetPointer(0, found) && found) {
-            auto* context = static_cast<DocumentContext*>(found);
-            std::unique_ptr<Element> list = objtext::ParseMarkup(TextString(text.c_str()), context, 1, nullptr);
-            if (!list && editing_) list = MakeListOfKind(kKindList, 1, context, nullptr);
-            if (list) request->SetOwnedPointer(3, std::move(list));
-        }
-    }
+    // The text, as a list the target copies; an emptied text empties a
+    // target's.
+    if (std::unique_ptr<Element> list = EmbeddedNodeList(0, editing_)) request->SetOwnedPointer(3, std::move(list));
     return request;
 }
 
@@ -225,15 +207,6 @@ bool OpenTargetDialog(LumenwriteView& view, const EngineRequest* request)
         delete dialog;
         return false;
     }
-    if (!text.empty()) {
-        // The text goes into a paragraph like the one the view's empty
-        // document starts with.
-        ByteBuffer empty;
-        std::string header;
-        if (dialog->ReadEmbeddedContent(0, empty))
-            CAutoSubstDlg::ReplacementOf(std::string(empty.GetData() ? empty.GetData() : "", empty.GetLength()), &header);
-        const std::string paragraph = CAutoSubstDlg::ParagraphsOf(header, text);
-        dialog->SetEmbeddedContent(0, paragraph.data(), static_cast<std::uint32_t>(paragraph.size()));
-    }
+    if (!text.empty()) dialog->SetEmbeddedMarkup(0, text);
     return true;
 }
