@@ -274,12 +274,12 @@ CommandState LumenwriteView::CommandStateOf(unsigned id) {
         state.enabled = slot(3) != 0 || selection;
     } else if (id == kFilePrint || id == kFilePrintDirect || id == kFilePrintPreview) {
         state.enabled = (document_.GetDocumentFlags() & 0x8000) == 0;
-    } else if (id == 0x196E || id == 0x196F || InRange(id, 0x197A, 0x199E) || id == kTarget || id == kApplyTag || id == 0x19BF ||
+    } else if (id == 0x196E || id == 0x196F || InRange(id, 0x197A, 0x199E) || id == kTarget || id == kTexLink || id == kApplyTag || id == 0x19BF ||
                InRange(id, 0x19F6, 0x1A02) || InRange(id, 0x1A14, 0x1A17)) {
         state.enabled = guarded;
         if (id == 0x1995) state.enabled = !readOnly && (document_.GetKind() & 0x40) == 0;
         if (id == 0x1996) state.enabled = guarded && ComputationAvailable();
-        if (id == kAutoSubstitution || id == kCitation || id == kTarget) state.enabled = guarded && HasViewDialogOpener();
+        if (id == kAutoSubstitution || id == kCitation || id == kTarget || id == kTexLink) state.enabled = guarded && HasViewDialogOpener();
     } else if (InRange(id, 0x1A73, 0x1B26)) {
         state.enabled = guarded && ComputationAvailable();
     } else if (id == kInsertFile) {
@@ -553,7 +553,8 @@ bool LumenwriteView::OnViewCommand(unsigned id) {
         case kEditFind:
         case kEditReplace:
         case kCitation:
-        case kTarget: OpenViewDialogFor(*this, id); return true;
+        case kTarget:
+        case kTexLink: OpenViewDialogFor(*this, id); return true;
         case kFunctionName:
         case kTexButton:
         case kButtonKind:
@@ -762,7 +763,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request) {
     request.GetInteger(2, functionForm);
     const bool dialog = code == 64 || (code >= 68 && code <= 69) || (code == 74 && (buttonType == 2 || buttonType == 3 || buttonType == 6 || buttonType == 16)) || code == 102 ||
                         code == 75 || code == 79 || code == 85 || (code >= 86 && code <= 90) || (code == 98 && functionForm != 0xF6FF) ||
-                        (code >= 94 && code <= 97) || code == 99 || code == 100 || code == 109 || code == 115 || code == 70 || code == 84;
+                        (code >= 94 && code <= 97) || code == 99 || code == 100 || code == 109 || code == 115 || code == 70 || code == 82 || code == 84;
     if (!dialog) return false;
     // Every one of them ends in a change of the document.
     if (!MayChange()) {
@@ -800,6 +801,8 @@ bool LumenwriteView::RunEditCode(EngineRequest& request) {
         case 115: EditBibliography(&request); return true;
         // A target's name, kind and text: the dialog holds an editing view.
         case 84: OpenViewDialogFor(*this, kTarget, &request); return true;
+        // A link's text, reference and file: the same, for links.
+        case 82: OpenViewDialogFor(*this, kTexLink, &request); return true;
         default: return false;
     }
 }

@@ -41,6 +41,7 @@ constexpr unsigned kTexField = 0x199D;
 constexpr unsigned kHtmlField = 0x199E;
 constexpr unsigned kSubDocument = 0x199F;
 constexpr unsigned kTarget = 0x19A0;
+constexpr unsigned kTexLink = 0x19A1;
 constexpr unsigned kZoom100 = 0x19A7;
 constexpr unsigned kZoom200 = 0x19A8;
 constexpr unsigned kZoomOther = 0x19A9;

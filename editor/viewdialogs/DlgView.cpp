@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 
 #include "AppAlerts.h"
 #include "AutoSubstDialog.h"
@@ -527,15 +528,20 @@ bool CDlgView::SetEmbeddedMarkup(unsigned index, const std::string& markup)
     return SetEmbeddedContent(index, paragraph.data(), static_cast<std::uint32_t>(paragraph.size()));
 }
 
+std::string CDlgView::EmbeddedMarkup(unsigned index)
+{
+    ByteBuffer stored;
+    if (!ReadEmbeddedContent(index, stored)) return std::string();
+    return CAutoSubstDlg::ReplacementOf(std::string(stored.GetData() ? stored.GetData() : "", stored.GetLength()), nullptr);
+}
+
 std::unique_ptr<Element> CDlgView::EmbeddedNodeList(unsigned index, bool emptyList)
 {
     // What an editing view answers with its part's context.
     constexpr std::int32_t kRequestPartContext = 119;
-    ByteBuffer stored;
     LumenwriteView* view = GetEmbeddedView(index);
-    if (!view || !ReadEmbeddedContent(index, stored)) return nullptr;
-    const std::string markup =
-        CAutoSubstDlg::ReplacementOf(std::string(stored.GetData() ? stored.GetData() : "", stored.GetLength()), nullptr);
+    if (!view) return nullptr;
+    const std::string markup = EmbeddedMarkup(index);
     EngineRequest part(kRequestPartContext, view->GetDocument().CommandTarget());
     void* found = nullptr;
     if (!view->ExecuteRequest(part) || !part.GetPointer(0, found) || !found) return nullptr;
@@ -543,4 +549,22 @@ std::unique_ptr<Element> CDlgView::EmbeddedNodeList(unsigned index, bool emptyLi
     std::unique_ptr<Element> list = objtext::ParseMarkup(TextString(markup.c_str()), context, 1, nullptr);
     if (!list && emptyList) list = MakeListOfKind(kKindList, 1, context, nullptr);
     return list;
+}
+
+void AddDocumentNames(QComboBox& combo, LumenwriteDoc& document, std::uint32_t kind)
+{
+    ByteBuffer list;
+    const int count = document.ListTargets(list, kind);
+    // Name and kind, each ending in a zero.
+    const char* at = list.GetData();
+    const char* end = at ? at + list.GetLength() : nullptr;
+    const QString typed = combo.currentText();
+    for (int i = 0; at && at < end && i < count; ++i) {
+        const std::string name(at);
+        at += name.size() + 1;
+        if (at < end) at += std::strlen(at) + 1;
+        if (!name.empty() && combo.findText(QString::fromStdString(name), Qt::MatchExactly) < 0)
+            combo.addItem(QString::fromStdString(name));
+    }
+    combo.setEditText(typed);
 }

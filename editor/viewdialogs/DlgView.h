@@ -4,6 +4,7 @@
 // view while it is open. Closing the owner's document closes its dialogs.
 #pragma once
 
+#include <QComboBox>
 #include <QPointer>
 
 #include <cstdint>
@@ -22,6 +23,27 @@ class LumenwriteDoc;
 class QDialogButtonBox;
 class QPushButton;
 class LumenwriteView;
+
+// A combo box whose owner fills its list the first time it drops down.
+class CFillOnOpenCombo : public QComboBox {
+public:
+    CFillOnOpenCombo(QWidget* parent, std::function<void()> beforePopup)
+        : QComboBox(parent), beforePopup_(std::move(beforePopup))
+    {
+    }
+    void showPopup() override
+    {
+        if (beforePopup_) beforePopup_();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> beforePopup_;
+};
+
+// Adds the names of the document's list of that kind to the combo's list
+// (each once), keeping the text typed in it.
+void AddDocumentNames(QComboBox& combo, LumenwriteDoc& document, std::uint32_t kind);
 
 struct EmbeddedViewSlot {
     EmbeddedViewSlot(std::int32_t kind, ByteBuffer* content, bool ownsContent)
@@ -86,6 +108,9 @@ public:
     // An object's text (the editor's markup of a node list) shown in the
     // view as its paragraph; false without a view.
     bool SetEmbeddedMarkup(unsigned index, const std::string& markup);
+    // The view's content as the editor's markup, without its paragraph;
+    // empty when the view is empty.
+    std::string EmbeddedMarkup(unsigned index);
     // The view's content read into a new node list for a request; null when
     // the view is empty (with emptyList, an empty list then).
     std::unique_ptr<Element> EmbeddedNodeList(unsigned index, bool emptyList);

@@ -34,19 +34,6 @@ std::string Trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// The combo's list opens: the owner fills it first.
-class NameCombo : public QComboBox {
-public:
-    NameCombo(QWidget* parent, std::function<void()> beforePopup) : QComboBox(parent), beforePopup_(std::move(beforePopup)) {}
-    void showPopup() override
-    {
-        if (beforePopup_) beforePopup_();
-        QComboBox::showPopup();
-    }
-
-private:
-    std::function<void()> beforePopup_;
-};
 
 }  // namespace
 
@@ -62,7 +49,7 @@ void CTargetDlg::BuildControls()
 {
     const DialogTexts texts(kTemplate);
     auto* column = new QVBoxLayout(this);
-    name_ = new NameCombo(this, [this] { FillNames(); });
+    name_ = new CFillOnOpenCombo(this, [this] { FillNames(); });
     name_->setObjectName(QString::number(kName));
     name_->setEditable(true);
     name_->setInsertPolicy(QComboBox::NoInsert);
@@ -118,22 +105,7 @@ void CTargetDlg::FillNames()
 {
     if (filled_) return;
     filled_ = true;
-    LumenwriteView* owner = Owner();
-    if (!owner) return;
-    ByteBuffer list;
-    const int count = owner->GetDocument().ListTargets(list, kNameList);
-    // Name and kind, each ending in a zero.
-    const char* at = list.GetData();
-    const char* end = at ? at + list.GetLength() : nullptr;
-    const QString typed = name_->currentText();
-    for (int i = 0; at && at < end && i < count; ++i) {
-        const std::string name(at);
-        at += name.size() + 1;
-        if (at < end) at += std::strlen(at) + 1;
-        if (!name.empty() && name_->findText(QString::fromStdString(name), Qt::MatchExactly) < 0)
-            name_->addItem(QString::fromStdString(name));
-    }
-    name_->setEditText(typed);
+    if (LumenwriteView* owner = Owner()) AddDocumentNames(*name_, owner->GetDocument(), kNameList);
 }
 
 void CTargetDlg::UpdateOk()
