@@ -633,3 +633,67 @@ void CTexButtonNameDlg::accept()
     name_ = typed;
     QDialog::accept();
 }
+
+// ---- Reference to a name -----------------------------------------------------------------
+
+namespace {
+
+constexpr int kNarrowCodes[] = {5, 4};
+constexpr int kWideCodes[] = {5, 4, 21, 22, 23};
+
+}  // namespace
+
+int CTexButtonRefDlg::KindCode(bool wide, int position)
+{
+    if (wide) return position >= 0 && position < 5 ? kWideCodes[position] : 5;
+    return position == 1 ? 4 : 5;
+}
+
+int CTexButtonRefDlg::KindPosition(bool wide, int code)
+{
+    const int count = wide ? 5 : 2;
+    const int* codes = wide ? kWideCodes : kNarrowCodes;
+    for (int i = 0; i < count; ++i)
+        if (codes[i] == code) return i;
+    return 0;
+}
+
+CTexButtonRefDlg::CTexButtonRefDlg(QWidget* parent, bool edit, bool wide, int code, const std::string& name,
+                                   const std::vector<std::string>& names)
+    : CObjectDlg(parent, wide ? kWideTemplate : kTemplate, edit ? 1 : 0),
+      wide_(wide),
+      position_(KindPosition(wide, code)),
+      name_(name)
+{
+    const DialogTexts texts(templateId_);
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    combo_ = new QComboBox(this);
+    combo_->setObjectName(QString::number(kNameCombo));
+    combo_->setEditable(true);
+    combo_->setInsertPolicy(QComboBox::NoInsert);
+    combo_->setMinimumWidth(320);
+    for (const std::string& known : names) combo_->addItem(QString::fromStdString(known));
+    combo_->setEditText(QString::fromStdString(name));
+    column->addWidget(texts.MakeLabel(6011, this, combo_));
+    column->addWidget(combo_);
+    column->addWidget(RadioGroup(6003, kFirstKind, wide ? 5 : 2, &position_));
+    ok_ = AddButtons(column);
+    connect(combo_, &QComboBox::editTextChanged, this, [this](const QString& text) { ok_->setEnabled(!text.isEmpty()); });
+    ok_->setEnabled(!name.empty());
+    combo_->setFocus();
+}
+
+void CTexButtonRefDlg::accept()
+{
+    if (!ok_->isEnabled()) return;
+    // The name goes as typed: blanks around it are the author's.
+    const std::string typed = combo_->currentText().toStdString();
+    if (!IsPlainName(typed)) {
+        ShowAlert(1, kBadName, typed.c_str());
+        combo_->setFocus();
+        return;
+    }
+    name_ = typed;
+    QDialog::accept();
+}

@@ -28,6 +28,7 @@ class QRadioButton;
 class CObjectDlg : public QDialog {
 public:
     QRadioButton* Radio(unsigned id) const;
+    unsigned TemplateId() const { return templateId_; }
 
 protected:
     CObjectDlg(QWidget* parent, unsigned templateId, int captionPart);
@@ -219,6 +220,35 @@ public:
 private:
     int mode_;
     std::string name_, opening_;
+    QComboBox* combo_ = nullptr;
+    QPushButton* ok_ = nullptr;
+};
+
+// A reference to a name of the document (a \ref-like button): the name,
+// typed or picked from the document's names, and its kind. The narrow form
+// offers two kinds (code 5 and 4); the wide one, for documents with
+// hyperlinks, five (5, 4, 21, 22, 23). The name is given as typed (not
+// trimmed); OK wants some text and a plain name (alert 5067).
+class CTexButtonRefDlg : public CObjectDlg {
+public:
+    static constexpr unsigned kTemplate = 6319, kWideTemplate = 6483, kNameCombo = 6136, kFirstKind = 6078;
+    CTexButtonRefDlg(QWidget* parent, bool edit, bool wide, int code, const std::string& name,
+                     const std::vector<std::string>& names);
+    // The button's code for a radio position and back; codes not offered
+    // count as the first position.
+    static int KindCode(bool wide, int position);
+    static int KindPosition(bool wide, int code);
+    int Position() const { return position_; }
+    int Code() const { return KindCode(wide_, position_); }
+    std::string Name() const { return name_; }
+    QComboBox* NameCombo() const { return combo_; }
+    QPushButton* OkButton() const { return ok_; }
+    void accept() override;
+
+private:
+    bool wide_;
+    int position_;
+    std::string name_;
     QComboBox* combo_ = nullptr;
     QPushButton* ok_ = nullptr;
 };

@@ -389,6 +389,13 @@ bool LumenwriteDoc::IsStandardClassDocument() const {
     return line.substr(0, 256).find("stylesmithbase") == std::string::npos;
 }
 
+bool LumenwriteDoc::UsesHyperlinks() const {
+    if (!(GetDocumentFlags() & kFlagClassLine)) return false;
+    DocumentProperties* properties = GetDocumentProperties();
+    const DocumentClassSpec* spec = properties ? properties->ClassSpec() : nullptr;
+    return spec && spec->HasHyperref();
+}
+
 void LumenwriteDoc::SetPathName(const TextString& path, bool addToRecentList) {
     pathName_ = path;
     if (!format_.path.IsEmpty() && !SamePath(format_.path.GetText(), pathName_)) pathName_ = NativePath(format_.path);

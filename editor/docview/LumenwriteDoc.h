@@ -139,6 +139,9 @@ public:
     void RenewSerialNumber();
     int DocumentNumber() const;
     bool IsStandardClassDocument() const;
+    // Whether the class line switches hyperlinks on (the hyperref package,
+    // or the style editor's class with a "hyper" option).
+    bool UsesHyperlinks() const;
     // The times of the on-disk check (seconds).
     std::int32_t fileTime = 0;
     std::int32_t lastChangeQuestion = 0;

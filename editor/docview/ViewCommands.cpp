@@ -274,12 +274,12 @@ CommandState LumenwriteView::CommandStateOf(unsigned id) {
         state.enabled = slot(3) != 0 || selection;
     } else if (id == kFilePrint || id == kFilePrintDirect || id == kFilePrintPreview) {
         state.enabled = (document_.GetDocumentFlags() & 0x8000) == 0;
-    } else if (id == 0x196E || id == 0x196F || InRange(id, 0x197A, 0x199E) || id == kApplyTag || id == 0x19BF ||
+    } else if (id == 0x196E || id == 0x196F || InRange(id, 0x197A, 0x199E) || id == kTarget || id == kTexLink || id == kApplyTag || id == 0x19BF ||
                InRange(id, 0x19F6, 0x1A02) || InRange(id, 0x1A14, 0x1A17)) {
         state.enabled = guarded;
         if (id == 0x1995) state.enabled = !readOnly && (document_.GetKind() & 0x40) == 0;
         if (id == 0x1996) state.enabled = guarded && ComputationAvailable();
-        if (id == kAutoSubstitution || id == kCitation) state.enabled = guarded && HasViewDialogOpener();
+        if (id == kAutoSubstitution || id == kCitation || id == kTarget || id == kTexLink) state.enabled = guarded && HasViewDialogOpener();
     } else if (InRange(id, 0x1A73, 0x1B26)) {
         state.enabled = guarded && ComputationAvailable();
     } else if (id == kInsertFile) {
@@ -552,7 +552,9 @@ bool LumenwriteView::OnViewCommand(unsigned id) {
         case kPreamble:
         case kEditFind:
         case kEditReplace:
-        case kCitation: OpenViewDialogFor(*this, id); return true;
+        case kCitation:
+        case kTarget:
+        case kTexLink: OpenViewDialogFor(*this, id); return true;
         case kFunctionName:
         case kTexButton:
         case kButtonKind:
@@ -761,7 +763,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request) {
     request.GetInteger(2, functionForm);
     const bool dialog = code == 64 || (code >= 68 && code <= 69) || (code == 74 && (buttonType == 2 || buttonType == 3 || buttonType == 6 || buttonType == 16)) || code == 102 ||
                         code == 75 || code == 79 || code == 85 || (code >= 86 && code <= 90) || (code == 98 && functionForm != 0xF6FF) ||
-                        (code >= 94 && code <= 97) || code == 99 || code == 100 || code == 109 || code == 115 || code == 70;
+                        (code >= 94 && code <= 97) || code == 99 || code == 100 || code == 109 || code == 115 || code == 70 || code == 82 || code == 84;
     if (!dialog) return false;
     // Every one of them ends in a change of the document.
     if (!MayChange()) {
@@ -797,6 +799,10 @@ bool LumenwriteView::RunEditCode(EngineRequest& request) {
         case 100: RadicalDialog(request); return true;
         case 109: EditSubDocument(&request); return true;
         case 115: EditBibliography(&request); return true;
+        // A target's name, kind and text: the dialog holds an editing view.
+        case 84: OpenViewDialogFor(*this, kTarget, &request); return true;
+        // A link's text, reference and file: the same, for links.
+        case 82: OpenViewDialogFor(*this, kTexLink, &request); return true;
         default: return false;
     }
 }
@@ -845,25 +851,12 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
     std::vector<DialogField> fields;
     unsigned templateId = 0;
     const char* title = "";
-    // The extended kinds of button, for documents whose class line asks
-    // for them or a button already of one of them.
-    const bool extended = id == kButtonKind && ((document_.GetDocumentFlags() & LumenwriteDoc::kFlagClassLine) != 0 ||
-                                                (type >= 21 && type <= 23));
-    static const int kExtendedTypes[] = {4, 21, 22, 23};
+    // The wider choice of kinds: for documents with hyperlinks, or a button
+    // already of one of the kinds only that choice offers.
+    const bool extended = id == kButtonKind && (document_.UsesHyperlinks() || (type >= 21 && type <= 23));
     switch (id) {
-        case kTexButton: break;
-        case kButtonKind: {
-            templateId = extended ? 6483 : 6319, title = "Button";
-            int choice = 0;
-            if (extended) {
-                for (int i = 0; i < 4; ++i)
-                    if (type == kExtendedTypes[i]) choice = i + 1;
-            } else {
-                choice = type == 4 ? 1 : 0;
-            }
-            fields = {Text("Text", initial.c_str()), Number("Kind", choice, 0, extended ? 4 : 1)};
-            break;
-        }
+        case kTexButton:
+        case kButtonKind: break;
         case kTexField:
         case kHtmlField: {
             change = invoking && changeFlag != 0;
@@ -904,6 +897,27 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
         ExecuteRequest(request);
         return;
     }
+    if (id == kButtonKind) {
+        // The names the reference may point to: the document's list 60.
+        ByteBuffer list;
+        const int count = document_.ListTargets(list, 60);
+        std::vector<std::string> names;
+        const char* at = list.GetData();
+        const char* end = at ? at + list.GetLength() : nullptr;
+        for (int i = 0; at && at < end && i < count; ++i) {
+            names.emplace_back(at);
+            at += names.back().size() + 1;
+            if (at < end) at += std::strlen(at) + 1;
+        }
+        CTexButtonRefDlg dialog(this, change, extended, invoking ? type : 5, initial.c_str(), names);
+        if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
+        EngineRequest request(change ? 14 : 11, document_.CommandTarget());
+        request.SetPair(0, IdPair(12, 1));
+        request.SetInteger(1, dialog.Code());
+        request.SetTextString(2, TextString(dialog.Name().c_str()));
+        ExecuteRequest(request);
+        return;
+    }
     if (id == kTexField || id == kHtmlField) {
         // An HTML field is one by its command or by its type.
         std::int32_t buttonType = 0;
@@ -924,13 +938,6 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
     if (DoModalFromView([&] { return AskViewForm(this, templateId, title, fields); }) != 1) return;
     EngineRequest request(change ? 14 : 11, document_.CommandTarget());
     switch (id) {
-        case kButtonKind: {
-            const int choice = fields[1].number;
-            request.SetPair(0, IdPair(12, 1));
-            request.SetInteger(1, extended ? (choice >= 1 && choice <= 4 ? kExtendedTypes[choice - 1] : 5) : (choice == 1 ? 4 : 5));
-            request.SetTextString(2, TextString(fields[0].text.c_str()));
-            break;
-        }
         case kFunctionName:
             request.SetPair(0, IdPair(7, 1));
             request.SetTextString(1, TextString(fields[0].text.c_str()));

@@ -711,9 +711,9 @@ bool EditController::InsertFamily(EngineRequest& request)
     if (code == 11) {
         IdPair pair;
         if (request.GetPair(0, pair)) {
-            const int slot = pair.First() == 12 ? 10 : pair.First() == 17 ? 2
-                             : (pair.First() == 19 || pair.First() == 23 || pair.First() == 24) ? 7
-                             : pair.First() == 20 ? 3 : -1;
+            // Links and targets take the draw state from the factory: their
+            // slot 7 names the document that owns the lists they are given.
+            const int slot = pair.First() == 12 ? 10 : pair.First() == 17 ? 2 : pair.First() == 20 ? 3 : -1;
             if (slot >= 0)
                 request.SetPointer(slot, display_->DrawState());
         }

@@ -22,6 +22,8 @@
 #include "DialogHelpers.h"
 #include "DocumentFileObject.h"
 #include "LumenwriteView.h"
+#include "TargetDialog.h"
+#include "TexLinkDialog.h"
 #include "TextConvert.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
@@ -364,8 +366,10 @@ void CAutoSubstDlg::OnOK()
 bool OpenViewDialog(LumenwriteView& view, unsigned command, const EngineRequest* request,
                     const ViewDialogServices& services)
 {
-    constexpr unsigned kAutoSubstitution = 0x19BF, kCitation = 0x199B;
+    constexpr unsigned kAutoSubstitution = 0x19BF, kCitation = 0x199B, kTarget = 0x19A0, kTexLink = 0x19A1;
     if (command == kCitation) return OpenCitationDialog(view, request);
+    if (command == kTarget) return OpenTargetDialog(view, request);
+    if (command == kTexLink) return OpenTexLinkDialog(view, request);
     if (command == CDisplayPropertiesDlg::kTemplate) return request && OpenDisplayPropertiesDialog(view, *request);
     if (command != kAutoSubstitution || !services.substitutions) return false;
     auto* dialog = new CAutoSubstDlg(&view, *services.substitutions, services.settings, services.setSubstitutionSwitch);

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr unsigned kKeyLabel = 6020, kRemarkLabel = 6021;
-constexpr std::size_t kCaptionRead = 200, kCaptionLimit = 60;
 constexpr int kAlertInformation = 2;
 
 std::string Trimmed(const std::string& text)
@@ -33,19 +32,6 @@ std::string Trimmed(const std::string& text)
     return text.substr(first, last - first);
 }
 
-// The combo's list opens: the owner fills it first.
-class KeyCombo : public QComboBox {
-public:
-    KeyCombo(QWidget* parent, std::function<void()> beforePopup) : QComboBox(parent), beforePopup_(std::move(beforePopup)) {}
-    void showPopup() override
-    {
-        if (beforePopup_) beforePopup_();
-        QComboBox::showPopup();
-    }
-
-private:
-    std::function<void()> beforePopup_;
-};
 
 }  // namespace
 
@@ -62,7 +48,7 @@ void CCitationDlg::BuildControls()
     auto* keyLabel = new QLabel(texts.QText(kKeyLabel), this);
     keyLabel->setObjectName(QString::number(kKeyLabel));
     column->addWidget(keyLabel);
-    combo_ = new KeyCombo(this, [this] { FillKeys(); });
+    combo_ = new CFillOnOpenCombo(this, [this] { FillKeys(); });
     combo_->setObjectName(QString::number(kKey));
     combo_->setEditable(true);
     combo_->setInsertPolicy(QComboBox::NoInsert);
@@ -101,15 +87,7 @@ bool CCitationDlg::RunInFrame(bool show, bool)
     if (!CDlgView::RunInFrame(show, true)) return false;
     // The frame's caption: the first field of the title text for a new
     // citation, the second when one is edited.
-    std::string title = DialogTexts(kTemplate).Text(kTitleControl).substr(0, kCaptionRead);
-    std::size_t start = 0;
-    if (editing_) {
-        const std::size_t bar = title.find('|');
-        start = bar == std::string::npos ? 0 : bar + 1;
-    }
-    const std::size_t end = title.find('|', start);
-    title = title.substr(start, end == std::string::npos ? std::string::npos : end - start).substr(0, kCaptionLimit);
-    if (Frame() && !title.empty()) Frame()->setWindowTitle(QString::fromStdString(title));
+    TitleFrameWithPart(kTemplate, editing_ ? 1 : 0);
     RestoreFramePosition(section_);
     combo_->setFocus();
     return true;
@@ -119,22 +97,7 @@ void CCitationDlg::FillKeys()
 {
     if (filled_) return;
     filled_ = true;
-    LumenwriteView* owner = Owner();
-    if (!owner) return;
-    ByteBuffer list;
-    const int count = owner->GetDocument().ListTargets(list, kItemKind);
-    // Name and kind, each ending in a zero.
-    const char* at = list.GetData();
-    const char* end = at ? at + list.GetLength() : nullptr;
-    const QString typed = combo_->currentText();
-    for (int i = 0; at && at < end && i < count; ++i) {
-        const std::string name(at);
-        at += name.size() + 1;
-        if (at < end) at += std::strlen(at) + 1;
-        if (!name.empty() && combo_->findText(QString::fromStdString(name), Qt::MatchExactly) < 0)
-            combo_->addItem(QString::fromStdString(name));
-    }
-    combo_->setEditText(typed);
+    if (LumenwriteView* owner = Owner()) AddDocumentNames(*combo_, owner->GetDocument(), kItemKind);
 }
 
 void CCitationDlg::UpdateOk()

@@ -9,14 +9,19 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 
 #include "AppAlerts.h"
+#include "AutoSubstDialog.h"
 #include "DialogHelpers.h"
+#include "DocumentContext.h"
 #include "DocumentHost.h"
 #include "LumenwriteDoc.h"
+#include "ListNode.h"
 #include "LumenwriteView.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "text/ObjectText.h"
 
 namespace {
 
@@ -494,4 +499,72 @@ void CDlgView::RestoreFramePosition(int section)
         frame_->move(std::max(0, x), std::max(0, y));
     }
     if (frame_) frame_->show();
+}
+
+void CDlgView::TitleFrameWithPart(unsigned templateId, int part)
+{
+    constexpr std::size_t kRead = 200, kLimit = 60;
+    std::string title = DialogTexts(templateId).Text(kTitleControl).substr(0, kRead);
+    std::size_t start = 0;
+    for (int i = 0; i < part; ++i) {
+        const std::size_t bar = title.find('|', start);
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    const std::size_t end = title.find('|', start);
+    title = title.substr(start, end == std::string::npos ? std::string::npos : end - start).substr(0, kLimit);
+    if (Frame() && !title.empty()) Frame()->setWindowTitle(QString::fromStdString(title));
+}
+
+bool CDlgView::SetEmbeddedMarkup(unsigned index, const std::string& markup)
+{
+    // The markup goes into a paragraph like the one the view's empty
+    // document starts with.
+    ByteBuffer empty;
+    std::string header;
+    if (!ReadEmbeddedContent(index, empty)) return false;
+    CAutoSubstDlg::ReplacementOf(std::string(empty.GetData() ? empty.GetData() : "", empty.GetLength()), &header);
+    const std::string paragraph = CAutoSubstDlg::ParagraphsOf(header, markup);
+    return SetEmbeddedContent(index, paragraph.data(), static_cast<std::uint32_t>(paragraph.size()));
+}
+
+std::string CDlgView::EmbeddedMarkup(unsigned index)
+{
+    ByteBuffer stored;
+    if (!ReadEmbeddedContent(index, stored)) return std::string();
+    return CAutoSubstDlg::ReplacementOf(std::string(stored.GetData() ? stored.GetData() : "", stored.GetLength()), nullptr);
+}
+
+std::unique_ptr<Element> CDlgView::EmbeddedNodeList(unsigned index, bool emptyList)
+{
+    // What an editing view answers with its part's context.
+    constexpr std::int32_t kRequestPartContext = 119;
+    LumenwriteView* view = GetEmbeddedView(index);
+    if (!view) return nullptr;
+    const std::string markup = EmbeddedMarkup(index);
+    EngineRequest part(kRequestPartContext, view->GetDocument().CommandTarget());
+    void* found = nullptr;
+    if (!view->ExecuteRequest(part) || !part.GetPointer(0, found) || !found) return nullptr;
+    auto* context = static_cast<DocumentContext*>(found);
+    std::unique_ptr<Element> list = objtext::ParseMarkup(TextString(markup.c_str()), context, 1, nullptr);
+    if (!list && emptyList) list = MakeListOfKind(kKindList, 1, context, nullptr);
+    return list;
+}
+
+void AddDocumentNames(QComboBox& combo, LumenwriteDoc& document, std::uint32_t kind)
+{
+    ByteBuffer list;
+    const int count = document.ListTargets(list, kind);
+    // Name and kind, each ending in a zero.
+    const char* at = list.GetData();
+    const char* end = at ? at + list.GetLength() : nullptr;
+    const QString typed = combo.currentText();
+    for (int i = 0; at && at < end && i < count; ++i) {
+        const std::string name(at);
+        at += name.size() + 1;
+        if (at < end) at += std::strlen(at) + 1;
+        if (!name.empty() && combo.findText(QString::fromStdString(name), Qt::MatchExactly) < 0)
+            combo.addItem(QString::fromStdString(name));
+    }
+    combo.setEditText(typed);
 }

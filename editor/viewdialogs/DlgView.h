@@ -4,11 +4,13 @@
 // view while it is open. Closing the owner's document closes its dialogs.
 #pragma once
 
+#include <QComboBox>
 #include <QPointer>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ByteBuffer.h"
@@ -16,10 +18,32 @@
 #include "DialogFrame.h"
 
 class DialogTexts;
+class Element;
 class LumenwriteDoc;
 class QDialogButtonBox;
 class QPushButton;
 class LumenwriteView;
+
+// A combo box whose owner fills its list the first time it drops down.
+class CFillOnOpenCombo : public QComboBox {
+public:
+    CFillOnOpenCombo(QWidget* parent, std::function<void()> beforePopup)
+        : QComboBox(parent), beforePopup_(std::move(beforePopup))
+    {
+    }
+    void showPopup() override
+    {
+        if (beforePopup_) beforePopup_();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> beforePopup_;
+};
+
+// Adds the names of the document's list of that kind to the combo's list
+// (each once), keeping the text typed in it.
+void AddDocumentNames(QComboBox& combo, LumenwriteDoc& document, std::uint32_t kind);
 
 struct EmbeddedViewSlot {
     EmbeddedViewSlot(std::int32_t kind, ByteBuffer* content, bool ownsContent)
@@ -81,6 +105,15 @@ public:
     // The content as plain text, appended to buffer.
     bool ConvertEmbeddedContent(unsigned index, ByteBuffer& buffer);
     bool CommitEmbeddedView(unsigned index);
+    // An object's text (the editor's markup of a node list) shown in the
+    // view as its paragraph; false without a view.
+    bool SetEmbeddedMarkup(unsigned index, const std::string& markup);
+    // The view's content as the editor's markup, without its paragraph;
+    // empty when the view is empty.
+    std::string EmbeddedMarkup(unsigned index);
+    // The view's content read into a new node list for a request; null when
+    // the view is empty (with emptyList, an empty list then).
+    std::unique_ptr<Element> EmbeddedNodeList(unsigned index, bool emptyList);
     // The keys the view handles itself (kViewTab, kViewEnter, kViewEscape);
     // the others go to the dialog.
     void SetEmbeddedViewOption(unsigned index, std::uint16_t keys);
@@ -101,6 +134,9 @@ public:
     LumenwriteView* Owner() const;
     bool IsClosing() const { return closing_; }
 
+    // Titles the frame with one part of the template's "|"-separated title
+    // text (control 6210): part 0 for a new object, 1 for an existing one.
+    void TitleFrameWithPart(unsigned templateId, int part);
     // Frame position in a settings section (keys 686 to 689), relative to
     // the main window, in ten-thousandths of the largest window size.
     void SaveFramePosition(int section);

@@ -4,7 +4,8 @@
 // then OK. The values run in the order of each dialog's answer: operator
 // (symbol, limits, size), matrix (rows, columns, column alignment, vertical
 // position, fence; a table without the fence), rows or columns (how many,
-// before which), label (place), radical (form), fraction (bar, size).
+// before which), label (place), radical (form), fraction (bar, size), a
+// reference (its kind; the name is typed by the caller).
 #pragma once
 
 #include <QDialog>
@@ -79,6 +80,9 @@ inline std::optional<ObjectDialogAnswer> AnswerObjectDialog(QDialog& dialog, con
     } else if (auto* r = dynamic_cast<CRadicalDlg*>(object)) {
         seen.templateId = CRadicalDlg::kTemplate;
         grid(r->Grid(), r->Form());
+    } else if (auto* k = dynamic_cast<CTexButtonRefDlg*>(object)) {
+        seen.templateId = k->TemplateId();
+        radios(CTexButtonRefDlg::kFirstKind, k->Position());
     } else if (auto* f = dynamic_cast<CFractionDlg*>(object)) {
         seen.templateId = CFractionDlg::kTemplate;
         radios(CFractionDlg::kFirstBar, f->Bar());

@@ -63,6 +63,15 @@ protected:
                 grid->CountEdit().GetRange(&countRange_.first, &countRange_.second);
                 grid->PositionEdit().GetRange(&positionRange_.first, &positionRange_.second);
             }
+            if (auto* reference = dynamic_cast<CTexButtonRefDlg*>(&dialog)) {
+                // The name typed over the box's; the kind is the answer.
+                offeredKey_ = reference->NameCombo()->currentText().toStdString();
+                if (answer && !keys_.empty()) {
+                    reference->NameCombo()->lineEdit()->selectAll();
+                    QTest::keyClicks(reference->NameCombo()->lineEdit(), QString::fromStdString(keys_.front()));
+                    keys_.pop_front();
+                }
+            }
             if (auto seen = app_test::AnswerObjectDialog(dialog, answer, result)) {
                 templates_.push_back(seen->templateId);
                 offered_ = seen->offered;
@@ -380,6 +389,69 @@ TEST_F(ObjectDialogs, AKeyMustBeNewAndPlainAndComesInTrimmed)
     EXPECT_NE(MarkupText(*view).find("\\QTSN{label}{third}"), std::string::npos) << MarkupText(*view);
     ASSERT_TRUE(Run(kEditUndo));
     EXPECT_EQ(MarkupText(*view), inserted);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr unsigned kInsertReference = 0x199A;
+
+TEST_F(ObjectDialogs, AReferenceOffersTheKindsItsDocumentHasAndKeepsItsKind)
+{
+    struct Case {
+        const char* name;
+        const char* packages;
+        unsigned templateId;
+        std::string key;
+        int kind;                   // the radio chosen when inserting
+        const char* insertedText;
+        int changedKind;            // and on Properties
+        const char* changedText;
+    };
+    const Case cases[] = {
+        {"without hyperlinks", "", CTexButtonRefDlg::kTemplate, "eq1", 1, "\\QTSN{pageref}{eq1}", 0,
+         "\\QTSN{ref}{eq1}"},
+        {"with hyperlinks", "\\usepackage{hyperref}\n", CTexButtonRefDlg::kWideTemplate, "eq1", 3,
+         "\\QTSN{pageref*}{eq1}", 4, "\\QTSN{autoref}{eq1}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = documents_ + "/reference.tex";
+        std::ofstream(path) << "\\documentclass{article}\n" << c.packages
+                            << "\\begin{document}\nText\\label{eq1} of keys.\n\n\\end{document}\n";
+        LumenwriteView* view = StartShown(path);
+        ASSERT_NE(view, nullptr);
+        ToEnd(*view);
+        const std::string before = MarkupText(*view);
+        // Cancel sends nothing.
+        templates_.clear();
+        ASSERT_TRUE(Run(kInsertReference));
+        ASSERT_EQ(templates_, std::vector<unsigned>{c.templateId});
+        EXPECT_EQ(MarkupText(*view), before);
+        titles_.clear();
+        keys_.push_back(c.key);
+        answers_.push_back({c.kind});
+        ASSERT_TRUE(Run(kInsertReference));
+        EXPECT_EQ(titles_.back(), "Insert Reference");
+        const std::string inserted = MarkupText(*view);
+        ASSERT_NE(inserted.find(c.insertedText), std::string::npos) << inserted;
+        // Properties shows the name and the kind; a change rewrites it.
+        templates_.clear();
+        offeredKey_.clear();
+        answers_.push_back({c.changedKind});
+        ASSERT_TRUE(Run(kProperties));
+        QApplication::processEvents();
+        ASSERT_EQ(templates_, std::vector<unsigned>{c.templateId});
+        EXPECT_EQ(titles_.back(), "Reference Properties");
+        EXPECT_EQ(offeredKey_, c.key);
+        EXPECT_EQ(offered_, std::vector<int>{c.kind});
+        const std::string changed = MarkupText(*view);
+        EXPECT_NE(changed.find(c.changedText), std::string::npos) << changed;
+        ASSERT_TRUE(Run(kEditUndo));
+        EXPECT_EQ(MarkupText(*view), inserted);
+        app_.reset();
+    }
 }
 
 }  // namespace

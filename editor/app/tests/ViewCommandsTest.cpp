@@ -95,6 +95,7 @@ protected:
             if (auto* choice = dynamic_cast<CBitmapChoiceDlg*>(&dialog)) return AnswerChoice(*choice);
             if (auto* field = dynamic_cast<CTexButtonDlg*>(&dialog)) return AnswerField(*field);
             if (auto* key = dynamic_cast<CTexButtonNameDlg*>(&dialog)) return AnswerKey(*key);
+            if (auto* reference = dynamic_cast<CTexButtonRefDlg*>(&dialog)) return AnswerReference(*reference);
             if (dynamic_cast<CObjectDlg*>(&dialog)) return AnswerObject(dialog);
             auto* delimiters = dynamic_cast<DelimiterDialogBase*>(&dialog);
             if (!delimiters) return QDialog::Rejected;
@@ -175,6 +176,21 @@ protected:
         dialog.NameCombo()->lineEdit()->selectAll();
         QTest::keyClicks(dialog.NameCombo()->lineEdit(), QString::fromStdString(formAnswers_.front().at(0)));
         formAnswers_.pop_front();
+        dialog.accept();
+        return dialog.result();
+    }
+    // A reference answers (name, kind position): the name typed, the kind's
+    // radio clicked.
+    int AnswerReference(CTexButtonRefDlg& dialog) {
+        forms_.push_back(dialog.TemplateId());
+        offered_ = {form::Text("", dialog.NameCombo()->currentText().toStdString()),
+                    form::Number("", dialog.Position())};
+        if (formAnswers_.empty()) return QDialog::Rejected;
+        const std::vector<std::string> answer = formAnswers_.front();
+        formAnswers_.pop_front();
+        dialog.NameCombo()->lineEdit()->selectAll();
+        QTest::keyClicks(dialog.NameCombo()->lineEdit(), QString::fromStdString(answer.at(0)));
+        dialog.Radio(CTexButtonRefDlg::kFirstKind + static_cast<unsigned>(std::stoi(answer.at(1))))->click();
         dialog.accept();
         return dialog.result();
     }
@@ -327,8 +343,8 @@ TEST_F(ViewCommands, ObjectDialogsInsertWhatTheyAnswerAndRememberTheirSettings) 
         {"table of 3 rows, 2 columns", kTable, 6272, {"3", "2", "0", "0"}, "\\TABLE{2,3}", 1082, 1083, 3},
         // Buttons, fields and function names keep no settings.
         {"key, trimmed", kTexButton, 6281, {"  eq:first  "}, "\\QTSN{label}{eq:first}", 0, 0, 0},
-        {"button of the first kind, the class line asking for all kinds", kButtonKind, 6483, {"Caption text", "1"},
-         "\\QTSN{pageref}{Caption text}", 0, 0, 0},
+        // A document without hyperlinks has two kinds of reference.
+        {"reference to a page", kButtonKind, 6319, {"CaptionText", "1"}, "\\QTSN{pageref}{CaptionText}", 0, 0, 0},
         {"TeX field", kTexField, 6305, {"Field name", "\\relax", "0"}, "\\QTO{Field name}{\\relax}", 0, 0, 0},
         {"function name", kFunctionName, 6390, {"sinh", "0", "0"}, "$\\operatorname{sinh}$", 0, 0, 0},
         {"rule", kRule, 6295, {"34", "2pt", "10pt", "", "0"}, "\\rule{}{2pt}{10pt}", 0, 0, 0},

@@ -1,11 +1,14 @@
 #include "ObjectDialogs.h"
 
+#include "AppAlerts.h"
+
 #include "DialogsTestSupport.h"
 #include "SpinEdit.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -13,6 +16,23 @@
 #include <QRadioButton>
 
 namespace {
+
+// The alerts a dialog shows, by id.
+class Alerts : public AppAlertSink {
+public:
+    Alerts() : previous_(SetAppAlertSink(this)) {}
+    ~Alerts() override { SetAppAlertSink(previous_); }
+    int ShowAlert(int, unsigned id, const TextString&) override
+    {
+        ids.push_back(id);
+        return 0;
+    }
+    void PostAlertString(int, unsigned, const TextString&) override {}
+    std::vector<unsigned> ids;
+
+private:
+    AppAlertSink* previous_;
+};
 
 TEST(TexFieldDialog, AnHtmlFieldsCodeIsShownPlainAndStoredWithReferences) {
     dialogs_test::Qt();
@@ -80,6 +100,56 @@ TEST(InsertMatrixDialog, AFenceCentresBothAlignmentsAndTheFieldsKeepTheirRange) 
     CInsertMatrixDlg table(nullptr, 4, 5, 1, 1, 3, 10, 10, true);
     EXPECT_EQ(table.windowTitle().toStdString(), "Insert Table");
     EXPECT_EQ(table.Fence(), 0);
+}
+
+
+TEST(ReferenceDialog, EachKindOpensAtItsPlaceAndComesBackAsItsCode) {
+    dialogs_test::Qt();
+    struct Case {
+        bool wide;
+        int code, position, sent;  // the button's code, where it opens, what OK sends
+    };
+    const Case cases[] = {
+        {false, 5, 0, 5}, {false, 4, 1, 4},
+        // A code the narrow form does not offer counts as the first kind.
+        {false, 22, 0, 5}, {true, 5, 0, 5}, {true, 4, 1, 4}, {true, 21, 2, 21},
+        {true, 22, 3, 22}, {true, 23, 4, 23}, {true, 99, 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + (c.wide ? " wide" : " narrow"));
+        CTexButtonRefDlg dialog(nullptr, true, c.wide, c.code, "eq1", {"eq1", "fig2"});
+        EXPECT_EQ(dialog.TemplateId(), c.wide ? CTexButtonRefDlg::kWideTemplate : CTexButtonRefDlg::kTemplate);
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Reference Properties");
+        ASSERT_NE(dialog.Radio(CTexButtonRefDlg::kFirstKind + static_cast<unsigned>(c.position)), nullptr);
+        EXPECT_TRUE(dialog.Radio(CTexButtonRefDlg::kFirstKind + static_cast<unsigned>(c.position))->isChecked());
+        EXPECT_EQ(dialog.Radio(CTexButtonRefDlg::kFirstKind + 2) != nullptr, c.wide) << "five kinds only when wide";
+        dialog.OkButton()->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.Code(), c.sent);
+    }
+}
+
+TEST(ReferenceDialog, ANameMustBePlainAndGoesAsTyped) {
+    dialogs_test::Qt();
+    CTexButtonRefDlg dialog(nullptr, false, false, 5, "", {"eq1", "fig2"});
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Insert Reference");
+    EXPECT_EQ(dialog.NameCombo()->count(), 2) << "the document's names to pick from";
+    EXPECT_FALSE(dialog.OkButton()->isEnabled()) << "no name, no reference";
+    for (const char* bad : {"a{b}", "50%", "x\\y", "#1"}) {
+        SCOPED_TRACE(bad);
+        Alerts alerts;
+        dialog.NameCombo()->setEditText(bad);
+        ASSERT_TRUE(dialog.OkButton()->isEnabled());
+        dialog.OkButton()->click();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(alerts.ids, std::vector<unsigned>{5067});
+    }
+    dialog.NameCombo()->setEditText(" fig2 ");
+    dialog.Radio(CTexButtonRefDlg::kFirstKind + 1)->click();
+    dialog.OkButton()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Name(), " fig2 ") << "the author's blanks are kept";
+    EXPECT_EQ(dialog.Code(), 4);
 }
 
 }  // namespace

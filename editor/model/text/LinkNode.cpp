@@ -184,6 +184,20 @@ std::uint16_t LinkNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
     std::uint16_t answer =
         ListNode::ApplyRequestAt(request, where, position, style, context, tagState, modified, a, outPosition, flags);
     if (where == 3 && answer == 0 && (code == kReqDeleteForward || code == kReqDeleteBackward)) answer = 1;
+    // With the caret in the link's text, where nothing inside has a dialog
+    // of its own: the link's dialog and its change.
+    if (where == 3 && answer == 0 && code == kReqProperties) {
+        std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0);
+        if (made) RouteRequest(*made, true);
+        answer = 1;
+    }
+    IdPair pair;
+    if (where == 3 && answer == 0 && code == kReqInsertStructure && request.GetPair(0, pair) && pair.Second() == 1 &&
+        pair.First() == StructureTypeOf(Kind()) && SetFromRequest(request, context, tagState)) {
+        SetRecordValueTree(0, 0, true);
+        if (modified) *modified = true;
+        answer = 1;
+    }
     return answer;
 }
 

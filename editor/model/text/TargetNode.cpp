@@ -190,6 +190,14 @@ bool TargetNode::SetFromRequest(EngineRequest& request, DocumentContext* context
     return true;
 }
 
+bool TargetNode::SetContentFrom(Element* list, DocumentContext* context) {
+    if (!list) return false;
+    std::unique_ptr<Element> clone = list->Clone(context);
+    SetChildren(clone.get(), context, 1);
+    SetRecordValueTree(0, 0, true);
+    return true;
+}
+
 std::unique_ptr<EngineRequest> TargetNode::MakeRequest(DocumentContext* context, AttrChain*, std::int32_t,
                                                        std::int32_t, std::int32_t) {
     auto request = std::make_unique<EngineRequest>(kReqTargetProperties, nullptr);
@@ -212,7 +220,9 @@ std::uint16_t TargetNode::ApplyRequestAt(EngineRequest& request, int where, Attr
                                          DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
                                          AttrChain** outPosition, std::uint32_t* flags) {
     const std::int32_t code = request.Code();
-    if (where == 2) {
+    // The target itself (a target without text also as the leaf before the
+    // caret) answers Properties and takes its new settings.
+    if (where == 2 || (where == 3 && Empty())) {
         if (code == kReqProperties) {
             std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0);
             if (made) RouteRequest(*made, true);
@@ -231,6 +241,21 @@ std::uint16_t TargetNode::ApplyRequestAt(EngineRequest& request, int where, Attr
     std::uint16_t answer =
         ListNode::ApplyRequestAt(request, where, position, style, context, tagState, modified, a, outPosition, flags);
     if (where == 3 && answer == 0 && (code == kReqDeleteForward || code == kReqDeleteBackward)) answer = 1;
+    // With the caret in the target's text, where nothing inside has a
+    // dialog of its own: the target's dialog and its change.
+    if (where == 3 && answer == 0 && code == kReqProperties) {
+        std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0);
+        if (made) RouteRequest(*made, true);
+        answer = 1;
+    }
+    IdPair pair;
+    if (where == 3 && answer == 0 && code == kReqInsertStructure && request.GetPair(0, pair) &&
+        pair.First() == kTargetStructure && pair.Second() == 1) {
+        SetFromRequest(request, context, 3);
+        SetRecordValueTree(0, 0, true);
+        if (modified) *modified = true;
+        answer = 1;
+    }
     return answer;
 }
 

@@ -60,6 +60,8 @@ public:
     int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override;
     std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a,
                                                std::int32_t b, std::int32_t c) override;
+    // The target's text from a request: a copy of the list given.
+    bool SetContentFrom(Element* list, DocumentContext* context) override;
     std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
                                  DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
                                  AttrChain** outPosition, std::uint32_t* flags) override;
