@@ -13,6 +13,7 @@
 #include "AboutDialog.h"
 #include "AutoSubstDialog.h"
 #include "ClassOptionsSheet.h"
+#include "TagAppearanceDialog.h"
 #include "ComputeSettings.h"
 #include "DefinitionsDialog.h"
 #include "FindReplaceDialog.h"
@@ -53,6 +54,7 @@ constexpr unsigned kCommandShowDefinitions = 0x1A7A;
 constexpr unsigned kCommandProperties = 0x19D2;
 constexpr unsigned kCommandClassOptions = 0x19D0;
 constexpr unsigned kCommandPreamble = 0x19CE;
+constexpr unsigned kCommandTagAppearance = 0x19B3;
 constexpr int kSlotPreamble = 5;
 
 HistoryDialogHook gHistoryHook;
@@ -122,6 +124,10 @@ void ConnectDocumentCommands(LumenwriteApp& app) {
     for (unsigned id : kDocumentCommandIds) app.MainFrame()->SetCommandHandler(id, [&app, id] { app.OnDocumentCommand(id); });
     ConnectToolCommands(app);
     app.MainFrame()->SetCommandHandler(kCommandLinkHistory, [&app] { app.OnLinkHistory(); });
+    // The tag appearance dialog over the active view's document.
+    app.MainFrame()->SetCommandHandler(kCommandTagAppearance, [&app] {
+        if (LumenwriteView* view = app.ActiveView()) RunTagAppearance(*view, app.MainFrame()->CaretTagName().c_str());
+    });
     // Every property sheet remembers its page in the program's settings.
     CLWZPropertySheet::SetSettings(app.Settings());
     LumenwriteDoc::SetDialogRunner(
