@@ -14,7 +14,6 @@
 #include "AlertSink.h"
 #include "AppAlerts.h"
 #include "AppResources.h"
-#include "EngineRequest.h"
 #include "FileUtil.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
@@ -32,7 +31,6 @@ constexpr unsigned kDefaultsName = 4277;
 constexpr unsigned kCloseText = 4234;
 constexpr unsigned kFileMissing = 5064, kReadOnlyFolder = 5238, kReadOnlyAsk = 5078, kWriteFailed = 5991,
                    kNotANumber = 5992;
-constexpr int kRequestRefresh = 49;
 constexpr int kAllKinds = 0x17FF;
 
 // Kind filter: mask and label, all kinds first.
@@ -107,6 +105,9 @@ TextString Caption(const TagAppearanceEntry& entry, unsigned what) {
 CTagAppearanceDlg::CTagAppearanceDlg(TagPropertyStore& store, QWidget* parent)
     : QDialog(parent), store_(store), table_(std::make_unique<TagAppearanceTable>(store)) {
     BuildFromTemplate(*this, kTemplate);
+    // Changes applied to the document before count until they are saved.
+    table_->ReadStyleFile();
+    for (TagAppearanceEntry& entry : table_->Entries()) table_->Prepare(entry);
     for (unsigned id : {6178u, 6179u, 6180u}) HiddenText(this, id);
     tagScope_ = Item<QRadioButton>(this, 6078);
     defaultsScope_ = Item<QRadioButton>(this, 6079);
@@ -145,6 +146,7 @@ CTagAppearanceDlg::CTagAppearanceDlg(TagPropertyStore& store, QWidget* parent)
     // Renaming is not offered here.
     if (QPushButton* rename = Button(6068)) rename->hide();
     if (tags_->currentItem()) SelectEntry(Typed(tags_->currentItem()->text()));
+    UpdateChanged();
     UpdateEnabled();
 }
 
@@ -195,7 +197,7 @@ bool CTagAppearanceDlg::SelectEntry(const TextString& name) {
         if (!entry->IsDefaults()) SetListSelection(name);
         return current_ == entry;
     }
-    entry->EnsureAppearance(store_, table_->Defaults());
+    table_->Prepare(*entry);
     if (!entry->Appearance()) return false;
     current_ = entry;
     if (!entry->IsDefaults()) {
@@ -539,11 +541,7 @@ void CTagNumbersDlg::accept() {
 // ---- The document command ---------------------------------------------------------------------
 
 void RedrawWithTags(LumenwriteDoc& document) {
-    for (LumenwriteView* view : document.Views()) {
-        EngineRequest refresh(kRequestRefresh, document.CommandTarget());
-        view->ExecuteRequest(refresh);
-        view->update();
-    }
+    for (LumenwriteView* view : document.Views()) view->RelayoutForNewLook();
 }
 
 bool RunTagAppearance(LumenwriteView& view, const TextString& caretTag) {

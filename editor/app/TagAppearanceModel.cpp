@@ -275,7 +275,8 @@ TagAppearanceEntry& TagAppearanceEntry::operator=(const TagAppearanceEntry& othe
 
 TextString TagAppearanceEntry::DisplayName() const { return identity_.DisplayName(); }
 
-void TagAppearanceEntry::EnsureAppearance(const TagPropertyStore& store, const DefaultsTagAppearance& base) {
+void TagAppearanceEntry::EnsureAppearance(const TagPropertyStore& store, const DefaultsTagAppearance& base,
+                                          const TagPropertyStore* style, const DefaultsTagAppearance* styleBase) {
     if (IsDefaults()) {
         if (!appearance_) appearance_ = base.Clone();
     } else if (!appearance_) {
@@ -285,6 +286,16 @@ void TagAppearanceEntry::EnsureAppearance(const TagPropertyStore& store, const D
         appearance_->LoadForTag(store, tagId_);
     }
     appearance_->ResolveInherited(base);
+    if (!startAppearance_ && style && styleBase) {
+        if (IsDefaults()) {
+            startAppearance_ = styleBase->Clone();
+        } else if (const int styleTag = style->FindTagByName(identity_.name)) {
+            startAppearance_ = CreateTagAppearance(identity_);
+            startAppearance_->InitFrom(*styleBase, identity_);
+            startAppearance_->LoadForTag(*style, styleTag);
+            startAppearance_->ResolveInherited(base);
+        }
+    }
     if (!startAppearance_) startAppearance_ = appearance_->Clone();
     if (!IsDefaults() && !startIdentity_) startIdentity_ = std::make_unique<TagIdentity>(identity_);
 }
@@ -348,6 +359,20 @@ TagAppearanceTable::TagAppearanceTable(TagPropertyStore& store) : store_(store) 
         if (!LoadIdentity(store, tag, identity) || !CreateTagAppearance(identity)) continue;
         entries_.emplace_back(tag, identity);
     }
+}
+
+bool TagAppearanceTable::ReadStyleFile() {
+    style_.reset();
+    if (store_.FileName().IsEmpty()) return false;
+    auto style = std::make_unique<TagPropertyStore>();
+    if (!style->ReadStyleFile(store_.FileName())) return false;
+    styleDefaults_.LoadDefaults(*style);
+    style_ = std::move(style);
+    return true;
+}
+
+void TagAppearanceTable::Prepare(TagAppearanceEntry& entry) {
+    entry.EnsureAppearance(store_, defaults_, style_.get(), style_ ? &styleDefaults_ : nullptr);
 }
 
 TagAppearanceEntry* TagAppearanceTable::Find(const TextString& displayName) {

@@ -200,8 +200,11 @@ public:
     const TagAppearance* StartAppearance() const { return startAppearance_.get(); }
 
     // Creates and loads the appearance (the defaults entry takes a copy of
-    // base), resolves what it inherits and keeps the start copy.
-    void EnsureAppearance(const TagPropertyStore& store, const DefaultsTagAppearance& base);
+    // base), resolves what it inherits and keeps the start copy: the tag as
+    // the screen tag file has it when that is given (style, with its
+    // defaults styleBase) and holds the tag, else the tag as loaded.
+    void EnsureAppearance(const TagPropertyStore& store, const DefaultsTagAppearance& base,
+                          const TagPropertyStore* style = nullptr, const DefaultsTagAppearance* styleBase = nullptr);
     // After an edit of base: inherited attributes follow it again.
     void Resolve(const DefaultsTagAppearance& base);
     bool IsModified() const;
@@ -235,6 +238,13 @@ class TagAppearanceTable {
 public:
     explicit TagAppearanceTable(TagPropertyStore& store);
     TagPropertyStore& Store() { return store_; }
+    // Reads the screen tag file the store was read from: what the entries
+    // are compared with, so that changes applied to the document earlier
+    // can still be saved or undone. False (entries compared with the store)
+    // when it cannot be read.
+    bool ReadStyleFile();
+    // Prepares an entry for showing and editing.
+    void Prepare(TagAppearanceEntry& entry);
     DefaultsTagAppearance& Defaults() { return defaults_; }
     std::vector<TagAppearanceEntry>& Entries() { return entries_; }
     // The entry of a display name, or null.
@@ -252,6 +262,8 @@ public:
 
 private:
     TagPropertyStore& store_;
+    std::unique_ptr<TagPropertyStore> style_;
+    DefaultsTagAppearance styleDefaults_;
     DefaultsTagAppearance defaults_;
     std::vector<TagAppearanceEntry> entries_;
 };

@@ -205,6 +205,40 @@ TEST(TagAppearanceModel, EditsRevertsAndDefaultsOverTheStore) {
     }
 }
 
+// A change applied to the document's tags but not saved still differs from
+// the screen tag file the next time the table is made: it can be saved or
+// undone then. Without the file the table compares with the store.
+TEST(TagAppearanceModel, ChangesAppliedEarlierStillDifferFromTheFile) {
+    Store s;
+    {
+        TagAppearanceTable table(s.store);
+        ASSERT_TRUE(table.ReadStyleFile());
+        TagAppearanceEntry* section = table.Find("section");
+        table.Prepare(*section);
+        EXPECT_FALSE(table.AnyDiffers()) << "the store as read equals its file";
+        section->Appearance()->Font()->size = 25;
+        std::vector<int> changed;
+        bool defaultsChanged = true;
+        ASSERT_TRUE(table.SaveAll(changed, defaultsChanged));
+        EXPECT_EQ(changed, std::vector<int>{s.Tag("section")});
+        EXPECT_FALSE(defaultsChanged);
+    }
+    TagAppearanceTable again(s.store);
+    ASSERT_TRUE(again.ReadStyleFile());
+    TagAppearanceEntry* section = again.Find("section");
+    again.Prepare(*section);
+    EXPECT_EQ(section->Appearance()->Font()->size, 25);
+    EXPECT_TRUE(section->IsModified());
+    ASSERT_TRUE(section->RevertToStart());
+    EXPECT_EQ(section->Appearance()->Font()->size, 17) << "back to the file's size";
+
+    std::filesystem::remove(s.path);
+    TagAppearanceTable withoutFile(s.store);
+    EXPECT_FALSE(withoutFile.ReadStyleFile());
+    withoutFile.Prepare(*withoutFile.Find("section"));
+    EXPECT_FALSE(withoutFile.AnyDiffers());
+}
+
 // ---- In the running program -----------------------------------------------------------------
 
 using Step = std::function<int(QDialog&)>;
@@ -229,7 +263,7 @@ protected:
     }
     std::string StyleFile() const { return root_ + "/styles/lumenwrite.cst"; }
     std::string Document() {
-        return WriteDocument("tags.tex", "\\section{Introduction}\nSome words of the body.\n\n\\section{Results}\nMore.\n");
+        return WriteDocument("tags.tex", "\\section{Introduction}\nSome words of the body.\n\n\\subsection{Method}\nHow it was done.\n\n\\section{Results}\nMore.\n");
     }
 };
 
@@ -237,8 +271,8 @@ CTagAppearanceDlg& Dialog(QDialog& dialog) { return dynamic_cast<CTagAppearanceD
 
 // In the tag appearance dialog: choose the tag and the font, edit it with
 // the steps queued after this one, then press the buttons named.
-Step ChangeFont(const char* tag, std::vector<unsigned> buttons) {
-    return [tag, buttons](QDialog& d) {
+Step ChangeFont(const char* tag, std::vector<unsigned> buttons, int changed = 1) {
+    return [tag, buttons, changed](QDialog& d) {
         CTagAppearanceDlg& dialog = Dialog(d);
         // It opens on a tag with what can be changed of it listed.
         EXPECT_NE(dialog.Current(), nullptr);
@@ -247,7 +281,7 @@ Step ChangeFont(const char* tag, std::vector<unsigned> buttons) {
         EXPECT_TRUE(dialog.ChooseProperty(kPropertyFont));
         EXPECT_TRUE(dialog.Button(6071)->isEnabled());
         dialog.Button(6071)->click();
-        EXPECT_EQ(dialog.ChangedList()->count(), 1);
+        EXPECT_EQ(dialog.ChangedList()->count(), changed);
         for (unsigned id : buttons) dialog.Button(id)->click();
         return dialog.result();
     };
@@ -267,6 +301,7 @@ TEST_F(TagAppearanceDialog, ANewSizeRedrawsTheDocumentAndSaveKeepsItForTheNextOp
     LumenwriteView* view = StartShown(path);
     ASSERT_NE(view, nullptr);
     const QImage before = app_test::PageArea(*view);
+    ASSERT_FALSE(before.isNull());
 
     // OK applies to the document: asked first, then drawn larger.
     answers_ = {1};
@@ -279,21 +314,28 @@ TEST_F(TagAppearanceDialog, ANewSizeRedrawsTheDocumentAndSaveKeepsItForTheNextOp
     EXPECT_NE(app_test::PageArea(*view), before) << "the headings are drawn at the new size";
     EXPECT_EQ(ReadFile(StyleFile()).find("FONT_SIZE=30"), std::string::npos) << "OK does not write the file";
 
-    // Save writes the screen tag file; the dialog then closes with Close.
+    // Save writes the screen tag file, with the change applied before,
+    // which still differs from the file; the dialog then closes with Close.
     answers_ = {1};
-    EXPECT_EQ(Run({ChangeFont("subsection", {6073, 2}), FontSize("21")}), 2);
+    EXPECT_EQ(Run({ChangeFont("subsection", {6073, 2}, 2), FontSize("21")}), 2);
+    QApplication::processEvents();
+    const QImage redrawn = app_test::PageArea(*view);
     const std::string saved = ReadFile(StyleFile());
-    const std::size_t section = saved.find("[subsection]");
-    ASSERT_NE(section, std::string::npos);
-    EXPECT_NE(saved.find("FONT_SIZE=21", section), std::string::npos) << saved;
+    for (const auto& [tag, line] : {std::pair{"[subsection]", "FONT_SIZE=21"}, std::pair{"[section]", "FONT_SIZE=30"}}) {
+        const std::size_t at = saved.find(tag);
+        ASSERT_NE(at, std::string::npos) << tag;
+        EXPECT_EQ(saved.find(line, at), saved.find("FONT_SIZE=", at)) << tag << "\n" << saved;
+    }
 
-    // A document opened afterwards reads the new size.
+    // A document opened afterwards reads the new sizes, and the redrawn
+    // window showed it exactly as it now opens: every line measured anew.
     app_.reset();
     view = StartShown(path);
     ASSERT_NE(view, nullptr);
     tags = view->GetDocument().Tags();
     ASSERT_TRUE(tags->GetTagInt(tags->FindTagByName("subsection"), TagProp::kSize, size));
     EXPECT_EQ(size, 21);
+    EXPECT_EQ(app_test::PageArea(*view), redrawn);
 }
 
 // A screen tag file that cannot be written: the message, the file as it
