@@ -18,6 +18,19 @@ const T* SameClass(const TagAppearance* self, const TagAppearance* other) {
     return static_cast<const T*>(other);
 }
 
+// Writes a value unless the reference holds an equal one.
+template <class V>
+bool SaveChanged(const V& value, const V* reference, TagPropertyStore& store, int tag) {
+    if (reference && value.IsEqual(*reference)) return true;
+    return value.SaveForTag(store, tag);
+}
+
+template <class V>
+bool SaveChangedDefaults(const V& value, const V* reference, TagPropertyStore& store) {
+    if (reference && value.IsEqual(*reference)) return true;
+    return value.SaveDefaults(store);
+}
+
 }  // namespace
 
 // ---- Basic ---------------------------------------------------------------------
@@ -30,10 +43,11 @@ bool BasicTagAppearance::LoadForTag(const TagPropertyStore& store, int tag) {
     return owner.LoadForTag(store, tag) && all;
 }
 
-bool BasicTagAppearance::SaveForTag(TagPropertyStore& store, int tag) const {
-    bool all = font.SaveForTag(store, tag);
-    for (const ElementValue& element : elements) all = element.SaveForTag(store, tag) && all;
-    return owner.SaveForTag(store, tag) && all;
+bool BasicTagAppearance::SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference) const {
+    const auto* ref = SameClass<BasicTagAppearance>(this, reference);
+    bool all = SaveChanged(font, ref ? &ref->font : nullptr, store, tag);
+    for (int i = 0; i < 6; ++i) all = SaveChanged(elements[i], ref ? &ref->elements[i] : nullptr, store, tag) && all;
+    return SaveChanged(owner, ref ? &ref->owner : nullptr, store, tag) && all;
 }
 
 void BasicTagAppearance::InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity) {
@@ -84,9 +98,10 @@ bool TextTagAppearance::LoadForTag(const TagPropertyStore& store, int tag) {
     return mathStyle.LoadForTag(store, tag) && basic;
 }
 
-bool TextTagAppearance::SaveForTag(TagPropertyStore& store, int tag) const {
-    const bool basic = BasicTagAppearance::SaveForTag(store, tag);
-    return mathStyle.SaveForTag(store, tag) && basic;
+bool TextTagAppearance::SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference) const {
+    const auto* ref = SameClass<TextTagAppearance>(this, reference);
+    const bool basic = BasicTagAppearance::SaveForTag(store, tag, ref);
+    return SaveChanged(mathStyle, ref ? &ref->mathStyle : nullptr, store, tag) && basic;
 }
 
 void TextTagAppearance::InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity) {
@@ -127,11 +142,12 @@ bool ParagraphTagAppearance::LoadForTag(const TagPropertyStore& store, int tag) 
     return all;
 }
 
-bool ParagraphTagAppearance::SaveForTag(TagPropertyStore& store, int tag) const {
-    bool all = BasicTagAppearance::SaveForTag(store, tag);
-    all = paragraph.SaveForTag(store, tag) && all;
-    all = math.SaveForTag(store, tag) && all;
-    for (const SpacingValue& value : spacing) all = value.SaveForTag(store, tag) && all;
+bool ParagraphTagAppearance::SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference) const {
+    const auto* ref = SameClass<ParagraphTagAppearance>(this, reference);
+    bool all = BasicTagAppearance::SaveForTag(store, tag, ref);
+    all = SaveChanged(paragraph, ref ? &ref->paragraph : nullptr, store, tag) && all;
+    all = SaveChanged(math, ref ? &ref->math : nullptr, store, tag) && all;
+    for (int i = 0; i < 3; ++i) all = SaveChanged(spacing[i], ref ? &ref->spacing[i] : nullptr, store, tag) && all;
     return all;
 }
 
@@ -187,18 +203,21 @@ bool DefaultsTagAppearance::LoadDefaults(const TagPropertyStore& store) {
     return all;
 }
 
-bool DefaultsTagAppearance::SaveDefaults(TagPropertyStore& store) const {
-    bool all = font.SaveDefaults(store);
-    for (const ElementValue& element : elements) all = element.SaveDefaults(store) && all;
-    all = mathStyle.SaveDefaults(store) && all;
-    all = paragraph.SaveDefaults(store) && all;
-    all = math.SaveDefaults(store) && all;
-    for (const SpacingValue& value : spacing) all = value.SaveDefaults(store) && all;
+bool DefaultsTagAppearance::SaveDefaults(TagPropertyStore& store, const TagAppearance* reference) const {
+    const auto* ref = SameClass<DefaultsTagAppearance>(this, reference);
+    bool all = SaveChangedDefaults(font, ref ? &ref->font : nullptr, store);
+    for (int i = 0; i < 6; ++i) all = SaveChangedDefaults(elements[i], ref ? &ref->elements[i] : nullptr, store) && all;
+    all = SaveChangedDefaults(mathStyle, ref ? &ref->mathStyle : nullptr, store) && all;
+    all = SaveChangedDefaults(paragraph, ref ? &ref->paragraph : nullptr, store) && all;
+    all = SaveChangedDefaults(math, ref ? &ref->math : nullptr, store) && all;
+    for (int i = 0; i < 3; ++i) all = SaveChangedDefaults(spacing[i], ref ? &ref->spacing[i] : nullptr, store) && all;
     return all;
 }
 
 bool DefaultsTagAppearance::LoadForTag(const TagPropertyStore& store, int) { return LoadDefaults(store); }
-bool DefaultsTagAppearance::SaveForTag(TagPropertyStore& store, int) const { return SaveDefaults(store); }
+bool DefaultsTagAppearance::SaveForTag(TagPropertyStore& store, int, const TagAppearance* reference) const {
+    return SaveDefaults(store, reference);
+}
 
 void DefaultsTagAppearance::InitFrom(const DefaultsTagAppearance& base, const TagIdentity&) { *this = base; }
 
@@ -330,7 +349,7 @@ bool TagAppearanceEntry::SaveChanges(TagPropertyStore& store) const {
     bool all = true;
     if (!IsDefaults() && startIdentity_ && startIdentity_->alias != identity_.alias)
         all = store.SetAlias(tagId_, identity_.alias);
-    if (appearance_) all = appearance_->SaveForTag(store, tagId_) && all;
+    if (appearance_) all = appearance_->SaveForTag(store, tagId_, startAppearance_.get()) && all;
     return all;
 }
 

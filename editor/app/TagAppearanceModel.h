@@ -54,7 +54,10 @@ public:
     virtual std::unique_ptr<TagAppearance> Clone() const = 0;
 
     virtual bool LoadForTag(const TagPropertyStore& store, int tag) = 0;
-    virtual bool SaveForTag(TagPropertyStore& store, int tag) const = 0;
+    // Writes the values that differ from the reference's (every value
+    // without one), so that what the author left alone stays in the store
+    // as it was; true when every write succeeded.
+    virtual bool SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference = nullptr) const = 0;
     // Every value starts from the defaults' value, wholly inherited; the
     // owner takes the entry's name and kind.
     virtual void InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity) = 0;
@@ -97,7 +100,7 @@ public:
     BasicTagAppearance();
     std::unique_ptr<TagAppearance> Clone() const override { return std::make_unique<BasicTagAppearance>(*this); }
     bool LoadForTag(const TagPropertyStore& store, int tag) override;
-    bool SaveForTag(TagPropertyStore& store, int tag) const override;
+    bool SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference = nullptr) const override;
     void InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity) override;
     void ResolveInherited(const DefaultsTagAppearance& base) override;
     bool IsEqual(const TagAppearance* other) const override;
@@ -119,7 +122,7 @@ class TextTagAppearance : public BasicTagAppearance {
 public:
     std::unique_ptr<TagAppearance> Clone() const override { return std::make_unique<TextTagAppearance>(*this); }
     bool LoadForTag(const TagPropertyStore& store, int tag) override;
-    bool SaveForTag(TagPropertyStore& store, int tag) const override;
+    bool SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference = nullptr) const override;
     void InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity) override;
     void ResolveInherited(const DefaultsTagAppearance& base) override;
     bool IsEqual(const TagAppearance* other) const override;
@@ -137,7 +140,7 @@ public:
     ParagraphTagAppearance();
     std::unique_ptr<TagAppearance> Clone() const override { return std::make_unique<ParagraphTagAppearance>(*this); }
     bool LoadForTag(const TagPropertyStore& store, int tag) override;
-    bool SaveForTag(TagPropertyStore& store, int tag) const override;
+    bool SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference = nullptr) const override;
     void InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity) override;
     void ResolveInherited(const DefaultsTagAppearance& base) override;
     bool IsEqual(const TagAppearance* other) const override;
@@ -161,10 +164,10 @@ public:
     DefaultsTagAppearance();
     std::unique_ptr<TagAppearance> Clone() const override { return std::make_unique<DefaultsTagAppearance>(*this); }
     bool LoadDefaults(const TagPropertyStore& store);
-    bool SaveDefaults(TagPropertyStore& store) const;
+    bool SaveDefaults(TagPropertyStore& store, const TagAppearance* reference = nullptr) const;
     // The defaults belong to no tag: these load and save the defaults.
     bool LoadForTag(const TagPropertyStore& store, int tag) override;
-    bool SaveForTag(TagPropertyStore& store, int tag) const override;
+    bool SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference = nullptr) const override;
     void InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity) override;
     void ResolveInherited(const DefaultsTagAppearance& base) override { (void)base; }
     bool IsEqual(const TagAppearance* other) const override;

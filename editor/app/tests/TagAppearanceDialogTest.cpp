@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,7 @@ TEST_F(TagAppearanceDialog, ANewSizeRedrawsTheDocumentAndSaveKeepsItForTheNextOp
     ASSERT_NE(view, nullptr);
     const QImage before = app_test::PageArea(*view);
     ASSERT_FALSE(before.isNull());
+    const std::string original = ReadFile(StyleFile());
 
     // OK applies to the document: asked first, then drawn larger.
     answers_ = {1};
@@ -321,10 +323,18 @@ TEST_F(TagAppearanceDialog, ANewSizeRedrawsTheDocumentAndSaveKeepsItForTheNextOp
     QApplication::processEvents();
     const QImage redrawn = app_test::PageArea(*view);
     const std::string saved = ReadFile(StyleFile());
-    for (const auto& [tag, line] : {std::pair{"[subsection]", "FONT_SIZE=21"}, std::pair{"[section]", "FONT_SIZE=30"}}) {
-        const std::size_t at = saved.find(tag);
-        ASSERT_NE(at, std::string::npos) << tag;
-        EXPECT_EQ(saved.find(line, at), saved.find("FONT_SIZE=", at)) << tag << "\n" << saved;
+    // Each changed tag's section is written again with its new size and
+    // nothing else changed: what the author left alone is not written.
+    const auto section = [](const std::string& text, const std::string& name) {
+        const std::size_t at = text.find("[" + name + "]\n");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find("\n[", at) - at);
+    };
+    for (const auto& [tag, from, to] : {std::tuple{"subsection", "FONT_SIZE=14", "FONT_SIZE=21"},
+                                        std::tuple{"section", "FONT_SIZE=17", "FONT_SIZE=30"}}) {
+        std::string expected = section(original, tag);
+        ASSERT_NE(expected.find(from), std::string::npos) << tag;
+        expected.replace(expected.find(from), std::string(from).size(), to);
+        EXPECT_EQ(section(saved, tag), expected);
     }
 
     // A document opened afterwards reads the new sizes, and the redrawn
