@@ -19,9 +19,11 @@
 
 namespace {
 
-// Document information: the screen tag file the tag store reads, the
-// class name.
+// Document information: the screen tag file the tag store reads (relative
+// to the style folder, or a whole path), its file name (which the saved
+// document names), the class name.
 constexpr int kSlotStyleFile = 26;
+constexpr int kSlotTagFileName = 31;
 constexpr int kSlotClassName = 32;
 // The document brings tag definitions of its own; they are dropped with a
 // new screen tag file.
@@ -110,6 +112,8 @@ QPushButton* CScreenTagFileDlg::OkButton() const { return Item<QPushButton>(cons
 
 bool CScreenTagFileDlg::ChooseName(const TextString& name) {
     properties_.SetSlotData(kSlotStyleFile, name.c_str(), name.GetLength());
+    const QByteArray fileName = QFileInfo(Shown(name)).fileName().toUtf8();
+    properties_.SetSlotData(kSlotTagFileName, fileName.constData(), static_cast<int>(fileName.size()));
     const bool ownTags = (properties_.Flags() & kFlagOwnTags) != 0;
     if (ShowAlert(AlertOkCancel, ownTags ? kAskNewFileOwnTags : kAskNewFile, name.c_str()) != AlertAnswer::kOk) {
         answer_ = 0;

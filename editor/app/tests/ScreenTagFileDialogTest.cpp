@@ -110,6 +110,7 @@ TEST_F(ScreenTagFileDialog, ABrowsedFileIsTakenAndTheDocumentOpensAgainWithIt) {
     EXPECT_EQ(std::string(reopened->Tags()->FileName().DisplayText().c_str()), paper);
     EXPECT_EQ(SectionSize(), 40);
     EXPECT_FALSE(reopened->IsModified());
+    EXPECT_NE(app_test::ReadFile(path).find("CSTFile=paper.cst"), std::string::npos) << "the saved document names it";
 
     // Now in its class folder: the file is listed and chosen; confirming it
     // keeps the document as it is.
