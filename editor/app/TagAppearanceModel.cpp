@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "AppAlerts.h"
 #include "TagPropertyStore.h"
 #include "TextConvert.h"
 #include "TypedValue.h"
@@ -380,11 +381,33 @@ TagAppearanceTable::TagAppearanceTable(TagPropertyStore& store) : store_(store) 
     }
 }
 
+namespace {
+
+// Takes the alerts of a read that only compares: the document's own store
+// has already told about its file.
+class QuietAlerts : public AppAlertSink {
+public:
+    QuietAlerts() : previous_(SetAppAlertSink(this)) {}
+    ~QuietAlerts() override { SetAppAlertSink(previous_); }
+    int ShowAlert(int, unsigned, const TextString&) override { return 0; }
+    void PostAlertString(int, unsigned, const TextString&) override {}
+
+private:
+    AppAlertSink* previous_;
+};
+
+}  // namespace
+
 bool TagAppearanceTable::ReadStyleFile() {
     style_.reset();
     if (store_.FileName().IsEmpty()) return false;
     auto style = std::make_unique<TagPropertyStore>();
-    if (!style->ReadStyleFile(store_.FileName())) return false;
+    bool read = false;
+    {
+        const QuietAlerts quiet;
+        read = style->ReadStyleFile(store_.FileName());
+    }
+    if (!read) return false;
     styleDefaults_.LoadDefaults(*style);
     style_ = std::move(style);
     return true;

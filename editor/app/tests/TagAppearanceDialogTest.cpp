@@ -355,19 +355,23 @@ TEST_F(TagAppearanceDialog, AFileThatCannotBeWrittenIsRefusedWithNothingLost) {
         const char* name;
         std::function<void(const std::string&)> spoil;
         std::deque<int> answers;
-        const char* message;
+        const char* message;  // the last text shown, after the questions answered
     } cases[] = {
         {"read-only, writing declined", [](const std::string& file) { chmod(file.c_str(), 0444); }, {1, 0},
          "is read-only. Save it all the same?"},
         {"missing", [](const std::string& file) { std::filesystem::remove(file); }, {1}, "cannot be read"},
+        {"damaged after it was read",
+         [](const std::string& file) { std::ofstream(file, std::ios::binary) << "[section\nFONT_SIZE=\x01\n[[["; },
+         {1}, "could not be written"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = Document();
         LumenwriteView* view = StartShown(path);
         ASSERT_NE(view, nullptr);
-        const std::string before = ReadFile(StyleFile());
+        const std::string original = ReadFile(StyleFile());
         c.spoil(StyleFile());
+        const std::string before = ReadFile(StyleFile());
         shown_.clear();
         answers_ = c.answers;
         int changedAfter = -1;
@@ -378,13 +382,16 @@ TEST_F(TagAppearanceDialog, AFileThatCannotBeWrittenIsRefusedWithNothingLost) {
              },
              FontSize("40")});
         EXPECT_EQ(changedAfter, 1) << "the change is kept";
-        ASSERT_FALSE(shown_.empty());
+        // Nothing else is shown: opening the dialog over the bad file says
+        // nothing more.
+        const bool lastIsQuestion = std::string(c.message).find('?') != std::string::npos;
+        ASSERT_EQ(shown_.size(), c.answers.size() + (lastIsQuestion ? 0 : 1));
         EXPECT_NE(shown_.back().find(c.message), std::string::npos) << shown_.back();
         if (std::filesystem::exists(StyleFile())) {
             EXPECT_EQ(ReadFile(StyleFile()), before);
         }
         chmod(StyleFile().c_str(), 0644);
-        std::ofstream(StyleFile(), std::ios::binary) << before;
+        std::ofstream(StyleFile(), std::ios::binary) << original;
         app_.reset();
     }
 }
