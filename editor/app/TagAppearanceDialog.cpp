@@ -14,6 +14,7 @@
 #include "AlertSink.h"
 #include "AppAlerts.h"
 #include "AppResources.h"
+#include "DocumentProperties.h"
 #include "FileUtil.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
@@ -183,6 +184,12 @@ void CTagAppearanceDlg::FillTags() {
         tags_->setCurrentRow(0);
 }
 
+void CTagAppearanceDlg::SetStyleBase(const TextString& styleBase) {
+    const TextString base = styleBase.GetLength() > 127 ? styleBase.Left(127) : styleBase;
+    maySave_ = store_.FileName().GetText().SpansText(base.c_str()) && base != "stylesmithbase";
+    UpdateEnabled();
+}
+
 void CTagAppearanceDlg::SetListSelection(const TextString& name) {
     listSelection_ = name;
     const QList<QListWidgetItem*> found = tags_ ? tags_->findItems(Shown(name), Qt::MatchExactly) : QList<QListWidgetItem*>();
@@ -338,7 +345,7 @@ void CTagAppearanceDlg::UpdateEnabled() {
     const auto enable = [this](unsigned id, bool on) {
         if (QPushButton* button = Button(id)) button->setEnabled(on);
     };
-    enable(6073, differs && !store_.FileName().IsEmpty());
+    enable(6073, differs && maySave_ && !store_.FileName().IsEmpty());
     enable(6076, differs);
     enable(6072, current_ && current_->IsModified());
     const int code = properties_->currentItem() ? properties_->currentItem()->data(Qt::UserRole).toInt() : 0;
@@ -366,7 +373,7 @@ bool CTagAppearanceDlg::ApplyToStore(bool write) {
 }
 
 bool CTagAppearanceDlg::OnSave() {
-    if (!table_->AnyDiffers() || !Ask(6179)) return false;
+    if (!maySave_ || !table_->AnyDiffers() || !Ask(6179)) return false;
     const FileSpec& file = store_.FileName();
     bool saved = false;
     if (CheckFileAccess(file, kAccessWrite) == kPathOk) {
@@ -549,6 +556,9 @@ bool RunTagAppearance(LumenwriteView& view, const TextString& caretTag) {
     TagPropertyStore* store = document.Tags();
     if (!store) return false;
     CTagAppearanceDlg dialog(*store, &view);
+    TextString styleBase;
+    if (DocumentProperties* properties = document.GetDocumentProperties()) properties->GetSlotString(32, styleBase);
+    dialog.SetStyleBase(styleBase);
     dialog.SetListSelection(caretTag);
     const int result = RunViewModal(dialog);
     if (result != QDialog::Accepted && !dialog.Applied()) return false;

@@ -27,6 +27,11 @@ public:
     // The tag shown first (its display name); the first listed tag when the
     // name is not among them.
     void SetListSelection(const TextString& name);
+    // The document's style base (document information slot 32): Save is
+    // offered only when the screen tag file's path holds every character of
+    // it and it is not the style editor's own base.
+    void SetStyleBase(const TextString& styleBase);
+    bool MaySave() const { return maySave_; }
     // Set after a save or a revert: the document takes the store's state even
     // when the dialog then closes with Cancel.
     bool Applied() const { return applied_; }
@@ -68,6 +73,7 @@ private:
     TextString listSelection_;
     int scope_ = 0;
     bool applied_ = false;
+    bool maySave_ = true;
     QRadioButton* tagScope_ = nullptr;
     QRadioButton* defaultsScope_ = nullptr;
     QComboBox* kinds_ = nullptr;

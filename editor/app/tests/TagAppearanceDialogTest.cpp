@@ -348,6 +348,31 @@ TEST_F(TagAppearanceDialog, ANewSizeRedrawsTheDocumentAndSaveKeepsItForTheNextOp
     EXPECT_EQ(app_test::PageArea(*view), redrawn);
 }
 
+// Save is offered for a change only when the document's style base is
+// spanned by the screen tag file's path and is not the style editor's base.
+TEST_F(TagAppearanceDialog, SaveIsOfferedOnlyForAStyleBaseThePathSpans) {
+    struct Case {
+        const char* styleBase;
+        bool maySave;
+    } cases[] = {{"", true}, {"tags", true}, {"article", false}, {"stylesmithbase", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.styleBase);
+        Store s;
+        ASSERT_EQ(s.path.find('r'), std::string::npos) << "the case \"article\" needs a path without an r";
+        CTagAppearanceDlg dialog(s.store);
+        ASSERT_TRUE(dialog.SelectEntry("section"));
+        dialog.Current()->Appearance()->Font()->size = 33;
+        // Told after the change, so that the buttons are set again.
+        dialog.SetStyleBase(c.styleBase);
+        EXPECT_EQ(dialog.MaySave(), c.maySave);
+        EXPECT_TRUE(dialog.Table().AnyDiffers());
+        EXPECT_EQ(dialog.Button(6073)->isEnabled(), c.maySave);
+        EXPECT_TRUE(dialog.Button(6076)->isEnabled()) << "Revert All stays";
+        answers_ = {1};
+        EXPECT_EQ(dialog.OnSave(), c.maySave);
+    }
+}
+
 // A screen tag file that cannot be written: the message, the file as it
 // was, and the change still in the dialog for OK or a later save.
 TEST_F(TagAppearanceDialog, AFileThatCannotBeWrittenIsRefusedWithNothingLost) {
