@@ -144,8 +144,7 @@ CTagAppearanceDlg::CTagAppearanceDlg(TagPropertyStore& store, QWidget* parent)
     for (const auto& [id, handler] : buttons)
         if (QPushButton* button = Button(id)) connect(button, &QPushButton::clicked, this, handler);
     if (QPushButton* save = Button(6073)) connect(save, &QPushButton::clicked, this, [this] { OnSave(); });
-    // Renaming is not offered here.
-    if (QPushButton* rename = Button(6068)) rename->hide();
+    if (QPushButton* rename = Button(6068)) connect(rename, &QPushButton::clicked, this, [this] { OnRename(); });
     if (tags_->currentItem()) SelectEntry(Typed(tags_->currentItem()->text()));
     UpdateChanged();
     UpdateEnabled();
@@ -334,6 +333,19 @@ void CTagAppearanceDlg::OnRestore() {
     UpdateEnabled();
 }
 
+void CTagAppearanceDlg::OnRename() {
+    if (!current_ || current_->IsDefaults()) return;
+    CTagNameDlg names(*current_, *table_, this);
+    if (RunViewModal(names) != QDialog::Accepted) return;
+    const TextString name = names.Name();
+    if (name == current_->DisplayName() || !current_->Rename(name)) return;
+    listSelection_ = name;
+    FillTags();
+    SetListSelection(name);
+    UpdateChanged();
+    UpdateEnabled();
+}
+
 void CTagAppearanceDlg::UpdateChanged() {
     changed_->clear();
     for (const TagAppearanceEntry& entry : table_->Entries())
@@ -348,6 +360,7 @@ void CTagAppearanceDlg::UpdateEnabled() {
     enable(6073, differs && maySave_ && !store_.FileName().IsEmpty());
     enable(6076, differs);
     enable(6072, current_ && current_->IsModified());
+    enable(6068, current_ && !current_->IsDefaults());
     const int code = properties_->currentItem() ? properties_->currentItem()->data(Qt::UserRole).toInt() : 0;
     enable(6071, current_ && code != 0 && (code != kPropertyComponents || components_->currentIndex() >= 0));
     components_->setEnabled(code == kPropertyComponents);
@@ -417,6 +430,53 @@ void CTagAppearanceDlg::accept() {
     if (table_->AnyDiffers()) {
         if (!Ask(6178)) return;
         ApplyToStore(false);
+    }
+    QDialog::accept();
+}
+
+// ---- Tag name dialog ------------------------------------------------------------------------
+
+CTagNameDlg::CTagNameDlg(const TagAppearanceEntry& entry, TagAppearanceTable& table, QWidget* parent)
+    : QDialog(parent), entry_(entry), table_(table) {
+    BuildFromTemplate(*this, kTemplate);
+    HiddenText(this, 6178);
+    HiddenText(this, 6179);
+    if (auto* label = Item<QLabel>(this, 6010)) label->setText(KindLabel(entry.Identity().kind));
+    edit_ = Item<QLineEdit>(this, 6038);
+    if (!edit_) edit_ = new QLineEdit(this);
+    edit_->setText(Shown(entry.DisplayName()));
+    edit_->selectAll();
+    // OK only with a name.
+    if (auto* ok = Item<QPushButton>(this, 1))
+        connect(edit_, &QLineEdit::textChanged, ok, [ok](const QString& text) { ok->setEnabled(!text.isEmpty()); });
+}
+
+TextString CTagNameDlg::Name() const { return Typed(edit_->text()); }
+
+void CTagNameDlg::accept() {
+    const TextString name = Name();
+    if (name.IsEmpty()) return;
+    const auto refuse = [this](unsigned text) {
+        auto* label = Item<QLabel>(this, text);
+        ShowAlert(AlertInfo, kPlainText, label ? label->text().toUtf8().constData() : "");
+        edit_->setFocus();
+    };
+    const int bang = edit_->text().indexOf('!');
+    if (bang >= 0) {
+        refuse(6179);
+        edit_->setSelection(bang, 1);
+        return;
+    }
+    const TagIdentity& own = entry_.Identity();
+    if (name != own.alias && name != own.name) {
+        for (TagAppearanceEntry& other : table_.Entries()) {
+            if (&other == &entry_ || other.IsDefaults()) continue;
+            if (other.Identity().alias == name || other.Identity().name == name) {
+                refuse(6178);
+                edit_->selectAll();
+                return;
+            }
+        }
     }
     QDialog::accept();
 }

@@ -47,6 +47,8 @@ public:
     // Opens the dialog of the chosen property on the current entry.
     void OnEdit();
     void OnRestore();
+    // Rename: the name shown for the current tag, asked in the name dialog.
+    void OnRename();
     // Save into the screen-tag file; true when it was written.
     bool OnSave();
     void OnRevertAll();
@@ -82,6 +84,23 @@ private:
     QComboBox* components_ = nullptr;
     QListWidget* changed_ = nullptr;
     QLineEdit* path_ = nullptr;
+};
+
+// The name shown for a tag: not empty, without "!", and not the name or
+// alias of another tag.
+class CTagNameDlg : public QDialog {
+public:
+    static constexpr unsigned kTemplate = 6447;
+    CTagNameDlg(const tagappearance::TagAppearanceEntry& entry, tagappearance::TagAppearanceTable& table,
+                QWidget* parent = nullptr);
+    void accept() override;
+    TextString Name() const;
+    QLineEdit* Edit() const { return edit_; }
+
+private:
+    const tagappearance::TagAppearanceEntry& entry_;
+    tagappearance::TagAppearanceTable& table_;
+    QLineEdit* edit_ = nullptr;
 };
 
 // The font of a tag (or of its mathematics, or of one of its elements):

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -346,6 +347,49 @@ TEST_F(TagAppearanceDialog, ANewSizeRedrawsTheDocumentAndSaveKeepsItForTheNextOp
     ASSERT_TRUE(tags->GetTagInt(tags->FindTagByName("subsection"), TagProp::kSize, size));
     EXPECT_EQ(size, 21);
     EXPECT_EQ(app_test::PageArea(*view), redrawn);
+}
+
+// Rename: a name with "!" or the name of another tag is refused with its
+// message and the name dialog stays; an accepted name is listed, counts as a
+// change and is saved as the tag's alias.
+TEST_F(TagAppearanceDialog, ATagIsRenamedWithANameNoOtherTagHas) {
+    ASSERT_NE(StartShown(Document()), nullptr);
+    std::vector<std::string> listed;
+    int changed = -1;
+    const Step names = [&](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagNameDlg&>(d);
+        EXPECT_EQ(dialog.Edit()->text().toStdString(), "subsection");
+        for (const char* name : {"bad!name", "section", "Subheading"}) {
+            dialog.Edit()->setText(name);
+            dialog.accept();
+        }
+        return d.result();
+    };
+    answers_ = {1};
+    EXPECT_EQ(Run({[&](QDialog& d) {
+                       CTagAppearanceDlg& dialog = Dialog(d);
+                       EXPECT_TRUE(dialog.SelectEntry("subsection"));
+                       dialog.Button(6068)->click();
+                       for (int row = 0; row < dialog.TagList()->count(); ++row)
+                           listed.push_back(dialog.TagList()->item(row)->text().toStdString());
+                       changed = dialog.ChangedList()->count();
+                       EXPECT_EQ(dialog.Current()->DisplayName(), "Subheading");
+                       dialog.Button(6073)->click();
+                       dialog.Button(2)->click();
+                       return d.result();
+                   },
+                   names}),
+              2);
+    ASSERT_EQ(shown_.size(), 3u) << "two refusals and the save question";
+    EXPECT_NE(shown_[0].find("cannot contain"), std::string::npos) << shown_[0];
+    EXPECT_NE(shown_[1].find("has this name already"), std::string::npos) << shown_[1];
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "Subheading"), listed.end());
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), "subsection"), listed.end());
+    EXPECT_EQ(changed, 1);
+    const std::string saved = ReadFile(StyleFile());
+    const std::size_t at = saved.find("[subsection]");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(saved.find("ALIAS=Subheading", at), saved.find("\n[", at + 1)) << saved.substr(at, 200);
 }
 
 // Save is offered for a change only when the document's style base is
