@@ -64,6 +64,18 @@ std::string WithSlash(std::string folder) {
 
 }  // namespace
 
+void SetDocumentStyleFile(DocumentProperties& properties, const TextString& name) {
+    properties.SetSlotData(kSlotStyleFile, name.c_str(), name.GetLength());
+    const QByteArray fileName = QFileInfo(Shown(name)).fileName().toUtf8();
+    properties.SetSlotData(kSlotTagFileName, fileName.constData(), static_cast<int>(fileName.size()));
+}
+
+TextString StyleFileName(const std::string& path, const std::string& styleFolder) {
+    const std::string styles = WithSlash(styleFolder);
+    const bool inStyles = styles.size() > 1 && path.compare(0, styles.size(), styles) == 0;
+    return (inStyles ? path.substr(styles.size()) : path).c_str();
+}
+
 CScreenTagFileDlg::CScreenTagFileDlg(DocumentProperties& properties, const TagPropertyStore& store, QWidget* parent)
     : QDialog(parent), properties_(properties), store_(store) {
     BuildFromTemplate(*this, kTemplate);
@@ -111,9 +123,7 @@ CScreenTagFileDlg::CScreenTagFileDlg(DocumentProperties& properties, const TagPr
 QPushButton* CScreenTagFileDlg::OkButton() const { return Item<QPushButton>(const_cast<CScreenTagFileDlg*>(this), 1); }
 
 bool CScreenTagFileDlg::ChooseName(const TextString& name) {
-    properties_.SetSlotData(kSlotStyleFile, name.c_str(), name.GetLength());
-    const QByteArray fileName = QFileInfo(Shown(name)).fileName().toUtf8();
-    properties_.SetSlotData(kSlotTagFileName, fileName.constData(), static_cast<int>(fileName.size()));
+    SetDocumentStyleFile(properties_, name);
     const bool ownTags = (properties_.Flags() & kFlagOwnTags) != 0;
     if (ShowAlert(AlertOkCancel, ownTags ? kAskNewFileOwnTags : kAskNewFile, name.c_str()) != AlertAnswer::kOk) {
         answer_ = 0;
@@ -159,11 +169,7 @@ CScreenTagNameDlg::CScreenTagNameDlg(const TextString& name, const TextString& f
         connect(browse, &QPushButton::clicked, this, [this, styles] {
             const std::string chosen = AskOpenFilePath(folder_.c_str(), windowTitle().toStdString(),
                                                        GetResText(kFileFilter).c_str());
-            if (chosen.empty()) return;
-            // The tag store reads a name relative to the style folder: a
-            // file from elsewhere keeps its whole path.
-            const bool inStyles = !styles.empty() && chosen.compare(0, styles.size(), styles) == 0;
-            edit_->setText(QString::fromUtf8(inStyles ? chosen.substr(styles.size()).c_str() : chosen.c_str()));
+            if (!chosen.empty()) edit_->setText(Shown(StyleFileName(chosen, styles)));
         });
     }
 }

@@ -15,6 +15,14 @@ class QListWidget;
 class QPushButton;
 class TagPropertyStore;
 
+// The document's screen tag file becomes name: relative to the style folder
+// (as the tag store reads it) or a whole path; the saved document names its
+// file name.
+void SetDocumentStyleFile(DocumentProperties& properties, const TextString& name);
+// A path as the document names its screen tag file: relative to the style
+// folder when it lies in it, else the whole path.
+TextString StyleFileName(const std::string& path, const std::string& styleFolder);
+
 class CScreenTagFileDlg : public QDialog {
 public:
     static constexpr unsigned kTemplate = 6424;

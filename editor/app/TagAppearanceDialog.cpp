@@ -1,6 +1,7 @@
 #include "TagAppearanceDialog.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,8 +17,10 @@
 #include "AppResources.h"
 #include "DocumentProperties.h"
 #include "FileUtil.h"
+#include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
+#include "ScreenTagFileDialog.h"
 #include "TagPropertyStore.h"
 #include "TextConvert.h"
 #include "ViewDialogs.h"
@@ -30,6 +33,7 @@ namespace {
 constexpr unsigned kPlainText = 4276;  // "%s": a question built from a hidden label
 constexpr unsigned kDefaultsName = 4277;
 constexpr unsigned kCloseText = 4234;
+constexpr unsigned kFileFilter = 4347;
 constexpr unsigned kFileMissing = 5064, kReadOnlyFolder = 5238, kReadOnlyAsk = 5078, kWriteFailed = 5991,
                    kNotANumber = 5992;
 constexpr int kAllKinds = 0x17FF;
@@ -144,6 +148,7 @@ CTagAppearanceDlg::CTagAppearanceDlg(TagPropertyStore& store, QWidget* parent)
     for (const auto& [id, handler] : buttons)
         if (QPushButton* button = Button(id)) connect(button, &QPushButton::clicked, this, handler);
     if (QPushButton* save = Button(6073)) connect(save, &QPushButton::clicked, this, [this] { OnSave(); });
+    if (QPushButton* saveAs = Button(6074)) connect(saveAs, &QPushButton::clicked, this, [this] { OnSaveAs(); });
     if (QPushButton* rename = Button(6068)) connect(rename, &QPushButton::clicked, this, [this] { OnRename(); });
     if (tags_->currentItem()) SelectEntry(Typed(tags_->currentItem()->text()));
     UpdateChanged();
@@ -411,11 +416,62 @@ bool CTagAppearanceDlg::OnSave() {
         ShowAlert(AlertInfo, kWriteFailed, file.DisplayText().c_str());
         return false;
     }
+    Saved();
+    return true;
+}
+
+void CTagAppearanceDlg::Saved() {
     table_->ForgetChanges();
     applied_ = true;
     if (QPushButton* cancel = Button(2)) cancel->setText(ResText(kCloseText));
+    if (path_) path_->setText(Shown(store_.FileName().DisplayText()));
     UpdateChanged();
     UpdateEnabled();
+}
+
+bool CTagAppearanceDlg::OnSaveAs() {
+    const FileSpec current = store_.FileName();
+    if (current.IsEmpty()) return false;
+    const std::string chosen = AskSaveFilePath(current.DisplayText().c_str(), windowTitle().toStdString(),
+                                               GetResText(kFileFilter).c_str(), "cst");
+    if (chosen.empty()) return false;
+    const FileSpec target{TextString(chosen.c_str())};
+    const TextString shown = target.DisplayText();
+    if (QFileInfo(QString::fromUtf8(chosen.c_str())) == QFileInfo(Shown(current.DisplayText())))
+        return OnSave();
+    bool readOnlyAgain = false;
+    if (CheckFileAccess(target, kAccessWrite) != kPathOk) {
+        const int reading = CheckFileAccess(target, 0);
+        if (reading == kPathOk) {
+            // There and read-only: written when the author agrees, then
+            // read-only again.
+            if (!IsFolderWritable(target, true)) {
+                ShowAlert(AlertInfo, kReadOnlyFolder, target.GetFileName(false).GetText().c_str(),
+                          target.GetDirectory().DisplayText().c_str());
+                return false;
+            }
+            if (ShowAlert(AlertOkCancel, kReadOnlyAsk, shown.c_str()) != AlertAnswer::kOk) return false;
+            SetFileWritable(target, kAccessWrite);
+            readOnlyAgain = true;
+        } else if (reading != kPathNotFound) {
+            ShowAlert(AlertInfo, kFileMissing, shown.c_str());
+            return false;
+        }
+    }
+    // The tags the author did not change keep their sections in the copy.
+    bool written = CopyFileTo(current, target) && SetFileWritable(target, kAccessWrite);
+    if (written) {
+        store_.SetFileName(target);
+        written = !table_->AnyDiffers() || ApplyToStore(true);
+        if (!written) store_.SetFileName(current);
+    }
+    if (readOnlyAgain) SetFileWritable(target, 0);
+    if (!written) {
+        ShowAlert(AlertInfo, kWriteFailed, shown.c_str());
+        return false;
+    }
+    newStyleFile_ = chosen;
+    Saved();
     return true;
 }
 
@@ -621,6 +677,13 @@ bool RunTagAppearance(LumenwriteView& view, const TextString& caretTag) {
     dialog.SetStyleBase(styleBase);
     dialog.SetListSelection(caretTag);
     const int result = RunViewModal(dialog);
+    if (!dialog.NewStyleFile().empty()) {
+        // The document names its new screen tag file when it is saved next.
+        if (DocumentProperties* properties = document.GetDocumentProperties()) {
+            SetDocumentStyleFile(*properties, StyleFileName(dialog.NewStyleFile(), store->StyleFolder().c_str()));
+            document.MarkPropertiesModified();
+        }
+    }
     if (result != QDialog::Accepted && !dialog.Applied()) return false;
     RedrawWithTags(document);
     return true;

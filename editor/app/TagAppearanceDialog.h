@@ -51,6 +51,12 @@ public:
     void OnRename();
     // Save into the screen-tag file; true when it was written.
     bool OnSave();
+    // Save As: the screen tag file copied to a name chosen in the file
+    // dialog, the changes written there, and the store keeps that file.
+    bool OnSaveAs();
+    // The file Save As made the store's (empty when none): the document is
+    // to name it.
+    const std::string& NewStyleFile() const { return newStyleFile_; }
     void OnRevertAll();
     void accept() override;
 
@@ -68,6 +74,8 @@ private:
     void OnScope(int scope);
     bool Ask(unsigned hiddenText);
     bool ApplyToStore(bool write);
+    // After a save: the changes are the file's, the document takes the state.
+    void Saved();
 
     TagPropertyStore& store_;
     std::unique_ptr<tagappearance::TagAppearanceTable> table_;
@@ -76,6 +84,7 @@ private:
     int scope_ = 0;
     bool applied_ = false;
     bool maySave_ = true;
+    std::string newStyleFile_;
     QRadioButton* tagScope_ = nullptr;
     QRadioButton* defaultsScope_ = nullptr;
     QComboBox* kinds_ = nullptr;

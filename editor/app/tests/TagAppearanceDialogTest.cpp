@@ -392,6 +392,30 @@ TEST_F(TagAppearanceDialog, ATagIsRenamedWithANameNoOtherTagHas) {
     EXPECT_LT(saved.find("ALIAS=Subheading", at), saved.find("\n[", at + 1)) << saved.substr(at, 200);
 }
 
+// Save As copies the screen tag file to the chosen name with the change
+// written there: the old file stays as it was and the document names its
+// new file (and is changed, so that it is saved with it).
+TEST_F(TagAppearanceDialog, SaveAsWritesACopyThatTheDocumentThenUses) {
+    LumenwriteView* view = StartShown(Document());
+    ASSERT_NE(view, nullptr);
+    const std::string original = ReadFile(StyleFile());
+    const std::string copy = root_ + "/styles/mine.cst";
+    dialogAnswers_ = {copy};
+    EXPECT_EQ(Run({ChangeFont("subsection", {6074, 2}), FontSize("23")}), 2);
+    EXPECT_EQ(ReadFile(StyleFile()), original);
+    const std::string saved = ReadFile(copy);
+    const std::size_t at = saved.find("[subsection]");
+    ASSERT_NE(at, std::string::npos) << "the copy holds every section";
+    EXPECT_NE(saved.find("[verbatim]"), std::string::npos);
+    EXPECT_LT(saved.find("FONT_SIZE=23", at), saved.find("\n[", at + 1));
+    LumenwriteDoc& document = view->GetDocument();
+    EXPECT_EQ(std::string(document.Tags()->FileName().DisplayText().c_str()), copy);
+    TextString named;
+    ASSERT_TRUE(document.GetDocumentProperties()->GetSlotString(31, named));
+    EXPECT_EQ(named, "mine.cst");
+    EXPECT_TRUE(document.IsModified());
+}
+
 // Save is offered for a change only when the document's style base is
 // spanned by the screen tag file's path and is not the style editor's base.
 TEST_F(TagAppearanceDialog, SaveIsOfferedOnlyForAStyleBaseThePathSpans) {
