@@ -120,15 +120,34 @@ bool SplitKindExtension(const std::string& name, std::string& base, std::string&
 void SetFileDialogHook(FileDialogHook hook) { gFileDialogHook = std::move(hook); }
 
 std::string AskPrintFilePath(const std::string& folder, const std::string& title, const std::string& filter) {
+    return AskSaveFilePath(folder, title, filter, "prn");
+}
+
+std::string AskSaveFilePath(const std::string& proposed, const std::string& title, const std::string& filter,
+                            const std::string& suffix) {
     std::string chosen;
-    if (gFileDialogHook) return gFileDialogHook(true, folder, chosen) ? chosen : std::string();
+    if (gFileDialogHook) return gFileDialogHook(true, proposed, chosen) ? chosen : std::string();
     QStringList filters;
     const QStringList parts = QString::fromUtf8(filter.c_str()).split(QLatin1Char('|'), Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < parts.size(); i += 2) filters << parts[i];
-    QFileDialog dialog(nullptr, QString::fromUtf8(title.c_str()), QString::fromUtf8(folder.c_str()));
+    QFileDialog dialog(nullptr, QString::fromUtf8(title.c_str()), QString::fromUtf8(proposed.c_str()));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(QStringLiteral("prn"));
+    dialog.setDefaultSuffix(QString::fromUtf8(suffix.c_str()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
+    return dialog.selectedFiles().front().toStdString();
+}
+
+std::string AskOpenFilePath(const std::string& folder, const std::string& title, const std::string& filter) {
+    std::string chosen;
+    if (gFileDialogHook) return gFileDialogHook(false, folder, chosen) ? chosen : std::string();
+    QStringList filters;
+    const QStringList parts = QString::fromUtf8(filter.c_str()).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < parts.size(); i += 2) filters << parts[i] + QStringLiteral(" (") + parts.value(i + 1) + ')';
+    QFileDialog dialog(nullptr, QString::fromUtf8(title.c_str()), QString::fromUtf8(folder.c_str()));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(filters);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
     return dialog.selectedFiles().front().toStdString();
 }

@@ -13,6 +13,8 @@
 #include "AboutDialog.h"
 #include "AutoSubstDialog.h"
 #include "ClassOptionsSheet.h"
+#include "ScreenTagFileDialog.h"
+#include "TagAppearanceDialog.h"
 #include "ComputeSettings.h"
 #include "DefinitionsDialog.h"
 #include "FindReplaceDialog.h"
@@ -52,7 +54,9 @@ constexpr unsigned kCommandEngineSetup = 0x19BE;
 constexpr unsigned kCommandShowDefinitions = 0x1A7A;
 constexpr unsigned kCommandProperties = 0x19D2;
 constexpr unsigned kCommandClassOptions = 0x19D0;
+constexpr unsigned kCommandDocumentStyle = 0x1973;
 constexpr unsigned kCommandPreamble = 0x19CE;
+constexpr unsigned kCommandTagAppearance = 0x19B3;
 constexpr int kSlotPreamble = 5;
 
 HistoryDialogHook gHistoryHook;
@@ -122,15 +126,23 @@ void ConnectDocumentCommands(LumenwriteApp& app) {
     for (unsigned id : kDocumentCommandIds) app.MainFrame()->SetCommandHandler(id, [&app, id] { app.OnDocumentCommand(id); });
     ConnectToolCommands(app);
     app.MainFrame()->SetCommandHandler(kCommandLinkHistory, [&app] { app.OnLinkHistory(); });
+    // The tag appearance dialog over the active view's document.
+    app.MainFrame()->SetCommandHandler(kCommandTagAppearance, [&app] {
+        if (LumenwriteView* view = app.ActiveView()) RunTagAppearance(*view, app.MainFrame()->CaretTagName().c_str());
+    });
     // Every property sheet remembers its page in the program's settings.
     CLWZPropertySheet::SetSettings(app.Settings());
     LumenwriteDoc::SetDialogRunner(
         [&app](LumenwriteDoc& document, LumenwriteDoc::DialogRequest& request) {
             if (request.command == kCommandClassOptions)
                 return RunClassOptionsSheet(app.MainFrame(), request.spec, request.properties);
+            if (request.command == kCommandDocumentStyle) {
+                LumenwriteView* view = app.ActiveView();
+                return view ? RunScreenTagFileDialog(view, request.properties, document.Tags()) : 0;
+            }
             return request.command == kCommandProperties ? RunDocumentInfo(app, document, request) : 0;
         },
-        {kCommandProperties, kCommandClassOptions});
+        {kCommandProperties, kCommandClassOptions, kCommandDocumentStyle});
     // The dialogs that hold editing views: their documents are made on the
     // owner's file, and they open from the view's commands.
     CDlgView::SetDocumentFactory([&app](LumenwriteDoc& owner, std::int32_t kind, const ByteBuffer* content) {

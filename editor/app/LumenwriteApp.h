@@ -146,6 +146,13 @@ void SetFileDialogHook(FileDialogHook hook);
 // A Save As for a file printed to, started in folder, the default extension
 // "prn", the filter given as "text|pattern|..." pairs ("" when refused).
 std::string AskPrintFilePath(const std::string& folder, const std::string& title, const std::string& filter);
+// A Save As for a file of the default extension suffix, proposing the path
+// proposed, the filter as above ("" when refused).
+std::string AskSaveFilePath(const std::string& proposed, const std::string& title, const std::string& filter,
+                            const std::string& suffix);
+// An Open dialog for one existing file, started in folder, the filter as
+// above ("" when refused).
+std::string AskOpenFilePath(const std::string& folder, const std::string& title, const std::string& filter);
 
 class LumenwriteApp : public afx::CWinApp, public CLumenwriteApp, public DocumentHost {
 public:

@@ -198,6 +198,9 @@ public:
     // The text of a tag box (kinds 1-3), status pane 1 (4) or the message
     // pane (6).
     std::uint16_t SetBarText(int kind, const std::string& text);
+    // The name of the tag in force at the caret as the tag bar shows it: the
+    // environment's, else the text tag's, else the paragraph's.
+    std::string CaretTagName() const;
     void ShowItemText(const std::string& text);
     void SetModeButtonMath();
     void SetModeButtonText();

@@ -168,6 +168,14 @@ QComboBox* CMainFrame::BarComboBox(unsigned box) const {
     return bar ? qobject_cast<QComboBox*>(bar->GetDlgItem(box)) : nullptr;
 }
 
+std::string CMainFrame::CaretTagName() const {
+    for (unsigned id : {kEnvironmentTagBox, kTextTagBox, kParagraphTagBox}) {
+        const QComboBox* box = BarComboBox(id);
+        if (box && !box->currentText().isEmpty()) return box->currentText().toUtf8().toStdString();
+    }
+    return {};
+}
+
 std::uint16_t CMainFrame::SetBarText(int kind, const std::string& text) {
     const QString shown = QString::fromUtf8(text.c_str());
     if (kind >= 1 && kind <= 3) {

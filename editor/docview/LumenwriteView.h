@@ -124,6 +124,9 @@ public:
     int GetZoom() const;
     // 50 to 400 percent; anything else is ignored.
     void SetZoom(int percent);
+    // After the look of the document's tags changed: every paragraph is
+    // measured and laid out again and the view redrawn.
+    void RelayoutForNewLook();
     // Scroll-bar actions: 0 line up/left, 1 line down/right, 2 page up,
     // 3 page down, 4 to the position, 5 the thumb dragged.
     void OnVScroll(int code, int position);

@@ -26,6 +26,8 @@
 #include "EditController.h"
 #include "OptionSlots.h"
 #include "EditDisplay.h"
+#include "DocumentContext.h"
+#include "ParagraphPart.h"
 #include "EngineRequest.h"
 #include "KeyMap.h"
 #include "LumenwriteDoc.h"
@@ -684,6 +686,24 @@ void LumenwriteView::ApplyMapping(int percent, bool redraw) {
         input_.hBar->setValue(0);
     }
     if (!redraw || !controller_) return;
+    SendExtent();
+    EngineRequest refresh(kRequestRefresh, document_.CommandTarget());
+    ExecuteRequest(refresh);
+    update();
+}
+
+void LumenwriteView::RelayoutForNewLook() {
+    if (!controller_) return;
+    // Each paragraph keeps the lines it was measured into with the old
+    // fonts and spacing: they are dropped.
+    PartCursor walk(*controller_->Caret().Cursor());
+    if (walk.ToFirst()) {
+        do {
+            PartContext* part = walk.LoadPart();
+            if (DocumentContext* context = ParagraphPart::ContextOf(part)) context->InvalidateLayout(0);
+            walk.ReturnPart(part);
+        } while (walk.ToNext());
+    }
     SendExtent();
     EngineRequest refresh(kRequestRefresh, document_.CommandTarget());
     ExecuteRequest(refresh);

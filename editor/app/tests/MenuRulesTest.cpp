@@ -163,9 +163,10 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState) {
         {6689, "-1111"}, {6690, "-1111"},
         // View.
         {6570, "11111"}, {59393, "11111"}, {6567, "01111"}, {6568, "01111"}, {6569, "01111"},
-        // Format, Document (its style dialog is not there yet; the class
-        // options and Properties need a document that may change), Tools.
-        {6581, "00111"}, {6515, "00000"}, {6606, "00111"}, {6608, "00111"}, {6609, "01111"}, {6610, "00111"}, {6583, "00111"}, {6584, "11111"}, {6592, "11111"}, {6593, "11111"}, {6591, "00111"},
+        // Format (the tag appearance with a document window), Document (the
+        // class options and Properties need a document that may change),
+        // Tools.
+        {6581, "00111"}, {6579, "01111"}, {6515, "01111"}, {6606, "00111"}, {6608, "00111"}, {6609, "01111"}, {6610, "00111"}, {6583, "00111"}, {6584, "11111"}, {6592, "11111"}, {6593, "11111"}, {6591, "00111"},
         // The computation settings always; the engine's own setup with an
         // engine that has one.
         {6589, "11111"}, {6590, "00001"},

@@ -260,6 +260,9 @@ public:
     bool SaveTagReferences(const int* tags, int count);
     bool CheckTagReferences();
     const FileSpec& FileName() const { return fileName_; }
+    // The screen-tag file the store writes to from now on (a copy of the
+    // one it was read from, saved under another name).
+    void SetFileName(const FileSpec& file) { fileName_ = file; }
     const KeyedStringTable& OwnKeys() const { return ownKeys_; }
 
     // ---- The drawing state's interface --------------------------------------------

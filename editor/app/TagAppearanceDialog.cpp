@@ -1,0 +1,690 @@
+#include "TagAppearanceDialog.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cmath>
+#include <cstdio>
+
+#include "AlertSink.h"
+#include "AppAlerts.h"
+#include "AppResources.h"
+#include "DocumentProperties.h"
+#include "FileUtil.h"
+#include "LumenwriteApp.h"
+#include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
+#include "ScreenTagFileDialog.h"
+#include "TagPropertyStore.h"
+#include "TextConvert.h"
+#include "ViewDialogs.h"
+#include "platform/afx/Afx.h"
+
+using namespace tagappearance;
+
+namespace {
+
+constexpr unsigned kPlainText = 4276;  // "%s": a question built from a hidden label
+constexpr unsigned kDefaultsName = 4277;
+constexpr unsigned kCloseText = 4234;
+constexpr unsigned kFileFilter = 4347;
+constexpr unsigned kFileMissing = 5064, kReadOnlyFolder = 5238, kReadOnlyAsk = 5078, kWriteFailed = 5991,
+                   kNotANumber = 5992;
+constexpr int kAllKinds = 0x17FF;
+
+// Kind filter: mask and label, all kinds first.
+constexpr std::pair<int, unsigned> kKindLabels[] = {{kAllKinds, 4262}, {0x2, 4263},   {0x8, 4264},   {0x10, 4265},
+                                                    {0x20, 4266},      {0x40, 4267},  {0x80, 4268},  {0x200, 4269},
+                                                    {0x100, 4270},     {0x1000, 4271}};
+// The property codes the dialog edits and their names.
+constexpr std::pair<int, unsigned> kPropertyNames[] = {
+    {kPropertyFont, 4278}, {kPropertyMathStyle, 4305}, {kPropertyParagraph, 4279}, {kPropertyMath, 4280},
+    {kPropertyComponents, 4308}};
+// The components it edits: the spacings and the elements.
+constexpr std::pair<int, unsigned> kComponentNames[] = {{4, 4293}, {5, 4294}, {6, 4295},  {7, 4287},  {8, 4288},
+                                                        {9, 4289}, {10, 4290}, {11, 4291}, {12, 4292}};
+
+template <typename T>
+T* Item(QWidget* parent, unsigned id) {
+    return qobject_cast<T*>(afx::GetDlgItem(parent, id));
+}
+
+QString Shown(const TextString& text) { return QString::fromUtf8(text.c_str()); }
+TextString Typed(const QString& text) { return TextString(text.toUtf8().constData()); }
+QString ResText(unsigned id) { return Shown(GetResText(id)); }
+
+void BuildFromTemplate(QDialog& dialog, unsigned templateId) {
+    afx::DialogTemplate layout;
+    if (afx::LoadDialogTemplate(GetAppResourceHandle(), templateId, layout)) {
+        dialog.setWindowTitle(QString::fromUtf8(layout.caption.c_str()));
+        dialog.resize(afx::BuildDialogControls(layout, &dialog));
+    }
+    if (auto* ok = Item<QPushButton>(&dialog, 1)) QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    if (auto* cancel = Item<QPushButton>(&dialog, 2))
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+}
+
+QString HiddenText(QWidget* parent, unsigned id) {
+    auto* label = Item<QLabel>(parent, id);
+    if (!label) return {};
+    label->hide();
+    return label->text();
+}
+
+QString KindLabel(int kind) {
+    for (const auto& [mask, text] : kKindLabels)
+        if (mask != kAllKinds && mask == (1 << (kind % 32))) return ResText(text);
+    return {};
+}
+
+QString FormatPoints(std::int32_t twips) {
+    const double points = twips / 20.0;
+    return QString::number(points, 'g', 6);
+}
+
+// Edits a font value in the tag font dialog; true with the edited value on OK.
+bool EditFont(QWidget* parent, FontValue& font, const TextString& caption) {
+    CTagFontDlg dialog(font, caption, parent);
+    if (RunViewModal(dialog) != QDialog::Accepted) return false;
+    font = dialog.Font();
+    return true;
+}
+
+TextString Caption(const TagAppearanceEntry& entry, unsigned what) {
+    TextString text = entry.DisplayName();
+    text += ": ";
+    text += GetResText(what);
+    return text;
+}
+
+}  // namespace
+
+// ---- Tag appearance dialog ------------------------------------------------------------
+
+CTagAppearanceDlg::CTagAppearanceDlg(TagPropertyStore& store, QWidget* parent)
+    : QDialog(parent), store_(store), table_(std::make_unique<TagAppearanceTable>(store)) {
+    BuildFromTemplate(*this, kTemplate);
+    // Changes applied to the document before count until they are saved.
+    table_->ReadStyleFile();
+    for (TagAppearanceEntry& entry : table_->Entries()) table_->Prepare(entry);
+    for (unsigned id : {6178u, 6179u, 6180u}) HiddenText(this, id);
+    tagScope_ = Item<QRadioButton>(this, 6078);
+    defaultsScope_ = Item<QRadioButton>(this, 6079);
+    kinds_ = Item<QComboBox>(this, 6136);
+    tags_ = Item<QListWidget>(this, 6064);
+    properties_ = Item<QListWidget>(this, 6065);
+    components_ = Item<QComboBox>(this, 6137);
+    changed_ = Item<QListWidget>(this, 6066);
+    path_ = Item<QLineEdit>(this, 6038);
+    if (!tags_ || !properties_ || !components_ || !changed_ || !kinds_ || !tagScope_ || !defaultsScope_) return;
+    if (path_) {
+        path_->setReadOnly(true);
+        path_->setText(Shown(store_.FileName().DisplayText()));
+    }
+    tagScope_->setChecked(true);
+    FillKinds();
+    FillTags();
+    connect(tagScope_, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) OnScope(0);
+    });
+    connect(defaultsScope_, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) OnScope(1);
+    });
+    connect(kinds_, qOverload<int>(&QComboBox::activated), this, [this](int) { FillTags(); });
+    connect(tags_, &QListWidget::currentTextChanged, this, [this](const QString& name) {
+        if (scope_ == 0 && !name.isEmpty()) SelectEntry(Typed(name));
+    });
+    connect(properties_, &QListWidget::currentRowChanged, this, [this](int) { UpdateEnabled(); });
+    connect(properties_, &QListWidget::itemDoubleClicked, this, [this] { OnEdit(); });
+    connect(components_, qOverload<int>(&QComboBox::activated), this, [this](int) { UpdateEnabled(); });
+    const std::pair<unsigned, void (CTagAppearanceDlg::*)()> buttons[] = {
+        {6071, &CTagAppearanceDlg::OnEdit}, {6072, &CTagAppearanceDlg::OnRestore}, {6076, &CTagAppearanceDlg::OnRevertAll}};
+    for (const auto& [id, handler] : buttons)
+        if (QPushButton* button = Button(id)) connect(button, &QPushButton::clicked, this, handler);
+    if (QPushButton* save = Button(6073)) connect(save, &QPushButton::clicked, this, [this] { OnSave(); });
+    if (QPushButton* saveAs = Button(6074)) connect(saveAs, &QPushButton::clicked, this, [this] { OnSaveAs(); });
+    if (QPushButton* rename = Button(6068)) connect(rename, &QPushButton::clicked, this, [this] { OnRename(); });
+    if (tags_->currentItem()) SelectEntry(Typed(tags_->currentItem()->text()));
+    UpdateChanged();
+    UpdateEnabled();
+}
+
+CTagAppearanceDlg::~CTagAppearanceDlg() = default;
+
+QPushButton* CTagAppearanceDlg::Button(unsigned id) const {
+    return Item<QPushButton>(const_cast<CTagAppearanceDlg*>(this), id);
+}
+
+void CTagAppearanceDlg::FillKinds() {
+    for (const auto& [mask, text] : kKindLabels) {
+        char buffer[256];
+        std::snprintf(buffer, sizeof buffer, GetResText(kPlainText).c_str(), GetResText(text).c_str());
+        kinds_->addItem(QString::fromUtf8(buffer), mask);
+    }
+    kinds_->setCurrentIndex(0);
+}
+
+void CTagAppearanceDlg::FillTags() {
+    const int mask = kinds_->currentData().toInt();
+    const QString previous = tags_->currentItem() ? tags_->currentItem()->text() : QString();
+    {
+        const QSignalBlocker quiet(tags_);
+        tags_->clear();
+        for (TagAppearanceEntry& entry : table_->Entries())
+            if (!entry.IsDefaults() && (mask & (1 << (entry.Identity().kind % 32))))
+                tags_->addItem(Shown(entry.DisplayName()));
+    }
+    if (scope_ != 0) return;
+    const QList<QListWidgetItem*> same = tags_->findItems(previous, Qt::MatchExactly);
+    if (!same.isEmpty())
+        tags_->setCurrentItem(same.front());
+    else if (tags_->count() > 0)
+        tags_->setCurrentRow(0);
+}
+
+void CTagAppearanceDlg::SetStyleBase(const TextString& styleBase) {
+    const TextString base = styleBase.GetLength() > 127 ? styleBase.Left(127) : styleBase;
+    maySave_ = store_.FileName().GetText().SpansText(base.c_str()) && base != "stylesmithbase";
+    UpdateEnabled();
+}
+
+void CTagAppearanceDlg::SetListSelection(const TextString& name) {
+    listSelection_ = name;
+    const QList<QListWidgetItem*> found = tags_ ? tags_->findItems(Shown(name), Qt::MatchExactly) : QList<QListWidgetItem*>();
+    if (!found.isEmpty()) tags_->setCurrentItem(found.front());
+}
+
+bool CTagAppearanceDlg::SelectEntry(const TextString& name) {
+    TagAppearanceEntry* entry = table_->Find(name);
+    if (!entry) return false;
+    if (entry->IsDefaults() != (scope_ == 1)) {
+        (entry->IsDefaults() ? defaultsScope_ : tagScope_)->setChecked(true);
+        if (!entry->IsDefaults()) SetListSelection(name);
+        return current_ == entry;
+    }
+    table_->Prepare(*entry);
+    if (!entry->Appearance()) return false;
+    current_ = entry;
+    if (!entry->IsDefaults()) {
+        listSelection_ = name;
+        const QList<QListWidgetItem*> found = tags_->findItems(Shown(name), Qt::MatchExactly);
+        if (!found.isEmpty() && tags_->currentItem() != found.front()) {
+            const QSignalBlocker quiet(tags_);
+            tags_->setCurrentItem(found.front());
+        }
+    }
+    if (auto* label = Item<QLabel>(this, 6010)) label->setText(KindLabel(entry->Identity().kind));
+    FillProperties();
+    UpdateEnabled();
+    return true;
+}
+
+void CTagAppearanceDlg::OnScope(int scope) {
+    scope_ = scope;
+    if (scope == 1) {
+        SelectEntry(GetResText(kDefaultsName));
+    } else if (tags_->currentItem()) {
+        SelectEntry(Typed(tags_->currentItem()->text()));
+    } else if (tags_->count() > 0) {
+        tags_->setCurrentRow(0);
+    }
+    UpdateEnabled();
+}
+
+void CTagAppearanceDlg::FillProperties() {
+    const int previous = properties_->currentItem() ? properties_->currentItem()->data(Qt::UserRole).toInt() : 0;
+    const QSignalBlocker quiet(properties_);
+    properties_->clear();
+    components_->clear();
+    if (!current_) return;
+    TagAppearance* appearance = current_->Appearance();
+    for (const auto& [code, text] : kPropertyNames) {
+        const bool offered = code == kPropertyComponents ? appearance->SupportsProperty(code)
+                                                          : current_->CanEditProperty(code);
+        if (!offered) continue;
+        auto* item = new QListWidgetItem(ResText(text), properties_);
+        item->setData(Qt::UserRole, code);
+        if (code == previous) properties_->setCurrentItem(item);
+    }
+    for (const auto& [component, text] : kComponentNames)
+        if (current_->CanEditComponent(component)) components_->addItem(ResText(text), component);
+    if (!properties_->currentItem() && properties_->count() > 0) properties_->setCurrentRow(0);
+}
+
+bool CTagAppearanceDlg::ChooseProperty(int code, int component) {
+    for (int row = 0; row < properties_->count(); ++row) {
+        if (properties_->item(row)->data(Qt::UserRole).toInt() != code) continue;
+        properties_->setCurrentRow(row);
+        if (code != kPropertyComponents) return true;
+        const int index = components_->findData(component);
+        if (index < 0) return false;
+        components_->setCurrentIndex(index);
+        UpdateEnabled();
+        return true;
+    }
+    return false;
+}
+
+void CTagAppearanceDlg::OnEdit() {
+    if (!current_ || !properties_->currentItem()) return;
+    TagAppearance* appearance = current_->Appearance();
+    const int code = properties_->currentItem()->data(Qt::UserRole).toInt();
+    bool changed = false;
+    switch (code) {
+    case kPropertyFont:
+        if (FontValue* font = appearance->Font()) changed = EditFont(this, *font, Caption(*current_, 4278));
+        break;
+    case kPropertyMathStyle:
+    case kPropertyMath:
+        // The mathematics' font seen as a font, and back.
+        if (MathStyleValue* style = appearance->MathStyle()) {
+            FontValue font = style->ToFont();
+            changed = EditFont(this, font, Caption(*current_, code == kPropertyMath ? 4280 : 4305));
+            if (changed) style->FromFont(font);
+        }
+        break;
+    case kPropertyParagraph:
+        if (ParagraphValue* p = appearance->Paragraph()) {
+            CTagNumbersDlg dialog(6178,
+                                  {{&p->lengthA, false, nullptr, 0},
+                                   {&p->lengthB, false, nullptr, 0},
+                                   {&p->length1, false, &p->inheritMask, ParagraphValue::kLength1},
+                                   {&p->length2, false, &p->inheritMask, ParagraphValue::kLength2},
+                                   {&p->length4, false, &p->inheritMask, ParagraphValue::kLength4},
+                                   {&p->length5, false, &p->inheritMask, ParagraphValue::kLength5},
+                                   {&p->length3, false, &p->inheritMask, ParagraphValue::kLength3}},
+                                  Caption(*current_, 4279), this);
+            changed = RunViewModal(dialog) == QDialog::Accepted;
+        }
+        break;
+    case kPropertyComponents: {
+        const int component = components_->currentData().toInt();
+        if (SpacingValue* s = appearance->Spacing(component)) {
+            CTagNumbersDlg dialog(6179,
+                                  {{&s->scale1, true, &s->inheritMask, SpacingValue::kScale1},
+                                   {&s->scale2, true, &s->inheritMask, SpacingValue::kScale2},
+                                   {&s->scale3, true, &s->inheritMask, SpacingValue::kScale3},
+                                   {&s->scale4, true, &s->inheritMask, SpacingValue::kScale4},
+                                   {&s->length1, false, &s->inheritMask, SpacingValue::kLength1},
+                                   {&s->length2, false, &s->inheritMask, SpacingValue::kLength2}},
+                                  Caption(*current_, kComponentNames[component - 4].second), this);
+            changed = RunViewModal(dialog) == QDialog::Accepted;
+        } else if (ElementValue* element = appearance->Element(component)) {
+            changed = EditFont(this, element->font, Caption(*current_, kComponentNames[component - 4].second));
+        }
+        break;
+    }
+    default: break;
+    }
+    if (!changed) return;
+    if (current_->IsDefaults())
+        table_->DefaultsEdited();
+    else
+        appearance->ResolveInherited(table_->Defaults());
+    UpdateChanged();
+    UpdateEnabled();
+}
+
+void CTagAppearanceDlg::OnRestore() {
+    if (!current_ || !current_->RevertToStart()) return;
+    if (current_->IsDefaults()) table_->DefaultsEdited();
+    UpdateChanged();
+    UpdateEnabled();
+}
+
+void CTagAppearanceDlg::OnRename() {
+    if (!current_ || current_->IsDefaults()) return;
+    CTagNameDlg names(*current_, *table_, this);
+    if (RunViewModal(names) != QDialog::Accepted) return;
+    const TextString name = names.Name();
+    if (name == current_->DisplayName() || !current_->Rename(name)) return;
+    listSelection_ = name;
+    FillTags();
+    SetListSelection(name);
+    UpdateChanged();
+    UpdateEnabled();
+}
+
+void CTagAppearanceDlg::UpdateChanged() {
+    changed_->clear();
+    for (const TagAppearanceEntry& entry : table_->Entries())
+        if (entry.IsModified()) changed_->addItem(Shown(entry.DisplayName()));
+}
+
+void CTagAppearanceDlg::UpdateEnabled() {
+    const bool differs = table_->AnyDiffers();
+    const auto enable = [this](unsigned id, bool on) {
+        if (QPushButton* button = Button(id)) button->setEnabled(on);
+    };
+    enable(6073, differs && maySave_ && !store_.FileName().IsEmpty());
+    enable(6076, differs);
+    enable(6072, current_ && current_->IsModified());
+    enable(6068, current_ && !current_->IsDefaults());
+    const int code = properties_->currentItem() ? properties_->currentItem()->data(Qt::UserRole).toInt() : 0;
+    enable(6071, current_ && code != 0 && (code != kPropertyComponents || components_->currentIndex() >= 0));
+    components_->setEnabled(code == kPropertyComponents);
+    kinds_->setEnabled(scope_ == 0);
+    tags_->setEnabled(scope_ == 0);
+}
+
+bool CTagAppearanceDlg::Ask(unsigned hiddenText) {
+    auto* label = Item<QLabel>(this, hiddenText);
+    const TextString text = label ? Typed(label->text()) : TextString();
+    return ShowAlert(AlertOkCancel, kPlainText, text.c_str()) == AlertAnswer::kOk;
+}
+
+bool CTagAppearanceDlg::ApplyToStore(bool write) {
+    std::vector<int> changed;
+    bool defaultsChanged = false;
+    table_->SaveAll(changed, defaultsChanged);
+    if (!write) return true;
+    bool written = true;
+    if (defaultsChanged) written = store_.WriteDefaults();
+    if (!changed.empty()) written = store_.WriteTags(changed.data(), static_cast<int>(changed.size())) && written;
+    return written;
+}
+
+bool CTagAppearanceDlg::OnSave() {
+    if (!maySave_ || !table_->AnyDiffers() || !Ask(6179)) return false;
+    const FileSpec& file = store_.FileName();
+    bool saved = false;
+    if (CheckFileAccess(file, kAccessWrite) == kPathOk) {
+        saved = ApplyToStore(true);
+    } else if (CheckFileAccess(file, 0) != kPathOk) {
+        ShowAlert(AlertInfo, kFileMissing, file.DisplayText().c_str());
+        return false;
+    } else if (!IsFolderWritable(file, true)) {
+        ShowAlert(AlertInfo, kReadOnlyFolder, file.GetFileName(false).GetText().c_str(),
+                  file.GetDirectory().DisplayText().c_str());
+        return false;
+    } else {
+        if (ShowAlert(AlertOkCancel, kReadOnlyAsk, file.DisplayText().c_str()) != AlertAnswer::kOk) return false;
+        // Written all the same, and read-only again afterwards.
+        SetFileWritable(file, kAccessWrite);
+        saved = ApplyToStore(true);
+        SetFileWritable(file, 0);
+    }
+    if (!saved) {
+        // The tags in the store have the changes; the dialog keeps them as
+        // changes, so that a later save can write them.
+        ShowAlert(AlertInfo, kWriteFailed, file.DisplayText().c_str());
+        return false;
+    }
+    Saved();
+    return true;
+}
+
+void CTagAppearanceDlg::Saved() {
+    table_->ForgetChanges();
+    applied_ = true;
+    if (QPushButton* cancel = Button(2)) cancel->setText(ResText(kCloseText));
+    if (path_) path_->setText(Shown(store_.FileName().DisplayText()));
+    UpdateChanged();
+    UpdateEnabled();
+}
+
+bool CTagAppearanceDlg::OnSaveAs() {
+    const FileSpec current = store_.FileName();
+    if (current.IsEmpty()) return false;
+    const std::string chosen = AskSaveFilePath(current.DisplayText().c_str(), windowTitle().toStdString(),
+                                               GetResText(kFileFilter).c_str(), "cst");
+    if (chosen.empty()) return false;
+    const FileSpec target{TextString(chosen.c_str())};
+    const TextString shown = target.DisplayText();
+    if (QFileInfo(QString::fromUtf8(chosen.c_str())) == QFileInfo(Shown(current.DisplayText())))
+        return OnSave();
+    bool readOnlyAgain = false;
+    if (CheckFileAccess(target, kAccessWrite) != kPathOk) {
+        const int reading = CheckFileAccess(target, 0);
+        if (reading == kPathOk) {
+            // There and read-only: written when the author agrees, then
+            // read-only again.
+            if (!IsFolderWritable(target, true)) {
+                ShowAlert(AlertInfo, kReadOnlyFolder, target.GetFileName(false).GetText().c_str(),
+                          target.GetDirectory().DisplayText().c_str());
+                return false;
+            }
+            if (ShowAlert(AlertOkCancel, kReadOnlyAsk, shown.c_str()) != AlertAnswer::kOk) return false;
+            SetFileWritable(target, kAccessWrite);
+            readOnlyAgain = true;
+        } else if (reading != kPathNotFound) {
+            ShowAlert(AlertInfo, kFileMissing, shown.c_str());
+            return false;
+        }
+    }
+    // The tags the author did not change keep their sections in the copy.
+    bool written = CopyFileTo(current, target) && SetFileWritable(target, kAccessWrite);
+    if (written) {
+        store_.SetFileName(target);
+        written = !table_->AnyDiffers() || ApplyToStore(true);
+        if (!written) store_.SetFileName(current);
+    }
+    if (readOnlyAgain) SetFileWritable(target, 0);
+    if (!written) {
+        ShowAlert(AlertInfo, kWriteFailed, shown.c_str());
+        return false;
+    }
+    newStyleFile_ = chosen;
+    Saved();
+    return true;
+}
+
+void CTagAppearanceDlg::OnRevertAll() {
+    if (!table_->AnyDiffers() || !Ask(6180)) return;
+    table_->RevertAll();
+    UpdateChanged();
+    UpdateEnabled();
+}
+
+void CTagAppearanceDlg::accept() {
+    if (table_->AnyDiffers()) {
+        if (!Ask(6178)) return;
+        ApplyToStore(false);
+    }
+    QDialog::accept();
+}
+
+// ---- Tag name dialog ------------------------------------------------------------------------
+
+CTagNameDlg::CTagNameDlg(const TagAppearanceEntry& entry, TagAppearanceTable& table, QWidget* parent)
+    : QDialog(parent), entry_(entry), table_(table) {
+    BuildFromTemplate(*this, kTemplate);
+    HiddenText(this, 6178);
+    HiddenText(this, 6179);
+    if (auto* label = Item<QLabel>(this, 6010)) label->setText(KindLabel(entry.Identity().kind));
+    edit_ = Item<QLineEdit>(this, 6038);
+    if (!edit_) edit_ = new QLineEdit(this);
+    edit_->setText(Shown(entry.DisplayName()));
+    edit_->selectAll();
+    // OK only with a name.
+    if (auto* ok = Item<QPushButton>(this, 1))
+        connect(edit_, &QLineEdit::textChanged, ok, [ok](const QString& text) { ok->setEnabled(!text.isEmpty()); });
+}
+
+TextString CTagNameDlg::Name() const { return Typed(edit_->text()); }
+
+void CTagNameDlg::accept() {
+    const TextString name = Name();
+    if (name.IsEmpty()) return;
+    const auto refuse = [this](unsigned text) {
+        auto* label = Item<QLabel>(this, text);
+        ShowAlert(AlertInfo, kPlainText, label ? label->text().toUtf8().constData() : "");
+        edit_->setFocus();
+    };
+    const int bang = edit_->text().indexOf('!');
+    if (bang >= 0) {
+        refuse(6179);
+        edit_->setSelection(bang, 1);
+        return;
+    }
+    const TagIdentity& own = entry_.Identity();
+    if (name != own.alias && name != own.name) {
+        for (TagAppearanceEntry& other : table_.Entries()) {
+            if (&other == &entry_ || other.IsDefaults()) continue;
+            if (other.Identity().alias == name || other.Identity().name == name) {
+                refuse(6178);
+                edit_->selectAll();
+                return;
+            }
+        }
+    }
+    QDialog::accept();
+}
+
+// ---- Tag font dialog -----------------------------------------------------------------------
+
+int CTagFontDlg::StyleIndex(int weight, int slant) {
+    const int v = weight | slant;
+    return (v & 2) | ((v >> 2) & 1);
+}
+
+void CTagFontDlg::StyleFromIndex(int index, std::int32_t& weight, std::int32_t& slant) {
+    const int f = (index & 1) * 4 | (index & 2);
+    weight = (f & 2) ? kWeightBold : kWeightNormal;
+    slant = (f & 4) ? kSlantItalic : kSlantUpright;
+}
+
+CTagFontDlg::CTagFontDlg(const FontValue& font, const TextString& caption, QWidget* parent)
+    : QDialog(parent), font_(font) {
+    BuildFromTemplate(*this, kTemplate);
+    if (auto* label = Item<QLabel>(this, 6011)) label->setText(Shown(caption));
+    face_ = Item<QComboBox>(this, 1136);
+    style_ = Item<QComboBox>(this, 1137);
+    size_ = Item<QLineEdit>(this, 1138);
+    if (!face_ || !style_ || !size_) return;
+    face_->addItems(QFontDatabase::families());
+    const int at = face_->findText(Shown(font.face), Qt::MatchFixedString);
+    if (at >= 0)
+        face_->setCurrentIndex(at);
+    else {
+        face_->insertItem(0, Shown(font.face));
+        face_->setCurrentIndex(0);
+    }
+    style_->addItems({tr("Regular"), tr("Italic"), tr("Bold"), tr("Bold Italic")});
+    style_->setCurrentIndex(StyleIndex(font.weight == kWeightBold ? 2 : 0, font.slant == kSlantItalic ? 4 : 0));
+    size_->setText(QString::number(font.size));
+}
+
+void CTagFontDlg::accept() {
+    bool ok = false;
+    const int size = size_ ? size_->text().trimmed().toInt(&ok) : 0;
+    if (!ok || size <= 0 || size > 999) {
+        ShowAlert(AlertInfo, kNotANumber, GetResText(4278).c_str());
+        if (size_) size_->setFocus();
+        return;
+    }
+    // What the author changed becomes the tag's own; the rest stays as it
+    // was (inherited or unset).
+    const auto own = [this](int bit) {
+        font_.inheritMask &= ~bit;
+        font_.unsetMask &= ~bit;
+    };
+    const TextString face = Typed(face_->currentText());
+    if (face != font_.face) {
+        font_.face = face;
+        own(FontValue::kFace);
+    }
+    if (size != font_.size) {
+        font_.size = size;
+        own(FontValue::kSize);
+    }
+    std::int32_t weight = 0, slant = 0;
+    StyleFromIndex(style_->currentIndex(), weight, slant);
+    if ((weight == kWeightBold) != (font_.weight == kWeightBold)) {
+        font_.weight = weight;
+        own(FontValue::kWeight);
+    }
+    if ((slant == kSlantItalic) != (font_.slant == kSlantItalic)) {
+        font_.slant = slant;
+        own(FontValue::kSlant);
+    }
+    QDialog::accept();
+}
+
+// ---- Numbers dialog ------------------------------------------------------------------------------
+
+CTagNumbersDlg::CTagNumbersDlg(unsigned names, std::vector<Field> fields, const TextString& caption, QWidget* parent)
+    : QDialog(parent), fields_(std::move(fields)) {
+    BuildFromTemplate(*this, kTemplate);
+    if (auto* label = Item<QLabel>(this, 6010)) label->setText(Shown(caption));
+    const QStringList labels = HiddenText(this, 6178).split('|') ;
+    const QStringList factorLabels = HiddenText(this, 6179).split('|');
+    const QStringList& shown = names == 6179 ? factorLabels : labels;
+    for (unsigned i = 0; i < 7; ++i) {
+        auto* label = Item<QLabel>(this, 6011 + i);
+        auto* edit = Item<QLineEdit>(this, 6038 + i);
+        if (i >= fields_.size()) {
+            if (label) label->hide();
+            if (edit) edit->hide();
+            continue;
+        }
+        if (label) label->setText(static_cast<int>(i) < shown.size() ? shown[static_cast<int>(i)] : QString());
+        if (!edit) edit = new QLineEdit(this);
+        const Field& field = fields_[i];
+        edit->setText(field.factor ? QString::number(*field.value / 100.0, 'g', 6) : FormatPoints(*field.value));
+        edits_.push_back(edit);
+    }
+}
+
+QLineEdit* CTagNumbersDlg::Edit(int i) const {
+    return i >= 0 && i < static_cast<int>(edits_.size()) ? edits_[static_cast<std::size_t>(i)] : nullptr;
+}
+
+void CTagNumbersDlg::accept() {
+    std::vector<std::int32_t> values;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        bool ok = false;
+        const double number = edits_[i]->text().trimmed().toDouble(&ok);
+        if (!ok || std::fabs(number) > 10000) {
+            auto* label = Item<QLabel>(this, 6011 + static_cast<unsigned>(i));
+            ShowAlert(AlertInfo, kNotANumber, label ? label->text().toUtf8().constData() : "");
+            edits_[i]->setFocus();
+            edits_[i]->selectAll();
+            return;
+        }
+        values.push_back(static_cast<std::int32_t>(std::lround(number * (fields_[i].factor ? 100.0 : 20.0))));
+    }
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const Field& field = fields_[i];
+        // An unchanged text keeps the held value (and whether it is inherited).
+        const QString before = field.factor ? QString::number(*field.value / 100.0, 'g', 6) : FormatPoints(*field.value);
+        if (edits_[i]->text().trimmed() == before) continue;
+        *field.value = values[i];
+        if (field.mask) *field.mask &= ~field.bit;
+    }
+    QDialog::accept();
+}
+
+// ---- The document command ---------------------------------------------------------------------
+
+void RedrawWithTags(LumenwriteDoc& document) {
+    for (LumenwriteView* view : document.Views()) view->RelayoutForNewLook();
+}
+
+bool RunTagAppearance(LumenwriteView& view, const TextString& caretTag) {
+    LumenwriteDoc& document = view.GetDocument();
+    TagPropertyStore* store = document.Tags();
+    if (!store) return false;
+    CTagAppearanceDlg dialog(*store, &view);
+    TextString styleBase;
+    if (DocumentProperties* properties = document.GetDocumentProperties()) properties->GetSlotString(32, styleBase);
+    dialog.SetStyleBase(styleBase);
+    dialog.SetListSelection(caretTag);
+    const int result = RunViewModal(dialog);
+    if (!dialog.NewStyleFile().empty()) {
+        // The document names its new screen tag file when it is saved next.
+        if (DocumentProperties* properties = document.GetDocumentProperties()) {
+            SetDocumentStyleFile(*properties, StyleFileName(dialog.NewStyleFile(), store->StyleFolder().c_str()));
+            document.MarkPropertiesModified();
+        }
+    }
+    if (result != QDialog::Accepted && !dialog.Applied()) return false;
+    RedrawWithTags(document);
+    return true;
+}

@@ -1,0 +1,167 @@
+// The tag appearance dialog: the author picks a tag of the document (or the
+// document-wide defaults), picks what to change (its font, its paragraph,
+// the font of its mathematics, one of its element fonts or spacings) and
+// edits it in a small dialog. OK applies the changes to the document's tag
+// store; Save also writes them into the document's screen-tag file.
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+#include "TagAppearanceModel.h"
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class TagPropertyStore;
+
+class CTagAppearanceDlg : public QDialog {
+public:
+    static constexpr unsigned kTemplate = 6433;
+    CTagAppearanceDlg(TagPropertyStore& store, QWidget* parent = nullptr);
+    ~CTagAppearanceDlg() override;
+
+    // The tag shown first (its display name); the first listed tag when the
+    // name is not among them.
+    void SetListSelection(const TextString& name);
+    // The document's style base (document information slot 32): Save is
+    // offered only when the screen tag file's path holds every character of
+    // it and it is not the style editor's own base.
+    void SetStyleBase(const TextString& styleBase);
+    bool MaySave() const { return maySave_; }
+    // Set after a save or a revert: the document takes the store's state even
+    // when the dialog then closes with Cancel.
+    bool Applied() const { return applied_; }
+
+    tagappearance::TagAppearanceTable& Table() { return *table_; }
+    tagappearance::TagAppearanceEntry* Current() { return current_; }
+    // Selects the entry of a display name (the defaults entry selects the
+    // defaults scope); false when there is none.
+    bool SelectEntry(const TextString& name);
+    // Selects a property code (and for the components code, a component) as
+    // the author does in the lists; false when the entry offers none such.
+    bool ChooseProperty(int code, int component = 0);
+    // Opens the dialog of the chosen property on the current entry.
+    void OnEdit();
+    void OnRestore();
+    // Rename: the name shown for the current tag, asked in the name dialog.
+    void OnRename();
+    // Save into the screen-tag file; true when it was written.
+    bool OnSave();
+    // Save As: the screen tag file copied to a name chosen in the file
+    // dialog, the changes written there, and the store keeps that file.
+    bool OnSaveAs();
+    // The file Save As made the store's (empty when none): the document is
+    // to name it.
+    const std::string& NewStyleFile() const { return newStyleFile_; }
+    void OnRevertAll();
+    void accept() override;
+
+    QListWidget* TagList() const { return tags_; }
+    QListWidget* PropertyList() const { return properties_; }
+    QListWidget* ChangedList() const { return changed_; }
+    QPushButton* Button(unsigned id) const;
+
+private:
+    void FillKinds();
+    void FillTags();
+    void FillProperties();
+    void UpdateChanged();
+    void UpdateEnabled();
+    void OnScope(int scope);
+    bool Ask(unsigned hiddenText);
+    bool ApplyToStore(bool write);
+    // After a save: the changes are the file's, the document takes the state.
+    void Saved();
+
+    TagPropertyStore& store_;
+    std::unique_ptr<tagappearance::TagAppearanceTable> table_;
+    tagappearance::TagAppearanceEntry* current_ = nullptr;
+    TextString listSelection_;
+    int scope_ = 0;
+    bool applied_ = false;
+    bool maySave_ = true;
+    std::string newStyleFile_;
+    QRadioButton* tagScope_ = nullptr;
+    QRadioButton* defaultsScope_ = nullptr;
+    QComboBox* kinds_ = nullptr;
+    QListWidget* tags_ = nullptr;
+    QListWidget* properties_ = nullptr;
+    QComboBox* components_ = nullptr;
+    QListWidget* changed_ = nullptr;
+    QLineEdit* path_ = nullptr;
+};
+
+// The name shown for a tag: not empty, without "!", and not the name or
+// alias of another tag.
+class CTagNameDlg : public QDialog {
+public:
+    static constexpr unsigned kTemplate = 6447;
+    CTagNameDlg(const tagappearance::TagAppearanceEntry& entry, tagappearance::TagAppearanceTable& table,
+                QWidget* parent = nullptr);
+    void accept() override;
+    TextString Name() const;
+    QLineEdit* Edit() const { return edit_; }
+
+private:
+    const tagappearance::TagAppearanceEntry& entry_;
+    tagappearance::TagAppearanceTable& table_;
+    QLineEdit* edit_ = nullptr;
+};
+
+// The font of a tag (or of its mathematics, or of one of its elements):
+// face, style and size. An attribute the author changes becomes the tag's
+// own; the others stay inherited.
+class CTagFontDlg : public QDialog {
+public:
+    static constexpr unsigned kTemplate = 6434;
+    CTagFontDlg(const tagappearance::FontValue& font, const TextString& caption, QWidget* parent = nullptr);
+    void accept() override;
+    const tagappearance::FontValue& Font() const { return font_; }
+    QComboBox* FaceBox() const { return face_; }
+    QComboBox* StyleBox() const { return style_; }
+    QLineEdit* SizeEdit() const { return size_; }
+
+    // The style list's index of a weight and slant class, and back.
+    static int StyleIndex(int weight, int slant);
+    static void StyleFromIndex(int index, std::int32_t& weight, std::int32_t& slant);
+
+private:
+    tagappearance::FontValue font_;
+    QComboBox* face_ = nullptr;
+    QComboBox* style_ = nullptr;
+    QLineEdit* size_ = nullptr;
+};
+
+// A few numbers of a tag's value with their names: the paragraph's margins,
+// indents and spacing (points), or a spacing's factors and lengths. A field
+// the author changes becomes the tag's own.
+class CTagNumbersDlg : public QDialog {
+public:
+    static constexpr unsigned kTemplate = 6438;
+    struct Field {
+        std::int32_t* value;   // held value: twips, or hundredths for a factor
+        bool factor;           // shown as a factor instead of points
+        int* mask;             // inherit mask to clear when changed; may be null
+        int bit;
+    };
+    // names: the hidden text (6178 or 6179) with the names of the fields.
+    CTagNumbersDlg(unsigned names, std::vector<Field> fields, const TextString& caption, QWidget* parent = nullptr);
+    void accept() override;
+    QLineEdit* Edit(int i) const;
+
+private:
+    std::vector<Field> fields_;
+    std::vector<QLineEdit*> edits_;
+};
+
+// Runs the tag appearance dialog over the view's document; true when the
+// document's tags changed (OK, or a save or revert inside).
+class LumenwriteView;
+bool RunTagAppearance(LumenwriteView& view, const TextString& caretTag);
+// The document's views lay out and draw again with the tag store's state.
+class LumenwriteDoc;
+void RedrawWithTags(LumenwriteDoc& document);

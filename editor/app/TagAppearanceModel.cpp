@@ -1,0 +1,462 @@
+#include "TagAppearanceModel.h"
+
+#include <typeinfo>
+
+#include "AppAlerts.h"
+#include "TagPropertyStore.h"
+#include "TextConvert.h"
+#include "TypedValue.h"
+
+namespace tagappearance {
+
+namespace {
+
+constexpr unsigned kDefaultsNameText = 4277;
+
+template <class T>
+const T* SameClass(const TagAppearance* self, const TagAppearance* other) {
+    if (!other || typeid(*self) != typeid(*other)) return nullptr;
+    return static_cast<const T*>(other);
+}
+
+// Writes a value unless the reference holds an equal one.
+template <class V>
+bool SaveChanged(const V& value, const V* reference, TagPropertyStore& store, int tag) {
+    if (reference && value.IsEqual(*reference)) return true;
+    return value.SaveForTag(store, tag);
+}
+
+template <class V>
+bool SaveChangedDefaults(const V& value, const V* reference, TagPropertyStore& store) {
+    if (reference && value.IsEqual(*reference)) return true;
+    return value.SaveDefaults(store);
+}
+
+}  // namespace
+
+// ---- Basic ---------------------------------------------------------------------
+
+BasicTagAppearance::BasicTagAppearance() = default;
+
+bool BasicTagAppearance::LoadForTag(const TagPropertyStore& store, int tag) {
+    bool all = font.LoadForTag(store, tag);
+    for (ElementValue& element : elements) all = element.LoadForTag(store, tag) && all;
+    return owner.LoadForTag(store, tag) && all;
+}
+
+bool BasicTagAppearance::SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference) const {
+    const auto* ref = SameClass<BasicTagAppearance>(this, reference);
+    bool all = SaveChanged(font, ref ? &ref->font : nullptr, store, tag);
+    for (int i = 0; i < 6; ++i) all = SaveChanged(elements[i], ref ? &ref->elements[i] : nullptr, store, tag) && all;
+    return SaveChanged(owner, ref ? &ref->owner : nullptr, store, tag) && all;
+}
+
+void BasicTagAppearance::InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity) {
+    font.InitFrom(base.font);
+    for (int i = 0; i < 6; ++i) elements[i].InitFrom(base.elements[i]);
+    owner.InitFrom(identity.name, identity.kind);
+}
+
+void BasicTagAppearance::ResolveInherited(const DefaultsTagAppearance& base) {
+    font.InheritFrom(base.font);
+    // Unset element attributes follow this tag's own font and mathematics
+    // (the defaults' mathematics for a tag that has none of its own).
+    const MathStyleValue* style = MathStyle();
+    if (!style) style = &base.mathStyle;
+    for (int i = 0; i < 6; ++i) {
+        elements[i].InheritFrom(base.elements[i]);
+        elements[i].FillUnset(font, *style);
+    }
+}
+
+bool BasicTagAppearance::IsEqual(const TagAppearance* other) const {
+    const auto* same = SameClass<BasicTagAppearance>(this, other);
+    if (!same || !font.IsEqual(same->font) || !owner.IsEqual(same->owner)) return false;
+    for (int i = 0; i < 6; ++i)
+        if (!elements[i].IsEqual(same->elements[i])) return false;
+    return true;
+}
+
+bool BasicTagAppearance::Assign(const TagAppearance* other) {
+    const auto* same = SameClass<BasicTagAppearance>(this, other);
+    if (!same) return false;
+    *this = *same;
+    return true;
+}
+
+bool BasicTagAppearance::SupportsProperty(int code) const {
+    return code == kPropertyFont || code == kPropertyOwner || code == kPropertyComponents;
+}
+
+ElementValue* BasicTagAppearance::Element(int component) {
+    return component >= 7 && component <= 12 ? &elements[component - 7] : nullptr;
+}
+
+// ---- Text ----------------------------------------------------------------------
+
+bool TextTagAppearance::LoadForTag(const TagPropertyStore& store, int tag) {
+    const bool basic = BasicTagAppearance::LoadForTag(store, tag);
+    return mathStyle.LoadForTag(store, tag) && basic;
+}
+
+bool TextTagAppearance::SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference) const {
+    const auto* ref = SameClass<TextTagAppearance>(this, reference);
+    const bool basic = BasicTagAppearance::SaveForTag(store, tag, ref);
+    return SaveChanged(mathStyle, ref ? &ref->mathStyle : nullptr, store, tag) && basic;
+}
+
+void TextTagAppearance::InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity) {
+    BasicTagAppearance::InitFrom(base, identity);
+    mathStyle.InitFrom(base.mathStyle);
+}
+
+void TextTagAppearance::ResolveInherited(const DefaultsTagAppearance& base) {
+    mathStyle.InheritFrom(base.mathStyle);
+    BasicTagAppearance::ResolveInherited(base);
+}
+
+bool TextTagAppearance::IsEqual(const TagAppearance* other) const {
+    const auto* same = SameClass<TextTagAppearance>(this, other);
+    return same && BasicTagAppearance::IsEqual(other) && mathStyle.IsEqual(same->mathStyle);
+}
+
+bool TextTagAppearance::Assign(const TagAppearance* other) {
+    const auto* same = SameClass<TextTagAppearance>(this, other);
+    if (!same) return false;
+    *this = *same;
+    return true;
+}
+
+bool TextTagAppearance::SupportsProperty(int code) const {
+    return code == kPropertyMathStyle || BasicTagAppearance::SupportsProperty(code);
+}
+
+// ---- Paragraph -------------------------------------------------------------------
+
+ParagraphTagAppearance::ParagraphTagAppearance() = default;
+
+bool ParagraphTagAppearance::LoadForTag(const TagPropertyStore& store, int tag) {
+    bool all = BasicTagAppearance::LoadForTag(store, tag);
+    all = paragraph.LoadForTag(store, tag) && all;
+    all = math.LoadForTag(store, tag) && all;
+    for (SpacingValue& value : spacing) all = value.LoadForTag(store, tag) && all;
+    return all;
+}
+
+bool ParagraphTagAppearance::SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference) const {
+    const auto* ref = SameClass<ParagraphTagAppearance>(this, reference);
+    bool all = BasicTagAppearance::SaveForTag(store, tag, ref);
+    all = SaveChanged(paragraph, ref ? &ref->paragraph : nullptr, store, tag) && all;
+    all = SaveChanged(math, ref ? &ref->math : nullptr, store, tag) && all;
+    for (int i = 0; i < 3; ++i) all = SaveChanged(spacing[i], ref ? &ref->spacing[i] : nullptr, store, tag) && all;
+    return all;
+}
+
+void ParagraphTagAppearance::InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity) {
+    BasicTagAppearance::InitFrom(base, identity);
+    paragraph.InitFrom(base.paragraph);
+    math.InitFrom(base.math);
+    for (int i = 0; i < 3; ++i) spacing[i].InitFrom(base.spacing[i]);
+}
+
+void ParagraphTagAppearance::ResolveInherited(const DefaultsTagAppearance& base) {
+    paragraph.InheritFrom(base.paragraph);
+    math.InheritFrom(base.math);
+    for (int i = 0; i < 3; ++i) spacing[i].InheritFrom(base.spacing[i]);
+    BasicTagAppearance::ResolveInherited(base);
+}
+
+bool ParagraphTagAppearance::IsEqual(const TagAppearance* other) const {
+    const auto* same = SameClass<ParagraphTagAppearance>(this, other);
+    if (!same || !BasicTagAppearance::IsEqual(other) || !paragraph.IsEqual(same->paragraph) || !math.IsEqual(same->math))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (!spacing[i].IsEqual(same->spacing[i])) return false;
+    return true;
+}
+
+bool ParagraphTagAppearance::Assign(const TagAppearance* other) {
+    const auto* same = SameClass<ParagraphTagAppearance>(this, other);
+    if (!same) return false;
+    *this = *same;
+    return true;
+}
+
+bool ParagraphTagAppearance::SupportsProperty(int code) const {
+    return code == kPropertyParagraph || code == kPropertyMath || BasicTagAppearance::SupportsProperty(code);
+}
+
+SpacingValue* ParagraphTagAppearance::Spacing(int component) {
+    return component >= 4 && component <= 6 ? &spacing[component - 4] : nullptr;
+}
+
+// ---- Defaults --------------------------------------------------------------------
+
+DefaultsTagAppearance::DefaultsTagAppearance() = default;
+
+bool DefaultsTagAppearance::LoadDefaults(const TagPropertyStore& store) {
+    bool all = font.LoadDefaults(store);
+    for (ElementValue& element : elements) all = element.LoadDefaults(store) && all;
+    all = mathStyle.LoadDefaults(store) && all;
+    all = paragraph.LoadDefaults(store) && all;
+    all = math.LoadDefaults(store) && all;
+    for (SpacingValue& value : spacing) all = value.LoadDefaults(store) && all;
+    return all;
+}
+
+bool DefaultsTagAppearance::SaveDefaults(TagPropertyStore& store, const TagAppearance* reference) const {
+    const auto* ref = SameClass<DefaultsTagAppearance>(this, reference);
+    bool all = SaveChangedDefaults(font, ref ? &ref->font : nullptr, store);
+    for (int i = 0; i < 6; ++i) all = SaveChangedDefaults(elements[i], ref ? &ref->elements[i] : nullptr, store) && all;
+    all = SaveChangedDefaults(mathStyle, ref ? &ref->mathStyle : nullptr, store) && all;
+    all = SaveChangedDefaults(paragraph, ref ? &ref->paragraph : nullptr, store) && all;
+    all = SaveChangedDefaults(math, ref ? &ref->math : nullptr, store) && all;
+    for (int i = 0; i < 3; ++i) all = SaveChangedDefaults(spacing[i], ref ? &ref->spacing[i] : nullptr, store) && all;
+    return all;
+}
+
+bool DefaultsTagAppearance::LoadForTag(const TagPropertyStore& store, int) { return LoadDefaults(store); }
+bool DefaultsTagAppearance::SaveForTag(TagPropertyStore& store, int, const TagAppearance* reference) const {
+    return SaveDefaults(store, reference);
+}
+
+void DefaultsTagAppearance::InitFrom(const DefaultsTagAppearance& base, const TagIdentity&) { *this = base; }
+
+bool DefaultsTagAppearance::IsEqual(const TagAppearance* other) const {
+    const auto* same = SameClass<DefaultsTagAppearance>(this, other);
+    return same && ParagraphTagAppearance::IsEqual(other) && mathStyle.IsEqual(same->mathStyle);
+}
+
+bool DefaultsTagAppearance::Assign(const TagAppearance* other) {
+    const auto* same = SameClass<DefaultsTagAppearance>(this, other);
+    if (!same) return false;
+    *this = *same;
+    return true;
+}
+
+bool DefaultsTagAppearance::SupportsProperty(int code) const {
+    return code == kPropertyMathStyle || ParagraphTagAppearance::SupportsProperty(code);
+}
+
+// ---- Factory and identity ------------------------------------------------------------
+
+std::unique_ptr<TagAppearance> CreateTagAppearance(const TagIdentity& identity) {
+    switch (identity.kind) {
+    case 1: case 2: return std::make_unique<TextTagAppearance>();
+    case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: return std::make_unique<ParagraphTagAppearance>();
+    case 12: return std::make_unique<BasicTagAppearance>();
+    default: return nullptr;
+    }
+}
+
+bool LoadIdentity(const TagPropertyStore& store, int tag, TagIdentity& identity) {
+    if (tag <= 0 || !store.Record(tag)) return false;
+    store.GetTagName(tag, identity.name, false);
+    store.GetTagName(tag, identity.alias, true);
+    if (identity.alias.IsEmpty()) identity.alias = identity.name;
+    identity.kind = store.GetTagKind(tag);
+    std::int32_t flags = 0;
+    if (store.GetTagInt(tag, kTagFlagsProperty, flags)) identity.tagFlags = flags;
+    if (identity.kind == TagPropertyStore::kKindList) {
+        std::int32_t unused = 0;
+        if (store.GetTagInt(tag, kNumberingProperty, unused) || identity.name == "enumerate")
+            identity.tagFlags |= kNumberedListFlag;
+        if (store.GetTagInt(tag, kBulletProperty, unused) || identity.name == "itemize")
+            identity.tagFlags |= kBulletListFlag;
+    }
+    return true;
+}
+
+// ---- Entry -------------------------------------------------------------------------------
+
+TagAppearanceEntry::TagAppearanceEntry(int tagId, const TagIdentity& identity) : tagId_(tagId), identity_(identity) {
+    if (IsDefaults()) {
+        tagId_ = 0;
+        identity_ = TagIdentity{};
+        identity_.name = GetResText(kDefaultsNameText);
+        identity_.kind = kDefaultsKind;
+    }
+}
+
+TagAppearanceEntry::TagAppearanceEntry(const TagAppearanceEntry& other)
+    : tagId_(other.tagId_), identity_(other.identity_) {
+    *this = other;
+}
+
+TagAppearanceEntry& TagAppearanceEntry::operator=(const TagAppearanceEntry& other) {
+    if (this == &other) return *this;
+    tagId_ = other.tagId_;
+    identity_ = other.identity_;
+    startIdentity_ = other.startIdentity_ ? std::make_unique<TagIdentity>(*other.startIdentity_) : nullptr;
+    appearance_ = other.appearance_ ? other.appearance_->Clone() : nullptr;
+    startAppearance_ = other.startAppearance_ ? other.startAppearance_->Clone() : nullptr;
+    return *this;
+}
+
+TextString TagAppearanceEntry::DisplayName() const { return identity_.DisplayName(); }
+
+void TagAppearanceEntry::EnsureAppearance(const TagPropertyStore& store, const DefaultsTagAppearance& base,
+                                          const TagPropertyStore* style, const DefaultsTagAppearance* styleBase) {
+    if (IsDefaults()) {
+        if (!appearance_) appearance_ = base.Clone();
+    } else if (!appearance_) {
+        appearance_ = CreateTagAppearance(identity_);
+        if (!appearance_) return;
+        appearance_->InitFrom(base, identity_);
+        appearance_->LoadForTag(store, tagId_);
+    }
+    appearance_->ResolveInherited(base);
+    if (!startAppearance_ && style && styleBase) {
+        if (IsDefaults()) {
+            startAppearance_ = styleBase->Clone();
+        } else if (const int styleTag = style->FindTagByName(identity_.name)) {
+            startAppearance_ = CreateTagAppearance(identity_);
+            startAppearance_->InitFrom(*styleBase, identity_);
+            startAppearance_->LoadForTag(*style, styleTag);
+            startAppearance_->ResolveInherited(base);
+        }
+    }
+    if (!startAppearance_) startAppearance_ = appearance_->Clone();
+    if (!IsDefaults() && !startIdentity_) startIdentity_ = std::make_unique<TagIdentity>(identity_);
+}
+
+void TagAppearanceEntry::Resolve(const DefaultsTagAppearance& base) {
+    if (!appearance_ || IsDefaults()) return;
+    appearance_->ResolveInherited(base);
+    // The start copy follows the defaults too: a change of the defaults is
+    // not a change of this tag.
+    if (startAppearance_) startAppearance_->ResolveInherited(base);
+}
+
+bool TagAppearanceEntry::IsModified() const {
+    if (appearance_ && startAppearance_ && !appearance_->IsEqual(startAppearance_.get())) return true;
+    return !IsDefaults() && startIdentity_ && *startIdentity_ != identity_;
+}
+
+bool TagAppearanceEntry::RevertToStart() {
+    bool any = false;
+    if (startAppearance_) {
+        appearance_ = startAppearance_->Clone();
+        any = true;
+    }
+    if (startIdentity_) {
+        identity_ = *startIdentity_;
+        any = true;
+    }
+    return any;
+}
+
+bool TagAppearanceEntry::SaveChanges(TagPropertyStore& store) const {
+    bool all = true;
+    if (!IsDefaults() && startIdentity_ && startIdentity_->alias != identity_.alias)
+        all = store.SetAlias(tagId_, identity_.alias);
+    if (appearance_) all = appearance_->SaveForTag(store, tagId_, startAppearance_.get()) && all;
+    return all;
+}
+
+void TagAppearanceEntry::ForgetChanges() {
+    if (appearance_) startAppearance_ = appearance_->Clone();
+    if (startIdentity_) *startIdentity_ = identity_;
+}
+
+bool TagAppearanceEntry::Rename(const TextString& alias) {
+    if (IsDefaults() || alias == identity_.alias) return false;
+    if (!startIdentity_) startIdentity_ = std::make_unique<TagIdentity>(identity_);
+    identity_.alias = alias;
+    return true;
+}
+
+// ---- Table -------------------------------------------------------------------------------
+
+TagAppearanceTable::TagAppearanceTable(TagPropertyStore& store) : store_(store) {
+    defaults_.LoadDefaults(store);
+    TagIdentity defaults;
+    defaults.kind = kDefaultsKind;
+    entries_.emplace_back(0, defaults);
+    const TagTable& tags = store.Tags();
+    for (int tag = tags.NextHandle(0); tag != 0; tag = tags.NextHandle(tag)) {
+        TagIdentity identity;
+        if (!LoadIdentity(store, tag, identity) || !CreateTagAppearance(identity)) continue;
+        entries_.emplace_back(tag, identity);
+    }
+}
+
+namespace {
+
+// Takes the alerts of a read that only compares: the document's own store
+// has already told about its file.
+class QuietAlerts : public AppAlertSink {
+public:
+    QuietAlerts() : previous_(SetAppAlertSink(this)) {}
+    ~QuietAlerts() override { SetAppAlertSink(previous_); }
+    int ShowAlert(int, unsigned, const TextString&) override { return 0; }
+    void PostAlertString(int, unsigned, const TextString&) override {}
+
+private:
+    AppAlertSink* previous_;
+};
+
+}  // namespace
+
+bool TagAppearanceTable::ReadStyleFile() {
+    style_.reset();
+    if (store_.FileName().IsEmpty()) return false;
+    auto style = std::make_unique<TagPropertyStore>();
+    bool read = false;
+    {
+        const QuietAlerts quiet;
+        read = style->ReadStyleFile(store_.FileName());
+    }
+    if (!read) return false;
+    styleDefaults_.LoadDefaults(*style);
+    style_ = std::move(style);
+    return true;
+}
+
+void TagAppearanceTable::Prepare(TagAppearanceEntry& entry) {
+    entry.EnsureAppearance(store_, defaults_, style_.get(), style_ ? &styleDefaults_ : nullptr);
+}
+
+TagAppearanceEntry* TagAppearanceTable::Find(const TextString& displayName) {
+    for (TagAppearanceEntry& entry : entries_)
+        if (entry.DisplayName() == displayName) return &entry;
+    return nullptr;
+}
+
+void TagAppearanceTable::DefaultsEdited() {
+    TagAppearanceEntry& defaults = entries_.front();
+    if (const TagAppearance* edited = defaults.Appearance()) defaults_.Assign(edited);
+    for (TagAppearanceEntry& entry : entries_) entry.Resolve(defaults_);
+}
+
+bool TagAppearanceTable::AnyDiffers() const {
+    for (const TagAppearanceEntry& entry : entries_)
+        if (entry.IsModified()) return true;
+    return false;
+}
+
+bool TagAppearanceTable::SaveAll(std::vector<int>& changedTags, bool& defaultsChanged) {
+    bool all = true;
+    defaultsChanged = false;
+    changedTags.clear();
+    for (const TagAppearanceEntry& entry : entries_) {
+        if (!entry.IsModified()) continue;
+        all = entry.SaveChanges(store_) && all;
+        if (entry.IsDefaults())
+            defaultsChanged = true;
+        else
+            changedTags.push_back(entry.TagId());
+    }
+    return all;
+}
+
+void TagAppearanceTable::ForgetChanges() {
+    for (TagAppearanceEntry& entry : entries_) entry.ForgetChanges();
+}
+
+void TagAppearanceTable::RevertAll() {
+    for (TagAppearanceEntry& entry : entries_) entry.RevertToStart();
+    DefaultsEdited();
+}
+
+}  // namespace tagappearance

@@ -1,0 +1,492 @@
+// A tag's appearance changed as a person does it: the appearance model over
+// a real tag store (which class a tag gets, what an edit, a revert and a
+// change of the defaults do, what is written back), and the tag appearance
+// dialog in the running program: the document redrawn with the new look,
+// the screen tag file written by Save and read again by a reopened
+// document, and a file that cannot be written refused with nothing lost.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "DocumentWindowFixture.h"
+#include "TagAppearanceDialog.h"
+#include "TagAppearanceModel.h"
+#include "TagCatalogue.h"
+#include "TagPropertyStore.h"
+#include "TypedValue.h"
+#include "ViewDialogs.h"
+
+using namespace tagappearance;
+
+namespace {
+
+constexpr unsigned kTagAppearance = 0x19B3;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A store read from a small screen tag file: a paragraph tag, a heading, a
+// text tag, a list, a context tag and a basic tag.
+struct Store {
+    std::string path;
+    TagPropertyStore store;
+    Store() {
+        path = (std::filesystem::temp_directory_path() / ("lw-tags-" + std::to_string(::getpid()) + ".cst")).string();
+        std::ofstream(path) << "[Defaults]\nDEFAULT_TAG=Body\nFONT_SIZE=11\nFONT_FACE=Serif\n\n"
+                               "[Body]\nTAG_TYPE=PARA\n\n"
+                               "[section]\nTAG_TYPE=STRUCTURE\nFONT_SIZE=17\nFONT_WEIGHT=700\n\n"
+                               "[bf]\nTAG_TYPE=TEXT\nFONT_WEIGHT=700\n\n"
+                               "[enumerate]\nTAG_TYPE=LISTENV\n";
+        EXPECT_TRUE(store.ReadStyleFile(FileSpec(TextString(path.c_str()))));
+    }
+    ~Store() { std::filesystem::remove(path); }
+    int Tag(const char* name) const { return store.FindTagByName(name); }
+    bool Size(const char* name, std::int32_t& size) const { return store.GetTagInt(Tag(name), TagProp::kSize, size); }
+};
+
+TEST(TagAppearanceModel, EachKindGetsTheClassOfItsValues) {
+    struct Case {
+        int kind;
+        bool font, mathStyle, paragraph, spacing;
+    } cases[] = {
+        {1, true, true, false, false},  {2, true, true, false, false},  {3, true, true, true, true},
+        {4, true, true, true, true},    {9, true, true, true, true},    {12, true, false, false, false},
+        {11, false, false, false, false}, {kDefaultsKind, false, false, false, false}, {0, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TagIdentity identity;
+        identity.kind = c.kind;
+        std::unique_ptr<TagAppearance> made = CreateTagAppearance(identity);
+        ASSERT_EQ(made != nullptr, c.font);
+        if (!made) continue;
+        EXPECT_EQ(made->MathStyle() != nullptr, c.mathStyle);
+        EXPECT_EQ(made->Paragraph() != nullptr, c.paragraph);
+        EXPECT_EQ(made->Spacing(4) != nullptr, c.spacing);
+        EXPECT_EQ(made->SupportsProperty(kPropertyParagraph), c.paragraph);
+        // A copy is equal and of the same class; another class never is.
+        EXPECT_TRUE(made->Clone()->IsEqual(made.get()));
+        BasicTagAppearance basic;
+        EXPECT_EQ(made->IsEqual(&basic), c.kind == 12);
+        EXPECT_FALSE(made->IsEqual(nullptr));
+    }
+}
+
+TEST(TagAppearanceModel, IdentityFlagsAListByItsName) {
+    Store s;
+    TagIdentity identity;
+    ASSERT_TRUE(LoadIdentity(s.store, s.Tag("enumerate"), identity));
+    EXPECT_EQ(identity.kind, TagPropertyStore::kKindList);
+    EXPECT_EQ(identity.tagFlags & kNumberedListFlag, kNumberedListFlag);
+    EXPECT_EQ(identity.alias, "enumerate");
+    EXPECT_FALSE(LoadIdentity(s.store, 9999, identity));
+}
+
+// Each case edits one entry of the table the dialog works on and checks
+// what the entry then reports and what writing it leaves in the store.
+TEST(TagAppearanceModel, EditsRevertsAndDefaultsOverTheStore) {
+    struct Case {
+        const char* name;
+        std::function<void(TagAppearanceTable&)> edit;
+        bool modified;
+        std::function<void(Store&)> stored;  // after SaveAll
+    };
+    const auto entry = [](TagAppearanceTable& table, const char* name) {
+        TagAppearanceEntry* found = table.Find(name);
+        EXPECT_NE(found, nullptr) << name;
+        found->EnsureAppearance(table.Store(), table.Defaults());
+        return found;
+    };
+    const Case cases[] = {
+        {"loaded and left alone: nothing changed, nothing written",
+         [&](TagAppearanceTable& t) { entry(t, "section"); }, false,
+         [](Store& s) {
+             std::int32_t size = 0;
+             EXPECT_TRUE(s.Size("section", size));
+             EXPECT_EQ(size, 17);
+             TextString face;
+             EXPECT_FALSE(s.store.GetTagText(s.Tag("section"), TagProp::kFace, face)) << "an inherited face stays unwritten";
+         }},
+        {"a new size becomes the tag's own",
+         [&](TagAppearanceTable& t) {
+             FontValue& font = *entry(t, "Body")->Appearance()->Font();
+             EXPECT_EQ(font.size, 11) << "inherited from the defaults";
+             font.size = 20;
+             font.inheritMask &= ~FontValue::kSize;
+         },
+         true,
+         [](Store& s) {
+             std::int32_t size = 0;
+             EXPECT_TRUE(s.Size("Body", size));
+             EXPECT_EQ(size, 20);
+         }},
+        {"an edit undone by Restore",
+         [&](TagAppearanceTable& t) {
+             TagAppearanceEntry* e = entry(t, "section");
+             e->Appearance()->Font()->size = 30;
+             EXPECT_TRUE(e->IsModified());
+             EXPECT_TRUE(e->RevertToStart());
+         },
+         false,
+         [](Store& s) {
+             std::int32_t size = 0;
+             EXPECT_TRUE(s.Size("section", size));
+             EXPECT_EQ(size, 17);
+         }},
+        {"the defaults' size reaches the tags that inherit it, which stay unchanged",
+         [&](TagAppearanceTable& t) {
+             TagAppearanceEntry* body = entry(t, "Body");
+             TagAppearanceEntry* defaults = entry(t, "Document defaults");
+             ASSERT_TRUE(defaults->IsDefaults());
+             defaults->Appearance()->Font()->size = 13;
+             t.DefaultsEdited();
+             EXPECT_EQ(body->Appearance()->Font()->size, 13);
+             EXPECT_FALSE(body->IsModified());
+             EXPECT_EQ(entry(t, "section")->Appearance()->Font()->size, 17) << "its own size stays";
+         },
+         true,
+         [](Store& s) {
+             std::int32_t size = 0;
+             EXPECT_TRUE(s.store.GetDefaultInt(TagProp::kSize, size));
+             EXPECT_EQ(size, 13);
+             EXPECT_FALSE(s.Size("Body", size));
+         }},
+        {"paragraph spacing in twips is written in points",
+         [&](TagAppearanceTable& t) {
+             ParagraphValue& p = *entry(t, "section")->Appearance()->Paragraph();
+             p.length4 = TwipsFromPoints(12);
+             p.inheritMask &= ~ParagraphValue::kLength4;
+         },
+         true,
+         [](Store& s) {
+             std::int32_t before = 0;
+             EXPECT_TRUE(s.store.GetTagInt(s.Tag("section"), 5656, before));
+             EXPECT_EQ(before, 12);
+         }},
+        {"a renamed tag, renamed back, is unchanged",
+         [&](TagAppearanceTable& t) {
+             TagAppearanceEntry* e = entry(t, "bf");
+             EXPECT_TRUE(e->Rename("Bold"));
+             EXPECT_TRUE(e->IsModified());
+             EXPECT_TRUE(e->Rename("Second"));
+             EXPECT_TRUE(e->Rename("bf"));
+         },
+         false, [](Store& s) { EXPECT_NE(s.Tag("bf"), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store s;
+        TagAppearanceTable table(s.store);
+        c.edit(table);
+        EXPECT_EQ(table.AnyDiffers(), c.modified);
+        std::vector<int> changed;
+        bool defaultsChanged = false;
+        EXPECT_TRUE(table.SaveAll(changed, defaultsChanged));
+        c.stored(s);
+        // Written and taken as the new start, nothing differs any more.
+        table.ForgetChanges();
+        EXPECT_FALSE(table.AnyDiffers());
+    }
+}
+
+// A change applied to the document's tags but not saved still differs from
+// the screen tag file the next time the table is made: it can be saved or
+// undone then. Without the file the table compares with the store.
+TEST(TagAppearanceModel, ChangesAppliedEarlierStillDifferFromTheFile) {
+    Store s;
+    {
+        TagAppearanceTable table(s.store);
+        ASSERT_TRUE(table.ReadStyleFile());
+        TagAppearanceEntry* section = table.Find("section");
+        table.Prepare(*section);
+        EXPECT_FALSE(table.AnyDiffers()) << "the store as read equals its file";
+        section->Appearance()->Font()->size = 25;
+        std::vector<int> changed;
+        bool defaultsChanged = true;
+        ASSERT_TRUE(table.SaveAll(changed, defaultsChanged));
+        EXPECT_EQ(changed, std::vector<int>{s.Tag("section")});
+        EXPECT_FALSE(defaultsChanged);
+    }
+    TagAppearanceTable again(s.store);
+    ASSERT_TRUE(again.ReadStyleFile());
+    TagAppearanceEntry* section = again.Find("section");
+    again.Prepare(*section);
+    EXPECT_EQ(section->Appearance()->Font()->size, 25);
+    EXPECT_TRUE(section->IsModified());
+    ASSERT_TRUE(section->RevertToStart());
+    EXPECT_EQ(section->Appearance()->Font()->size, 17) << "back to the file's size";
+
+    std::filesystem::remove(s.path);
+    TagAppearanceTable withoutFile(s.store);
+    EXPECT_FALSE(withoutFile.ReadStyleFile());
+    withoutFile.Prepare(*withoutFile.Find("section"));
+    EXPECT_FALSE(withoutFile.AnyDiffers());
+}
+
+// ---- In the running program -----------------------------------------------------------------
+
+using Step = std::function<int(QDialog&)>;
+
+class TagAppearanceDialog : public app_test::DocumentWindows {
+protected:
+    void TearDown() override {
+        SetViewModalHook(nullptr);
+        DocumentWindows::TearDown();
+    }
+    // Runs the tag appearance command with the steps answering the dialogs
+    // it opens in order; the number of dialogs opened.
+    int Run(std::vector<Step> steps) {
+        std::size_t next = 0;
+        SetViewModalHook([&](QDialog& dialog) {
+            if (next >= steps.size()) return 0;
+            return steps[next++](dialog);
+        });
+        EXPECT_TRUE(app_->MainFrame()->OnCommand(kTagAppearance));
+        SetViewModalHook(nullptr);
+        return static_cast<int>(next);
+    }
+    std::string StyleFile() const { return root_ + "/styles/lumenwrite.cst"; }
+    std::string Document() {
+        return WriteDocument("tags.tex", "\\section{Introduction}\nSome words of the body.\n\n\\subsection{Method}\nHow it was done.\n\n\\section{Results}\nMore.\n");
+    }
+};
+
+CTagAppearanceDlg& Dialog(QDialog& dialog) { return dynamic_cast<CTagAppearanceDlg&>(dialog); }
+
+// In the tag appearance dialog: choose the tag and the font, edit it with
+// the steps queued after this one, then press the buttons named.
+Step ChangeFont(const char* tag, std::vector<unsigned> buttons, int changed = 1) {
+    return [tag, buttons, changed](QDialog& d) {
+        CTagAppearanceDlg& dialog = Dialog(d);
+        // It opens on a tag with what can be changed of it listed.
+        EXPECT_NE(dialog.Current(), nullptr);
+        EXPECT_GT(dialog.PropertyList()->count(), 0);
+        EXPECT_TRUE(dialog.SelectEntry(tag));
+        EXPECT_TRUE(dialog.ChooseProperty(kPropertyFont));
+        EXPECT_TRUE(dialog.Button(6071)->isEnabled());
+        dialog.Button(6071)->click();
+        EXPECT_EQ(dialog.ChangedList()->count(), changed);
+        for (unsigned id : buttons) dialog.Button(id)->click();
+        return dialog.result();
+    };
+}
+
+Step FontSize(const char* size) {
+    return [size](QDialog& d) {
+        auto& font = dynamic_cast<CTagFontDlg&>(d);
+        font.SizeEdit()->setText(size);
+        font.accept();
+        return font.result();
+    };
+}
+
+TEST_F(TagAppearanceDialog, ANewSizeRedrawsTheDocumentAndSaveKeepsItForTheNextOpening) {
+    const std::string path = Document();
+    LumenwriteView* view = StartShown(path);
+    ASSERT_NE(view, nullptr);
+    const QImage before = app_test::PageArea(*view);
+    ASSERT_FALSE(before.isNull());
+    const std::string original = ReadFile(StyleFile());
+
+    // OK applies to the document: asked first, then drawn larger.
+    answers_ = {1};
+    EXPECT_EQ(Run({ChangeFont("section", {1}), FontSize("30")}), 2);
+    QApplication::processEvents();
+    TagPropertyStore* tags = view->GetDocument().Tags();
+    std::int32_t size = 0;
+    ASSERT_TRUE(tags->GetTagInt(tags->FindTagByName("section"), TagProp::kSize, size));
+    EXPECT_EQ(size, 30);
+    EXPECT_NE(app_test::PageArea(*view), before) << "the headings are drawn at the new size";
+    EXPECT_EQ(ReadFile(StyleFile()).find("FONT_SIZE=30"), std::string::npos) << "OK does not write the file";
+
+    // Save writes the screen tag file, with the change applied before,
+    // which still differs from the file; the dialog then closes with Close.
+    answers_ = {1};
+    EXPECT_EQ(Run({ChangeFont("subsection", {6073, 2}, 2), FontSize("21")}), 2);
+    QApplication::processEvents();
+    const QImage redrawn = app_test::PageArea(*view);
+    const std::string saved = ReadFile(StyleFile());
+    // Each changed tag's section is written again with its new size and
+    // nothing else changed: what the author left alone is not written.
+    const auto section = [](const std::string& text, const std::string& name) {
+        const std::size_t at = text.find("[" + name + "]\n");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find("\n[", at) - at);
+    };
+    for (const auto& [tag, from, to] : {std::tuple{"subsection", "FONT_SIZE=14", "FONT_SIZE=21"},
+                                        std::tuple{"section", "FONT_SIZE=17", "FONT_SIZE=30"}}) {
+        std::string expected = section(original, tag);
+        ASSERT_NE(expected.find(from), std::string::npos) << tag;
+        expected.replace(expected.find(from), std::string(from).size(), to);
+        EXPECT_EQ(section(saved, tag), expected);
+    }
+
+    // A document opened afterwards reads the new sizes, and the redrawn
+    // window showed it exactly as it now opens: every line measured anew.
+    app_.reset();
+    view = StartShown(path);
+    ASSERT_NE(view, nullptr);
+    tags = view->GetDocument().Tags();
+    ASSERT_TRUE(tags->GetTagInt(tags->FindTagByName("subsection"), TagProp::kSize, size));
+    EXPECT_EQ(size, 21);
+    EXPECT_EQ(app_test::PageArea(*view), redrawn);
+}
+
+// Rename: a name with "!" or the name of another tag is refused with its
+// message and the name dialog stays; an accepted name is listed, counts as a
+// change and is saved as the tag's alias.
+TEST_F(TagAppearanceDialog, ATagIsRenamedWithANameNoOtherTagHas) {
+    ASSERT_NE(StartShown(Document()), nullptr);
+    std::vector<std::string> listed;
+    int changed = -1;
+    const Step names = [&](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagNameDlg&>(d);
+        EXPECT_EQ(dialog.Edit()->text().toStdString(), "subsection");
+        for (const char* name : {"bad!name", "section", "Subheading"}) {
+            dialog.Edit()->setText(name);
+            dialog.accept();
+        }
+        return d.result();
+    };
+    answers_ = {1};
+    EXPECT_EQ(Run({[&](QDialog& d) {
+                       CTagAppearanceDlg& dialog = Dialog(d);
+                       EXPECT_TRUE(dialog.SelectEntry("subsection"));
+                       dialog.Button(6068)->click();
+                       for (int row = 0; row < dialog.TagList()->count(); ++row)
+                           listed.push_back(dialog.TagList()->item(row)->text().toStdString());
+                       changed = dialog.ChangedList()->count();
+                       EXPECT_EQ(dialog.Current()->DisplayName(), "Subheading");
+                       dialog.Button(6073)->click();
+                       dialog.Button(2)->click();
+                       return d.result();
+                   },
+                   names}),
+              2);
+    ASSERT_EQ(shown_.size(), 3u) << "two refusals and the save question";
+    EXPECT_NE(shown_[0].find("cannot contain"), std::string::npos) << shown_[0];
+    EXPECT_NE(shown_[1].find("has this name already"), std::string::npos) << shown_[1];
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "Subheading"), listed.end());
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), "subsection"), listed.end());
+    EXPECT_EQ(changed, 1);
+    const std::string saved = ReadFile(StyleFile());
+    const std::size_t at = saved.find("[subsection]");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(saved.find("ALIAS=Subheading", at), saved.find("\n[", at + 1)) << saved.substr(at, 200);
+}
+
+// Save As copies the screen tag file to the chosen name with the change
+// written there: the old file stays as it was and the document names its
+// new file (and is changed, so that it is saved with it).
+TEST_F(TagAppearanceDialog, SaveAsWritesACopyThatTheDocumentThenUses) {
+    LumenwriteView* view = StartShown(Document());
+    ASSERT_NE(view, nullptr);
+    const std::string original = ReadFile(StyleFile());
+    const std::string copy = root_ + "/styles/mine.cst";
+    dialogAnswers_ = {copy};
+    EXPECT_EQ(Run({ChangeFont("subsection", {6074, 2}), FontSize("23")}), 2);
+    EXPECT_EQ(ReadFile(StyleFile()), original);
+    const std::string saved = ReadFile(copy);
+    const std::size_t at = saved.find("[subsection]");
+    ASSERT_NE(at, std::string::npos) << "the copy holds every section";
+    EXPECT_NE(saved.find("[verbatim]"), std::string::npos);
+    EXPECT_LT(saved.find("FONT_SIZE=23", at), saved.find("\n[", at + 1));
+    LumenwriteDoc& document = view->GetDocument();
+    EXPECT_EQ(std::string(document.Tags()->FileName().DisplayText().c_str()), copy);
+    TextString named;
+    ASSERT_TRUE(document.GetDocumentProperties()->GetSlotString(31, named));
+    EXPECT_EQ(named, "mine.cst");
+    EXPECT_TRUE(document.IsModified());
+}
+
+// Save is offered for a change only when the document's style base is
+// spanned by the screen tag file's path and is not the style editor's base.
+TEST_F(TagAppearanceDialog, SaveIsOfferedOnlyForAStyleBaseThePathSpans) {
+    struct Case {
+        const char* styleBase;
+        bool maySave;
+    } cases[] = {{"", true}, {"tags", true}, {"article", false}, {"stylesmithbase", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.styleBase);
+        Store s;
+        ASSERT_EQ(s.path.find('r'), std::string::npos) << "the case \"article\" needs a path without an r";
+        CTagAppearanceDlg dialog(s.store);
+        ASSERT_TRUE(dialog.SelectEntry("section"));
+        dialog.Current()->Appearance()->Font()->size = 33;
+        // Told after the change, so that the buttons are set again.
+        dialog.SetStyleBase(c.styleBase);
+        EXPECT_EQ(dialog.MaySave(), c.maySave);
+        EXPECT_TRUE(dialog.Table().AnyDiffers());
+        EXPECT_EQ(dialog.Button(6073)->isEnabled(), c.maySave);
+        EXPECT_TRUE(dialog.Button(6076)->isEnabled()) << "Revert All stays";
+        answers_ = {1};
+        EXPECT_EQ(dialog.OnSave(), c.maySave);
+    }
+}
+
+// A screen tag file that cannot be written: the message, the file as it
+// was, and the change still in the dialog for OK or a later save.
+TEST_F(TagAppearanceDialog, AFileThatCannotBeWrittenIsRefusedWithNothingLost) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> spoil;
+        std::deque<int> answers;
+        const char* message;  // the last text shown, after the questions answered
+    } cases[] = {
+        {"read-only, writing declined", [](const std::string& file) { chmod(file.c_str(), 0444); }, {1, 0},
+         "is read-only. Save it all the same?"},
+        {"missing", [](const std::string& file) { std::filesystem::remove(file); }, {1}, "cannot be read"},
+        {"damaged after it was read",
+         [](const std::string& file) { std::ofstream(file, std::ios::binary) << "[section\nFONT_SIZE=\x01\n[[["; },
+         {1}, "could not be written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Document();
+        LumenwriteView* view = StartShown(path);
+        ASSERT_NE(view, nullptr);
+        const std::string original = ReadFile(StyleFile());
+        c.spoil(StyleFile());
+        const std::string before = ReadFile(StyleFile());
+        shown_.clear();
+        answers_ = c.answers;
+        int changedAfter = -1;
+        Run({[&](QDialog& d) {
+                 ChangeFont("section", {6073})(d);
+                 changedAfter = Dialog(d).ChangedList()->count();
+                 return 0;
+             },
+             FontSize("40")});
+        EXPECT_EQ(changedAfter, 1) << "the change is kept";
+        // Nothing else is shown: opening the dialog over the bad file says
+        // nothing more.
+        const bool lastIsQuestion = std::string(c.message).find('?') != std::string::npos;
+        ASSERT_EQ(shown_.size(), c.answers.size() + (lastIsQuestion ? 0 : 1));
+        EXPECT_NE(shown_.back().find(c.message), std::string::npos) << shown_.back();
+        if (std::filesystem::exists(StyleFile())) {
+            EXPECT_EQ(ReadFile(StyleFile()), before);
+        }
+        chmod(StyleFile().c_str(), 0644);
+        std::ofstream(StyleFile(), std::ios::binary) << original;
+        app_.reset();
+    }
+}
+
+}  // namespace
