@@ -172,6 +172,9 @@ public:
     // document's idle refresh (OnIdleRefresh) after a change of the document.
     void OnUpdate() { updatePending_ = true; }
     void OnIdleRefresh();
+    // Lays the document out again for this view and draws it (after a
+    // setting of the layout or the drawing changed).
+    void RefreshLayout();
     // The screen's drawing device (its image is what the window shows).
     lwp::DeviceContext* ScreenDevice() const { return device_.get(); }
     // The marker colour setting's text ("255r0g128b") as 0x00BBGGRR.

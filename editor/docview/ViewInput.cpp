@@ -690,6 +690,14 @@ void LumenwriteView::ApplyMapping(int percent, bool redraw) {
     update();
 }
 
+void LumenwriteView::RefreshLayout() {
+    if (!controller_) return;
+    SendExtent();
+    EngineRequest refresh(kRequestRefresh, document_.CommandTarget());
+    ExecuteRequest(refresh);
+    update();
+}
+
 void LumenwriteView::SendExtent() {
     if (!controller_) return;
     // Another size may show lines still to lay out.
