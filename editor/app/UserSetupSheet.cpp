@@ -255,6 +255,13 @@ namespace {
 constexpr int kShellSection = 733, kShellFolderKey = 734, kDefaultShellKey = 736;
 constexpr unsigned kNoShellFolder = 5237, kNoShells = 5204;
 
+// A path with "/" between its folders, whatever the file object wrote.
+std::string SlashPath(const FileSpec& spec) {
+    std::string path = spec.GetText().c_str();
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
 std::string WithoutExtension(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::size_t dot = path.rfind('.');
@@ -306,7 +313,7 @@ void CStylePage::FillShells(int category) {
     shells_->clear();
     if (category < 0 || category >= static_cast<int>(map_.size())) return;
     for (const FileSpec& shell : map_[category].shells) {
-        const std::string path = shell.GetText().c_str();
+        const std::string path = SlashPath(shell);
         const std::size_t slash = path.rfind('/');
         auto* item = new QListWidgetItem(QString::fromStdString(WithoutExtension(path.substr(slash + 1))), shells_);
         item->setData(Qt::UserRole, QString::fromStdString(path));
@@ -317,7 +324,7 @@ void CStylePage::FillShells(int category) {
 void CStylePage::OnOK() {
     if (!shells_ || !shells_->currentItem()) return;
     const std::string path = shells_->currentItem()->data(Qt::UserRole).toString().toStdString();
-    const std::string root = root_.GetText().c_str();
+    const std::string root = SlashPath(root_);
     // Stored relative to the shells folder, without the extension.
     const std::string relative = path.compare(0, root.size(), root) == 0 ? path.substr(root.size()) : path;
     WriteText(kShellSection, kDefaultShellKey, WithoutExtension(relative));
@@ -497,7 +504,8 @@ void CMathPage::OnInitDialog() {
     unit_ = std::clamp(ReadInt(kDisplay, kUnitKey, 1), 1, 4);
     space_ = compsettings::AttachSpin(this, 6038, 6211, 0, 2880, opened_, 6);
     if (space_) {
-        space_->SetRange(0, 2880, opened_, false, 0, unit_);
+        // A decimal point is part of a length.
+        space_->SetRange(0, 2880, opened_, false, MeasureFlags::kPoint, unit_);
         space_->ApplyUnit(unit_, -1, 0);
         space_->UpdateText();
     }
