@@ -15,17 +15,21 @@
 #include "AlertSink.h"
 #include "AppAlerts.h"
 #include "AppResources.h"
+#include "ColourCombo.h"
 #include "ComputeSettings.h"
 #include "FileNameField.h"
 #include "FileTypeList.h"
 #include "FontTables.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
+#include "ObjectDialogs.h"
 #include "MainFrame.h"
 #include "store/PagedStore.h"
 #include "RecentFileList.h"
 #include "SpinEdit.h"
 #include "TextConvert.h"
+#include "ViewDialogs.h"
 #include "ViewFiles.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
@@ -89,6 +93,8 @@ constexpr int kEditing = 706, kEntriesKey = 707, kFindTextsKey = 714, kFullPathK
 constexpr int kRowsKey = 711, kColumnsKey = 712, kMatrixEntriesKey = 719;
 constexpr int kTyping = 693;
 constexpr int kMatrixLimit = 5187, kNewLanguage = 5180;
+constexpr int kWindowSection = 680, kMarkerColourKey = 685;
+constexpr unsigned kColourCombo = 6137;
 
 }  // namespace
 
@@ -127,7 +133,24 @@ std::vector<std::string> CGeneralPage::InterfaceLanguages(const std::string& fol
     return codes;
 }
 
+std::string CGeneralPage::MarkerColourText(std::uint32_t colour) {
+    std::string text = std::to_string(colour & 0xFF) + "r," + std::to_string((colour >> 8) & 0xFF) + "g," +
+                       std::to_string((colour >> 16) & 0xFF) + "b";
+    if (colour >> 24) text += "," + std::to_string(colour >> 24) + "a";
+    return text;
+}
+
 void CGeneralPage::OnInitDialog() {
+    if (auto* place = Item<QComboBox>(this, kColourCombo)) {
+        const QRect box = place->geometry();
+        delete place;
+        colour_ = new CColorCombo(kColourCombo, 20, 26, this);
+        colour_->setObjectName(QString::number(kColourCombo));
+        colour_->Holder()->setGeometry(box.x(), box.y(), box.width(), std::max(box.height(), 22));
+        const std::string stored = ReadText(kWindowSection, kMarkerColourKey);
+        colour_->Init(static_cast<std::uint32_t>(LumenwriteView::ParseMarkerColour(stored.c_str())));
+        colour_->Holder()->show();
+    }
     Check(this, 6105, ReadInt(kEditing, kFindTextsKey, 0) != 0);
     Check(this, 6106, ReadInt(kEditing, kFullPathKey, 0) != 0);
     Check(this, 6107, ReadInt(kSession, kSessionOn, 0) != 0);
@@ -174,6 +197,16 @@ void CGeneralPage::EnableSessionChoices() {
 bool CGeneralPage::OnKillActive() { return ValidSpin(this, entries_, 6180) && ValidSpin(this, lists_, 6182); }
 
 void CGeneralPage::OnOK() {
+    if (colour_) {
+        colour_->CommitColours();
+        const std::uint32_t colour = colour_->GetComboSelectionData();
+        WriteText(kWindowSection, kMarkerColourKey, MarkerColourText(colour));
+        // The open views draw their marks in it at once.
+        if (LumenwriteApp* app = GetShellApp())
+            for (LumenwriteDoc* document : app->Documents())
+                for (LumenwriteView* view : document->Views())
+                    view->SetMarkerColour(LumenwriteView::ParseMarkerColour(MarkerColourText(colour).c_str()));
+    }
     WriteInt(kEditing, kFindTextsKey, Checked(this, 6105) ? 1 : 0);
     WriteInt(kEditing, kFullPathKey, Checked(this, 6106) ? 1 : 0);
     const bool session = Checked(this, 6107);
@@ -494,6 +527,31 @@ void CFilesPage::OnOK() {
 namespace {
 constexpr int kDisplay = 1027, kMarkersKey = 1028, kSpaceKey = 1029, kUnitKey = 1031;
 constexpr unsigned kFirstUnitName = 4152;
+constexpr int kKeys = 904, kSecondSpaceKey = 915;
+constexpr int kFractionSection = 1062, kFractionBarKey = 1063, kFractionSizeKey = 1064;
+constexpr int kRadicalSection = 1067, kRadicalKey = 1068;
+
+// The radio groups of the keys: their setting, the value each radio stores
+// and the value when the store has none.
+struct KeyGroup {
+    int key;
+    unsigned radios[3];
+    int values[3];
+    int fallback;
+};
+constexpr KeyGroup kKeyGroups[4] = {
+    {914, {6088, 6089, 6090}, {0, 1, 2}, 0},
+    {906, {6079, 6080, 6081}, {1, 3, 0}, 1},
+    {905, {6082, 6083, 6084}, {1, 2, 0}, 1},
+    {907, {6085, 6086, 6087}, {1, 2, 3}, 3},
+};
+
+// The radio of a group that stands for value (none when no radio does).
+int RadioOf(const KeyGroup& group, int value) {
+    for (int i = 0; i < 3; ++i)
+        if (group.values[i] == value) return i;
+    return -1;
+}
 }  // namespace
 
 CMathPage::CMathPage(LumenwriteApp& app) : CLWZPropertyPage(kTemplate, 0), app_(app) {}
@@ -509,6 +567,19 @@ void CMathPage::OnInitDialog() {
         space_->ApplyUnit(unit_, -1, 0);
         space_->UpdateText();
     }
+    secondSpace_ = ReadInt(kKeys, kSecondSpaceKey, 0) != 0 ? 1 : 0;
+    Check(this, 6105, secondSpace_ != 0);
+    for (int g = 0; g < 4; ++g) {
+        const KeyGroup& group = kKeyGroups[g];
+        compsettings::GroupRadios(this, {group.radios[0], group.radios[1], group.radios[2]});
+        keys_[g] = ReadInt(kKeys, group.key, group.fallback);
+        const int radio = RadioOf(group, keys_[g]);
+        if (radio >= 0) Check(this, group.radios[radio], true);
+    }
+    if (auto* button = Item<QPushButton>(this, 6068))
+        connect(button, &QPushButton::clicked, this, [this] { EditFractionDefaults(); });
+    if (auto* button = Item<QPushButton>(this, 6069))
+        connect(button, &QPushButton::clicked, this, [this] { EditRadicalDefault(); });
     units_ = Item<QComboBox>(this, 6136);
     if (!units_) return;
     for (int i = 0; i < 4; ++i)
@@ -545,6 +616,34 @@ void CMathPage::OnOK() {
         WriteInt(kDisplay, kSpaceKey, twips);
         app_.RefreshAllViews();
     }
+    if (fractionBar_ >= 0) {
+        WriteInt(kFractionSection, kFractionBarKey, fractionBar_);
+        WriteInt(kFractionSection, kFractionSizeKey, fractionSize_);
+    }
+    if (radical_ >= 0) WriteInt(kRadicalSection, kRadicalKey, radical_);
+    // The keys' choices only when they changed: an untouched page leaves
+    // the settings as they were.
+    const int second = Checked(this, 6105) ? 1 : 0;
+    if (second != secondSpace_) WriteInt(kKeys, kSecondSpaceKey, second);
+    for (int g = 0; g < 4; ++g) {
+        const KeyGroup& group = kKeyGroups[g];
+        for (int i = 0; i < 3; ++i)
+            if (Checked(this, group.radios[i]) && group.values[i] != keys_[g]) WriteInt(kKeys, group.key, group.values[i]);
+    }
+}
+
+void CMathPage::EditFractionDefaults() {
+    CFractionDlg dialog(this, fractionBar_ >= 0 ? fractionBar_ : ReadInt(kFractionSection, kFractionBarKey, 1),
+                        fractionSize_ >= 0 ? fractionSize_ : ReadInt(kFractionSection, kFractionSizeKey, 0), true);
+    if (RunViewModal(dialog) != QDialog::Accepted) return;
+    fractionBar_ = dialog.Bar();
+    fractionSize_ = dialog.Size();
+}
+
+void CMathPage::EditRadicalDefault() {
+    CRadicalDlg dialog(this, 2, radical_ >= 0 ? radical_ : ReadInt(kRadicalSection, kRadicalKey, 0));
+    if (RunViewModal(dialog) != QDialog::Accepted) return;
+    radical_ = dialog.Form();
 }
 
 // ---- Fonts ------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "NewFromShell.h"
 #include "PropertySheet.h"
 
+class CColorCombo;
 class CSpinEdit;
 class LumenwriteApp;
 class QComboBox;
@@ -28,11 +29,15 @@ public:
     // The language codes of the interface bundles in folder (the bundle
     // name with its language letters), in the folder's sorted order.
     static std::vector<std::string> InterfaceLanguages(const std::string& folder);
+    // The colour of the view's marks as stored: "12r,34g,56b" (with
+    // ",255a" when the colour has a top byte).
+    static std::string MarkerColourText(std::uint32_t colour);
 
 private:
     static std::string ReadFolder();
     void EnableSessionChoices();
     QComboBox* languages_ = nullptr;
+    CColorCombo* colour_ = nullptr;
     CSpinEdit* entries_ = nullptr;
     CSpinEdit* lists_ = nullptr;
 };
@@ -99,7 +104,9 @@ private:
     std::vector<Folder> folders_;
 };
 
-// The markers of mathematics and the space between grid cells.
+// The markers of mathematics, the space between grid cells, what the
+// space, text, mathematics and insert keys do, and the defaults of new
+// fractions and radicals.
 class CMathPage : public CLWZPropertyPage {
 public:
     static constexpr unsigned kTemplate = 6373;
@@ -109,11 +116,19 @@ public:
     void OnOK() override;
 
 private:
+    void EditFractionDefaults();
+    void EditRadicalDefault();
     LumenwriteApp& app_;
     CSpinEdit* space_ = nullptr;
     QComboBox* units_ = nullptr;
     int opened_ = 0;
     int unit_ = 1;
+    // The key choices as read, written only when changed.
+    int secondSpace_ = 0;
+    int keys_[4] = {};
+    // The fraction's bar and size and the radical's form: -1 until their
+    // dialog ends with OK.
+    int fractionBar_ = -1, fractionSize_ = -1, radical_ = -1;
 };
 
 // The font service's extra character tables and the input method rules.

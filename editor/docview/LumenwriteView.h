@@ -179,6 +179,8 @@ public:
     lwp::DeviceContext* ScreenDevice() const { return device_.get(); }
     // The marker colour setting's text ("255r0g128b") as 0x00BBGGRR.
     static std::int32_t ParseMarkerColour(const char* text);
+    // The colour of the view's marks changes (the view is drawn again).
+    void SetMarkerColour(std::int32_t colour);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

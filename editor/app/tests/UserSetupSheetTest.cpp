@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "ColourCombo.h"
 #include "DocumentWindowFixture.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
 #include "MainFrame.h"
 #include "UserSetupSheet.h"
 #include "ViewDialogs.h"
@@ -111,6 +113,11 @@ TEST_F(UserSetup, EachControlStoresItsSettingOnOkAndNothingOnCancel) {
         {CUserSetupDlg::kFiles, 6105, nullptr, 629, 632, 0},
         {CUserSetupDlg::kFiles, 6040, "3", 629, 635, 3},
         {CUserSetupDlg::kMath, 6104, nullptr, 1027, 1028, 1},
+        {CUserSetupDlg::kMath, 6105, nullptr, 904, 915, 1},
+        {CUserSetupDlg::kMath, 6090, nullptr, 904, 914, 2},
+        {CUserSetupDlg::kMath, 6080, nullptr, 904, 906, 3},
+        {CUserSetupDlg::kMath, 6084, nullptr, 904, 905, 0},
+        {CUserSetupDlg::kMath, 6086, nullptr, 904, 907, 2},
         {CUserSetupDlg::kFont, 6107, nullptr, 1339, 1340, 1},
         {CUserSetupDlg::kFont, 6104, nullptr, 930, 931, 1},
     };
@@ -158,6 +165,27 @@ TEST_F(UserSetup, ChangesReachTheOpenWindowsAtOnce) {
     EXPECT_EQ(std::string(document->Title().c_str()), path);
     EXPECT_EQ(app_->MainFrame()->AutosaveInterval(), 7);
     EXPECT_EQ(Setting(629, 631), 7);
+}
+
+// The colour of the marks: stored as its components and taken by the open
+// view at once.
+TEST_F(UserSetup, TheMarkerColourIsStoredAndTheViewDrawsWithIt) {
+    ASSERT_TRUE(Start({WriteDocument("a.tex", "Words.\n")}));
+    LumenwriteView* view = app_->ActiveView();
+    ASSERT_NE(view, nullptr);
+    std::uint32_t chosen = 0;
+    Run([&chosen](CUserSetupDlg& sheet) {
+        auto* combo = sheet.Page(CUserSetupDlg::kGeneral)->findChild<CColorCombo*>("6137");
+        ASSERT_NE(combo, nullptr);
+        // A colour of the author's own, as the colour dialog adds it.
+        ASSERT_TRUE(combo->SetColourEntry("sea", 0x00806020, true));
+        chosen = combo->GetComboSelectionData() & 0xFFFFFF;
+        ASSERT_EQ(chosen, 0x00806020u);
+    });
+    TextString stored;
+    ASSERT_TRUE(app_->Settings()->GetString(680, 685, stored, RegistryStore::kHiveUser));
+    EXPECT_EQ(std::string(stored.c_str()), CGeneralPage::MarkerColourText(chosen));
+    EXPECT_EQ(static_cast<std::uint32_t>(view->DefaultColour()), chosen);
 }
 
 TEST_F(UserSetup, AValueOutOfRangeKeepsThePageWithItsMessage) {
