@@ -133,6 +133,20 @@ std::string AskPrintFilePath(const std::string& folder, const std::string& title
     return dialog.selectedFiles().front().toStdString();
 }
 
+std::string AskExistingFilePath(const std::string& start, const std::string& title, const std::string& filter) {
+    std::string chosen;
+    if (gFileDialogHook) return gFileDialogHook(false, start, chosen) ? chosen : std::string();
+    QStringList filters;
+    const QStringList parts = QString::fromUtf8(filter.c_str()).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < parts.size(); i += 2) filters << parts[i];
+    QFileDialog dialog(nullptr, QString::fromUtf8(title.c_str()), QString::fromUtf8(start.c_str()));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
+    return dialog.selectedFiles().front().toStdString();
+}
+
 // ---- Templates and the documents of the start ------------------------------------------------
 
 void LumenwriteApp::CreateDocumentTemplates() {

@@ -6,6 +6,7 @@
 #include "AlertSink.h"
 #include "AppAlerts.h"
 #include "DocumentCommands.h"
+#include "ExportSettingsSheet.h"
 #include "UserSetupSheet.h"
 #include "ViewDialogs.h"
 #include "FileNameField.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr unsigned kCommandDocumentManager = 0x19B8;
 constexpr unsigned kCommandSaveSettings = 0x19C0;
 constexpr unsigned kCommandUserSetup = 0x19BB;
+constexpr unsigned kCommandExportSettings = 0x19BC;
 constexpr unsigned kCommandLoadSettings = 0x19C1;
 constexpr unsigned kCommandSettingDocument = 0x19F3;
 constexpr unsigned kSettingsFilter = 4170;
@@ -150,6 +152,12 @@ void ConnectToolCommands(LumenwriteApp& app) {
     frame->SetCommandHandler(kCommandDocumentManager, [&app] { app.OnDocumentManager(); });
     frame->SetCommandHandler(kCommandUserSetup, [&app] {
         CUserSetupDlg sheet(app, app.MainFrame(), 0);
+        sheet.ChooseStartPage();
+        RunViewModal(sheet);
+    });
+    frame->SetCommandHandler(kCommandExportSettings, [&app] {
+        CExportSettingsDlg sheet(app.MainFrame());
+        sheet.SetView(app.ActiveView());
         sheet.ChooseStartPage();
         RunViewModal(sheet);
     });

@@ -146,6 +146,8 @@ void SetFileDialogHook(FileDialogHook hook);
 // A Save As for a file printed to, started in folder, the default extension
 // "prn", the filter given as "text|pattern|..." pairs ("" when refused).
 std::string AskPrintFilePath(const std::string& folder, const std::string& title, const std::string& filter);
+// An existing file to read, starting at start; empty when none was chosen.
+std::string AskExistingFilePath(const std::string& start, const std::string& title, const std::string& filter);
 
 class LumenwriteApp : public afx::CWinApp, public CLumenwriteApp, public DocumentHost {
 public:

@@ -122,6 +122,8 @@ public:
     QRect CaretRect() const { return input_.caretRect; }
     bool CaretVisible() const { return input_.caretVisible; }
     int GetZoom() const;
+    // The display options of the view (bits of what it shows).
+    std::uint32_t DisplayFlags() const { return record_.displayFlags; }
     // 50 to 400 percent; anything else is ignored.
     void SetZoom(int percent);
     // Scroll-bar actions: 0 line up/left, 1 line down/right, 2 page up,
