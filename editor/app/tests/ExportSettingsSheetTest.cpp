@@ -101,6 +101,17 @@ TEST_F(ExportSettings, HtmlMathematicsFollowsTheChoiceOfTheHtmlPage) {
     EXPECT_EQ(Setting(769, 772), 1);
 }
 
+TEST_F(ExportSettings, RtfEquationsArePicturesOrEquationObjectsAsChosen) {
+    ASSERT_NE(StartShown(WriteDocument("sum.tex", "A sum $a+b$ here.\n\n")), nullptr);
+    Run([](CExportSettingsDlg& sheet) { Click(sheet, CExportSettingsDlg::kRtf, 6079); });
+    const std::string pictures = Export(".rtf");
+    ASSERT_NE(pictures.find("\\pict"), std::string::npos) << pictures.substr(0, 2000);
+    EXPECT_EQ(pictures.find("\\objclass"), std::string::npos);
+    Run([](CExportSettingsDlg& sheet) { Click(sheet, CExportSettingsDlg::kRtf, 6080); });
+    const std::string objects = Export(".rtf");
+    EXPECT_NE(objects.find("{\\*\\objclass Equation.3}"), std::string::npos);
+}
+
 TEST_F(ExportSettings, TheRtfPageWritesTheEquationKindAndItsTranslatorOnlyForTheExtendedEditor) {
     ASSERT_TRUE(Start({WriteDocument("a.tex", "Words.\n")}));
     const std::string translator = documents_ + "/equations.tdl";
