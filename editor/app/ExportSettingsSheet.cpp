@@ -14,11 +14,23 @@
 #include "TextConvert.h"
 #include "ViewFiles.h"
 #include "settings/IniDbase.h"
+#include "settings/RegistryStore.h"
 
 namespace {
 
-using viewfiles::ReadInt;
 using viewfiles::ReadText;
+
+// A stored number, or fallback when none is stored: the export reads its
+// settings so, and the pages show what the export will do.
+int ReadInt(int section, int key, int fallback) {
+    LumenwriteApp* app = GetShellApp();
+    IniDbase* settings = app ? app->Settings() : nullptr;
+    TextString stored;
+    if (!settings || !settings->ReadValue(IniKey(section, key), stored, RegistryStore::kHiveUserThenMachine))
+        return fallback;
+    int value = fallback;
+    return settings->GetInt(section, key, value, RegistryStore::kHiveUserThenMachine) ? value : fallback;
+}
 using viewfiles::WriteInt;
 using viewfiles::WriteText;
 
@@ -55,8 +67,9 @@ constexpr unsigned kTranslatorFilter = 4348, kTranslatorTitle = 4368;
 CExportOptionsPage::CExportOptionsPage() : CLWZPropertyPage(kTemplate, 0) {}
 
 void CExportOptionsPage::OnInitDialog() {
-    // A setting the store does not hold keeps the page's own default (on).
-    Check(this, 6106, ReadInt(kHtml, kStyleSheetKey, 1) != 0);
+    // A setting the store does not hold shows what the export does without
+    // it.
+    Check(this, 6106, ReadInt(kHtml, kStyleSheetKey, 0) != 0);
     Check(this, 6104, ReadInt(kHtml, kLinksKey, 1) != 0);
     Check(this, 6105, ReadInt(kHtml, kNotesKey, 1) != 0);
     compsettings::GroupRadios(this, {6079, 6090});

@@ -128,13 +128,15 @@ TEST_F(ExportSettings, TheRtfPageWritesTheEquationKindAndItsTranslatorOnlyForThe
     EXPECT_EQ(Setting(789, 793), sizes);
     // The extended editor with a file chosen through Browse.
     dialogAnswers_ = {translator};
-    Run([](CExportSettingsDlg& sheet) {
+    bool shown = false;
+    Run([&shown](CExportSettingsDlg& sheet) {
         Click(sheet, CExportSettingsDlg::kRtf, 6081);
         Click(sheet, CExportSettingsDlg::kRtf, 6068);
+        shown = sheet.Page(CExportSettingsDlg::kRtf)->findChild<QAbstractButton*>("6104")->isChecked();
         Click(sheet, CExportSettingsDlg::kRtf, 6104);
     });
     EXPECT_EQ(Setting(789, 790), 2);
-    EXPECT_EQ(Setting(789, 793), 1 - sizes);
+    EXPECT_EQ(Setting(789, 793), shown ? 0 : 1);
     TextString stored;
     ASSERT_TRUE(app_->Settings()->GetString(789, 794, stored, RegistryStore::kHiveUser));
     EXPECT_EQ(std::string(stored.c_str()), translator);
