@@ -311,10 +311,16 @@ void CStylePage::OnInitDialog() {
     LumenwriteApp* app = GetShellApp();
     // An empty setting is the program's own shells folder.
     if (folder.empty() && app) folder = app->GetFolderPath(10002).c_str() + std::string("shells");
+    // Without shells the whole sheet ends as if cancelled. The page may be
+    // opened before the sheet runs (it was in front last time): the end
+    // waits for the sheet's loop.
     auto* sheet = dynamic_cast<CLWZPropertySheet*>(window());
+    const auto endSheet = [sheet] {
+        if (sheet) QMetaObject::invokeMethod(sheet, [sheet] { sheet->OnCancel(); }, Qt::QueuedConnection);
+    };
     if (folder.empty()) {
         ShowAlert(AlertWarning, kNoShellFolder);
-        if (sheet) sheet->OnCancel();
+        endSheet();
         return;
     }
     if (folder.back() != '/') folder += '/';
@@ -322,7 +328,7 @@ void CStylePage::OnInitDialog() {
     map_ = BuildShellMap(root_);
     if (map_.empty() || !categories_ || !shells_) {
         ShowAlert(AlertWarning, kNoShells, ".shl", folder.substr(0, folder.size() - 1).c_str());
-        if (sheet) sheet->OnCancel();
+        endSheet();
         return;
     }
     for (const ShellCategory& category : map_) categories_->addItem(QString::fromUtf8(category.name.c_str()));

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,8 +45,15 @@ protected:
         auto* sheet = dynamic_cast<CUserSetupDlg*>(&dialog);
         if (!sheet) return 2;
         opened_.push_back(sheet->ActiveIndex());
+        // The sheet may end itself (a page that cannot be shown).
+        bool ended = false;
+        QObject::connect(sheet, &QDialog::finished, sheet, [&ended] { ended = true; });
         if (act_) act_(*sheet);
         act_ = nullptr;
+        if (ended) {
+            refused_ = true;
+            return 2;
+        }
         if (cancel_) {
             sheet->reject();
             return 2;
@@ -165,6 +173,31 @@ TEST_F(UserSetup, ChangesReachTheOpenWindowsAtOnce) {
     EXPECT_EQ(std::string(document->Title().c_str()), path);
     EXPECT_EQ(app_->MainFrame()->AutosaveInterval(), 7);
     EXPECT_EQ(Setting(629, 631), 7);
+}
+
+// A shells folder without shells: the new-documents page says so and the
+// whole sheet ends as cancelled, also when it opens on that page; nothing
+// the other pages show is written.
+TEST_F(UserSetup, AShellsFolderWithoutShellsEndsTheSheetAsCancelled) {
+    ASSERT_TRUE(Start({WriteDocument("a.tex", "Words.\n")}));
+    const std::string empty = documents_ + "/noshells";
+    std::filesystem::create_directories(empty + "/Category");
+    app_->Settings()->WriteString(733, 734, TextString(empty.c_str()), RegistryStore::kHiveUser);
+    const int before = Setting(706, 715);
+    for (bool startThere : {false, true}) {
+        SCOPED_TRACE(startThere ? "opened on the page" : "page chosen");
+        shown_.clear();
+        Run([](CUserSetupDlg& sheet) {
+            sheet.SetActivePage(CUserSetupDlg::kGeneral);
+            Click(sheet, 6106);
+            sheet.SetActivePage(CUserSetupDlg::kStyle);
+            QCoreApplication::processEvents();
+        });
+        EXPECT_EQ(shown_.size(), 1u);
+        EXPECT_TRUE(refused_) << "the sheet ended before OK";
+        EXPECT_EQ(Setting(706, 715), before);
+        app_->Settings()->WriteInt(1243, 1244, CUserSetupDlg::kStyle, RegistryStore::kHiveUser);
+    }
 }
 
 // The colour of the marks: stored as its components and taken by the open
