@@ -329,6 +329,11 @@ void LumenwriteApp::DocumentClosing(LumenwriteDoc* document) {
     }
 }
 
+void LumenwriteApp::RefreshAllViews() {
+    for (LumenwriteDoc* document : Documents())
+        for (LumenwriteView* view : document->Views()) view->RefreshLayout();
+}
+
 void LumenwriteApp::CloseLeastRecentDocuments() {
     int limit = 10;
     if (!settings_->GetInt(629, 635, limit, kRead)) limit = 10;

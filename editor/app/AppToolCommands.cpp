@@ -6,6 +6,9 @@
 #include "AlertSink.h"
 #include "AppAlerts.h"
 #include "DocumentCommands.h"
+#include "ExportSettingsSheet.h"
+#include "UserSetupSheet.h"
+#include "ViewDialogs.h"
 #include "FileNameField.h"
 #include "FileUtil.h"
 #include "Launcher.h"
@@ -22,6 +25,8 @@ namespace {
 
 constexpr unsigned kCommandDocumentManager = 0x19B8;
 constexpr unsigned kCommandSaveSettings = 0x19C0;
+constexpr unsigned kCommandUserSetup = 0x19BB;
+constexpr unsigned kCommandExportSettings = 0x19BC;
 constexpr unsigned kCommandLoadSettings = 0x19C1;
 constexpr unsigned kCommandSettingDocument = 0x19F3;
 constexpr unsigned kSettingsFilter = 4170;
@@ -145,6 +150,17 @@ void ConnectToolCommands(LumenwriteApp& app) {
     frame->SetCommandHandler(kCommandSaveSettings, [&app] { app.OnSaveSettingsFile(); });
     frame->SetCommandHandler(kCommandLoadSettings, [&app] { app.OnLoadSettingsFile(); });
     frame->SetCommandHandler(kCommandDocumentManager, [&app] { app.OnDocumentManager(); });
+    frame->SetCommandHandler(kCommandUserSetup, [&app] {
+        CUserSetupDlg sheet(app, app.MainFrame(), 0);
+        sheet.ChooseStartPage();
+        RunViewModal(sheet);
+    });
+    frame->SetCommandHandler(kCommandExportSettings, [&app] {
+        CExportSettingsDlg sheet(app.MainFrame());
+        sheet.SetView(app.ActiveView());
+        sheet.ChooseStartPage();
+        RunViewModal(sheet);
+    });
     frame->SetCommandHandler(kCommandSettingDocument, [&app] {
         TextString target;
         if (app.Settings()->GetString(650, 657, target, RegistryStore::kHiveUserThenMachine) && !target.IsEmpty())

@@ -5,11 +5,15 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <cstdlib>
 
 #include "AlertSink.h"
 #include "AppAlerts.h"
+#include "ExportSettingsSheet.h"
+#include "LumenwriteView.h"
+#include "ViewDialogs.h"
 #include "TextConvert.h"
 #include "platform/codepage/CodePage.h"
 #include "DialogHelpers.h"
@@ -42,6 +46,7 @@ constexpr int kSlotCodePage = 80;
 constexpr unsigned kExportTitle = 4223;
 constexpr unsigned kExportTypeLabel = 4736;
 constexpr unsigned kExportButton = 4737;
+constexpr unsigned kExportOptions = 4366, kExportOptionsButton = 6068;
 constexpr unsigned kAskReplace = 5341;
 constexpr unsigned kAskReplaceReadOnly = 5342;
 constexpr unsigned kAskReplaceOwnFile = 5345;
@@ -284,6 +289,19 @@ ExportFileDialog::ExportFileDialog(QWidget* parent, LumenwriteDoc* document, con
     const QString typeLabel = Text(kExportTypeLabel), button = Text(kExportButton);
     if (!typeLabel.isEmpty()) setLabelText(QFileDialog::FileType, typeLabel);
     if (!button.isEmpty()) setLabelText(QFileDialog::Accept, button);
+    // The export settings, from the dialog that exports: offered with a
+    // document that has a view (its display options are the pictures').
+    LumenwriteView* view = document_ && !document_->Views().empty() ? document_->Views().front() : nullptr;
+    if (!view) return;
+    auto* options = new QPushButton(Text(kExportOptions), this);
+    options->setObjectName(QString::number(kExportOptionsButton));
+    if (auto* grid = qobject_cast<QGridLayout*>(layout())) grid->addWidget(options, grid->rowCount(), 2);
+    connect(options, &QPushButton::clicked, this, [this, view] {
+        CExportSettingsDlg sheet(this);
+        sheet.SetView(view);
+        sheet.ChooseStartPage();
+        RunViewModal(sheet);
+    });
 }
 
 int ExportFileDialog::SelectedExportType() const {

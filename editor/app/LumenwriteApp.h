@@ -382,6 +382,12 @@ public:
     AutoSubstitutions* Substitutions() const { return autoSubstitutions_.get(); }
     // The program's copy of the substitution switch (true: off).
     void SetSubstitutionOff(bool off) { editingOptions_[12] = off ? 1 : 0; }
+    // Takes the editing options again from the settings (after the user
+    // setup sheet wrote them).
+    void ReadEditingOptions();
+    // Every view of every document lays out and draws itself again (after
+    // a change of a setting its drawing depends on).
+    void RefreshAllViews();
     FontTables* Fonts() const { return fontTables_.get(); }
     GraphicsService* Graphics() const { return graphics_.get(); }
     // The palette the program's pictures are realised with; made at
@@ -509,7 +515,6 @@ private:
     void InstallMarkupServices();
     void RemoveMarkupServices();
     void CreateServices();
-    void ReadEditingOptions();
     void LoadSecondaryResources();
     void LoadFileTypeLists();
     void CreateRecentFileList();

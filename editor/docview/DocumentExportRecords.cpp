@@ -149,6 +149,14 @@ void LumenwriteDoc::PrepareExportOptions(FilterLibrary& filter, const FileSpec& 
     IniDbase* settings = Settings();
     ReadExportSettings(settings, options, filter.ExportText());
     filter.ClearedText().Empty();
+    // The equations of an RTF export: the kind of object (none, standard
+    // or extended), the values and text handed to the equation library.
+    if (options.pictures) {
+        options.pictures->equationKind = static_cast<std::int32_t>(options.exportValues[0]);
+        for (int i = 0; i < 3; ++i)
+            options.pictures->equationValues[i] = static_cast<std::int32_t>(options.exportValues[i + 1]);
+        options.pictures->equationText = filter.ExportText().c_str();
+    }
 
     // The graphics files are named like the target with a running number.
     const TextString nameTemplate = target.GetFileName(true).GetText() + "__%d";

@@ -122,6 +122,8 @@ public:
     QRect CaretRect() const { return input_.caretRect; }
     bool CaretVisible() const { return input_.caretVisible; }
     int GetZoom() const;
+    // The display options of the view (bits of what it shows).
+    std::uint32_t DisplayFlags() const { return record_.displayFlags; }
     // 50 to 400 percent; anything else is ignored.
     void SetZoom(int percent);
     // After the look of the document's tags changed: every paragraph is
@@ -175,10 +177,15 @@ public:
     // document's idle refresh (OnIdleRefresh) after a change of the document.
     void OnUpdate() { updatePending_ = true; }
     void OnIdleRefresh();
+    // Lays the document out again for this view and draws it (after a
+    // setting of the layout or the drawing changed).
+    void RefreshLayout();
     // The screen's drawing device (its image is what the window shows).
     lwp::DeviceContext* ScreenDevice() const { return device_.get(); }
     // The marker colour setting's text ("255r0g128b") as 0x00BBGGRR.
     static std::int32_t ParseMarkerColour(const char* text);
+    // The colour of the view's marks changes (the view is drawn again).
+    void SetMarkerColour(std::int32_t colour);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,6 @@
 #include "PageSetupSheet.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QListWidget>
 #include <QPageSize>
@@ -15,6 +16,7 @@
 #include "ViewDialogs.h"
 #include "DocumentProperties.h"
 #include "SpinEdit.h"
+#include "ViewFiles.h"
 
 namespace {
 
@@ -109,12 +111,78 @@ CPageLayoutPage::CPageLayoutPage(PageSetup& setup) : CLWZPropertyPage(kTemplate,
     // its pages before any is shown, and a sheet opened on another page
     // would squeeze this one.
     fields_ = LayoutFields(setup_, otherPaper_);
+    // Points until the user chooses another unit.
+    unit_ = viewfiles::ReadInt(kUnitSection, kUnitKey, 4);
+    if (unit_ < 1 || unit_ > 4) unit_ = 4;
     auto* form = new QFormLayout(this);
-    editors_ = AddFieldRows(*form, this, fields_);
+    auto* units = new QComboBox(this);
+    units->setObjectName(QString::number(kUnitCombo));
+    for (unsigned id = 4152; id <= 4155; ++id) units->addItem(QString::fromUtf8(GetResText(id).c_str()));
+    units->setCurrentIndex(unit_ - 1);
+    units->setAccessibleName(QStringLiteral("Units"));
+    form->addRow(QStringLiteral("&Units"), units);
+    unsigned label = kFirstLengthLabel;
+    for (const DialogField& field : fields_) {
+        if (field.kind != DialogField::kNumber) {
+            const std::vector<QWidget*> one = AddFieldRows(*form, this, {field});
+            editors_.push_back(one.front());
+            lengths_.push_back(nullptr);
+            continue;
+        }
+        // A length of so many points, kept in twentieths of a point.
+        auto* spin = new CSpinEdit(this);
+        const unsigned index = label - kFirstLengthLabel;
+        spin->CreateSpinButton(kFirstLengthEdit + index, this, kFirstLengthArrows + index);
+        spin->SetRange(0, field.high * 20, field.number * 20, false, MeasureFlags::kPoint, unit_);
+        spin->setAccessibleName(QString::fromStdString(field.label));
+        form->addRow(QString::fromStdString(field.label), spin->Holder());
+        if (QWidget* text = form->labelForField(spin->Holder())) text->setObjectName(QString::number(label));
+        ++label;
+        editors_.push_back(spin);
+        lengths_.push_back(spin);
+    }
+    ApplyUnit(unit_);
+    connect(units, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0) ApplyUnit(index + 1);
+    });
+}
+
+void CPageLayoutPage::ApplyUnit(int unit) {
+    unit_ = unit;
+    for (CSpinEdit* spin : lengths_) {
+        if (!spin) continue;
+        // What was typed counts in the unit it was typed in.
+        spin->ParseText();
+        if (unit == 4)
+            spin->SetUnit(unit, "1.0", -1);
+        else
+            spin->SetUnit(unit, "0.01", 2);
+    }
+}
+
+bool CPageLayoutPage::OnKillActive() {
+    unsigned label = kFirstLengthLabel;
+    for (CSpinEdit* spin : lengths_) {
+        if (!spin) continue;
+        int points = 0;
+        spin->ParseText();
+        if (!spin->GetValueIn(&points, 4)) {
+            spin->ReportOutOfRange(this, label);
+            return false;
+        }
+        ++label;
+    }
+    return true;
 }
 
 void CPageLayoutPage::OnOK() {
     ReadFieldRows(editors_, fields_);
+    for (std::size_t i = 0; i < lengths_.size(); ++i) {
+        int points = 0;
+        if (!lengths_[i]) continue;
+        lengths_[i]->ParseText();
+        if (lengths_[i]->GetValueIn(&points, 4)) fields_[i].number = points;
+    }
     ReadLayoutFields(fields_, otherPaper_, setup_);
 }
 
@@ -167,4 +235,9 @@ CPageSetupSheet::CPageSetupSheet(QWidget* parent, PageSetup& setup, DocumentProp
     AddPage(&layout_);
     AddPage(&counters_);
     SetPageMemory(kPageSection, kPageKey);
+}
+
+void CPageSetupSheet::OnOK() {
+    CLWZPropertySheet::OnOK();
+    if (result() == QDialog::Accepted) viewfiles::WriteInt(CPageLayoutPage::kUnitSection, CPageLayoutPage::kUnitKey, layout_.Unit());
 }

@@ -15,19 +15,31 @@ class DocumentProperties;
 class QListWidget;
 
 // The sheet's first page: the paper, margins, headers and footers as a
-// form of labelled fields.
+// form of labelled fields; the margins and distances are lengths shown in
+// the unit chosen at the top (the choice is remembered for every
+// document).
 class CPageLayoutPage : public CLWZPropertyPage {
 public:
     static constexpr unsigned kTemplate = 6451;
+    static constexpr int kUnitSection = 726, kUnitKey = 732;
+    static constexpr unsigned kUnitCombo = 6136, kFirstLengthLabel = 6178, kFirstLengthEdit = 6038,
+                              kFirstLengthArrows = 6211;
 
     explicit CPageLayoutPage(PageSetup& setup);
+    bool OnKillActive() override;
     void OnOK() override;
+    // The unit of the lengths: 1 inch, 2 centimetre, 3 pica, 4 point.
+    int Unit() const { return unit_; }
 
 private:
+    void ApplyUnit(int unit);
     PageSetup& setup_;
     std::vector<DialogField> fields_;
     std::vector<QWidget*> editors_;
+    // The length fields' spin edits, by field index (null for the others).
+    std::vector<CSpinEdit*> lengths_;
     int otherPaper_ = -1;
+    int unit_ = 4;
 };
 
 // The page numbering: the style of the numbers and the first page's number.
@@ -62,6 +74,8 @@ public:
     // setup is the record the pages edit; the numbering page writes into
     // properties on OK.
     CPageSetupSheet(QWidget* parent, PageSetup& setup, DocumentProperties& properties);
+    // OK also remembers the unit of the lengths.
+    void OnOK() override;
 
 private:
     CPageLayoutPage layout_;

@@ -51,6 +51,12 @@ std::int32_t LumenwriteView::ParseMarkerColour(const char* text) {
     return red | (green << 8) | (blue << 16);
 }
 
+void LumenwriteView::SetMarkerColour(std::int32_t colour) {
+    if (colour == markerColour_) return;
+    markerColour_ = colour;
+    RefreshLayout();
+}
+
 // ---- Drawing contexts -------------------------------------------------------------------
 
 DeviceMetricsList* LumenwriteView::GetDrawContext(DeviceKey key) {

@@ -704,6 +704,11 @@ void LumenwriteView::RelayoutForNewLook() {
             walk.ReturnPart(part);
         } while (walk.ToNext());
     }
+    RefreshLayout();
+}
+
+void LumenwriteView::RefreshLayout() {
+    if (!controller_) return;
     SendExtent();
     EngineRequest refresh(kRequestRefresh, document_.CommandTarget());
     ExecuteRequest(refresh);

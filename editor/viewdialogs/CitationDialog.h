@@ -20,7 +20,7 @@ public:
     // The document kind of the remark's view.
     static constexpr std::int32_t kViewKind = 4227;
     // Where its frame's position is kept.
-    static constexpr int kSection = 1166;
+    static constexpr int kSection = 1162;
     // The kind of the document's bibliography items.
     static constexpr std::uint32_t kItemKind = 2;
     static constexpr unsigned kAlertBadKey = 5066;

@@ -170,6 +170,8 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState) {
         // The computation settings always; the engine's own setup with an
         // engine that has one.
         {6589, "11111"}, {6590, "00001"},
+        // The user setup and the export settings always.
+        {6587, "11111"}, {6588, "11111"},
         // Typeset, from the first document window on.
         {6611, "-1111"}, {6612, "-1111"}, {6613, "-1111"}, {6614, "-1111"}, {6615, "-1111"}, {6616, "-1111"},
         {6624, "-1111"}, {6625, "-1111"}, {6617, "-1111"}, {6618, "-1111"}, {6619, "-1111"}, {6620, "-1111"},

@@ -24,6 +24,8 @@
 #include "DocumentWindowFixture.h"
 #include "EngineRequest.h"
 #include "ViewDialogs.h"
+#include "settings/IniDbase.h"
+#include "settings/RegistryStore.h"
 
 namespace {
 
@@ -106,6 +108,36 @@ TEST_F(SmallEditingDialogsTest, TheCitationCommandInsertsTheKeyTrimmedWithTheRem
     const std::string after = MarkupText(*view_);
     EXPECT_NE(after.find("CITE{cite}{p. 5}{smith99}"), std::string::npos) << after;
     EXPECT_TRUE(shown_.empty());
+}
+
+// The dialog opens where the author last left it, in this run and the
+// next (its place is kept in the settings).
+TEST_F(SmallEditingDialogsTest, TheCitationDialogOpensWhereItWasLeft)
+{
+    CCitationDlg* dialog = OpenFromCommand("Some text.\n\n");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->Frame(), nullptr);
+    const QPoint main = app_->MainFrame()->frameGeometry().topLeft();
+    const QPoint moved = main + QPoint(140, 90);
+    dialog->Frame()->move(moved);
+    QApplication::processEvents();
+    const QPoint left = dialog->Frame()->frameGeometry().topLeft();
+    TypeKey(*dialog, "smith99");
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(CDlgView::Dialogs().empty());
+    int offset = 0;
+    EXPECT_TRUE(app_->Settings()->GetInt(CCitationDlg::kSection, 686, offset, RegistryStore::kHiveUser));
+    EXPECT_GT(offset, 0);
+
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kInsertCitationCommand));
+    dialog = OpenCitation();
+    ASSERT_NE(dialog, nullptr);
+    const QPoint again = dialog->Frame()->frameGeometry().topLeft();
+    EXPECT_LE((again - left).manhattanLength(), 2) << again.x() << "," << again.y() << " left at " << left.x() << ","
+                                                    << left.y();
+    QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+    QApplication::processEvents();
 }
 
 TEST_F(SmallEditingDialogsTest, AKeyWithForbiddenCharactersIsRefusedAndTheDialogStays)

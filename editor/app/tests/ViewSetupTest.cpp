@@ -210,7 +210,7 @@ TEST_F(ViewSetup, ThePageSetupIsKeptWithTheDocumentAndPrintingFollowsIt) {
         if (!paper) return false;
         paper->setCurrentIndex(paper->findText("A4"));
         LayoutField<QComboBox>(sheet, "Orientation")->setCurrentIndex(1);
-        LayoutField<QSpinBox>(sheet, "Left margin")->setValue(36);
+        LayoutField<QLineEdit>(sheet, "Left margin")->setText("36");
         LayoutField<QCheckBox>(sheet, "Different first page")->setChecked(true);
         LayoutField<QLineEdit>(sheet, "All pages: header")->setText("Running head");
         LayoutField<QLineEdit>(sheet, "First page: header")->setText("Title page");
@@ -264,6 +264,59 @@ TEST_F(ViewSetup, ThePageSetupIsKeptWithTheDocumentAndPrintingFollowsIt) {
     PrintInto(reprinted);
     ASSERT_TRUE(Run(kFilePrint));
     EXPECT_EQ(PageTexts(reprinted), pages);
+}
+
+// The margins and distances are lengths in the unit chosen on the page:
+// the same margin typed in each unit, a text that is no length (told, the
+// sheet stays, nothing changes); the unit chosen last is shown next time.
+TEST_F(ViewSetup, TheLayoutPageTakesLengthsInTheChosenUnit) {
+    LumenwriteView* view = OpenLong("units.tex", 3);
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        int unit;  // the row of the unit list: inches, centimetres, picas, points
+        const char* typed;
+        int points;  // the left margin afterwards
+        std::vector<unsigned> alerts;
+    } cases[] = {
+        {0, "0.5", 36, {}},     {1, "2.54", 72, {}}, {2, "3", 36, {}},
+        {3, "18", 18, {}},      {1, "abc", 18, {5147}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        AlertIds alerts;
+        AnswerSheet([&](CLWZPropertySheet& sheet) {
+            if (!sheet.SetActivePage(0)) return false;
+            auto* units = sheet.Page(0)->findChild<QComboBox*>("6136");
+            if (!units) return false;
+            units->setCurrentIndex(c.unit);
+            LayoutField<QLineEdit>(sheet, "Left margin")->setText(c.typed);
+            return true;
+        });
+        ASSERT_TRUE(Run(kPageSetup));
+        EXPECT_EQ(alerts.ids, c.alerts);
+        EXPECT_EQ(view->GetDocument().GetPageSetup().margins[0], c.points);
+    }
+    // The last accepted unit (points) is remembered; centimetres chosen
+    // and accepted show the margin in centimetres next time.
+    std::string shown;
+    int shownUnit = -1;
+    AnswerSheet([&](CLWZPropertySheet& sheet) {
+        auto* units = sheet.Page(0)->findChild<QComboBox*>("6136");
+        if (!units) return false;
+        shownUnit = units->currentIndex();
+        units->setCurrentIndex(1);
+        return true;
+    });
+    ASSERT_TRUE(Run(kPageSetup));
+    EXPECT_EQ(shownUnit, 3);
+    AnswerSheet([&](CLWZPropertySheet& sheet) {
+        shownUnit = sheet.Page(0)->findChild<QComboBox*>("6136")->currentIndex();
+        shown = LayoutField<QLineEdit>(sheet, "Left margin")->text().toStdString();
+        return false;
+    });
+    ASSERT_TRUE(Run(kPageSetup));
+    EXPECT_EQ(shownUnit, 1);
+    EXPECT_EQ(shown, "0.63");
 }
 
 // The numbering page writes the style and the first number as one text
