@@ -147,7 +147,7 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState) {
     };
     const Row rows[] = {
         // File; the second recent file came with the read-only document.
-        {57600, "11111"}, {57601, "11111"}, {57602, "01111"}, {57603, "00000"}, {57604, "01111"}, {6507, "01111"},
+        {57600, "11111"}, {57601, "11111"}, {6505, "11111"}, {6513, "11111"}, {57602, "01111"}, {57603, "00000"}, {57604, "01111"}, {6507, "01111"},
         {57605, "00111"}, {57607, "01111"}, {57609, "01111"}, {57616, "01111"}, {57617, "--111"}, {57665, "11111"},
         // Edit: nothing to undo; cut, copy and the pictures need a selection,
         // paste a document that may change; nothing to redo; Find with a
@@ -166,9 +166,10 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState) {
         // Format, Document (its style dialog is not there yet; the class
         // options and Properties need a document that may change), Tools.
         {6581, "00111"}, {6515, "00000"}, {6606, "00111"}, {6608, "00111"}, {6609, "01111"}, {6610, "00111"}, {6583, "00111"}, {6584, "11111"}, {6592, "11111"}, {6593, "11111"}, {6591, "00111"},
-        // The computation settings always; the engine's own setup with an
-        // engine that has one.
-        {6589, "11111"}, {6590, "00001"},
+        // The settings' dialogs always (user setup and export settings say
+        // why they cannot open); the engine's own setup with an engine that
+        // has one. The outside programs are not there: none is installed.
+        {6587, "11111"}, {6588, "11111"}, {6589, "11111"}, {6590, "00001"},
         // Typeset, from the first document window on.
         {6611, "-1111"}, {6612, "-1111"}, {6613, "-1111"}, {6614, "-1111"}, {6615, "-1111"}, {6616, "-1111"},
         {6624, "-1111"}, {6625, "-1111"}, {6617, "-1111"}, {6618, "-1111"}, {6619, "-1111"}, {6620, "-1111"},
@@ -179,8 +180,10 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState) {
         {6880, "-0001"}, {6928, "-0001"}, {6771, "-0001"},
         // Window: with a document window.
         {57648, "01111"}, {57650, "01111"}, {57651, "01111"},
-        // Help: no help documents installed; About always.
-        {57666, "00000"}, {6632, "00000"}, {6637, "00000"}, {6639, "00000"}, {57664, "11111"},
+        // Help: no help documents and no index installed; the outside
+        // document and About always.
+        {57666, "00000"}, {6632, "00000"}, {6637, "00000"}, {6639, "00000"}, {6640, "00000"}, {6638, "11111"},
+        {57664, "11111"},
     };
     std::map<unsigned, std::string> expected;
     for (const Row& row : rows) expected[row.command] = row.states;
@@ -235,10 +238,12 @@ TEST_F(MenuRules, MenusAreCompletedWhenTheyOpen) {
     settings.WriteString(650, 654, guide.c_str(), kUser);
     settings.WriteString(650, 656, (documents_ + "/missing.pdf").c_str(), kUser);
     settings.WriteString(650, 653, "", kUser);
+    // The help index in the help folder.
+    settings.WriteString(650, 651, documents_.c_str(), kUser);
+    app_test::WriteFile(documents_ + "/index.dat", "matrix\n Matrices,%guide.pdf\n");
     // The two commands of auxiliary files: only A's file is there.
     settings.WriteString(1333, 1334, guide.c_str(), kUser);
     settings.WriteString(1309, 1310, (documents_ + "/missing.exe").c_str(), kUser);
-    for (unsigned command : {6585u, 6586u}) BarMenu(frame, 6)->addAction(frame.CommandAction(command));
     const int barSize = static_cast<int>(frame.menuBar()->actions().size());
     EXPECT_FALSE(frame.Menu23Inserted());
 
@@ -302,7 +307,8 @@ TEST_F(MenuRules, MenusAreCompletedWhenTheyOpen) {
     Q_EMIT help->aboutToShow();
     EXPECT_EQ(frame.FindCommandAction(57664)->text().toStdString(), FormatText(Res(4605).c_str(), "Lumenwrite").c_str());
     // The help documents: a web address or an existing file.
-    const std::pair<unsigned, bool> helpItems[] = {{0x19E8, true}, {0x19ED, true}, {0x19EF, false}, {0xE142, false}};
+    const std::pair<unsigned, bool> helpItems[] = {
+        {0x19E8, true}, {0x19ED, true}, {0x19EF, false}, {0xE142, false}, {0x19F0, true}};
     for (const auto& [command, enabled] : helpItems) EXPECT_EQ(frame.FindCommandAction(command)->isEnabled(), enabled) << command;
 
     // The status bar tells a read-only document.
