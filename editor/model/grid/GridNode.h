@@ -280,6 +280,12 @@ public:
     // cell or in an empty cell that is not a paragraph cell.
     std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
                                       std::int32_t b, AttrChain** before, AttrChain** after) override;
+    // A grid in a find pattern matches cell by cell: the cells of the same
+    // index must both be empty or their contents must match. The kinds
+    // check the pattern's kind and shape first.
+    std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
+                             AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
+                             DocumentContext* context) override;
 
 protected:
     GridNode(const GridNode& source, DocumentContext* context);

@@ -285,3 +285,35 @@ std::int32_t GridNode::RangePartValue(AttrChain* start, AttrChain* end) {
     if (start && end && start->Index() != end->Index()) return 1;
     return Element::RangePartValue(start, end);
 }
+
+std::int32_t GridNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain*, AttrChain*,
+                                   AttrChain**, AttrChain**, DocumentContext* context) {
+    auto* other = dynamic_cast<GridNode*>(pattern);
+    if (!other) return 0;
+    const auto emptyContent = [](const GridCell* cell) {
+        return !cell || !cell->Content() || cell->Content()->IsEmpty();
+    };
+    const int count = cells_.Count();
+    int filled = 0;
+    for (int index = 1; index <= count; ++index) filled += emptyContent(Cell(index)) ? 0 : 1;
+    if (filled == 0) return mode == 0 ? 2 : 0;
+    // A grid with one filled cell lets that cell's content be matched
+    // inside; otherwise every content must match as a whole.
+    const std::int32_t cellMode = filled == 1 ? mode : 0;
+    std::int32_t answer = 2;
+    for (int index = 1; index <= count; ++index) {
+        const GridCell* mine = Cell(index);
+        const GridCell* wanted = other->Cell(index);
+        const bool mineEmpty = emptyContent(mine), wantedEmpty = emptyContent(wanted);
+        if (mineEmpty && wantedEmpty) continue;
+        if (mineEmpty || wantedEmpty) return 0;
+        AttrChain* start = nullptr;
+        AttrChain* end = nullptr;
+        answer = mine->Content()->FindPattern(wanted->Content(), cellMode, flags, nullptr, nullptr, &start, &end,
+                                              context);
+        delete start;
+        delete end;
+        if (answer == 0) return 0;
+    }
+    return answer;
+}
