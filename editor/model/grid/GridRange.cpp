@@ -317,3 +317,42 @@ std::int32_t GridNode::FindPattern(Element* pattern, std::int32_t mode, std::uin
     }
     return answer;
 }
+
+bool GridNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                           PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b) {
+    const DeviceKey key = state ? state->Key() : 0;
+    const GridLayoutRecord* record = LayoutRecord(key);
+    if (!record || !from || !to || from->Node() != this || to->Node() != this)
+        return Element::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
+    if (from->Index() == to->Index()) {
+        Element* content = PeekChild(from->Index());
+        if (!content) return Element::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
+        // The content's baseline, y upwards like the box.
+        const DrawPoint at = CellContentOrigin(key, from->Index());
+        const DrawPoint contentOrigin{origin.x, origin.y - at.y};
+        Extent extent;
+        content->GetExtent(extent, key);
+        out.top = contentOrigin.y + extent.height;
+        out.bottom = contentOrigin.y - extent.depth;
+        out.left = boxFrom;
+        out.right = boxTo;
+        out.point = contentOrigin;
+        if (from->Next() && to->Next())
+            content->PositionBox(from->Next(), to->Next(), boxFrom, boxTo, contentOrigin, out, state, a, b);
+        return true;
+    }
+    // The grid's left edge lies the first position's offset before its x.
+    OffsetPair lead;
+    RangeOffset(lead, state, nullptr, from);
+    const std::int32_t left = boxFrom - lead.first;
+    // SelectionBox measures downwards: mirrored about the baseline.
+    PositionBoxResult box;
+    if (!SelectionBox(key, from, to, DrawPoint{left, -origin.y}, box))
+        return Element::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
+    out.top = -box.top;
+    out.bottom = -box.bottom;
+    out.left = box.left;
+    out.right = box.right;
+    out.point = DrawPoint{left, origin.y};
+    return true;
+}
