@@ -2,6 +2,8 @@
 // the documents of the start, the file commands, the save prompts before
 // the program ends, and the check of open files against the disk.
 #include <QFileDialog>
+
+#include "FileNameField.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -150,6 +152,33 @@ std::string AskOpenFilePath(const std::string& folder, const std::string& title,
     dialog.setNameFilters(filters);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
     return dialog.selectedFiles().front().toStdString();
+}
+
+std::vector<std::string> AskOpenFileNames(QWidget* parent, const std::string& folder, const std::string& title,
+                                          const std::string& filter, const std::string& defaultSuffix) {
+    std::vector<std::string> files;
+    std::string chosen;
+    if (gFileDialogHook) {
+        // The hook may answer several files, one per line.
+        if (!gFileDialogHook(false, folder, chosen)) return files;
+        std::size_t from = 0;
+        while (from <= chosen.size()) {
+            const std::size_t end = std::min(chosen.find('\n', from), chosen.size());
+            if (end > from) files.push_back(chosen.substr(from, end - from));
+            from = end + 1;
+        }
+        return files;
+    }
+    QStringList filters = NameFiltersFromText(filter);
+    filters << QStringLiteral("All files (*)");
+    QFileDialog dialog(parent, QString::fromUtf8(title.c_str()), QString::fromUtf8(folder.c_str()));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(QString::fromUtf8(defaultSuffix.c_str()));
+    if (dialog.exec() != QDialog::Accepted) return files;
+    for (const QString& name : dialog.selectedFiles()) files.push_back(name.toStdString());
+    return files;
 }
 
 // ---- Templates and the documents of the start ------------------------------------------------

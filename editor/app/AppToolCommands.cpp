@@ -1,7 +1,12 @@
-// The commands of the whole program that concern its settings and its
-// outside programs: saving the settings to a file and loading them from
-// one, the document manager, and the document a setting names.
+// The commands of the whole program that concern its settings, its
+// outside programs and its help: saving the settings to a file and loading
+// them from one, the document manager and the two outside programs, the
+// document a setting names, Open Location, Import LaTeX, the help documents
+// and the help index.
 #include <QFileDialog>
+
+#include <filesystem>
+#include <system_error>
 
 #include "AlertSink.h"
 #include "AppAlerts.h"
@@ -11,6 +16,10 @@
 #include "ViewDialogs.h"
 #include "FileNameField.h"
 #include "FileUtil.h"
+#include "HelpDialogs.h"
+#include "LatexTextConverter.h"
+#include "LumenwriteView.h"
+#include "ViewDialogs.h"
 #include "Launcher.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
@@ -43,6 +52,28 @@ constexpr int kCodeOlderVersion = 13;
 constexpr int kCodeNewerVersion = 14;
 constexpr int kCodeOtherProduct = 15;
 constexpr outside::ProgramSetting kManager{1317, 1318, 1319};
+constexpr unsigned kCommandOpenLocation = 0x1969;
+constexpr unsigned kCommandImportLatex = 0x1971;
+constexpr unsigned kCommandProgramA = 0x19B9;
+constexpr unsigned kCommandProgramB = 0x19BA;
+constexpr unsigned kCommandUserSetup = 0x19BB;
+constexpr unsigned kCommandExportSettings = 0x19BC;
+constexpr unsigned kCommandOutsideDocument = 0x19EE;
+constexpr unsigned kCommandHelpSearch = 0x19F0;
+constexpr unsigned kImportTitle = 4221;
+constexpr unsigned kImportFilter = 4171;
+constexpr unsigned kAlertFolderNotWritable = 4713;
+constexpr unsigned kAlertNoConverter = 4740;
+constexpr unsigned kAlertNoOutsideDocument = 4743;
+constexpr unsigned kAlertNoHelpIndex = 5268;
+constexpr unsigned kAlertNoProgram = 5269;
+constexpr unsigned kAlertNoSuchFile = 5129;
+constexpr outside::ProgramSetting kConverter{1329, 1330, 1331};
+constexpr int kHelpSection = 650;
+constexpr int kRead = RegistryStore::kHiveUserThenMachine;
+// The help documents' commands and the keys of their settings.
+constexpr std::pair<unsigned, int> kHelpDocuments[] = {{0xE142, 653}, {0x19E8, 652}, {0x19ED, 654}, {0x19EF, 656}};
+constexpr int kSearchTextLimit = 200;
 
 QString Filter() {
     QStringList filters = NameFiltersFromText(GetResText(kSettingsFilter).c_str());
@@ -145,6 +176,116 @@ void LumenwriteApp::OnDocumentManager() {
     if (LaunchExternalProgram(program, command)) SetStatusText(6, GetResText(kManagerStarted).c_str(), false);
 }
 
+void LumenwriteApp::RunOutsideProgram(int section) {
+    // Started and left to run: its window is its own.
+    std::vector<std::string> command = outside::CommandOf({section, section + 1, section + 2}, {});
+    if (command.empty()) {
+        ShowAlert(AlertWarning, kAlertNoProgram);
+        return;
+    }
+    const std::string program = command.front();
+    command.erase(command.begin());
+    LaunchExternalProgram(program, command);
+}
+
+void LumenwriteApp::OnOpenLocation() {
+    pendingFormat_.Clear();
+    COpenLocationDlg dialog(nullptr, settings_.get());
+    if (RunViewModal(dialog) != QDialog::Accepted || dialog.Location().empty()) return;
+    OpenWithPreparation(dialog.Location(), FileTypes(kOpenTypes), 0, -1, false, false);
+}
+
+void LumenwriteApp::OnImportLatex() {
+    TextString folder;
+    settings_->GetString(737, 738, folder, kRead);
+    const std::vector<std::string> files = AskOpenFileNames(frame_, folder.c_str(), GetResText(kImportTitle).c_str(),
+                                                            GetResText(kImportFilter).c_str(), "tex");
+    for (const std::string& file : files) {
+        // The converted document is written beside the file.
+        if (!IsFolderWritable(FileSpec(TextString(file.c_str())), true)) {
+            ShowAlert(AlertWarning, kAlertFolderNotWritable, file.c_str());
+            return;
+        }
+        const std::filesystem::path source(file);
+        std::string target;
+        std::error_code error;
+        for (int n = 0;; ++n) {
+            target = (source.parent_path() / (source.stem().string() + "-tmp" + std::to_string(n) + ".tex")).string();
+            if (!std::filesystem::exists(target, error)) break;
+        }
+        // Each argument one word: no shell reads the file names.
+        std::vector<std::string> arguments;
+        TextString option;
+        if (settings_->GetString(1329, 1332, option, kRead) && !option.IsEmpty())
+            arguments.push_back(std::string("-i") + option.c_str());
+        arguments.insert(arguments.end(), {"-fltxportlwx.tex", file, target});
+        const outside::RunResult result = outside::Run(kConverter, arguments, false);
+        if (result == outside::RunResult::kNotSetUp) {
+            ShowAlert(AlertWarning, kAlertNoConverter);
+            return;
+        }
+        if (result != outside::RunResult::kEnded) return;
+        // A converter that ended without writing its file has failed.
+        if (!std::filesystem::is_regular_file(target, error)) {
+            ShowAlert(AlertWarning, kAlertNoSuchFile, target.c_str());
+            continue;
+        }
+        OpenWithPreparation(target, FileTypes(kOpenTypes), 0, -1, true, false);
+    }
+}
+
+// The index of the help documents: "index.dat" in the help folder the
+// settings name, else beside the program.
+static std::filesystem::path HelpIndexFile(IniDbase& settings, const std::string& programFolder) {
+    TextString folder;
+    if (!settings.GetString(kHelpSection, 651, folder, kRead) || folder.IsEmpty()) folder = programFolder.c_str();
+    settings.ExpandVariables(folder, kHelpSection, "%INS_");
+    return std::filesystem::path(folder.c_str()) / "index.dat";
+}
+
+std::string LumenwriteApp::HelpIndexPath() const {
+    if (!settings_) return std::string();
+    const std::filesystem::path index = HelpIndexFile(*settings_, programFolder_);
+    std::error_code error;
+    return std::filesystem::is_regular_file(index, error) ? index.string() : std::string();
+}
+
+void LumenwriteApp::OnHelpSearch() {
+    const std::filesystem::path indexPath = HelpIndexFile(*settings_, programFolder_);
+    // The selection of the active document is the first word looked for.
+    std::string search;
+    LumenwriteView* view = ActiveView();
+    if (view && view->HasSelection()) {
+        const std::string markup = view->SelectionMarkup();
+        TextString plain;
+        lw::typeset::LatexTextConverter converter;
+        if (!markup.empty() && converter.ConvertText(markup.c_str(), plain, kSearchTextLimit) >= 0) search = plain.c_str();
+    }
+    HelpIndex index;
+    const HelpTextConverter convert = [](const std::string& markup, int limit) {
+        TextString plain;
+        lw::typeset::LatexTextConverter converter;
+        converter.ConvertText(markup.c_str(), plain, limit);
+        return std::string(plain.c_str());
+    };
+    if (!LoadHelpIndex(indexPath.string(), convert, index)) {
+        ShowAlert(AlertWarning, kAlertNoHelpIndex, indexPath.string().c_str());
+        return;
+    }
+    CHelpIndexDlg dialog(frame_, settings_.get(), std::move(index), search);
+    if (RunViewModal(dialog) != QDialog::Accepted || dialog.Target().empty()) return;
+    TextString target(dialog.Target().c_str());
+    settings_->ExpandVariables(target, kHelpSection, "%INS_");
+    OpenLinkTarget(view, target.c_str(), 61);
+}
+
+void LumenwriteApp::OpenHelpDocument(int key) {
+    TextString path;
+    if (!settings_->GetString(kHelpSection, key, path, kRead) || path.IsEmpty()) return;
+    settings_->ExpandVariables(path, kHelpSection, "%INS_");
+    OpenWithPreparation(path.c_str(), FileTypes(kOpenTypes), 0, -1, false, true);
+}
+
 void ConnectToolCommands(LumenwriteApp& app) {
     CMainFrame* frame = app.MainFrame();
     frame->SetCommandHandler(kCommandSaveSettings, [&app] { app.OnSaveSettingsFile(); });
@@ -160,6 +301,21 @@ void ConnectToolCommands(LumenwriteApp& app) {
         sheet.SetView(app.ActiveView());
         sheet.ChooseStartPage();
         RunViewModal(sheet);
+    });
+    frame->SetCommandHandler(kCommandProgramA, [&app] { app.RunOutsideProgram(1309); });
+    frame->SetCommandHandler(kCommandProgramB, [&app] { app.RunOutsideProgram(1333); });
+    frame->SetCommandHandler(kCommandOpenLocation, [&app] { app.OnOpenLocation(); });
+    frame->SetCommandHandler(kCommandImportLatex, [&app] { app.OnImportLatex(); });
+    frame->SetCommandHandler(kCommandHelpSearch, [&app] { app.OnHelpSearch(); });
+    for (const auto& [command, key] : kHelpDocuments)
+        frame->SetCommandHandler(command, [&app, key = key] { app.OpenHelpDocument(key); });
+    frame->SetCommandHandler(kCommandOutsideDocument, [&app] {
+        TextString path;
+        if (!app.Settings()->GetString(1298, 1300, path, kRead) || path.IsEmpty()) {
+            ShowAlert(AlertWarning, kAlertNoOutsideDocument);
+            return;
+        }
+        app.OpenWithShell(path.c_str());
     });
     frame->SetCommandHandler(kCommandSettingDocument, [&app] {
         TextString target;

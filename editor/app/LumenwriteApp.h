@@ -153,6 +153,11 @@ std::string AskSaveFilePath(const std::string& proposed, const std::string& titl
 // An Open dialog for one existing file, started in folder, the filter as
 // above ("" when refused).
 std::string AskOpenFilePath(const std::string& folder, const std::string& title, const std::string& filter);
+// Files to open, chosen in the file dialog with the filters of a
+// "description|pattern|" text (or answered by the file dialog hook, one
+// file a line); empty when cancelled.
+std::vector<std::string> AskOpenFileNames(QWidget* parent, const std::string& folder, const std::string& title,
+                                          const std::string& filter, const std::string& defaultSuffix);
 
 class LumenwriteApp : public afx::CWinApp, public CLumenwriteApp, public DocumentHost {
 public:
@@ -262,6 +267,16 @@ public:
     // Whether a settings file may be loaded: its check passes, or the user
     // agrees to one of another version or product; otherwise said why.
     bool CheckSettingsFile(const std::string& path);
+    // File > Open Location, File > Import LaTeX (the outside converter
+    // writes the document beside the LaTeX file), Help > Search Help, the
+    // help documents of section 650 and the two outside programs of Tools.
+    void OnOpenLocation();
+    void OnImportLatex();
+    void OnHelpSearch();
+    // The path of the help index (empty when there is none).
+    std::string HelpIndexPath() const;
+    void OpenHelpDocument(int key);
+    void RunOutsideProgram(int section);
     void OnFileSaveAll();
     // The document commands of the active document (Save, Save As, Close,
     // typesetting); false when no document takes them.

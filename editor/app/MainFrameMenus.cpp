@@ -248,6 +248,11 @@ bool CMainFrame::UpdateFrameCommand(unsigned id, QAction* action) {
         action->setEnabled(!modal);
         return true;
     }
+    // Search Help with an index of the help documents.
+    if (id == 0x19F0) {
+        action->setEnabled(!modal && app && !app->HelpIndexPath().empty());
+        return true;
+    }
     if (const int key = HelpDocumentKey(id)) {
         bool enabled = false;
         if (!modal) {

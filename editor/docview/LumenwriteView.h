@@ -23,6 +23,7 @@
 #include "DrawFacade.h"
 #include "EngineRequest.h"
 #include "ViewCommands.h"
+#include "platform/metafile/Metafile.h"
 
 class EditController;
 class KeyboardHandler;
@@ -34,6 +35,7 @@ class EditDisplay;
 class PrintLayout;
 class PrintPreviewWindow;
 struct PrintJobInfo;
+struct LayoutSource;
 class OptionSlots;
 class IniDbase;
 class PaneEditorFactory;
@@ -295,8 +297,13 @@ public:
     // Marked-up text as the clipboard's copy holds it (one part's text, or
     // parts each after "\n\t\n" and their header) drawn the same way.
     std::unique_ptr<lwp::DeviceContext> RenderMarkup(const std::string& markup, int dpi, std::string& error);
-    // The picture of the selection into path (its type by its extension),
-    // written through a temporary file; false with a message.
+    // The selection drawn into a Windows or enhanced metafile (its shapes
+    // and text as records, not as a bitmap), sized as RenderSelection's
+    // picture; an invalid metafile with a message when it cannot be made.
+    lwp::Metafile RenderSelectionMetafile(lwp::MetafileKind kind, std::string& error);
+    // The picture of the selection into path (its type by its extension:
+    // a bitmap, or a metafile for .emf and .wmf), written through a
+    // temporary file; false with a message.
     bool SaveSelectionPicture(const std::string& path, std::string& error);
     // The picture of the selection on the system clipboard.
     bool CopySelectionPicture(std::string& error);
@@ -337,6 +344,11 @@ public:
     int LastChangeKind();
 
 private:
+    // Runs draw with a layout source of marked-up text (a part of its own
+    // in the document's file, held for the call) and the page setup's text
+    // width; false with a message when the text cannot be taken.
+    using MarkupDrawing = std::function<void(const LayoutSource& source, std::int32_t width)>;
+    bool WithMarkupSource(const std::string& markup, const MarkupDrawing& draw, std::string& error);
     bool AllowsWhileReadOnly() const;
     int UndoKind();
     int PasteState();

@@ -18,6 +18,7 @@
 #include "TagPropertyStore.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
+#include "platform/metafile/MetafileRecorder.h"
 
 namespace {
 
@@ -192,6 +193,46 @@ bool LumenwriteView::PrintPages(lwp::DeviceContext& dc, int from, int to, std::s
 
 namespace {
 
+// The content of source recorded as a metafile of the rectangle's size,
+// one unit a logical unit: shapes and text stay records.
+lwp::Metafile DrawMetafile(const LayoutSource& source, LumenwriteDoc& document, std::int32_t width,
+                           lwp::MetafileKind kind, std::string& error) {
+    error = JobRefusal(width > 0, source.file != nullptr, "picture");
+    if (!error.empty()) return lwp::Metafile{};
+    PictureLayout layout(source, document.GetPageSetup(), 0, document.GetViewFlags());
+    // Measured at the picture's own resolution, one logical unit a unit.
+    std::unique_ptr<lwp::DeviceContext> measure = lwp::DeviceContext::CreateRaster(1, 1, lwp::kLogicalPerInch);
+    if (!measure) {
+        error = "No picture can be made.";
+        return lwp::Metafile{};
+    }
+    layout.Attach(measure.get());
+    const std::int32_t height = layout.Measure(width);
+    if (height <= 0) {
+        error = "The document is empty: there is nothing to draw.";
+        return lwp::Metafile{};
+    }
+    PageRect rect{0, 0, width, height};
+    layout.InflateByMargins(rect, false);
+    lwp::MetafileRecorder recorder(kind, rect.Width(), rect.Height(), lwp::kLogicalPerInch);
+    std::unique_ptr<lwp::DeviceContext> picture =
+        lwp::DeviceContext::CreateOnVectorDevice(&recorder, rect.Width(), rect.Height());
+    if (!picture) {
+        error = "No picture can be made.";
+        return lwp::Metafile{};
+    }
+    picture->SetWindowOrigin({rect.left, rect.top});
+    layout.Attach(picture.get());
+    const bool drawn = layout.Measure(width) > 0 && layout.Render(0xFFFFFF);
+    if (!picture->Finish() || !drawn) {
+        error = "The selection cannot be drawn.";
+        return lwp::Metafile{};
+    }
+    lwp::Metafile metafile = recorder.Finish();
+    if (!metafile.Valid()) error = "No picture can be made.";
+    return metafile;
+}
+
 // The content of source drawn on an image width logical units wide, the
 // page setup's margins around it.
 std::unique_ptr<lwp::DeviceContext> DrawPicture(const LayoutSource& source, LumenwriteDoc& document,
@@ -257,8 +298,7 @@ std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderSelection(int dpi, std
     return RenderMarkup(markup, dpi, error);
 }
 
-std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderMarkup(const std::string& markup, int dpi,
-                                                                 std::string& error) {
+bool LumenwriteView::WithMarkupSource(const std::string& markup, const MarkupDrawing& draw, std::string& error) {
     // The markup goes into a part of its own in the document's file
     // (held while the picture is drawn) and is laid out from there, as a
     // page's header is.
@@ -268,13 +308,42 @@ std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderMarkup(const std::stri
     PartCursor* caret = controller_ ? controller_->Caret().Cursor() : nullptr;
     if (!port || !port->Attach(SelectionParagraphs(markup, caret).c_str())) {
         error = "The selection cannot be drawn.";
-        return nullptr;
+        return false;
     }
     LayoutSource source = LayoutSourceOf(document_, this);
     source.cursorOwner = reinterpret_cast<const void*>(port->Key());
     const PageSetup& setup = document_.GetPageSetup();
     const std::int32_t width = (setup.paperWidth - setup.margins[0] - setup.margins[1]) * 16;
-    return DrawPicture(source, document_, width, dpi, error);
+    draw(source, width);
+    return true;
+}
+
+std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderMarkup(const std::string& markup, int dpi,
+                                                                 std::string& error) {
+    std::unique_ptr<lwp::DeviceContext> picture;
+    WithMarkupSource(
+        markup,
+        [&](const LayoutSource& source, std::int32_t width) {
+            picture = DrawPicture(source, document_, width, dpi, error);
+        },
+        error);
+    return picture;
+}
+
+lwp::Metafile LumenwriteView::RenderSelectionMetafile(lwp::MetafileKind kind, std::string& error) {
+    const std::string markup = SelectionMarkup();
+    if (markup.empty()) {
+        error = "Nothing is selected: there is nothing to draw.";
+        return lwp::Metafile{};
+    }
+    lwp::Metafile metafile;
+    WithMarkupSource(
+        markup,
+        [&](const LayoutSource& source, std::int32_t width) {
+            metafile = DrawMetafile(source, document_, width, kind, error);
+        },
+        error);
+    return metafile;
 }
 
 void LumenwriteView::PrintPreviewCommand() {

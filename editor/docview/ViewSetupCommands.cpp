@@ -118,6 +118,9 @@ constexpr PictureType kPictureTypes[] = {
     {"PNG picture", "*.png", ".png", "PNG"},
     {"JPEG picture", "*.jpg *.jpeg", ".jpg", "JPG"},
     {"BMP picture", "*.bmp", ".bmp", "BMP"},
+    // Drawn as records, not as a bitmap.
+    {"Enhanced metafile", "*.emf", ".emf", nullptr},
+    {"Windows metafile", "*.wmf", ".wmf", nullptr},
 };
 
 const PictureType* PictureTypeOf(const std::string& extension) {
@@ -246,14 +249,22 @@ bool LumenwriteView::SaveSelectionPicture(const std::string& path, std::string& 
         error = "Pictures of the type " + LowerExtension(path) + " cannot be written.";
         return false;
     }
-    std::unique_ptr<lwp::DeviceContext> picture = RenderSelection(kPictureDpi, error);
-    if (!picture) return false;
     QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!PictureImage(*picture).save(&buffer, type->format)) {
-        error = "The picture cannot be made.";
-        return false;
+    if (!type->format) {
+        const lwp::Metafile metafile = RenderSelectionMetafile(
+            std::string(type->extension) == ".emf" ? lwp::MetafileKind::Enhanced : lwp::MetafileKind::Windows, error);
+        if (!metafile.Valid()) return false;
+        bytes = QByteArray(reinterpret_cast<const char*>(metafile.bytes.data()),
+                           static_cast<qsizetype>(metafile.bytes.size()));
+    } else {
+        std::unique_ptr<lwp::DeviceContext> picture = RenderSelection(kPictureDpi, error);
+        if (!picture) return false;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!PictureImage(*picture).save(&buffer, type->format)) {
+            error = "The picture cannot be made.";
+            return false;
+        }
     }
     // Whole or not at all: the file is put in place once complete.
     if (!viewfiles::WriteWhole(path, path + ".lwtmp", bytes.toStdString())) {

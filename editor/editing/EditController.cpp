@@ -618,9 +618,15 @@ bool EditController::ExtendRange(int movement)
         facade_->HideCaret(this);
         caretShown_ = false;
     }
-    // The highlight changes between the old and the new moving end.
-    if (hadRange && (displayFlags_ & 3) == 2)
-        display_->InvertHighlight(otherEnd_.get(), &working);
+    // The highlight changes from the old range to the new one: both are
+    // inverted, which leaves their difference. (Inverting only between the
+    // old and the new moving end is right for a run of text, not for the
+    // rectangle of cells a selection inside a grid covers.)
+    if (hadRange && (displayFlags_ & 3) == 2) {
+        display_->InvertHighlight(caret_.get(), otherEnd_.get());
+        if (!working.Equals(caret_.get()))
+            display_->InvertHighlight(caret_.get(), &working);
+    }
     if (working.Equals(caret_.get())) {
         DropRange();
         SetDisplayState(2, true);

@@ -1522,13 +1522,31 @@ void ViewLayout::InvertHighlight(TextDrawState* drawState, const EditPosition* f
             XOnLine(i, *first, drawState, x1, nullptr);
         if (i == b && !lastOutside && LineOf(*last) == i)
             XOnLine(i, *last, drawState, x2, nullptr);
-        if (x2 <= x1)
-            continue;
         // The layout's y grows upward from the window's top; the device's
         // grows downward.
         const std::int32_t top = LineTop(i);
-        drawState->Facade()->InvertRange(drawState->Key(), DrawPoint{x1, -top},
-                                         DrawPoint{x2, -(top - line.SizeAlong(false))});
+        std::int32_t rectTop = top;
+        std::int32_t rectBottom = top - line.SizeAlong(false);
+        // A selection within one line may lie inside a grid: it covers the
+        // rows and columns it spans, not the line's whole height.
+        if (a == b && !firstOutside && !lastOutside && line.Paragraph() && !line.Paragraph()->IsDiscarded()) {
+            const std::int32_t baseline = top - line.SpaceAbove() - line.Height();
+            PositionBoxResult box;
+            box.top = rectTop - baseline;
+            box.bottom = rectBottom - baseline;
+            if (line.Paragraph()->Context()->SelectionBoxOnLine(drawState, line.StartMark(),
+                                                                static_cast<int>(first->Handle()),
+                                                                static_cast<int>(last->Handle()), box) &&
+                (box.top < rectTop - baseline || box.bottom > rectBottom - baseline) && box.right > box.left) {
+                rectTop = baseline + box.top;
+                rectBottom = baseline + box.bottom;
+                x1 = line.Offset() + box.left;
+                x2 = line.Offset() + box.right;
+            }
+        }
+        if (x2 <= x1)
+            continue;
+        drawState->Facade()->InvertRange(drawState->Key(), DrawPoint{x1, -rectTop}, DrawPoint{x2, -rectBottom});
     }
 }
 

@@ -315,6 +315,13 @@ public:
     // The positions before and after the place x along the line of mark.
     std::uint16_t SelectAtPoint(int mark, int caretA, int caretB, TextDrawState* drawState, std::int32_t x,
                                 std::int32_t y);
+    // The box the selection between two carets covers on the line of mark,
+    // from the line's start on its baseline (y upwards); box comes in as
+    // the line's whole height and narrows where the selection lies inside
+    // a grid (the rows and columns it spans). False when a caret or the
+    // line is gone.
+    bool SelectionBoxOnLine(TextDrawState* drawState, int lineMark, int firstCaret, int secondCaret,
+                            PositionBoxResult& box);
     // The rectangles whose highlight changes when one selection end moves
     // on a line (anchorMode 0 none, 1 line start, 2 anchor caret, 3 line
     // end); see the .cpp.

@@ -1148,6 +1148,26 @@ std::uint16_t DocumentContext::SelectAtPoint(int mark, int caretA, int caretB, T
 
 // ---- Selection damage -----------------------------------------------------------------------------------------------
 
+bool DocumentContext::SelectionBoxOnLine(TextDrawState* drawState, int lineMark, int firstCaret, int secondCaret,
+                                         PositionBoxResult& box) {
+    const LineMark* line = LiveMark(lineMark);
+    CaretRecord* first = LiveCaret(firstCaret);
+    CaretRecord* second = LiveCaret(secondCaret);
+    if (line == nullptr || first == nullptr || second == nullptr || !root_) return false;
+    std::unique_ptr<AttrChain> rootStart(line->position ? nullptr : NewRootStart());
+    AttrChain* lineStart = line->position ? line->position : rootStart.get();
+    AttrChain* from = first->Position();
+    AttrChain* to = second->Position();
+    if (!from || !to) return false;
+    if (AttrChain::Compare(from, to) == kPositionAfter) std::swap(from, to);
+    const std::int32_t x1 = OffsetBetween(lineStart, from, drawState).x;
+    const std::int32_t x2 = OffsetBetween(lineStart, to, drawState).x;
+    box.left = x1;
+    box.right = x2;
+    root_->PositionBox(from, to, x1, x2, DrawPoint{0, 0}, box, drawState, 0, 0);
+    return true;
+}
+
 int DocumentContext::SelectionDamage(TextDrawState* drawState, int lineMark, int endMark, DrawPoint origin,
                                      const Extent& lineBox, int anchorCaret, int anchorMode, int oldEnd, int newEnd,
                                      bool oldAtLineStart, bool newAtLineEnd, int direction, DamageRects& damage) {

@@ -230,6 +230,22 @@ std::unique_ptr<DeviceContext> DeviceContext::CreateOnPagedDevice(QPagedPaintDev
     return std::unique_ptr<DeviceContext>(new DeviceContext(std::move(impl)));
 }
 
+std::unique_ptr<DeviceContext> DeviceContext::CreateOnVectorDevice(QPaintDevice* device, std::int32_t width,
+                                                                   std::int32_t height) {
+    if (!device || width <= 0 || height <= 0) return nullptr;
+    EnsureGuiApplication();
+    if (device->logicalDpiX() != kLogicalPerInch || device->logicalDpiY() != kLogicalPerInch) return nullptr;
+    auto impl = std::make_unique<Impl>();
+    // Drawn in logical units as on a page, but with no pages to add.
+    impl->pdf = true;
+    impl->dpi = kLogicalPerInch;
+    impl->pageWidth = width;
+    impl->pageHeight = height;
+    if (!impl->painter.begin(device)) return nullptr;
+    impl->ApplyTransform();
+    return std::unique_ptr<DeviceContext>(new DeviceContext(std::move(impl)));
+}
+
 bool DeviceContext::IsPdf() const { return d_->pdf; }
 LRect DeviceContext::UnprintableMargins() const { return d_->unprintable; }
 std::uint64_t DeviceContext::Serial() const { return d_->serial; }
@@ -527,7 +543,7 @@ bool DeviceContext::SetRasterDpi(int dpi) {
 const QImage* DeviceContext::Image() const { return d_->pdf ? nullptr : &d_->image; }
 
 bool DeviceContext::NewPage() {
-    if (!d_->pdf || !d_->Drawing()) return false;
+    if (!d_->pdf || !d_->paged || !d_->Drawing()) return false;
     return d_->paged->newPage();
 }
 

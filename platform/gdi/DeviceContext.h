@@ -16,6 +16,7 @@
 class QImage;
 class QPainter;
 class QPagedPaintDevice;
+class QPaintDevice;
 
 namespace lwp {
 
@@ -126,6 +127,12 @@ public:
     // painted on. Finish ends the job; the device is not deleted.
     static std::unique_ptr<DeviceContext> CreateOnPagedDevice(QPagedPaintDevice* device, std::int32_t pageWidth,
                                                               std::int32_t pageHeight, const LRect& unprintable);
+    // A vector device the caller owns (a metafile recorder) whose unit is
+    // one logical unit, drawn on as a single page of the given logical size.
+    // Null when the device does not match. Finish ends the drawing; the
+    // device is not deleted.
+    static std::unique_ptr<DeviceContext> CreateOnVectorDevice(QPaintDevice* device, std::int32_t width,
+                                                               std::int32_t height);
     ~DeviceContext();
     DeviceContext(const DeviceContext&) = delete;
     DeviceContext& operator=(const DeviceContext&) = delete;

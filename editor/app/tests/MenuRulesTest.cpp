@@ -147,7 +147,7 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState) {
     };
     const Row rows[] = {
         // File; the second recent file came with the read-only document.
-        {57600, "11111"}, {57601, "11111"}, {57602, "01111"}, {57603, "00000"}, {57604, "01111"}, {6507, "01111"},
+        {57600, "11111"}, {57601, "11111"}, {6505, "11111"}, {6513, "11111"}, {57602, "01111"}, {57603, "00000"}, {57604, "01111"}, {6507, "01111"},
         {57605, "00111"}, {57607, "01111"}, {57609, "01111"}, {57616, "01111"}, {57617, "--111"}, {57665, "11111"},
         // Edit: nothing to undo; cut, copy and the pictures need a selection,
         // paste a document that may change; nothing to redo; Find with a
@@ -182,8 +182,10 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState) {
         {6880, "-0001"}, {6928, "-0001"}, {6771, "-0001"},
         // Window: with a document window.
         {57648, "01111"}, {57650, "01111"}, {57651, "01111"},
-        // Help: no help documents installed; About always.
-        {57666, "00000"}, {6632, "00000"}, {6637, "00000"}, {6639, "00000"}, {57664, "11111"},
+        // Help: no help documents and no index installed; the outside
+        // document and About always.
+        {57666, "00000"}, {6632, "00000"}, {6637, "00000"}, {6639, "00000"}, {6640, "00000"}, {6638, "11111"},
+        {57664, "11111"},
     };
     std::map<unsigned, std::string> expected;
     for (const Row& row : rows) expected[row.command] = row.states;
@@ -238,10 +240,12 @@ TEST_F(MenuRules, MenusAreCompletedWhenTheyOpen) {
     settings.WriteString(650, 654, guide.c_str(), kUser);
     settings.WriteString(650, 656, (documents_ + "/missing.pdf").c_str(), kUser);
     settings.WriteString(650, 653, "", kUser);
+    // The help index in the help folder.
+    settings.WriteString(650, 651, documents_.c_str(), kUser);
+    app_test::WriteFile(documents_ + "/index.dat", "matrix\n Matrices,%guide.pdf\n");
     // The two commands of auxiliary files: only A's file is there.
     settings.WriteString(1333, 1334, guide.c_str(), kUser);
     settings.WriteString(1309, 1310, (documents_ + "/missing.exe").c_str(), kUser);
-    for (unsigned command : {6585u, 6586u}) BarMenu(frame, 6)->addAction(frame.CommandAction(command));
     const int barSize = static_cast<int>(frame.menuBar()->actions().size());
     EXPECT_FALSE(frame.Menu23Inserted());
 
@@ -305,7 +309,8 @@ TEST_F(MenuRules, MenusAreCompletedWhenTheyOpen) {
     Q_EMIT help->aboutToShow();
     EXPECT_EQ(frame.FindCommandAction(57664)->text().toStdString(), FormatText(Res(4605).c_str(), "Lumenwrite").c_str());
     // The help documents: a web address or an existing file.
-    const std::pair<unsigned, bool> helpItems[] = {{0x19E8, true}, {0x19ED, true}, {0x19EF, false}, {0xE142, false}};
+    const std::pair<unsigned, bool> helpItems[] = {
+        {0x19E8, true}, {0x19ED, true}, {0x19EF, false}, {0xE142, false}, {0x19F0, true}};
     for (const auto& [command, enabled] : helpItems) EXPECT_EQ(frame.FindCommandAction(command)->isEnabled(), enabled) << command;
 
     // The status bar tells a read-only document.

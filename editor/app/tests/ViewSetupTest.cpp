@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPainter>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
@@ -36,6 +37,7 @@
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/metafile/MetafilePlayer.h"
 
 namespace {
 
@@ -565,6 +567,55 @@ TEST_F(ViewSetup, TheSelectionBecomesAPictureFileOrAClipboardImage) {
     ASSERT_FALSE(shown_.empty());
     EXPECT_NE(shown_.back().find(".xyz"), std::string::npos) << shown_.back();
     ExpectOnlyDocumentFiles({"picture.tex", "picture.aaa", "whole.png", "line.jpg"});
+}
+
+// Saved as .emf or .wmf the selection is a metafile of drawing records
+// (played back it shows the text, with the bitmap picture's proportions).
+TEST_F(ViewSetup, TheSelectionBecomesAMetafileOfItsDrawing) {
+    LumenwriteView* view = OpenLong("metafile.tex", 3);
+    ASSERT_NE(view, nullptr);
+    std::deque<std::string> answers;
+    SetViewDialogHooks(
+        [&](FileDialogChoice& choice) {
+            if (answers.empty()) return false;
+            choice.path = answers.front();
+            answers.pop_front();
+            return true;
+        },
+        nullptr);
+    ASSERT_TRUE(Run(kSelectAll));
+    answers.push_back(documents_ + "/whole.png");
+    ASSERT_TRUE(Run(kSavePicture));
+    const QImage bitmap(QString::fromStdString(documents_ + "/whole.png"));
+    ASSERT_FALSE(bitmap.isNull());
+    const double bitmapRatio = double(bitmap.height()) / bitmap.width();
+
+    const struct {
+        const char* name;
+        bool enhanced;
+    } cases[] = {{"whole.emf", true}, {"whole.wmf", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = documents_ + "/" + c.name;
+        answers.push_back(path);
+        shown_.clear();
+        ASSERT_TRUE(Run(kSavePicture));
+        lwp::MetafileFile file;
+        ASSERT_TRUE(lwp::ReadMetafileFile(path, file)) << (shown_.empty() ? "" : shown_.back());
+        EXPECT_EQ(file.kind == lwp::MetafileFileKind::Enhanced, c.enhanced);
+        EXPECT_EQ(file.metafile.kind, c.enhanced ? lwp::MetafileKind::Enhanced : lwp::MetafileKind::Windows);
+        double width = 0, height = 0;
+        lwp::LPoint window;
+        ASSERT_TRUE(lwp::MetafileFileSize(file, width, height, window));
+        ASSERT_GT(width, 0);
+        EXPECT_NEAR(height / width, bitmapRatio, 0.02);
+        QImage played(600, static_cast<int>(600 * height / width), QImage::Format_RGB32);
+        played.fill(Qt::white);
+        QPainter painter(&played);
+        EXPECT_TRUE(lwp::PlayMetafileFile(painter, file, window, lwp::LRect{0, 0, played.width(), played.height()}));
+        painter.end();
+        EXPECT_GT(DarkPixels(played), 100) << "the text is drawn";
+    }
 }
 
 // A copy offers other programs the plain text beside the editor's own

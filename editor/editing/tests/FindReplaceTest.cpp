@@ -6,8 +6,12 @@
 
 #include "EditingFixture.h"
 #include "FindReplaceRecord.h"
+#include "GridTestSupport.h"
 #include "TextNodeMakers.h"
 #include "math/MathNodeMakers.h"
+
+#include <string>
+#include <vector>
 
 using namespace editing_test;
 
@@ -338,6 +342,68 @@ TEST_F(FindReplaceTest, AFormulaPatternMatchesOnlyMathematics) {
             ASSERT_TRUE(view.Run(12));
         }
         EXPECT_EQ(view.file.AllText(), before);
+    }
+}
+
+// A matrix of the native markup, its cells row by row.
+std::string Matrix(int rows, int columns, const std::vector<std::string>& cells) {
+    std::string tex = "\\MATRIX{" + std::to_string(columns) + "," + std::to_string(rows) + "}{c}\\VR";
+    for (int c = 0; c < columns; ++c) tex += "{,,c,,,}";
+    tex += "{,,,,,}\\HR{";
+    for (int r = 0; r < rows; ++r) tex += " ,";
+    tex += "}";
+    for (const std::string& cell : cells) tex += "\\CELL{" + cell + "}";
+    return tex;
+}
+
+TEST_F(FindReplaceTest, AMatrixPatternMatchesCellByCell) {
+    // The grid's commands are read as matrices.
+    grid_test::GridNames names;
+    const std::string first = Matrix(2, 2, {"a", "b", "c", "d"}), second = Matrix(2, 2, {"a", "b", "c", "e"});
+    const std::string holed = Matrix(1, 2, {"a", ""});
+    const std::string line = "x $" + first + "+" + second + "$ y $" + holed + "$";
+    struct Case {
+        const char* name;
+        std::string pattern;
+        int found;
+    };
+    const Case cases[] = {
+        {"the same cells", "$" + first + "$", 1},
+        {"one cell differs", "$" + Matrix(2, 2, {"a", "b", "c", "f"}) + "$", 0},
+        {"another shape", "$" + Matrix(1, 4, {"a", "b", "c", "d"}) + "$", 0},
+        {"an empty cell against an empty cell", "$" + Matrix(1, 2, {"a", ""}) + "$", 1},
+        {"an empty cell against a filled one", "$" + Matrix(1, 2, {"a", "b"}) + "$", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view({line});
+        const std::string before = view.file.AllText();
+        ASSERT_EQ(before.find("{TeX}"), std::string::npos) << "the matrices are read as matrices: " << before;
+        auto pattern = Paragraph(view, c.pattern);
+        auto replacement = Paragraph(view, "$q$");
+        FindReplaceRecord find;
+        find.mode = 1;
+        int found = 0;
+        while (found < 10 && Step(view, find, pattern.get(), nullptr) && view.controller->RangeState() != 0) {
+            ++found;
+            if (find.status == FindReplaceRecord::kStatusAtDocumentEdge) break;
+        }
+        EXPECT_EQ(found, c.found);
+        view.CaretAt(0);
+        FindReplaceRecord record;
+        record.mode = 3;
+        Step(view, record, pattern.get(), replacement.get());
+        EXPECT_EQ(record.replaced, c.found);
+        std::cerr << "DBG " << c.name << ": " << view.file.AllText() << "\n";
+        {
+            std::function<void(Element*, int)> dump = [&](Element* e, int depth) {
+                std::cerr << std::string(depth * 2, ' ') << "kind " << e->Kind() << " children " << e->ChildCount() << "\n";
+                for (int i = 0; i <= e->ChildCount() && depth < 3; ++i) if (Element* ch = e->PeekChild(i)) dump(ch, depth + 1);
+            };
+            dump(pattern->Root(), 0);
+        }
+        if (c.found > 0) EXPECT_NE(view.file.AllText().find("q"), std::string::npos) << view.file.AllText();
+        else EXPECT_EQ(view.file.AllText(), before);
     }
 }
 

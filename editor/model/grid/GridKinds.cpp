@@ -96,6 +96,18 @@ MatrixNode::MatrixNode(DocumentContext* context, int rows, int columns, std::int
     Setup(rows, columns, alignment, verticalPosition, delimiterStyle, context);
 }
 
+std::int32_t MatrixNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
+                                     AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
+                                     DocumentContext* context) {
+    auto* other = dynamic_cast<GridNode*>(pattern);
+    if (!other || other->Kind() != Kind()) return 0;
+    if (IsEmpty()) return mode == 0 ? 2 : 0;
+    if (other->RowCount() != RowCount() || other->ColumnCount() != ColumnCount() ||
+        other->Cells().Count() != Cells().Count())
+        return 0;
+    return GridNode::FindPattern(pattern, mode, flags, from, to, outStart, outEnd, context);
+}
+
 std::unique_ptr<Element> MatrixNode::Clone(DocumentContext* context) const {
     return std::unique_ptr<Element>(new MatrixNode(*this, context));
 }

@@ -35,6 +35,11 @@ public:
                                       AttrChain** outPosition, std::uint32_t* flags) override;
     // The object type that structural requests name for this kind.
     virtual std::int32_t GridType() const { return 2; }
+    // A pattern of the same kind and shape, compared cell by cell (tables
+    // share it).
+    std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
+                             AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
+                             DocumentContext* context) override;
 
 protected:
     MatrixNode(const MatrixNode& source, DocumentContext* context) : GridNode(source, context) {}

@@ -280,6 +280,17 @@ public:
     // cell or in an empty cell that is not a paragraph cell.
     std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
                                       std::int32_t b, AttrChain** before, AttrChain** after) override;
+    // The box a selection covers: inside one cell what the cell's content
+    // gives; across cells the rectangle of rows and columns the selection
+    // spans (not the grid's whole height).
+    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                     PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b) override;
+    // A grid in a find pattern matches cell by cell: the cells of the same
+    // index must both be empty or their contents must match. The kinds
+    // check the pattern's kind and shape first.
+    std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
+                             AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
+                             DocumentContext* context) override;
 
 protected:
     GridNode(const GridNode& source, DocumentContext* context);

@@ -285,3 +285,74 @@ std::int32_t GridNode::RangePartValue(AttrChain* start, AttrChain* end) {
     if (start && end && start->Index() != end->Index()) return 1;
     return Element::RangePartValue(start, end);
 }
+
+std::int32_t GridNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain*, AttrChain*,
+                                   AttrChain**, AttrChain**, DocumentContext* context) {
+    auto* other = dynamic_cast<GridNode*>(pattern);
+    if (!other) return 0;
+    const auto emptyContent = [](const GridCell* cell) {
+        return !cell || !cell->Content() || cell->Content()->IsEmpty();
+    };
+    const int count = cells_.Count();
+    int filled = 0;
+    for (int index = 1; index <= count; ++index) filled += emptyContent(Cell(index)) ? 0 : 1;
+    if (filled == 0) return mode == 0 ? 2 : 0;
+    // A grid with one filled cell lets that cell's content be matched
+    // inside; otherwise every content must match as a whole.
+    const std::int32_t cellMode = filled == 1 ? mode : 0;
+    std::int32_t answer = 2;
+    for (int index = 1; index <= count; ++index) {
+        const GridCell* mine = Cell(index);
+        const GridCell* wanted = other->Cell(index);
+        const bool mineEmpty = emptyContent(mine), wantedEmpty = emptyContent(wanted);
+        if (mineEmpty && wantedEmpty) continue;
+        if (mineEmpty || wantedEmpty) return 0;
+        AttrChain* start = nullptr;
+        AttrChain* end = nullptr;
+        answer = mine->Content()->FindPattern(wanted->Content(), cellMode, flags, nullptr, nullptr, &start, &end,
+                                              context);
+        delete start;
+        delete end;
+        if (answer == 0) return 0;
+    }
+    return answer;
+}
+
+bool GridNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                           PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b) {
+    const DeviceKey key = state ? state->Key() : 0;
+    const GridLayoutRecord* record = LayoutRecord(key);
+    if (!record || !from || !to || from->Node() != this || to->Node() != this)
+        return Element::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
+    if (from->Index() == to->Index()) {
+        Element* content = PeekChild(from->Index());
+        if (!content) return Element::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
+        // The content's baseline, y upwards like the box.
+        const DrawPoint at = CellContentOrigin(key, from->Index());
+        const DrawPoint contentOrigin{origin.x, origin.y - at.y};
+        Extent extent;
+        content->GetExtent(extent, key);
+        out.top = contentOrigin.y + extent.height;
+        out.bottom = contentOrigin.y - extent.depth;
+        out.left = boxFrom;
+        out.right = boxTo;
+        out.point = contentOrigin;
+        if (from->Next() && to->Next())
+            content->PositionBox(from->Next(), to->Next(), boxFrom, boxTo, contentOrigin, out, state, a, b);
+        return true;
+    }
+    // The grid's left edge lies the first position's offset before its x.
+    OffsetPair lead;
+    RangeOffset(lead, state, nullptr, from);
+    const std::int32_t left = boxFrom - lead.first;
+    // SelectionBox measures downwards: mirrored about the baseline.
+    PositionBoxResult box;
+    if (!SelectionBox(key, from, to, DrawPoint{left, -origin.y}, box))
+        return Element::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
+    out.top = -box.top;
+    out.bottom = -box.bottom;
+    out.left = box.left;
+    out.right = box.right;
+    out.point = DrawPoint{left, origin.y};
+    return true;
+}
