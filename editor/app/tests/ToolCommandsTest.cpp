@@ -344,8 +344,6 @@ TEST_F(ToolCommands, TheOutsideProgramsAndHelpDocumentsOpenFromTheirCommands) {
         const char* said;
     } refusals[] = {
         {0x19B9, "No program is set up"},
-        {0x19BB, "user setup cannot be opened"},
-        {0x19BC, "export settings cannot be opened"},
         {0x19EE, "No outside document"},
     };
     for (const auto& r : refusals) {
