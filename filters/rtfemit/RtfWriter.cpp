@@ -39,6 +39,8 @@ constexpr const char* kUnreadName = "UNREAD";
 struct ExportState {
     std::unique_ptr<filtercore::OutputFile> out;
     std::string styleFolder;
+    // The folder of the document exported (its own packages are there).
+    std::string documentFolder;
     std::unique_ptr<Composite> root;
     ProgressCallback progress = nullptr;
     ProgressCallback openingProgress = nullptr;
@@ -460,10 +462,14 @@ void DiscardOutput()
 
 void RtfSetProgressCallback(ProgressCallback callback) { S().openingProgress = callback; }
 
-int RtfOpenOutput(const FileSpec& path, const FileSpec&, const TextString& styleFolder, const TextString&,
+int RtfOpenOutput(const FileSpec& path, const FileSpec&, const TextString& styleFolder, const TextString& sourcePath,
                   const TextString&)
 {
     if (!OpenOutputFile(path.GetText().str())) return 0;
+    S().documentFolder.clear();
+    if (const auto source = lwp::ToNativePath(sourcePath.str()); source && !sourcePath.IsEmpty())
+        if (const std::size_t slash = source->rfind('/'); slash != std::string::npos)
+            S().documentFolder = source->substr(0, slash);
     // Without a style folder of the settings the program's own "styles"
     // folder serves, as it does for the document's tags; without a style
     // file headings, lists and theorems would all be plain paragraphs.
@@ -489,8 +495,8 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
     // The packages the document loads define commands as its own
     // definitions do (a formula's \dv of a package the reader knows).
     const char* packages = info->Text(FilterInfo::kPackageLines);
-    RtfTables().macros = filtercore::DocumentMacros::FromPreamble((packages ? std::string(packages) + "\n" : std::string()) +
-                                                                  RtfTables().preamble);
+    RtfTables().macros = filtercore::DocumentMacros::ForDocument(
+        (packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble, S().documentFolder);
     const char* classLine = info->Text(FilterInfo::kClassLine);
     RtfTables().numbers.Begin(classLine ? classLine : "", RtfTables().preamble);
     RtfAddTheoremStyles();

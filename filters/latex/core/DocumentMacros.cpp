@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "ShortEquations.h"
 
@@ -97,7 +99,9 @@ bool MakesDefinition(std::string_view tex)
 {
     for (std::size_t at = tex.find('\\'); at != std::string_view::npos; at = tex.find('\\', at + 1)) {
         const std::string_view word = WordAt(tex, at);
-        if (word == "def" || word == "gdef" || word == "newcommand" || word == "renewcommand") return true;
+        if (word == "def" || word == "gdef" || word == "newcommand" || word == "renewcommand" ||
+            word == "DeclareRobustCommand")
+            return true;
     }
     return false;
 }
@@ -243,7 +247,8 @@ bool Defining(std::string_view text)
     for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at + 1)) {
         const std::string_view word = WordAt(text, at);
         for (const std::string_view definer : {"def", "edef", "gdef", "xdef", "newcommand", "renewcommand",
-                                               "providecommand", "NewDocumentCommand", "RenewDocumentCommand"})
+                                               "providecommand", "DeclareRobustCommand", "NewDocumentCommand",
+                                               "RenewDocumentCommand"})
             if (word == definer) return true;
         if (word.empty()) ++at;
     }
@@ -378,6 +383,52 @@ constexpr PackageDefinitions kPackageDefinitions[] = {
 \DeclareMathOperator\Tr{Tr}
 \DeclareMathOperator\rank{rank}
 )"},
+    // Quantities: the number as written, the unit upright after a thin
+    // space; a unit's commands print their symbols (a "per" as a slash).
+    {"siunitx",
+     R"(\newcommand\num[2][]{#2}
+\newcommand\si[2][]{\mathrm{#2}}
+\newcommand\unit[2][]{\mathrm{#2}}
+\newcommand\SI[3][]{#2\,\mathrm{#3}}
+\newcommand\qty[3][]{#2\,\mathrm{#3}}
+\newcommand\ang[2][]{#2^{\circ}}
+\newcommand\numrange[3][]{#2\text{--}#3}
+\newcommand\SIrange[4][]{#2\,\mathrm{#4}\text{--}#3\,\mathrm{#4}}
+\newcommand\per{/}
+\newcommand\squared{^{2}}
+\newcommand\cubed{^{3}}
+\newcommand\percent{\%}
+\newcommand\degree{^{\circ}}
+\newcommand\celsius{^{\circ}C}
+\newcommand\ohm{\Omega}
+\newcommand\micro{\mu}
+\newcommand\kilo{k}
+\newcommand\mega{M}
+\newcommand\giga{G}
+\newcommand\milli{m}
+\newcommand\centi{c}
+\newcommand\nano{n}
+\newcommand\metre{m}
+\newcommand\meter{m}
+\newcommand\second{s}
+\newcommand\gram{g}
+\newcommand\kilogram{kg}
+\newcommand\kelvin{K}
+\newcommand\ampere{A}
+\newcommand\mole{mol}
+\newcommand\candela{cd}
+\newcommand\newton{N}
+\newcommand\joule{J}
+\newcommand\watt{W}
+\newcommand\volt{V}
+\newcommand\hertz{Hz}
+\newcommand\pascal{Pa}
+\newcommand\coulomb{C}
+\newcommand\electronvolt{eV}
+\newcommand\litre{L}
+\newcommand\minute{min}
+\newcommand\hour{h}
+)"},
     {"derivative",
      R"(\NewDocumentCommand\odv{s o m m}{\frac{\mathrm{d}\IfNoValueTF{#2}{}{^{#2}}#3}{\mathrm{d}#4\IfNoValueTF{#2}{}{^{#2}}}}
 \NewDocumentCommand\pdv{s o m m}{\frac{\partial\IfNoValueTF{#2}{}{^{#2}}#3}{\partial #4\IfNoValueTF{#2}{}{^{#2}}}}
@@ -387,27 +438,41 @@ constexpr PackageDefinitions kPackageDefinitions[] = {
 };
 
 // The names of the packages the preamble loads (\usepackage and
-// \RequirePackage, several names in one list).
-std::vector<std::string> PackagesLoaded(std::string_view preamble)
+// \RequirePackage, several names in one list), read after the macros known
+// so far are expanded: \expandafter\usepackage\expandafter{\name} loads the
+// package \name holds. A name that could reach outside TeX's folders (a
+// path) is left out.
+std::vector<std::string> PackagesLoaded(std::string preamble, const DocumentMacros* macros)
 {
+    if (macros) macros->Expand(preamble);
     std::vector<std::string> names;
-    for (const std::string_view command : {"\\usepackage", "\\RequirePackage"}) {
-        for (std::size_t at = preamble.find(command); at != std::string_view::npos;
-             at = preamble.find(command, at + 1)) {
-            std::size_t i = SkipBlanks(preamble, at + command.size());
-            if (i < preamble.size() && preamble[i] == '[') {
-                const std::size_t close = BracketEnd(preamble, i);
-                if (close == std::string_view::npos) continue;
-                i = SkipBlanks(preamble, close + 1);
+    for (const std::string_view loader : {"\\usepackage", "\\RequirePackage"}) {
+        for (std::size_t at = preamble.find(loader); at != std::string::npos; at = preamble.find(loader, at + 1)) {
+            std::size_t i = at + loader.size();
+            if (i < preamble.size() && IsLetter(preamble[i])) continue;
+            // Options, and the \expandafter that reaches the names.
+            for (;;) {
+                i = SkipBlanks(preamble, i);
+                while (i < preamble.size() && (preamble[i] == '\n' || preamble[i] == '\r')) i = SkipBlanks(preamble, i + 1);
+                if (preamble.compare(i, 12, "\\expandafter") == 0) {
+                    i += 12;
+                } else if (i < preamble.size() && preamble[i] == '[') {
+                    const std::size_t close = BracketEnd(preamble, i);
+                    if (close == std::string::npos) break;
+                    i = close + 1;
+                } else {
+                    break;
+                }
             }
             if (i >= preamble.size() || preamble[i] != '{') continue;
-            const std::size_t end = preamble.find('}', i);
-            if (end == std::string_view::npos) continue;
+            const std::size_t close = preamble.find('}', i);
+            if (close == std::string::npos) continue;
             std::string name;
-            for (std::size_t k = i + 1; k <= end; ++k) {
+            for (std::size_t k = i + 1; k <= close; ++k) {
                 const char c = preamble[k];
                 if (c == ',' || c == '}') {
-                    if (!name.empty()) names.push_back(name);
+                    if (!name.empty() && name.find_first_of("\\/{}%") == std::string::npos && name.find("..") == std::string::npos)
+                        names.push_back(name);
                     name.clear();
                 } else if (!std::isspace(static_cast<unsigned char>(c))) {
                     name += c;
@@ -423,10 +488,27 @@ std::vector<std::string> PackagesLoaded(std::string_view preamble)
 DocumentMacros DocumentMacros::FromPreamble(std::string_view preamble)
 {
     DocumentMacros result;
-    for (const std::string& package : PackagesLoaded(preamble))
+    for (const std::string& package : PackagesLoaded(std::string(preamble), nullptr))
         for (const PackageDefinitions& known : kPackageDefinitions)
             if (known.package == package) result.Read(known.definitions);
     result.Read(preamble);
+    return result;
+}
+
+DocumentMacros DocumentMacros::ForDocument(std::string_view preamble, std::string_view documentFolder)
+{
+    DocumentMacros result = FromPreamble(preamble);
+    if (documentFolder.empty()) return result;
+    std::string packages;
+    for (const std::string& name : PackagesLoaded(std::string(preamble), &result)) {
+        std::ifstream in(std::string(documentFolder) + "/" + name + ".sty", std::ios::binary);
+        if (!in) continue;
+        std::ostringstream text;
+        text << in.rdbuf();
+        packages += text.str();
+        packages += "\n";
+    }
+    if (!packages.empty()) result = FromPreamble(packages + std::string(preamble));
     return result;
 }
 
@@ -530,7 +612,10 @@ void DocumentMacros::Read(std::string_view preamble)
         }
         const bool def = command == "def" || command == "gdef";
         const bool op = command == "DeclareMathOperator";
-        if (!def && !op && command != "newcommand" && command != "renewcommand" && command != "providecommand")
+        // A robust command is an ordinary one to everything but TeX's
+        // moving arguments.
+        if (!def && !op && command != "newcommand" && command != "renewcommand" && command != "providecommand" &&
+            command != "DeclareRobustCommand")
             continue;
         std::size_t i = SkipBlanks(preamble, at + 1 + command.size());
         const bool starred = i < preamble.size() && preamble[i] == '*';
@@ -851,6 +936,11 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
         // A control word at the body's end must not run into a following letter.
         if (i < out.size() && IsLetter(out[i]) && !replacement.empty() && IsLetter(replacement.back()))
             replacement += ' ';
+        // Nor a letter the body starts with into a control word before it
+        // (\mu, expanded from one macro, and s from the next).
+        if (!replacement.empty() && IsLetter(replacement.front()) &&
+            EndsWithControlWord(std::string_view(out).substr(0, at)))
+            replacement.insert(replacement.begin(), ' ');
         out.replace(at, i - at, replacement);
         if (out.size() > kMaxLength) return false;
     }

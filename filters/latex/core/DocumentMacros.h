@@ -27,6 +27,11 @@ public:
     // Reads every simple definition of the preamble; a later one of a name
     // replaces an earlier one.
     static DocumentMacros FromPreamble(std::string_view preamble);
+    // The definitions an export reads a document's formulas with: those of
+    // the known packages it loads, those of the packages it keeps beside
+    // itself (name.sty in documentFolder, where TeX finds them first), then
+    // the preamble's own, which replace both.
+    static DocumentMacros ForDocument(std::string_view preamble, std::string_view documentFolder);
     // Reads the simple definitions of more text (the body's, as a writer
     // meets them) into this set, in the same way. A call of a macro of the
     // set whose body defines a macro (\gdef\theaddress{#1}) makes that

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 using filtercore::DocumentMacros;
@@ -206,6 +208,11 @@ TEST(DocumentMacros, LoadedPackagesBringTheirCommands)
         {"\\usepackage{physics}", "$\\int f \\dd x + \\dd[3]{x}$", "$\\int f \\mathrm{d} x + \\mathrm{d}^{3}x$"},
         {"\\usepackage{physics}\\newcommand{\\abs}[1]{|#1|}", "$\\abs{v}$", "$|v|$"},
         {"\\usepackage{amsmath}", "$\\dv{f}{x}$", "$\\dv{f}{x}$"},
+        {"\\usepackage{siunitx}", "$t_0 = \\SI{1.5}{\\micro\\second} + \\SI[mode=text]{3}{\\metre\\per\\second}$",
+         "$t_0 = 1.5\\,\\mathrm{\\mu s} + 3\\,\\mathrm{m/s}$"},
+        {"\\usepackage[detect-all]{siunitx}", "$\\num{42} \\si{\\kilo\\gram} \\qty{7}{\\kelvin} \\ang{30}$",
+         "$42 \\mathrm{kg} 7\\,\\mathrm{K} 30^{\\circ}$"},
+        {"\\DeclareRobustCommand{\\vv}[1]{\\vec{#1}}", "$\\vv{x}$", "$\\vec{x}$"},
     };
     for (const auto& c : cases) {
         const DocumentMacros macros = DocumentMacros::FromPreamble(c.preamble);
@@ -213,6 +220,29 @@ TEST(DocumentMacros, LoadedPackagesBringTheirCommands)
         EXPECT_TRUE(macros.Expand(text, true)) << c.in;
         EXPECT_EQ(text, c.out) << c.preamble << " " << c.in;
     }
+}
+
+// A package the document keeps beside itself is read as the document's own
+// code (before the preamble, whose definitions replace its); one elsewhere,
+// or a loaded name that is a path, is not.
+TEST(DocumentMacros, PackagesBesideTheDocumentBringTheirCommands)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "macros-beside";
+    std::filesystem::create_directories(folder / "sub");
+    std::ofstream(folder / "notation.sty") << "\\ProvidesPackage{notation}\n\\newcommand{\\Stop}{\\mathrm{STOP}}\n"
+                                              "\\def\\then{\\rightarrow}\n\\newcommand{\\own}{P}\n";
+    std::ofstream(folder / "sub" / "hidden.sty") << "\\newcommand{\\hid}{H}\n";
+    const std::string preamble =
+        "\\usepackage[opt]{amsmath, notation}\n\\usepackage{sub/hidden}\n\\newcommand{\\own}{D}\n";
+    const DocumentMacros beside = DocumentMacros::ForDocument(preamble, folder.string());
+    std::string text = "$a \\then \\Stop \\own \\hid$";
+    EXPECT_TRUE(beside.Expand(text, true));
+    EXPECT_EQ(text, "$a \\rightarrow\\mathrm{STOP}D\\hid$");
+    const DocumentMacros alone = DocumentMacros::ForDocument(preamble, "");
+    text = "$\\Stop \\own$";
+    EXPECT_TRUE(alone.Expand(text, true));
+    EXPECT_EQ(text, "$\\Stop D$");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
