@@ -21,6 +21,7 @@ struct RtfTableState {
     int styleCounter = 0;                            // never reset while loaded
     std::string preamble;
     filtercore::DocumentMacros macros;               // the preamble's own, for equation objects
+    filtercore::InstalledPackageMacros installed;    // the loaded packages', for a formula refused
     filtercore::EquationNumbering numbers;           // the export's equation numbers and labels
 };
 

@@ -498,6 +498,8 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
     RtfTables().macros = filtercore::DocumentMacros::ForDocument(
         (packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble, S().documentFolder);
     const char* classLine = info->Text(FilterInfo::kClassLine);
+    RtfTables().installed.Reset((packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble,
+                                classLine ? classLine : "", S().documentFolder);
     RtfTables().numbers.Begin(classLine ? classLine : "", RtfTables().preamble);
     RtfAddTheoremStyles();
     return 0;

@@ -267,7 +267,8 @@ int WriteHtmlHead(FilterInfo* info) {
         const std::string& source = w.translation.lists.documentPath;
         const std::size_t slash = source.rfind('/');
         DefineDocumentMacros(w.translation.packageLines + "\n" + w.translation.preambleData,
-                             slash == std::string::npos ? std::string() : source.substr(0, slash));
+                             slash == std::string::npos ? std::string() : source.substr(0, slash),
+                             w.translation.classLine);
     }
     const char* classLine = info->Text(FilterInfo::kClassLine);
     w.translation.equationNumbers.Begin(classLine ? classLine : "", w.translation.preambleData);

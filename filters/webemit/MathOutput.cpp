@@ -252,9 +252,10 @@ MathServices& CurrentMathServices() { return Services(); }
 void ResetPictureNumber() { PictureNumber() = 0; }
 int NextPictureNumber() { return ++PictureNumber(); }
 
-void DefineDocumentMacros(std::string_view preamble, const std::string& documentFolder)
+void DefineDocumentMacros(std::string_view preamble, const std::string& documentFolder, const std::string& classLine)
 {
     Services().macros = filtercore::DocumentMacros::ForDocument(preamble, documentFolder);
+    Services().installed.Reset(std::string(preamble), classLine, documentFolder);
     // Formulas converted before now were read without these commands.
     Batch() = FormulaBatch{};
 }
@@ -371,6 +372,15 @@ void ConvertMath(std::string_view text, int start, int end, bool display, std::s
             result = 0;
         } else {
             result = convert(ConverterSource(source).c_str(), &MathMLLine, indent + 2);
+        }
+        // A formula refused with the document's own definitions is tried
+        // once more with those of the packages it loads.
+        if (result != 0 || reply.rejected || reply.mathml.empty()) {
+            std::string retry = ConverterSource(source);
+            if (services.installed.Expand(retry)) {
+                reply = ConverterReply{};
+                result = convert(retry.c_str(), &MathMLLine, indent + 2);
+            }
         }
     }
     if (result != 0 || reply.rejected || reply.mathml.empty()) {

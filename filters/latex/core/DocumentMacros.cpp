@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "ShortEquations.h"
+#include "platform/proc/Process.h"
 
 namespace filtercore {
 namespace {
@@ -14,7 +15,10 @@ namespace {
 constexpr int kMaxExpansions = 2000;
 constexpr std::size_t kMaxLength = 64 * 1024;
 
-bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+// "@" is a letter in package code and where a preamble says \makeatletter,
+// which is where definitions that use it are made; a formula of the body
+// has it after a control word hardly ever.
+bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '@'; }
 
 // The control word's name at text[at] (a backslash), or empty.
 std::string_view WordAt(std::string_view text, std::size_t at)
@@ -510,6 +514,114 @@ DocumentMacros DocumentMacros::ForDocument(std::string_view preamble, std::strin
     }
     if (!packages.empty()) result = FromPreamble(packages + std::string(preamble));
     return result;
+}
+
+namespace {
+
+std::string ReadTexFile(const std::string& path)
+{
+    // A package is a few thousand lines at most; a file far larger is no
+    // package of simple commands worth reading for a formula.
+    constexpr std::streamoff kLargestPackage = 512 * 1024;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in || in.tellg() > kLargestPackage) return {};
+    in.seekg(0);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The class's name of a \documentclass line.
+std::string ClassName(std::string_view classLine)
+{
+    const std::size_t at = classLine.find("\\documentclass");
+    if (at == std::string_view::npos) return {};
+    std::size_t i = SkipBlanks(classLine, at + 14);
+    if (i < classLine.size() && classLine[i] == '[') {
+        const std::size_t close = BracketEnd(classLine, i);
+        if (close == std::string_view::npos) return {};
+        i = SkipBlanks(classLine, close + 1);
+    }
+    if (i >= classLine.size() || classLine[i] != '{') return {};
+    const std::size_t close = classLine.find('}', i);
+    if (close == std::string_view::npos) return {};
+    std::string name(classLine.substr(i + 1, close - i - 1));
+    std::erase_if(name, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+    return name;
+}
+
+bool IsTexFileName(const std::string& name)
+{
+    return !name.empty() && name.front() != '-' && name.find_first_of("\\/{}%") == std::string::npos &&
+           name.find("..") == std::string::npos;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> FindTexFiles(const std::vector<std::string>& files)
+{
+    std::map<std::string, std::string> found;
+    lw::proc::StartOptions options;
+    options.argv = {"kpsewhich"};
+    for (const std::string& file : files)
+        if (IsTexFileName(file)) options.argv.push_back(file);
+    if (options.argv.size() == 1) return found;
+    options.pipeStdout = true;
+    const std::unique_ptr<lw::proc::Process> search = lw::proc::Process::Start(options);
+    if (!search) return found;
+    std::string paths;
+    for (int waited = 0; search->ReadStdout(paths, 100) && waited < 100; ++waited) {
+    }
+    search->Stop(100);
+    for (std::size_t from = 0; from < paths.size();) {
+        std::size_t end = paths.find('\n', from);
+        if (end == std::string::npos) end = paths.size();
+        const std::string path = paths.substr(from, end - from);
+        const std::size_t slash = path.rfind('/');
+        if (slash != std::string::npos) found.emplace(path.substr(slash + 1), path);
+        from = end + 1;
+    }
+    return found;
+}
+
+void InstalledPackageMacros::Reset(std::string preamble, std::string classLine, std::string documentFolder)
+{
+    preamble_ = std::move(preamble);
+    classLine_ = std::move(classLine);
+    documentFolder_ = std::move(documentFolder);
+    read_ = false;
+    macros_ = DocumentMacros();
+}
+
+bool InstalledPackageMacros::Expand(std::string& text)
+{
+    if (!read_) {
+        read_ = true;
+        const DocumentMacros own = DocumentMacros::ForDocument(preamble_, documentFolder_);
+        std::vector<std::string> names = PackagesLoaded(preamble_, &own);
+        // The packages the class loads count as the document's.
+        const std::string className = ClassName(classLine_);
+        std::map<std::string, std::string> found;
+        if (IsTexFileName(className)) {
+            found = FindTexFiles({className + ".cls"});
+            if (const auto cls = found.find(className + ".cls"); cls != found.end())
+                for (std::string& name : PackagesLoaded(ReadTexFile(cls->second), nullptr)) names.push_back(std::move(name));
+        }
+        std::vector<std::string> files;
+        std::string loads = "\\usepackage{";
+        for (const std::string& name : names) {
+            loads += name + ",";
+            const bool known = std::any_of(std::begin(kPackageDefinitions), std::end(kPackageDefinitions),
+                                           [&name](const PackageDefinitions& p) { return p.package == name; });
+            if (!known) files.push_back(name + ".sty");
+        }
+        loads += "}\n";
+        std::string packages;
+        for (const auto& [file, path] : FindTexFiles(files)) packages += ReadTexFile(path) + "\n";
+        macros_ = DocumentMacros::ForDocument(loads + packages + preamble_, documentFolder_);
+    }
+    const std::string before = text;
+    return macros_.Expand(text, true) && text != before;
 }
 
 // \let\name\target or \let\name=\target: the target's definition when

@@ -246,3 +246,35 @@ TEST(DocumentMacros, PackagesBesideTheDocumentBringTheirCommands)
 }
 
 }  // namespace
+
+namespace {
+
+// A formula refused with the document's own definitions gets those of the
+// packages the document (or its class) loads as TeX's installation holds
+// them, "@" a letter in their code; the document's own still come last.
+TEST(DocumentMacros, InstalledPackagesDefineWhatTheDocumentLoads)
+{
+    if (filtercore::FindTexFiles({"zed-csp.sty", "exam-n.cls"}).size() != 2)
+        GTEST_SKIP() << "TeX Live's zed-csp and exam-n are not installed";
+    const struct { const char* classLine; const char* preamble; const char* in; const char* out; } cases[] = {
+        {"\\documentclass{article}", "\\usepackage{zed-csp}", "$\\Head s$",
+         "$\\mathop{\\mathstrut{\\mathrm{head}}}\\nolimits s$"},
+        {"\\documentclass{article}", "\\usepackage{zed-csp}\\newcommand{\\Head}{H}", "$\\Head s$", "$H s$"},
+        {"\\documentclass[compose]{exam-n}", "", "$\\SI{3}{\\metre}$", "$3\\,\\mathrm{m}$"},
+    };
+    for (const auto& c : cases) {
+        filtercore::InstalledPackageMacros installed;
+        installed.Reset(c.preamble, c.classLine, "");
+        std::string text = c.in;
+        EXPECT_TRUE(installed.Expand(text)) << c.preamble << " " << c.in;
+        EXPECT_EQ(text, c.out) << c.preamble << " " << c.in;
+    }
+    // Nothing to expand: the formula is as the document had it.
+    filtercore::InstalledPackageMacros installed;
+    installed.Reset("\\usepackage{zed-csp}", "\\documentclass{article}", "");
+    std::string text = "$x + y$";
+    EXPECT_FALSE(installed.Expand(text));
+    EXPECT_EQ(text, "$x + y$");
+}
+
+}  // namespace
