@@ -11,6 +11,8 @@
 
 namespace rtfemit {
 
+class Node;
+
 struct RtfTableState {
     std::string fontTable;
     std::map<std::string, std::string> fontIndex;    // face -> "\fN"
@@ -22,6 +24,9 @@ struct RtfTableState {
     std::string preamble;
     filtercore::DocumentMacros macros;               // the preamble's own, for equation objects
     filtercore::InstalledPackageMacros installed;    // the loaded packages', for a formula refused
+    // The number of the theorem-like environment a paragraph begins, by
+    // the paragraph's node (counted as the paragraphs came).
+    std::map<const Node*, std::string> theoremNumbers;
     filtercore::EquationNumbering numbers;           // the export's equation numbers and labels
 };
 

@@ -596,7 +596,10 @@ int RtfPutToken(ByteBuffer* token, int, int)
                 tree = nullptr;
             }
             Parser asKept;
-            RtfAddTokenTree(tree ? tree : asKept.Parse(full.c_str()));
+            Composite* added = tree ? tree : asKept.Parse(full.c_str());
+            if (added && !RtfTables().numbers.TheoremNumber().empty())
+                RtfTables().theoremNumbers[added] = RtfTables().numbers.TheoremNumber();
+            RtfAddTokenTree(added);
         } catch (const std::exception&) {
             // A paragraph that cannot be read keeps its place as the text
             // after its header, so that nothing of the document is lost.
@@ -631,6 +634,7 @@ bool RtfWriterBegin(ProgressCallback callback)
     ExportState& s = S();
     s.progress = callback;
     RtfTables().numbers.Begin("", "");
+    RtfTables().theoremNumbers.clear();
     s.root = std::make_unique<Composite>("<DOCUMENT>");
     // Without the equation library the export goes on: formulas are then
     // written as pictures alone.
@@ -914,7 +918,12 @@ void WriteTheorem(const EnvironmentNode* environment)
     out += "\\fs" + std::to_string(2 * std::atoi(property("FONT_SIZE").c_str())) + " ";
     out += t.colourIndex[property("FONT_COLOR")];
     if (property("FONT_WEIGHT") == "700") out += "\\b ";
-    out += " " + RtfEncodeText(property("TAG_LEADIN")) + " }";
+    std::string head = property("TAG_LEADIN");
+    // A numbered theorem's head prints its number after the title.
+    if (const auto number = environment->Count() >= 2 ? t.theoremNumbers.find(environment->ChildAt(2)) : t.theoremNumbers.end();
+        number != t.theoremNumbers.end() && !head.empty())
+        head += " " + number->second;
+    out += " " + RtfEncodeText(head) + " }";
     WriteText(out);
     RtfWriteChildren(environment->Children(), 1);
     WriteText("}");

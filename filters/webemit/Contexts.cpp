@@ -165,7 +165,9 @@ void Translator::CloseLevelsFrom(std::size_t n)
 
 bool Translator::WriteLeadIn(const TagEntry& entry, const OutputText& label)
 {
-    const std::string& s = entry.leadin;
+    // A numbered theorem's head prints its number after the title.
+    std::string s = entry.leadin;
+    if (entry.kind == kTagTheoremEnv && !s.empty() && !st_.theoremNumber.empty()) s += " " + st_.theoremNumber;
     if (label.text.empty() && s.empty()) return false;
     current_->Write(Element(entry.leadinElement, "leadin"));
     if (label.text.empty()) {

@@ -203,6 +203,9 @@ struct ExportState {
     std::set<std::string> ids;
     // The export's equation numbers: a reference prints its equation's.
     filtercore::EquationNumbering equationNumbers;
+    // The number of the theorem-like environment the paragraph being
+    // translated begins (counted when the paragraphs came), or empty.
+    std::string theoremNumber;
 
     // A list's own label and first number, given as options before its
     // first item (enumitem's [label=(\alph*), start=4]): the options of

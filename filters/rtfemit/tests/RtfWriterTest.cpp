@@ -286,6 +286,24 @@ TEST_F(RtfWriterTest, EquationNumbersBesideTheirRowsAndInReferences)
     for (const char* part : parts) EXPECT_NE(file.find(part), std::string::npos) << part << "\n" << file;
 }
 
+// A numbered theorem's head carries its number, counted as LaTeX counts it
+// (within the section, a counter shared); an unnumbered one has none.
+TEST_F(RtfWriterTest, TheoremHeadsCarryTheirNumbers)
+{
+    const auto in = [](const char* environment, const std::string& text) {
+        return std::string("038<p type=\"texpara\" tag=\"Body Text\" et=\"") + environment + "\" >" + text;
+    };
+    const std::string file =
+        Export({"038<p type=\"texpara\" tag=\"section\" >Limits", in("theorem", "\\QIT{\\QLI{}}Every sequence."),
+                in("lemma", "\\QIT{\\QLI{Squeeze}}Then it converges."), in("remark", "\\QIT{\\QLI{}}Nothing more.")},
+               "worked.cst",
+               "\\newtheorem{theorem}{Theorem}[section]\n\\newtheorem{lemma}[theorem]{Lemma}\n"
+               "\\newtheorem*{remark}{Remark}\n");
+    EXPECT_NE(file.find(" Theorem 1.1 }"), std::string::npos) << file;
+    EXPECT_NE(file.find(" Lemma 1.2 }"), std::string::npos) << file;
+    EXPECT_NE(file.find(" Remark }"), std::string::npos) << file;
+}
+
 TEST_F(RtfWriterTest, WideTablesFitThePage)
 {
     // Cells of 50 characters estimate 6100 twips each, held at 5000: two
