@@ -51,6 +51,25 @@ TEST(TexToMtef, SmallFormulasGiveTheirExactRecords)
     }
 }
 
+// A math class command (\mathop, \mathrel...) sets its argument as the
+// argument alone would be set.
+TEST(TexToMtef, MathClassesAreTheirArgument)
+{
+    const struct { const char* withClass; const char* alone; } cases[] = {
+        {"$a \\mathrel{=} b$", "$a = b$"},
+        {"$\\mathop{\\mathrm{head}}\\nolimits s$", "$\\mathrm{head} s$"},
+        {"$x \\mathbin{\\&} y \\mathpunct{,} \\mathopen{(}z\\mathclose{)} \\mathord{\\ast} \\mathinner{w}$",
+         "$x \\& y , (z) \\ast w$"},
+    };
+    for (const auto& c : cases) {
+        const auto withClass = ConvertTex(c.withClass);
+        const auto alone = ConvertTex(c.alone);
+        ASSERT_TRUE(withClass.ok) << c.withClass << ": " << withClass.reason;
+        ASSERT_TRUE(alone.ok) << c.alone << ": " << alone.reason;
+        EXPECT_EQ(ToHex(withClass.data), ToHex(alone.data)) << c.withClass;
+    }
+}
+
 // Bad or unconvertible input gives nothing, and no crash.
 TEST(TexToMtef, BadInputIsRefused)
 {
