@@ -245,6 +245,26 @@ bool GroupArgument(std::string_view text, std::size_t& i, std::string_view& argu
     return true;
 }
 
+// \@ifnextchar c{yes}{no} at text[at]: TeX looks at the character that
+// follows (blanks skipped) and goes on with yes when it is c. Decided where
+// c is a character and the text goes on; false, unchanged, otherwise.
+bool DecideNextCharacter(std::string& text, std::size_t at)
+{
+    constexpr std::string_view kTest = "\\@ifnextchar";
+    if (text.compare(at, kTest.size(), kTest) != 0) return false;
+    std::size_t i = SkipBlanks(text, at + kTest.size());
+    if (i >= text.size() || text[i] == '\\' || text[i] == '{' || text[i] == '}') return false;
+    const char wanted = text[i];
+    ++i;
+    std::string_view yes, no;
+    if (!GroupArgument(text, i, yes) || !GroupArgument(text, i, no)) return false;
+    const std::size_t next = SkipBlanks(text, i);
+    if (next >= text.size()) return false;
+    const std::string branch(next < text.size() && text[next] == wanted ? yes : no);
+    text.replace(at, i - at, branch);
+    return true;
+}
+
 // Whether TeX text defines a macro (whose body runs later, not now).
 bool Defining(std::string_view text)
 {
@@ -1055,6 +1075,9 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
             replacement.insert(replacement.begin(), ' ');
         out.replace(at, i - at, replacement);
         if (out.size() > kMaxLength) return false;
+        // A command that looks at what follows it (\then[t] or \then)
+        // takes its branch now that the text after it is there.
+        DecideNextCharacter(out, at);
     }
     text = std::move(out);
     return true;

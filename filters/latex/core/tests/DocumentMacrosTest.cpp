@@ -213,6 +213,9 @@ TEST(DocumentMacros, LoadedPackagesBringTheirCommands)
         {"\\usepackage[detect-all]{siunitx}", "$\\num{42} \\si{\\kilo\\gram} \\qty{7}{\\kelvin} \\ang{30}$",
          "$42 \\mathrm{kg} 7\\,\\mathrm{K} 30^{\\circ}$"},
         {"\\DeclareRobustCommand{\\vv}[1]{\\vec{#1}}", "$\\vv{x}$", "$\\vec{x}$"},
+        // A command that looks at the next character takes its branch.
+        {"\\makeatletter\\def\\then{\\@ifnextchar[{\\@then}{\\mathrel{\\rightarrow}}}\\makeatother",
+         "$a \\then b \\then[t] c \\then$", "$a \\mathrel{\\rightarrow}b \\@then[t] c \\mathrel{\\rightarrow}$"},
     };
     for (const auto& c : cases) {
         const DocumentMacros macros = DocumentMacros::FromPreamble(c.preamble);
