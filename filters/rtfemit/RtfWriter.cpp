@@ -498,6 +498,8 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
     RtfTables().macros = filtercore::DocumentMacros::ForDocument(
         (packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble, S().documentFolder);
     const char* classLine = info->Text(FilterInfo::kClassLine);
+    RtfTables().classLine = classLine ? classLine : "";
+    RtfTables().packageLines = packages ? packages : "";
     RtfTables().installed.Reset((packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble,
                                 classLine ? classLine : "", S().documentFolder);
     RtfTables().numbers.Begin(classLine ? classLine : "", RtfTables().preamble);
@@ -826,6 +828,24 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
             // (thmtools) is headed by its title, as LaTeX heads it.
             if (const auto title = filtercore::DeclaredTheoremTitle(RtfTables().preamble, kept))
                 out += "{\\b " + RtfEncodeText(*title) + ".} ";
+            // The theorem package's proof (an AMS class, or amsthm) is
+            // headed "Proof." in italics, or by the title its optional
+            // argument gives.
+            else if (kept == "proof" && filtercore::ProofsHeaded(RtfTables().classLine, RtfTables().packageLines)) {
+                std::string text;
+                WriteExpansion(content, text);
+                std::string head = "Proof";
+                const std::size_t from = text.find_first_not_of(" \r\n");
+                if (from != std::string::npos && text[from] == '[') {
+                    const std::size_t close = text.find(']', from);
+                    if (close != std::string::npos) {
+                        head = text.substr(from + 1, close - from - 1);
+                        text.erase(0, close + 1);
+                    }
+                }
+                out += "{\\i " + head + ".} " + text;
+                return;
+            }
             WriteExpansion(content, out);  // a command the writer does not know: its groups' text, as TeX prints it
         }
         else

@@ -75,11 +75,6 @@ TitleStyle ClassTitleStyle(std::string_view classLine)
     return kAms.count(name) ? TitleStyle::kAms : TitleStyle::kPlain;
 }
 
-bool ProofsHeaded(std::string_view classLine, std::string_view packageLines)
-{
-    return ClassName(classLine).substr(0, 3) == "ams" || packageLines.find("amsthm") != std::string_view::npos;
-}
-
 std::string ClassEnvironmentWords(std::string_view classLine, std::string_view environment)
 {
     struct Words {
