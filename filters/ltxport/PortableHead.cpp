@@ -164,6 +164,44 @@ constexpr std::string_view kKeptClassNames[] = {
     "doteq", "dots", "ldots", "cdots", "lhd", "rhd", "unlhd", "unrhd", "mho", "sqsubset", "sqsupset",
     "overleftarrow", "overrightarrow", "overline", "root", "thickspace"};
 
+// Names the AMS packages the head adds declare as new (\\newcommand,
+// \\DeclareMathSymbol), which LaTeX refuses when the class or a package of
+// the document defined them already (\\implies of a notation package): such
+// a name is set free before the added packages and gets the document's
+// meaning back after them. A name the kernel defines is left as it is.
+constexpr std::string_view kNamesAmsDeclares[] = {
+    "Bbbk", "Bumpeq", "Cap", "Cup", "Finv", "Game", "Lleftarrow", "Lsh", "Rrightarrow", "Rsh", "Subset",
+    "Supset", "Vdash", "Vvdash", "approxeq", "backepsilon", "backprime", "backsim", "backsimeq", "barwedge",
+    "because", "beth", "between", "bigstar", "blacklozenge", "blacksquare", "blacktriangle",
+    "blacktriangledown", "blacktriangleleft", "blacktriangleright", "boxdot", "boxminus", "boxplus",
+    "boxtimes", "bumpeq", "centerdot", "circeq", "circlearrowleft", "circlearrowright", "circledS",
+    "circledast", "circledcirc", "circleddash", "complement", "curlyeqprec", "curlyeqsucc", "curlyvee",
+    "curlywedge", "curvearrowleft", "curvearrowright", "daleth", "diagdown", "diagup", "digamma",
+    "divideontimes", "doteqdot", "dotplus", "dotsi", "doublebarwedge", "downdownarrows", "downharpoonleft",
+    "downharpoonright", "eqcirc", "eqsim", "eqslantgtr", "eqslantless", "eth", "fallingdotseq", "geqq",
+    "geqslant", "ggg", "gimel", "gnapprox", "gneq", "gneqq", "gnsim", "gtrapprox", "gtrdot", "gtreqless",
+    "gtreqqless", "gtrless", "gtrsim", "gvertneqq", "hdotsfor", "hslash", "idotsint", "impliedby", "implies",
+    "intercal", "intertext", "lVert", "leftarrowtail", "leftleftarrows", "leftrightarrows",
+    "leftrightharpoons", "leftrightsquigarrow", "leftroot", "leftthreetimes", "leqq", "leqslant",
+    "lessapprox", "lessdot", "lesseqgtr", "lesseqqgtr", "lessgtr", "lesssim", "lll", "lnapprox", "lneq",
+    "lneqq", "lnsim", "looparrowleft", "looparrowright", "lozenge", "ltimes", "lvert", "lvertneqq",
+    "measuredangle", "minalignsep", "mintagsep", "mspace", "multimap", "nLeftarrow", "nLeftrightarrow",
+    "nRightarrow", "nVDash", "nVdash", "ncong", "nexists", "ngeq", "ngeqq", "ngeqslant", "ngtr",
+    "nleftarrow", "nleftrightarrow", "nleq", "nleqq", "nleqslant", "nless", "nmid", "nobreakdash", "notag",
+    "nparallel", "nprec", "npreceq", "nrightarrow", "nshortmid", "nshortparallel", "nsim", "nsubseteq",
+    "nsubseteqq", "nsucc", "nsucceq", "nsupseteq", "nsupseteqq", "ntriangleleft", "ntrianglelefteq",
+    "ntriangleright", "ntrianglerighteq", "nvDash", "nvdash", "pitchfork", "precapprox", "preccurlyeq",
+    "precnapprox", "precneqq", "precnsim", "precsim", "rVert", "raisetag", "rightarrowtail",
+    "rightleftarrows", "rightrightarrows", "rightsquigarrow", "rightthreetimes", "risingdotseq", "rtimes",
+    "rvert", "shortmid", "shortparallel", "smallfrown", "smallsetminus", "smallsmile", "sphericalangle",
+    "square", "subseteqq", "subsetneq", "subsetneqq", "succapprox", "succcurlyeq", "succnapprox", "succneqq",
+    "succnsim", "succsim", "supseteqq", "supsetneq", "supsetneqq", "therefore", "thetag", "thickapprox",
+    "thicksim", "triangledown", "trianglelefteq", "triangleq", "trianglerighteq", "twoheadleftarrow",
+    "twoheadrightarrow", "upharpoonleft", "upharpoonright", "uproot", "upuparrows", "vDash", "varDelta",
+    "varGamma", "varLambda", "varOmega", "varPhi", "varPi", "varPsi", "varSigma", "varTheta", "varUpsilon",
+    "varXi", "varkappa", "varnothing", "varpropto", "varsubsetneq", "varsubsetneqq", "varsupsetneq",
+    "varsupsetneqq", "vartriangle", "vartriangleleft", "vartriangleright", "veebar"};
+
 // Written before the class line: the list of those names, a command that
 // saves their meanings under a prefix, and one that gives back, after the
 // added packages, the meaning they had before them; then the kernel's
@@ -179,15 +217,18 @@ std::string KeptClassNamesSetup(bool allKnown)
         "% Names the AMS packages loaded below define anew keep the meaning they\r\n"
         "% had before them.\r\n"
         "\\def\\zksnames{%\r\n";
-    std::size_t lineStart = lines.size();
-    for (std::string_view name : kKeptClassNames) {
-        if (lines.size() - lineStart + name.size() > 70) {
-            lines += "%\r\n";
-            lineStart = lines.size();
+    const auto list = [&lines](const auto& names) {
+        std::size_t lineStart = lines.size();
+        for (std::string_view name : names) {
+            if (lines.size() - lineStart + name.size() > 70) {
+                lines += "%\r\n";
+                lineStart = lines.size();
+            }
+            lines += "\\do\\";
+            lines += name;
         }
-        lines += "\\do\\";
-        lines += name;
-    }
+    };
+    list(kKeptClassNames);
     // A robust command keeps its body under its name and a blank, where
     // the packages define it anew: both names are kept.
     lines += "}%\r\n"
@@ -203,6 +244,19 @@ std::string KeptClassNamesSetup(bool allKnown)
                       : "  \\ifx\\zksk\\zksc\\else\\global\\let##1\\zksc\\fi}%\r\n";
     lines += "  \\zksnames}}%\r\n"
              "\\zkssave{zkskernel}\\expandafter\\let\\expandafter\\zksnfsstext\\csname nfss@text\\endcsname\r\n";
+    // The names the added packages declare: \zksfree sets free, before
+    // them, each one the class or the document's packages defined (its
+    // meaning then differs from the kernel's); \zksretake gives those their
+    // meaning back after them.
+    lines += "\\def\\zkstaken{%\r\n";
+    list(kNamesAmsDeclares);
+    lines += "}%\r\n"
+             "{\\def\\do#1{\\expandafter\\global\\expandafter\\let\\csname zkskernel\\string#1\\endcsname#1}\\zkstaken}%\r\n"
+             "\\def\\zksfree{{\\def\\do##1{\\expandafter\\let\\expandafter\\zksk\\csname zkskernel\\string##1\\endcsname\r\n"
+             "  \\ifx##1\\zksk\\else\\expandafter\\global\\expandafter\\let\\csname zkstaken\\string##1\\endcsname##1%\r\n"
+             "  \\global\\let##1\\undefined\\fi}\\zkstaken}}%\r\n"
+             "\\def\\zksretake{{\\def\\do##1{\\expandafter\\let\\expandafter\\zksc\\csname zkstaken\\string##1\\endcsname\r\n"
+             "  \\ifx\\zksc\\relax\\else\\global\\let##1\\zksc\\fi}\\zkstaken}}%\r\n";
     return lines;
 }
 
@@ -242,7 +296,7 @@ bool CompletePackages(HeadBuffer& head, bool pdfDriver, bool compatibility, bool
         if (text.find(c.lookedFor) != std::string::npos) continue;
         if (!amsAdded && std::string_view(c.appended).find("{ams") != std::string_view::npos) {
             // The meanings before the added packages, for \zksrestore.
-            text += "\\zkssave{zksclass}";
+            text += "\\zkssave{zksclass}\\zksfree";
             amsAdded = true;
         }
         text += c.appended;
@@ -497,7 +551,7 @@ std::string LiteralBlock(const FilterInfo& info, const HeadOptions& options, boo
         block += "%EndZKSPreambleData\r\n";
     }
     const std::string preamble = SlotString(info, 5);
-    if (amsAdded) block += "\\zksrestore\r\n";
+    if (amsAdded) block += "\\zksrestore\\zksretake\r\n";
     if (packagesAdded) block += FreeOwnDefinitions(preamble, amsAdded);
     block += preamble;
     if (pdfTest) {

@@ -309,6 +309,14 @@ void RtfWriteFormula(std::string& out, const std::string& tex, int fontSize, con
         std::int32_t block[4];
         ConversionBlock(fontSize, block);
         convert(copy.data(), &RtfEquationOutput, block);
+        // Refused with the document's own definitions: once more with
+        // those of the packages it loads.
+        if (p.accumulator.empty() && RtfTables().installed.Expand(source)) {
+            copy.assign(source.begin(), source.end());
+            copy.push_back('\0');
+            ConversionBlock(fontSize, block);
+            convert(copy.data(), &RtfEquationOutput, block);
+        }
     }
     const std::size_t digits = p.accumulator.size();
     if (kind != 0 && digits > 0 && digits <= kMaxEquationDigits)

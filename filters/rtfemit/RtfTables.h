@@ -11,6 +11,8 @@
 
 namespace rtfemit {
 
+class Node;
+
 struct RtfTableState {
     std::string fontTable;
     std::map<std::string, std::string> fontIndex;    // face -> "\fN"
@@ -21,6 +23,11 @@ struct RtfTableState {
     int styleCounter = 0;                            // never reset while loaded
     std::string preamble;
     filtercore::DocumentMacros macros;               // the preamble's own, for equation objects
+    filtercore::InstalledPackageMacros installed;    // the loaded packages', for a formula refused
+    std::string classLine, packageLines;             // the document's \documentclass and \usepackage lines
+    // The number of the theorem-like environment a paragraph begins, by
+    // the paragraph's node (counted as the paragraphs came).
+    std::map<const Node*, std::string> theoremNumbers;
     filtercore::EquationNumbering numbers;           // the export's equation numbers and labels
 };
 

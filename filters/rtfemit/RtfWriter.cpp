@@ -39,6 +39,8 @@ constexpr const char* kUnreadName = "UNREAD";
 struct ExportState {
     std::unique_ptr<filtercore::OutputFile> out;
     std::string styleFolder;
+    // The folder of the document exported (its own packages are there).
+    std::string documentFolder;
     std::unique_ptr<Composite> root;
     ProgressCallback progress = nullptr;
     ProgressCallback openingProgress = nullptr;
@@ -460,10 +462,14 @@ void DiscardOutput()
 
 void RtfSetProgressCallback(ProgressCallback callback) { S().openingProgress = callback; }
 
-int RtfOpenOutput(const FileSpec& path, const FileSpec&, const TextString& styleFolder, const TextString&,
+int RtfOpenOutput(const FileSpec& path, const FileSpec&, const TextString& styleFolder, const TextString& sourcePath,
                   const TextString&)
 {
     if (!OpenOutputFile(path.GetText().str())) return 0;
+    S().documentFolder.clear();
+    if (const auto source = lwp::ToNativePath(sourcePath.str()); source && !sourcePath.IsEmpty())
+        if (const std::size_t slash = source->rfind('/'); slash != std::string::npos)
+            S().documentFolder = source->substr(0, slash);
     // Without a style folder of the settings the program's own "styles"
     // folder serves, as it does for the document's tags; without a style
     // file headings, lists and theorems would all be plain paragraphs.
@@ -489,9 +495,13 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
     // The packages the document loads define commands as its own
     // definitions do (a formula's \dv of a package the reader knows).
     const char* packages = info->Text(FilterInfo::kPackageLines);
-    RtfTables().macros = filtercore::DocumentMacros::FromPreamble((packages ? std::string(packages) + "\n" : std::string()) +
-                                                                  RtfTables().preamble);
+    RtfTables().macros = filtercore::DocumentMacros::ForDocument(
+        (packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble, S().documentFolder);
     const char* classLine = info->Text(FilterInfo::kClassLine);
+    RtfTables().classLine = classLine ? classLine : "";
+    RtfTables().packageLines = packages ? packages : "";
+    RtfTables().installed.Reset((packages ? std::string(packages) + "\n" : std::string()) + RtfTables().preamble,
+                                classLine ? classLine : "", S().documentFolder);
     RtfTables().numbers.Begin(classLine ? classLine : "", RtfTables().preamble);
     RtfAddTheoremStyles();
     return 0;
@@ -588,7 +598,10 @@ int RtfPutToken(ByteBuffer* token, int, int)
                 tree = nullptr;
             }
             Parser asKept;
-            RtfAddTokenTree(tree ? tree : asKept.Parse(full.c_str()));
+            Composite* added = tree ? tree : asKept.Parse(full.c_str());
+            if (added && !RtfTables().numbers.TheoremNumber().empty())
+                RtfTables().theoremNumbers[added] = RtfTables().numbers.TheoremNumber();
+            RtfAddTokenTree(added);
         } catch (const std::exception&) {
             // A paragraph that cannot be read keeps its place as the text
             // after its header, so that nothing of the document is lost.
@@ -623,6 +636,7 @@ bool RtfWriterBegin(ProgressCallback callback)
     ExportState& s = S();
     s.progress = callback;
     RtfTables().numbers.Begin("", "");
+    RtfTables().theoremNumbers.clear();
     s.root = std::make_unique<Composite>("<DOCUMENT>");
     // Without the equation library the export goes on: formulas are then
     // written as pictures alone.
@@ -814,6 +828,24 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
             // (thmtools) is headed by its title, as LaTeX heads it.
             if (const auto title = filtercore::DeclaredTheoremTitle(RtfTables().preamble, kept))
                 out += "{\\b " + RtfEncodeText(*title) + ".} ";
+            // The theorem package's proof (an AMS class, or amsthm) is
+            // headed "Proof." in italics, or by the title its optional
+            // argument gives.
+            else if (kept == "proof" && filtercore::ProofsHeaded(RtfTables().classLine, RtfTables().packageLines)) {
+                std::string text;
+                WriteExpansion(content, text);
+                std::string head = "Proof";
+                const std::size_t from = text.find_first_not_of(" \r\n");
+                if (from != std::string::npos && text[from] == '[') {
+                    const std::size_t close = text.find(']', from);
+                    if (close != std::string::npos) {
+                        head = text.substr(from + 1, close - from - 1);
+                        text.erase(0, close + 1);
+                    }
+                }
+                out += "{\\i " + head + ".} " + text;
+                return;
+            }
             WriteExpansion(content, out);  // a command the writer does not know: its groups' text, as TeX prints it
         }
         else
@@ -906,7 +938,12 @@ void WriteTheorem(const EnvironmentNode* environment)
     out += "\\fs" + std::to_string(2 * std::atoi(property("FONT_SIZE").c_str())) + " ";
     out += t.colourIndex[property("FONT_COLOR")];
     if (property("FONT_WEIGHT") == "700") out += "\\b ";
-    out += " " + RtfEncodeText(property("TAG_LEADIN")) + " }";
+    std::string head = property("TAG_LEADIN");
+    // A numbered theorem's head prints its number after the title.
+    if (const auto number = environment->Count() >= 2 ? t.theoremNumbers.find(environment->ChildAt(2)) : t.theoremNumbers.end();
+        number != t.theoremNumbers.end() && !head.empty())
+        head += " " + number->second;
+    out += " " + RtfEncodeText(head) + " }";
     WriteText(out);
     RtfWriteChildren(environment->Children(), 1);
     WriteText("}");

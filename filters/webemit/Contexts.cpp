@@ -75,11 +75,6 @@ TitleStyle ClassTitleStyle(std::string_view classLine)
     return kAms.count(name) ? TitleStyle::kAms : TitleStyle::kPlain;
 }
 
-bool ProofsHeaded(std::string_view classLine, std::string_view packageLines)
-{
-    return ClassName(classLine).substr(0, 3) == "ams" || packageLines.find("amsthm") != std::string_view::npos;
-}
-
 std::string ClassEnvironmentWords(std::string_view classLine, std::string_view environment)
 {
     struct Words {
@@ -165,7 +160,9 @@ void Translator::CloseLevelsFrom(std::size_t n)
 
 bool Translator::WriteLeadIn(const TagEntry& entry, const OutputText& label)
 {
-    const std::string& s = entry.leadin;
+    // A numbered theorem's head prints its number after the title.
+    std::string s = entry.leadin;
+    if (entry.kind == kTagTheoremEnv && !s.empty() && !st_.theoremNumber.empty()) s += " " + st_.theoremNumber;
     if (label.text.empty() && s.empty()) return false;
     current_->Write(Element(entry.leadinElement, "leadin"));
     if (label.text.empty()) {

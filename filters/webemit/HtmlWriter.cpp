@@ -78,6 +78,8 @@ struct WriterState {
     // equation prints its number too; and the lists LaTeX makes from the
     // whole document (contents, index, bibliography) are filled in then.
     std::vector<std::string> paragraphs;
+    // The number of the theorem each paragraph begins ("" for none).
+    std::vector<std::string> theoremNumbers;
     // The formulas' picture maker when pictures are chosen.
     std::unique_ptr<PictureHost> pictures;
 };
@@ -267,7 +269,8 @@ int WriteHtmlHead(FilterInfo* info) {
         const std::string& source = w.translation.lists.documentPath;
         const std::size_t slash = source.rfind('/');
         DefineDocumentMacros(w.translation.packageLines + "\n" + w.translation.preambleData,
-                             slash == std::string::npos ? std::string() : source.substr(0, slash));
+                             slash == std::string::npos ? std::string() : source.substr(0, slash),
+                             w.translation.classLine);
     }
     const char* classLine = info->Text(FilterInfo::kClassLine);
     w.translation.equationNumbers.Begin(classLine ? classLine : "", w.translation.preambleData);
@@ -315,6 +318,7 @@ int HtmlPutToken(ByteBuffer* token) {
     if (text.empty()) return 1;
     w.translation.equationNumbers.NumberToken(text);
     w.paragraphs.push_back(std::move(text));
+    w.theoremNumbers.push_back(w.translation.equationNumbers.TheoremNumber());
     return 1;
 }
 
@@ -327,11 +331,14 @@ int HtmlWriterClose(int* resultFlags) {
     }
     std::string body;
     ConvertFormulasAhead(w.paragraphs);
-    for (const std::string& text : w.paragraphs) {
-        body += ConvertTokenToHtml(text);
+    for (std::size_t i = 0; i < w.paragraphs.size(); ++i) {
+        w.translation.theoremNumber = i < w.theoremNumbers.size() ? w.theoremNumbers[i] : std::string();
+        body += ConvertTokenToHtml(w.paragraphs[i]);
         ++w.paragraphCount;
     }
+    w.translation.theoremNumber.clear();
     w.paragraphs.clear();
+    w.theoremNumbers.clear();
     body += ConvertTokenToHtml(kClosingParagraph);
     body += EndOfArticleMatter(w.translation);
     FillPageLists(body, w.translation);

@@ -252,79 +252,10 @@ MathServices& CurrentMathServices() { return Services(); }
 void ResetPictureNumber() { PictureNumber() = 0; }
 int NextPictureNumber() { return ++PictureNumber(); }
 
-namespace {
-
-std::size_t SkipTexBlanks(std::string_view text, std::size_t i)
+void DefineDocumentMacros(std::string_view preamble, const std::string& documentFolder, const std::string& classLine)
 {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
-    return i;
-}
-
-// The names of the packages the preamble loads (\usepackage and
-// \RequirePackage, the names read after the document's macros are expanded:
-// \expandafter\usepackage\expandafter{\name} loads the package \name holds).
-std::vector<std::string> LoadedPackages(std::string preamble, const filtercore::DocumentMacros& macros)
-{
-    macros.Expand(preamble);
-    std::vector<std::string> names;
-    for (const std::string_view loader : {"\\usepackage", "\\RequirePackage"}) {
-        for (std::size_t at = preamble.find(loader); at != std::string::npos; at = preamble.find(loader, at + 1)) {
-            std::size_t i = at + loader.size();
-            if (i < preamble.size() && std::isalpha(static_cast<unsigned char>(preamble[i]))) continue;
-            // Options, and the \expandafter that reaches the names.
-            for (;;) {
-                i = SkipTexBlanks(preamble, i);
-                if (preamble.compare(i, 12, "\\expandafter") == 0) {
-                    i += 12;
-                } else if (i < preamble.size() && preamble[i] == '[') {
-                    const std::size_t close = preamble.find(']', i);
-                    if (close == std::string::npos) break;
-                    i = close + 1;
-                } else {
-                    break;
-                }
-            }
-            if (i >= preamble.size() || preamble[i] != '{') continue;
-            const std::size_t close = preamble.find('}', i);
-            if (close == std::string::npos) continue;
-            std::string list = preamble.substr(i + 1, close - i - 1);
-            for (std::size_t from = 0; from <= list.size();) {
-                std::size_t comma = list.find(',', from);
-                if (comma == std::string::npos) comma = list.size();
-                std::string name = list.substr(from, comma - from);
-                name.erase(0, SkipTexBlanks(name, 0));
-                while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.pop_back();
-                if (!name.empty() && name.find_first_of("\\/{}%") == std::string::npos) names.push_back(name);
-                from = comma + 1;
-            }
-        }
-    }
-    return names;
-}
-
-}  // namespace
-
-void DefineDocumentMacros(std::string_view preamble, const std::string& documentFolder)
-{
-    Services().macros = filtercore::DocumentMacros::FromPreamble(preamble);
-    // A package the document keeps beside itself (TeX finds it in the
-    // document's folder) is its own code as much as its preamble is: its
-    // simple commands print what they print there (a manual's \cmd\section
-    // prints the name \section). Its definitions come first: the preamble's
-    // own, after the \usepackage, replace them.
-    if (!documentFolder.empty()) {
-        std::string packages;
-        for (const std::string& name : LoadedPackages(std::string(preamble), Services().macros)) {
-            std::ifstream in(documentFolder + "/" + name + ".sty", std::ios::binary);
-            if (!in) continue;
-            std::ostringstream text;
-            text << in.rdbuf();
-            packages += text.str();
-            packages += "\n";
-        }
-        if (!packages.empty())
-            Services().macros = filtercore::DocumentMacros::FromPreamble(packages + std::string(preamble));
-    }
+    Services().macros = filtercore::DocumentMacros::ForDocument(preamble, documentFolder);
+    Services().installed.Reset(std::string(preamble), classLine, documentFolder);
     // Formulas converted before now were read without these commands.
     Batch() = FormulaBatch{};
 }
@@ -441,6 +372,15 @@ void ConvertMath(std::string_view text, int start, int end, bool display, std::s
             result = 0;
         } else {
             result = convert(ConverterSource(source).c_str(), &MathMLLine, indent + 2);
+        }
+        // A formula refused with the document's own definitions is tried
+        // once more with those of the packages it loads.
+        if (result != 0 || reply.rejected || reply.mathml.empty()) {
+            std::string retry = ConverterSource(source);
+            if (services.installed.Expand(retry)) {
+                reply = ConverterReply{};
+                result = convert(retry.c_str(), &MathMLLine, indent + 2);
+            }
         }
     }
     if (result != 0 || reply.rejected || reply.mathml.empty()) {

@@ -99,6 +99,9 @@ struct MathServices {
     // The document's own simple macros, expanded in every formula before
     // the converter reads it (DefineDocumentMacros).
     filtercore::DocumentMacros macros;
+    // The installed packages' definitions, for a formula the converter
+    // refused with the document's own.
+    filtercore::InstalledPackageMacros installed;
     // The captions of figures and of tables so far: a float's caption is
     // numbered as LaTeX numbers it ("Figure 2:").
     int figureCaptions = 0;
@@ -131,8 +134,10 @@ void MathAsImage(int headerStart, int headerEnd, int start, int end, std::string
 // would keep them past this export, for the next document's formulas.
 // The simple definitions of the packages the preamble loads that lie in
 // documentFolder (when given: the source document's folder) are read
-// first. Call after SetMathServices.
-void DefineDocumentMacros(std::string_view preamble, const std::string& documentFolder = {});
+// first. Call after SetMathServices; classLine (the \documentclass line)
+// names the class whose packages count as loaded too.
+void DefineDocumentMacros(std::string_view preamble, const std::string& documentFolder = {},
+                          const std::string& classLine = {});
 // A definition met in the document's body: it holds for the formulas
 // after it, as in TeX.
 void AddDocumentMacros(std::string_view definitions);

@@ -619,7 +619,7 @@ void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& co
     std::string head;
     std::optional<std::string> declared = filtercore::DeclaredTheoremTitle(st_.preambleData, name);
     if (declared) *declared = EscapeHtml(*declared);
-    if (declared || (name == "proof" && ProofsHeaded(st_.classLine, st_.packageLines))) {
+    if (declared || (name == "proof" && filtercore::ProofsHeaded(st_.classLine, st_.packageLines))) {
         // The kept text starts with the environment's opening as written.
         const std::string kBegin = "\\begin{" + std::string(name) + "}";
         std::size_t from = latex.find_first_not_of(" \t\r\n");

@@ -203,6 +203,9 @@ struct ExportState {
     std::set<std::string> ids;
     // The export's equation numbers: a reference prints its equation's.
     filtercore::EquationNumbering equationNumbers;
+    // The number of the theorem-like environment the paragraph being
+    // translated begins (counted when the paragraphs came), or empty.
+    std::string theoremNumber;
 
     // A list's own label and first number, given as options before its
     // first item (enumitem's [label=(\alph*), start=4]): the options of
@@ -293,9 +296,6 @@ void FillPageLists(std::string& body, ExportState& state);
 void TakeShortTitle(ExportState& state, std::string& token);
 // How the class of the class line sets its front matter (TitleStyle).
 TitleStyle ClassTitleStyle(std::string_view classLine);
-// Whether a proof environment is the theorem package's, which heads it
-// "Proof." (an AMS class, or amsthm loaded).
-bool ProofsHeaded(std::string_view classLine, std::string_view packageLines);
 // The words (HTML) an environment of the class of the class line prints
 // before its text, as the class sets them (IEEEtran's IEEEkeywords:
 // "Index Terms" and a dash); empty for another environment or class.

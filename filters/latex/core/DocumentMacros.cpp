@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "ShortEquations.h"
+#include "platform/proc/Process.h"
 
 namespace filtercore {
 namespace {
@@ -12,7 +15,10 @@ namespace {
 constexpr int kMaxExpansions = 2000;
 constexpr std::size_t kMaxLength = 64 * 1024;
 
-bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+// "@" is a letter in package code and where a preamble says \makeatletter,
+// which is where definitions that use it are made; a formula of the body
+// has it after a control word hardly ever.
+bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '@'; }
 
 // The control word's name at text[at] (a backslash), or empty.
 std::string_view WordAt(std::string_view text, std::size_t at)
@@ -97,7 +103,9 @@ bool MakesDefinition(std::string_view tex)
 {
     for (std::size_t at = tex.find('\\'); at != std::string_view::npos; at = tex.find('\\', at + 1)) {
         const std::string_view word = WordAt(tex, at);
-        if (word == "def" || word == "gdef" || word == "newcommand" || word == "renewcommand") return true;
+        if (word == "def" || word == "gdef" || word == "newcommand" || word == "renewcommand" ||
+            word == "DeclareRobustCommand")
+            return true;
     }
     return false;
 }
@@ -237,13 +245,34 @@ bool GroupArgument(std::string_view text, std::size_t& i, std::string_view& argu
     return true;
 }
 
+// \@ifnextchar c{yes}{no} at text[at]: TeX looks at the character that
+// follows (blanks skipped) and goes on with yes when it is c. Decided where
+// c is a character and the text goes on; false, unchanged, otherwise.
+bool DecideNextCharacter(std::string& text, std::size_t at)
+{
+    constexpr std::string_view kTest = "\\@ifnextchar";
+    if (text.compare(at, kTest.size(), kTest) != 0) return false;
+    std::size_t i = SkipBlanks(text, at + kTest.size());
+    if (i >= text.size() || text[i] == '\\' || text[i] == '{' || text[i] == '}') return false;
+    const char wanted = text[i];
+    ++i;
+    std::string_view yes, no;
+    if (!GroupArgument(text, i, yes) || !GroupArgument(text, i, no)) return false;
+    const std::size_t next = SkipBlanks(text, i);
+    if (next >= text.size()) return false;
+    const std::string branch(next < text.size() && text[next] == wanted ? yes : no);
+    text.replace(at, i - at, branch);
+    return true;
+}
+
 // Whether TeX text defines a macro (whose body runs later, not now).
 bool Defining(std::string_view text)
 {
     for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at + 1)) {
         const std::string_view word = WordAt(text, at);
         for (const std::string_view definer : {"def", "edef", "gdef", "xdef", "newcommand", "renewcommand",
-                                               "providecommand", "NewDocumentCommand", "RenewDocumentCommand"})
+                                               "providecommand", "DeclareRobustCommand", "NewDocumentCommand",
+                                               "RenewDocumentCommand"})
             if (word == definer) return true;
         if (word.empty()) ++at;
     }
@@ -378,6 +407,52 @@ constexpr PackageDefinitions kPackageDefinitions[] = {
 \DeclareMathOperator\Tr{Tr}
 \DeclareMathOperator\rank{rank}
 )"},
+    // Quantities: the number as written, the unit upright after a thin
+    // space; a unit's commands print their symbols (a "per" as a slash).
+    {"siunitx",
+     R"(\newcommand\num[2][]{#2}
+\newcommand\si[2][]{\mathrm{#2}}
+\newcommand\unit[2][]{\mathrm{#2}}
+\newcommand\SI[3][]{#2\,\mathrm{#3}}
+\newcommand\qty[3][]{#2\,\mathrm{#3}}
+\newcommand\ang[2][]{#2^{\circ}}
+\newcommand\numrange[3][]{#2\text{--}#3}
+\newcommand\SIrange[4][]{#2\,\mathrm{#4}\text{--}#3\,\mathrm{#4}}
+\newcommand\per{/}
+\newcommand\squared{^{2}}
+\newcommand\cubed{^{3}}
+\newcommand\percent{\%}
+\newcommand\degree{^{\circ}}
+\newcommand\celsius{^{\circ}C}
+\newcommand\ohm{\Omega}
+\newcommand\micro{\mu}
+\newcommand\kilo{k}
+\newcommand\mega{M}
+\newcommand\giga{G}
+\newcommand\milli{m}
+\newcommand\centi{c}
+\newcommand\nano{n}
+\newcommand\metre{m}
+\newcommand\meter{m}
+\newcommand\second{s}
+\newcommand\gram{g}
+\newcommand\kilogram{kg}
+\newcommand\kelvin{K}
+\newcommand\ampere{A}
+\newcommand\mole{mol}
+\newcommand\candela{cd}
+\newcommand\newton{N}
+\newcommand\joule{J}
+\newcommand\watt{W}
+\newcommand\volt{V}
+\newcommand\hertz{Hz}
+\newcommand\pascal{Pa}
+\newcommand\coulomb{C}
+\newcommand\electronvolt{eV}
+\newcommand\litre{L}
+\newcommand\minute{min}
+\newcommand\hour{h}
+)"},
     {"derivative",
      R"(\NewDocumentCommand\odv{s o m m}{\frac{\mathrm{d}\IfNoValueTF{#2}{}{^{#2}}#3}{\mathrm{d}#4\IfNoValueTF{#2}{}{^{#2}}}}
 \NewDocumentCommand\pdv{s o m m}{\frac{\partial\IfNoValueTF{#2}{}{^{#2}}#3}{\partial #4\IfNoValueTF{#2}{}{^{#2}}}}
@@ -387,27 +462,41 @@ constexpr PackageDefinitions kPackageDefinitions[] = {
 };
 
 // The names of the packages the preamble loads (\usepackage and
-// \RequirePackage, several names in one list).
-std::vector<std::string> PackagesLoaded(std::string_view preamble)
+// \RequirePackage, several names in one list), read after the macros known
+// so far are expanded: \expandafter\usepackage\expandafter{\name} loads the
+// package \name holds. A name that could reach outside TeX's folders (a
+// path) is left out.
+std::vector<std::string> PackagesLoaded(std::string preamble, const DocumentMacros* macros)
 {
+    if (macros) macros->Expand(preamble);
     std::vector<std::string> names;
-    for (const std::string_view command : {"\\usepackage", "\\RequirePackage"}) {
-        for (std::size_t at = preamble.find(command); at != std::string_view::npos;
-             at = preamble.find(command, at + 1)) {
-            std::size_t i = SkipBlanks(preamble, at + command.size());
-            if (i < preamble.size() && preamble[i] == '[') {
-                const std::size_t close = BracketEnd(preamble, i);
-                if (close == std::string_view::npos) continue;
-                i = SkipBlanks(preamble, close + 1);
+    for (const std::string_view loader : {"\\usepackage", "\\RequirePackage"}) {
+        for (std::size_t at = preamble.find(loader); at != std::string::npos; at = preamble.find(loader, at + 1)) {
+            std::size_t i = at + loader.size();
+            if (i < preamble.size() && IsLetter(preamble[i])) continue;
+            // Options, and the \expandafter that reaches the names.
+            for (;;) {
+                i = SkipBlanks(preamble, i);
+                while (i < preamble.size() && (preamble[i] == '\n' || preamble[i] == '\r')) i = SkipBlanks(preamble, i + 1);
+                if (preamble.compare(i, 12, "\\expandafter") == 0) {
+                    i += 12;
+                } else if (i < preamble.size() && preamble[i] == '[') {
+                    const std::size_t close = BracketEnd(preamble, i);
+                    if (close == std::string::npos) break;
+                    i = close + 1;
+                } else {
+                    break;
+                }
             }
             if (i >= preamble.size() || preamble[i] != '{') continue;
-            const std::size_t end = preamble.find('}', i);
-            if (end == std::string_view::npos) continue;
+            const std::size_t close = preamble.find('}', i);
+            if (close == std::string::npos) continue;
             std::string name;
-            for (std::size_t k = i + 1; k <= end; ++k) {
+            for (std::size_t k = i + 1; k <= close; ++k) {
                 const char c = preamble[k];
                 if (c == ',' || c == '}') {
-                    if (!name.empty()) names.push_back(name);
+                    if (!name.empty() && name.find_first_of("\\/{}%") == std::string::npos && name.find("..") == std::string::npos)
+                        names.push_back(name);
                     name.clear();
                 } else if (!std::isspace(static_cast<unsigned char>(c))) {
                     name += c;
@@ -423,11 +512,136 @@ std::vector<std::string> PackagesLoaded(std::string_view preamble)
 DocumentMacros DocumentMacros::FromPreamble(std::string_view preamble)
 {
     DocumentMacros result;
-    for (const std::string& package : PackagesLoaded(preamble))
+    for (const std::string& package : PackagesLoaded(std::string(preamble), nullptr))
         for (const PackageDefinitions& known : kPackageDefinitions)
             if (known.package == package) result.Read(known.definitions);
     result.Read(preamble);
     return result;
+}
+
+DocumentMacros DocumentMacros::ForDocument(std::string_view preamble, std::string_view documentFolder)
+{
+    DocumentMacros result = FromPreamble(preamble);
+    if (documentFolder.empty()) return result;
+    std::string packages;
+    for (const std::string& name : PackagesLoaded(std::string(preamble), &result)) {
+        std::ifstream in(std::string(documentFolder) + "/" + name + ".sty", std::ios::binary);
+        if (!in) continue;
+        std::ostringstream text;
+        text << in.rdbuf();
+        packages += text.str();
+        packages += "\n";
+    }
+    if (!packages.empty()) result = FromPreamble(packages + std::string(preamble));
+    return result;
+}
+
+namespace {
+
+std::string ReadTexFile(const std::string& path)
+{
+    // A package is a few thousand lines at most; a file far larger is no
+    // package of simple commands worth reading for a formula.
+    constexpr std::streamoff kLargestPackage = 512 * 1024;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in || in.tellg() > kLargestPackage) return {};
+    in.seekg(0);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The class's name of a \documentclass line.
+std::string ClassName(std::string_view classLine)
+{
+    const std::size_t at = classLine.find("\\documentclass");
+    if (at == std::string_view::npos) return {};
+    std::size_t i = SkipBlanks(classLine, at + 14);
+    if (i < classLine.size() && classLine[i] == '[') {
+        const std::size_t close = BracketEnd(classLine, i);
+        if (close == std::string_view::npos) return {};
+        i = SkipBlanks(classLine, close + 1);
+    }
+    if (i >= classLine.size() || classLine[i] != '{') return {};
+    const std::size_t close = classLine.find('}', i);
+    if (close == std::string_view::npos) return {};
+    std::string name(classLine.substr(i + 1, close - i - 1));
+    std::erase_if(name, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+    return name;
+}
+
+bool IsTexFileName(const std::string& name)
+{
+    return !name.empty() && name.front() != '-' && name.find_first_of("\\/{}%") == std::string::npos &&
+           name.find("..") == std::string::npos;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> FindTexFiles(const std::vector<std::string>& files)
+{
+    std::map<std::string, std::string> found;
+    lw::proc::StartOptions options;
+    options.argv = {"kpsewhich"};
+    for (const std::string& file : files)
+        if (IsTexFileName(file)) options.argv.push_back(file);
+    if (options.argv.size() == 1) return found;
+    options.pipeStdout = true;
+    const std::unique_ptr<lw::proc::Process> search = lw::proc::Process::Start(options);
+    if (!search) return found;
+    std::string paths;
+    for (int waited = 0; search->ReadStdout(paths, 100) && waited < 100; ++waited) {
+    }
+    search->Stop(100);
+    for (std::size_t from = 0; from < paths.size();) {
+        std::size_t end = paths.find('\n', from);
+        if (end == std::string::npos) end = paths.size();
+        const std::string path = paths.substr(from, end - from);
+        const std::size_t slash = path.rfind('/');
+        if (slash != std::string::npos) found.emplace(path.substr(slash + 1), path);
+        from = end + 1;
+    }
+    return found;
+}
+
+void InstalledPackageMacros::Reset(std::string preamble, std::string classLine, std::string documentFolder)
+{
+    preamble_ = std::move(preamble);
+    classLine_ = std::move(classLine);
+    documentFolder_ = std::move(documentFolder);
+    read_ = false;
+    macros_ = DocumentMacros();
+}
+
+bool InstalledPackageMacros::Expand(std::string& text)
+{
+    if (!read_) {
+        read_ = true;
+        const DocumentMacros own = DocumentMacros::ForDocument(preamble_, documentFolder_);
+        std::vector<std::string> names = PackagesLoaded(preamble_, &own);
+        // The packages the class loads count as the document's.
+        const std::string className = ClassName(classLine_);
+        std::map<std::string, std::string> found;
+        if (IsTexFileName(className)) {
+            found = FindTexFiles({className + ".cls"});
+            if (const auto cls = found.find(className + ".cls"); cls != found.end())
+                for (std::string& name : PackagesLoaded(ReadTexFile(cls->second), nullptr)) names.push_back(std::move(name));
+        }
+        std::vector<std::string> files;
+        std::string loads = "\\usepackage{";
+        for (const std::string& name : names) {
+            loads += name + ",";
+            const bool known = std::any_of(std::begin(kPackageDefinitions), std::end(kPackageDefinitions),
+                                           [&name](const PackageDefinitions& p) { return p.package == name; });
+            if (!known) files.push_back(name + ".sty");
+        }
+        loads += "}\n";
+        std::string packages;
+        for (const auto& [file, path] : FindTexFiles(files)) packages += ReadTexFile(path) + "\n";
+        macros_ = DocumentMacros::ForDocument(loads + packages + preamble_, documentFolder_);
+    }
+    const std::string before = text;
+    return macros_.Expand(text, true) && text != before;
 }
 
 // \let\name\target or \let\name=\target: the target's definition when
@@ -530,7 +744,10 @@ void DocumentMacros::Read(std::string_view preamble)
         }
         const bool def = command == "def" || command == "gdef";
         const bool op = command == "DeclareMathOperator";
-        if (!def && !op && command != "newcommand" && command != "renewcommand" && command != "providecommand")
+        // A robust command is an ordinary one to everything but TeX's
+        // moving arguments.
+        if (!def && !op && command != "newcommand" && command != "renewcommand" && command != "providecommand" &&
+            command != "DeclareRobustCommand")
             continue;
         std::size_t i = SkipBlanks(preamble, at + 1 + command.size());
         const bool starred = i < preamble.size() && preamble[i] == '*';
@@ -851,8 +1068,16 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
         // A control word at the body's end must not run into a following letter.
         if (i < out.size() && IsLetter(out[i]) && !replacement.empty() && IsLetter(replacement.back()))
             replacement += ' ';
+        // Nor a letter the body starts with into a control word before it
+        // (\mu, expanded from one macro, and s from the next).
+        if (!replacement.empty() && IsLetter(replacement.front()) &&
+            EndsWithControlWord(std::string_view(out).substr(0, at)))
+            replacement.insert(replacement.begin(), ' ');
         out.replace(at, i - at, replacement);
         if (out.size() > kMaxLength) return false;
+        // A command that looks at what follows it (\then[t] or \then)
+        // takes its branch now that the text after it is there.
+        DecideNextCharacter(out, at);
     }
     text = std::move(out);
     return true;

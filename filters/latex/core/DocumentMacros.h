@@ -27,6 +27,11 @@ public:
     // Reads every simple definition of the preamble; a later one of a name
     // replaces an earlier one.
     static DocumentMacros FromPreamble(std::string_view preamble);
+    // The definitions an export reads a document's formulas with: those of
+    // the known packages it loads, those of the packages it keeps beside
+    // itself (name.sty in documentFolder, where TeX finds them first), then
+    // the preamble's own, which replace both.
+    static DocumentMacros ForDocument(std::string_view preamble, std::string_view documentFolder);
     // Reads the simple definitions of more text (the body's, as a writer
     // meets them) into this set, in the same way. A call of a macro of the
     // set whose body defines a macro (\gdef\theaddress{#1}) makes that
@@ -82,6 +87,31 @@ private:
     // How deep Read is in the definitions a call of a macro makes.
     int callDepth_ = 0;
 };
+
+// The definitions of the packages a document loads (itself, or through its
+// class) as TeX's installation holds them, for a formula a converter
+// refused with the document's own definitions: read the first time one is
+// asked for, since finding the files asks TeX's file search (kpsewhich).
+// The table of known packages' definitions comes first, the installed
+// files' simple definitions after it, the document's own last, as TeX
+// reads them.
+class InstalledPackageMacros {
+public:
+    void Reset(std::string preamble, std::string classLine, std::string documentFolder);
+    // Expands text (a formula) with them; false when that changes nothing
+    // or runs away.
+    bool Expand(std::string& text);
+
+private:
+    std::string preamble_, classLine_, documentFolder_;
+    bool read_ = false;
+    DocumentMacros macros_;
+};
+
+// The paths TeX's file search finds for the files named (name.sty,
+// name.cls), by name; a name it does not find is not in the answer. Names
+// that are paths are not looked up.
+std::map<std::string, std::string> FindTexFiles(const std::vector<std::string>& files);
 
 // Whether TeX text holds a conditional (\ifx, \ifdim, \IfNoValueTF...):
 // what it prints only TeX can say, so such an expansion is not used.

@@ -391,7 +391,7 @@ void EquationNumbering::NumberItem(std::string_view item)
     if (environments_.empty()) return;
     const std::string& environment = environments_.back();
     if (const auto theorem = theorems_.find(environment); theorem != theorems_.end()) {
-        if (Counter* c = FindCounter(theorem->second)) current_ = StepCounter(*c);
+        if (Counter* c = FindCounter(theorem->second)) theoremNumber_ = current_ = StepCounter(*c);
         return;
     }
     if (environment != "enumerate") return;
@@ -589,6 +589,7 @@ void EquationNumbering::NumberDisplay(std::string& text, std::size_t at, std::si
 void EquationNumbering::NumberToken(std::string& token)
 {
     displayNumbers_.clear();
+    theoremNumber_.clear();
     const std::size_t headerEnd = token.find('>');
     if (headerEnd == std::string::npos) return;
     const std::string_view header = std::string_view(token).substr(0, headerEnd);

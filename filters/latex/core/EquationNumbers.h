@@ -60,6 +60,11 @@ public:
     // set); empty for one it does not number and past the last one.
     std::string HeadingNumber(std::string_view tag, int nth, bool& appendix) const;
 
+    // The number the theorem-like environment the last token began got
+    // ("2.1"), as its head prints it; empty when the token began none, or
+    // one that is not numbered.
+    const std::string& TheoremNumber() const { return theoremNumber_; }
+
     // What \theequation prints at this point of the document.
     std::string TheEquation() const;
 
@@ -140,6 +145,7 @@ private:
     bool customItems_[4] = {false, false, false, false};
     std::vector<std::string> figureNumbers_, tableNumbers_;
     std::vector<std::vector<std::string>> displayNumbers_;
+    std::string theoremNumber_;
     // Each heading of each level: its number, in the appendix.
     std::vector<std::pair<std::string, bool>> headings_[kLevels];
 };

@@ -56,4 +56,14 @@ std::optional<std::string> DeclaredTheoremTitle(std::string_view preamble, std::
     return std::nullopt;
 }
 
+bool ProofsHeaded(std::string_view classLine, std::string_view packageLines)
+{
+    const std::size_t open = classLine.find('{');
+    const std::size_t close = classLine.find('}', open == std::string_view::npos ? 0 : open);
+    std::string_view name;
+    if (open != std::string_view::npos && close != std::string_view::npos) name = classLine.substr(open + 1, close - open - 1);
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    return name.substr(0, 3) == "ams" || packageLines.find("amsthm") != std::string_view::npos;
+}
+
 }  // namespace filtercore

@@ -13,4 +13,8 @@ namespace filtercore {
 // None when the preamble does not declare the name so.
 std::optional<std::string> DeclaredTheoremTitle(std::string_view preamble, std::string_view name);
 
+// Whether a proof environment is the theorem package's, which heads it
+// "Proof." (an AMS class, or amsthm loaded).
+bool ProofsHeaded(std::string_view classLine, std::string_view packageLines);
+
 }  // namespace filtercore

@@ -72,7 +72,7 @@ TEST(PortableHeadTest, PackagesAreCompletedByTheTextsLookedFor)
         {"bare line feeds", "% fonts\n\\usepackage{bm}\n", 0,
          {"% fonts\r\n\\usepackage{bm}\r\n"}, {}, kGraphicx, {}},
         {"class line over lines", "", 0,
-         {"\\documentclass[%\r\n,aps]{revtex4-2}\\zkssave{zksclass}\\usepackage{amsmath}"}, {}, kGraphicx, {}},
+         {"\\documentclass[%\r\n,aps]{revtex4-2}\\zkssave{zksclass}\\zksfree\\usepackage{amsmath}"}, {}, kGraphicx, {}},
         {"editor's package", "\\usepackage{bm}\r\n", 0, {"\\usepackage{bm}"}, {"nosetpagesize"}, "\\usepackage{graphicx}",
          "\\input{wyrlatex}\r\n"},
     };
@@ -133,7 +133,12 @@ TEST(PortableHeadTest, ClassMeaningsAreKeptOverAddedPackages)
         EXPECT_LT(head.token.find("\\documentclass{ltxguide}"), save) << c.name;
         EXPECT_LT(save, head.token.find("\\usepackage{amssymb}")) << c.name;
         EXPECT_LT(head.token.find(c.packages.substr(0, 14)), save) << c.name;
-        EXPECT_NE(head.token.find("%LITERAL\\zksrestore\r\n"), std::string::npos) << c.name;
+        // The names the added packages declare are set free after the
+        // meanings are saved, and given back with the others.
+        EXPECT_EQ(head.token.find("\\zksfree"), save + 18) << c.name;
+        EXPECT_NE(head.straight.find("\\def\\zkstaken{%\r\n\\do\\Bbbk"), std::string::npos) << c.name;
+        EXPECT_NE(head.straight.find("\\do\\implies"), std::string::npos) << c.name;
+        EXPECT_NE(head.token.find("%LITERAL\\zksrestore\\zksretake\r\n"), std::string::npos) << c.name;
         EXPECT_NE(head.straight.find(c.allKnown ? "\\ifx\\zksc\\undefined\\else\\ifx\\zksc\\relax\\else\\global\\let"
                                                 : "\\ifx\\zksk\\zksc\\else\\global\\let"),
                   std::string::npos)
@@ -222,7 +227,7 @@ TEST(PortableHeadTest, LiteralBlockEndsTheHead)
         {"plain",
          {{{5, "\\input wyrlatex\r\n\\newcommand{\\R}{\\mathbb{R}}\\input{wyrlatex}"}}, {}},
          {},
-         {"%LITERAL\\zksrestore\r\n\\let\\R\\undefined\r\n\r\n\\newcommand{\\R}{\\mathbb{R}}\r\n\r\n\\begin{document}\r\nENDLITERAL"},
+         {"%LITERAL\\zksrestore\\zksretake\r\n\\let\\R\\undefined\r\n\r\n\\newcommand{\\R}{\\mathbb{R}}\r\n\r\n\\begin{document}\r\nENDLITERAL"},
          {"wyrlatex", "\\zkspdfoutput", "\\providecommand{\\U}"}},
         {"pdf test without driver text",
          {{}, {{81, 2}}},
@@ -249,7 +254,7 @@ TEST(PortableHeadTest, LiteralBlockEndsTheHead)
                "\\newcommandx{\\no}\\NewDocumentCommand\\cs{m}{}"}},
           {}},
          {},
-         {"%LITERAL\\zksrestore\r\n\\let\\text\\undefined\\expandafter\\let\\csname nfss@text\\endcsname\\zksnfsstext\\let\\bare\\undefined\\let\\Res\\undefined\\let\\cs\\undefined\\let\\boxed\\undefined"
+         {"%LITERAL\\zksrestore\\zksretake\r\n\\let\\text\\undefined\\expandafter\\let\\csname nfss@text\\endcsname\\zksnfsstext\\let\\bare\\undefined\\let\\Res\\undefined\\let\\cs\\undefined\\let\\boxed\\undefined"
           "\\let\\endboxed\\undefined\\expandafter\\let\\csname my*\\endcsname\\undefined"
           "\\expandafter\\let\\csname endmy*\\endcsname\\undefined\r\n\\newcommand*{\\text}"},
          {"\\let\\old", "\\let\\no"}},

@@ -56,7 +56,7 @@ protected:
     // Runs an export with the worked example's style file; "" when no
     // file was written.
     std::string Export(const std::vector<std::string>& bodies, const char* styleFile = "worked.cst",
-                       const std::string& preamble = "")
+                       const std::string& preamble = "", const std::string& classLine = "")
     {
         const fs::path target = dir_ / "out.rtf";
         RtfTables() = RtfTableState();  // style numbers from 0, as in a fresh load
@@ -67,6 +67,7 @@ protected:
         FilterInfo info;
         info.SetText(26, styleFile, static_cast<int>(std::string(styleFile).size()));
         info.SetText(5, preamble.c_str(), static_cast<int>(preamble.size()));
+        if (!classLine.empty()) info.SetText(3, classLine.c_str(), static_cast<int>(classLine.size()));
         RtfPutDocInfo(&info);
         for (const std::string& body : bodies) {
             const std::string token = body.rfind("0", 0) == 0 ? body : "038<p type=\"texpara\" tag=\"Body Text\" >" + body;
@@ -284,6 +285,38 @@ TEST_F(RtfWriterTest, EquationNumbersBesideTheirRowsAndInReferences)
         "Now 1.",
     };
     for (const char* part : parts) EXPECT_NE(file.find(part), std::string::npos) << part << "\n" << file;
+}
+
+// A numbered theorem's head carries its number, counted as LaTeX counts it
+// (within the section, a counter shared); an unnumbered one has none.
+TEST_F(RtfWriterTest, TheoremHeadsCarryTheirNumbers)
+{
+    const auto in = [](const char* environment, const std::string& text) {
+        return std::string("038<p type=\"texpara\" tag=\"Body Text\" et=\"") + environment + "\" >" + text;
+    };
+    const std::string file =
+        Export({"038<p type=\"texpara\" tag=\"section\" >Limits", in("theorem", "\\QIT{\\QLI{}}Every sequence."),
+                in("lemma", "\\QIT{\\QLI{Squeeze}}Then it converges."), in("remark", "\\QIT{\\QLI{}}Nothing more.")},
+               "worked.cst",
+               "\\newtheorem{theorem}{Theorem}[section]\n\\newtheorem{lemma}[theorem]{Lemma}\n"
+               "\\newtheorem*{remark}{Remark}\n");
+    EXPECT_NE(file.find(" Theorem 1.1 }"), std::string::npos) << file;
+    EXPECT_NE(file.find(" Lemma 1.2 }"), std::string::npos) << file;
+    EXPECT_NE(file.find(" Remark }"), std::string::npos) << file;
+}
+
+// The theorem package's proof (an AMS class) is headed "Proof.", or by the
+// title its optional argument gives; in another class it has no head.
+TEST_F(RtfWriterTest, ProofsOfAnAmsClassAreHeaded)
+{
+    const std::vector<std::string> proofs = {"\\QTO{proof}{\\begin{proof}Take the limits.\\end{proof}}",
+                                             "\\QTO{proof}{\\begin{proof}[Proof of the lemma]Squeeze it.\\end{proof}}"};
+    const std::string ams = Export(proofs, "worked.cst", "", "\\documentclass{amsart}");
+    EXPECT_NE(ams.find("{\\i Proof.} Take the limits."), std::string::npos) << ams;
+    EXPECT_NE(ams.find("{\\i Proof of the lemma.} Squeeze it."), std::string::npos) << ams;
+    const std::string plain = Export(proofs, "worked.cst", "", "\\documentclass{article}");
+    EXPECT_EQ(plain.find("Proof."), std::string::npos) << plain;
+    EXPECT_NE(plain.find("Take the limits."), std::string::npos) << plain;
 }
 
 TEST_F(RtfWriterTest, WideTablesFitThePage)

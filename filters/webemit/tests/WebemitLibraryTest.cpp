@@ -55,7 +55,7 @@ protected:
     // title; FFilterOpenFile's answer.
     int Run(const fs::path& target, const std::vector<std::string>& tokens,
             const std::string& styleFile, const std::string& title, bool separateCss,
-            const std::string& preamble = "") {
+            const std::string& preamble = "", const std::string& preambleData = "") {
         FilterOptions options;
         options.exportFlags2 = 0x2;   // mathematics as MathML
         if (separateCss) options.saveFlags |= 0x1;
@@ -72,6 +72,7 @@ protected:
         info.SetText(26, styleFile.c_str(), static_cast<int>(styleFile.size()));
         info.SetText(76, title.c_str(), static_cast<int>(title.size()));
         if (!preamble.empty()) info.SetText(27, preamble.c_str(), static_cast<int>(preamble.size()));
+        if (!preambleData.empty()) info.SetText(5, preambleData.c_str(), static_cast<int>(preambleData.size()));
         EXPECT_EQ(Get<FFilterPutDocInfoProc>(9)(&info), 1);
         Get<FFilterChangeBinProc>(10)(0, 1);
         for (const std::string& t : tokens) {
@@ -140,6 +141,29 @@ TEST_F(WebemitLibraryTest, ExportWritesHeadStyleSheetAndParagraphs) {
         EXPECT_TRUE(entry.path().extension() != ".tmp" &&
                     entry.path().filename().string().find("page.htm.") == std::string::npos)
             << entry.path();
+}
+
+// A numbered theorem's head carries its number, counted as LaTeX counts
+// it (within the section, a counter shared); an unnumbered one has none.
+TEST_F(WebemitLibraryTest, TheoremHeadsCarryTheirNumbers) {
+    std::ofstream(dir_ / "doc.cst") << "[Body Text]\nTAG_TYPE=PARA\n[section]\nTAG_TYPE=STRUCTURE\nTAGLEVEL=2\n";
+    const auto token = [](const std::string& tag, const std::string& environment, const std::string& text) {
+        return "038<p type=\"texpara\" tag=\"" + tag + "\"" + (environment.empty() ? "" : " et=\"" + environment + "\"") +
+               " >" + text + "\r\n";
+    };
+    const fs::path page = dir_ / "page.htm";
+    ASSERT_EQ(Run(page,
+                  {token("section", "", "Limits"), token("Body Text", "theorem", "\\QIT{\\QLI{}}Every sequence."),
+                   token("Body Text", "lemma", "\\QIT{\\QLI{Squeeze}}Then it converges."),
+                   token("Body Text", "remark", "\\QIT{\\QLI{}}Nothing more."), ""},
+                  "doc.cst", "Theorems", false, "",
+                  "\\newtheorem{theorem}{Theorem}[section]\n\\newtheorem{lemma}[theorem]{Lemma}\n"
+                  "\\newtheorem*{remark}{Remark}\n"),
+              1);
+    const std::string html = Read(page);
+    EXPECT_NE(html.find("<span class=\"leadin\">Theorem 1.1</span>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<span class=\"leadin\">Lemma 1.2 (Squeeze)</span>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<span class=\"leadin\">Remark</span>"), std::string::npos) << html;
 }
 
 // A document that names a journal family's front-matter plug-in gets the

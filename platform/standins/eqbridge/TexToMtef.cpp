@@ -646,6 +646,11 @@ private:
         if (name == "phantom" || name == "hphantom" || name == "vphantom" || name == "hspace" ||
             name == "vspace")
             return void(RawGroup());  // room only: the format spaces by itself
+        // TeX's math classes set their argument with the spacing of an
+        // operator, a relation...: the format spaces by itself.
+        if (name == "mathop" || name == "mathbin" || name == "mathrel" || name == "mathord" ||
+            name == "mathopen" || name == "mathclose" || name == "mathpunct" || name == "mathinner")
+            return Argument();
         if (name == "smash" || name == "mathstrut" || name == "strut") {
             if (name == "smash") Argument();
             return;

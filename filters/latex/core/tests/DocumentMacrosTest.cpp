@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 using filtercore::DocumentMacros;
@@ -206,6 +208,14 @@ TEST(DocumentMacros, LoadedPackagesBringTheirCommands)
         {"\\usepackage{physics}", "$\\int f \\dd x + \\dd[3]{x}$", "$\\int f \\mathrm{d} x + \\mathrm{d}^{3}x$"},
         {"\\usepackage{physics}\\newcommand{\\abs}[1]{|#1|}", "$\\abs{v}$", "$|v|$"},
         {"\\usepackage{amsmath}", "$\\dv{f}{x}$", "$\\dv{f}{x}$"},
+        {"\\usepackage{siunitx}", "$t_0 = \\SI{1.5}{\\micro\\second} + \\SI[mode=text]{3}{\\metre\\per\\second}$",
+         "$t_0 = 1.5\\,\\mathrm{\\mu s} + 3\\,\\mathrm{m/s}$"},
+        {"\\usepackage[detect-all]{siunitx}", "$\\num{42} \\si{\\kilo\\gram} \\qty{7}{\\kelvin} \\ang{30}$",
+         "$42 \\mathrm{kg} 7\\,\\mathrm{K} 30^{\\circ}$"},
+        {"\\DeclareRobustCommand{\\vv}[1]{\\vec{#1}}", "$\\vv{x}$", "$\\vec{x}$"},
+        // A command that looks at the next character takes its branch.
+        {"\\makeatletter\\def\\then{\\@ifnextchar[{\\@then}{\\mathrel{\\rightarrow}}}\\makeatother",
+         "$a \\then b \\then[t] c \\then$", "$a \\mathrel{\\rightarrow}b \\@then[t] c \\mathrel{\\rightarrow}$"},
     };
     for (const auto& c : cases) {
         const DocumentMacros macros = DocumentMacros::FromPreamble(c.preamble);
@@ -213,6 +223,61 @@ TEST(DocumentMacros, LoadedPackagesBringTheirCommands)
         EXPECT_TRUE(macros.Expand(text, true)) << c.in;
         EXPECT_EQ(text, c.out) << c.preamble << " " << c.in;
     }
+}
+
+// A package the document keeps beside itself is read as the document's own
+// code (before the preamble, whose definitions replace its); one elsewhere,
+// or a loaded name that is a path, is not.
+TEST(DocumentMacros, PackagesBesideTheDocumentBringTheirCommands)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "macros-beside";
+    std::filesystem::create_directories(folder / "sub");
+    std::ofstream(folder / "notation.sty") << "\\ProvidesPackage{notation}\n\\newcommand{\\Stop}{\\mathrm{STOP}}\n"
+                                              "\\def\\then{\\rightarrow}\n\\newcommand{\\own}{P}\n";
+    std::ofstream(folder / "sub" / "hidden.sty") << "\\newcommand{\\hid}{H}\n";
+    const std::string preamble =
+        "\\usepackage[opt]{amsmath, notation}\n\\usepackage{sub/hidden}\n\\newcommand{\\own}{D}\n";
+    const DocumentMacros beside = DocumentMacros::ForDocument(preamble, folder.string());
+    std::string text = "$a \\then \\Stop \\own \\hid$";
+    EXPECT_TRUE(beside.Expand(text, true));
+    EXPECT_EQ(text, "$a \\rightarrow\\mathrm{STOP}D\\hid$");
+    const DocumentMacros alone = DocumentMacros::ForDocument(preamble, "");
+    text = "$\\Stop \\own$";
+    EXPECT_TRUE(alone.Expand(text, true));
+    EXPECT_EQ(text, "$\\Stop D$");
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// A formula refused with the document's own definitions gets those of the
+// packages the document (or its class) loads as TeX's installation holds
+// them, "@" a letter in their code; the document's own still come last.
+TEST(DocumentMacros, InstalledPackagesDefineWhatTheDocumentLoads)
+{
+    if (filtercore::FindTexFiles({"zed-csp.sty", "exam-n.cls"}).size() != 2)
+        GTEST_SKIP() << "TeX Live's zed-csp and exam-n are not installed";
+    const struct { const char* classLine; const char* preamble; const char* in; const char* out; } cases[] = {
+        {"\\documentclass{article}", "\\usepackage{zed-csp}", "$\\Head s$",
+         "$\\mathop{\\mathstrut{\\mathrm{head}}}\\nolimits s$"},
+        {"\\documentclass{article}", "\\usepackage{zed-csp}\\newcommand{\\Head}{H}", "$\\Head s$", "$H s$"},
+        {"\\documentclass[compose]{exam-n}", "", "$\\SI{3}{\\metre}$", "$3\\,\\mathrm{m}$"},
+    };
+    for (const auto& c : cases) {
+        filtercore::InstalledPackageMacros installed;
+        installed.Reset(c.preamble, c.classLine, "");
+        std::string text = c.in;
+        EXPECT_TRUE(installed.Expand(text)) << c.preamble << " " << c.in;
+        EXPECT_EQ(text, c.out) << c.preamble << " " << c.in;
+    }
+    // Nothing to expand: the formula is as the document had it.
+    filtercore::InstalledPackageMacros installed;
+    installed.Reset("\\usepackage{zed-csp}", "\\documentclass{article}", "");
+    std::string text = "$x + y$";
+    EXPECT_FALSE(installed.Expand(text));
+    EXPECT_EQ(text, "$x + y$");
 }
 
 }  // namespace

@@ -176,6 +176,30 @@ TEST(EquationNumbers, CaptionAndHeadingNumbersInDocumentOrder)
     EXPECT_EQ(numbering.HeadingNumber("subsubsection", 1, appendix), "");
 }
 
+// The number a theorem's head prints is the one the token that begins it
+// got: its own counter within the section, a shared one, none for a starred
+// declaration or a paragraph that begins no theorem.
+TEST(EquationNumbers, TheoremHeadsGetTheirNumbers)
+{
+    EquationNumbering numbering;
+    numbering.Begin("\\documentclass{amsart}", "\\newtheorem{theorem}{Theorem}[section]\n"
+                                              "\\newtheorem{lemma}[theorem]{Lemma}\n\\newtheorem*{remark}{Remark}\n");
+    const struct { const char* line; const char* number; } rows[] = {
+        {"section|One", ""},
+        {"Body Text@theorem|\\QIT{\\QLI{}}First", "1.1"},
+        {"Body Text@theorem|more of it", ""},
+        {"Body Text@lemma|\\QIT{\\QLI{Squeeze}}Second", "1.2"},
+        {"Body Text@remark|\\QIT{\\QLI{}}None", ""},
+        {"section|Two", ""},
+        {"Body Text@lemma|\\QIT{\\QLI{}}Third", "2.1"},
+    };
+    for (const auto& row : rows) {
+        std::string token = Token(row.line);
+        numbering.NumberToken(token);
+        EXPECT_EQ(numbering.TheoremNumber(), row.number) << row.line;
+    }
+}
+
 TEST(EquationNumbers, EachDisplaysRowsGetTheirNumbersInDocumentOrder)
 {
     // What a view shows beside each row: counted over the whole document,

@@ -51,6 +51,41 @@ TEST(TexToMtef, SmallFormulasGiveTheirExactRecords)
     }
 }
 
+// A math class command (\mathop, \mathrel...) sets its argument as the
+// argument alone would be set.
+TEST(TexToMtef, MathClassesAreTheirArgument)
+{
+    const struct { const char* withClass; const char* alone; } cases[] = {
+        {"$a \\mathrel{=} b$", "$a = b$"},
+        {"$\\mathop{\\mathrm{head}}\\nolimits s$", "$\\mathrm{head} s$"},
+        {"$x \\mathbin{\\&} y \\mathpunct{,} \\mathopen{(}z\\mathclose{)} \\mathord{\\ast} \\mathinner{w}$",
+         "$x \\& y , (z) \\ast w$"},
+    };
+    for (const auto& c : cases) {
+        const auto withClass = ConvertTex(c.withClass);
+        const auto alone = ConvertTex(c.alone);
+        ASSERT_TRUE(withClass.ok) << c.withClass << ": " << withClass.reason;
+        ASSERT_TRUE(alone.ok) << c.alone << ": " << alone.reason;
+        EXPECT_EQ(ToHex(withClass.data), ToHex(alone.data)) << c.withClass;
+    }
+}
+
+// LaTeX's binary operators, relations and symbols beyond the common ones
+// (and the AMS fonts' curly relations) convert, each to its character.
+TEST(TexToMtef, TheRestOfLatexsSymbolsConvert)
+{
+    const struct { const char* name; const char* code; } cases[] = {
+        {"sqcap", "9322"}, {"sqcup", "9422"}, {"preccurlyeq", "7c22"}, {"smallfrown", "2223"},
+        {"bigwedge", "c022"}, {"bigvee", "c122"}, {"models", "a722"}, {"doteq", "5022"}, {"spadesuit", "6026"},
+    };
+    for (const auto& c : cases) {
+        const std::string tex = std::string("$a \\") + c.name + " b$";
+        const auto r = ConvertTex(tex);
+        ASSERT_TRUE(r.ok) << tex << ": " << r.reason;
+        EXPECT_NE(ToHex(r.data).find(c.code), std::string::npos) << tex << " " << ToHex(r.data);
+    }
+}
+
 // Bad or unconvertible input gives nothing, and no crash.
 TEST(TexToMtef, BadInputIsRefused)
 {
