@@ -975,3 +975,100 @@ TEST_F(ViewInput, UndoingASplitParagraphGivesBackTheDocumentAsItWas) {
         app_.reset();
     }
 }
+
+// Deleting a display's paragraph, whole or joined to its neighbours, and
+// undoing it step by step: the document comes back, and every paragraph that
+// came back is painted (the part a join had taken in was never laid out
+// again, so the text after the display vanished from the window).
+TEST_F(ViewInput, UndoingTheDeletionOfADisplayPaintsEveryParagraphItBringsBack) {
+    constexpr unsigned kUndo = 57643;
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { return std::make_pair(k, m); };
+    const struct {
+        const char* name;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;  // from the document's start
+    } cases[] = {
+        {"the display's paragraph to the next one's start", {key(Qt::Key_Down), key(Qt::Key_Down, Qt::ShiftModifier), key(Qt::Key_Delete)}},
+        {"the display's paragraph cut", {key(Qt::Key_Down), key(Qt::Key_Down, Qt::ShiftModifier), key(Qt::Key_X, Qt::ControlModifier)}},
+        {"the display's line alone", {key(Qt::Key_Down), key(Qt::Key_End, Qt::ShiftModifier), key(Qt::Key_Delete)}},
+        {"into the next paragraph's end", {key(Qt::Key_Down), key(Qt::Key_Down, Qt::ShiftModifier), key(Qt::Key_End, Qt::ShiftModifier), key(Qt::Key_Delete)}},
+        {"joined to the paragraph after, then deleted", {key(Qt::Key_Down), key(Qt::Key_Down), key(Qt::Key_Backspace), key(Qt::Key_Backspace)}},
+        {"joined to the paragraph before, then deleted", {key(Qt::Key_End), key(Qt::Key_Delete), key(Qt::Key_Delete)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteDocument("display.tex", "Before the display.\n\n\\begin{equation}\na+b=c\n\\end{equation}\n\n"
+                                               "After the display.\n\n\\begin{equation}\nx=y\n\\end{equation}\n\nLast words.\n\n");
+        LumenwriteView* view = Open(path);
+        ASSERT_NE(view, nullptr);
+        // What the window shows, less the caret drawn over it.
+        const auto shown = [&] {
+            QApplication::processEvents();
+            const QImage page = PageArea(*view);
+            return view->ScreenDevice()->Image()->copy(page.rect());
+        };
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        const std::string before = Text(*view);
+        const QImage picture = shown();
+        for (const auto& [k, modifiers] : c.keys) QTest::keyClick(view, k, modifiers);
+        ASSERT_NE(Text(*view), before);
+        for (int guard = 0; guard < 10 && Text(*view) != before && view->CommandStateOf(kUndo).enabled; ++guard)
+            QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Text(*view), before);
+        // The range the undo leaves shows what came back; without it the
+        // window is the one before the edit.
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(shown(), picture) << "every paragraph that came back is painted";
+        app_.reset();
+    }
+}
+// A range over two or more paragraphs (a heading with a short title among
+// them) is deleted, cut, typed over or pasted over like one inside a
+// paragraph, and undo brings every paragraph back with its tags, painted as
+// before. Over three paragraphs every one of these did nothing; typing over
+// two did nothing either.
+TEST_F(ViewInput, ARangeOverSeveralParagraphsIsReplacedAndComesBackWhole) {
+    constexpr unsigned kUndo = 57643;
+    const struct {
+        const char* name;
+        int lines;  // Shift+Down from the first paragraph's second letter
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* result;  // the first paragraph's text after the edit
+    } cases[] = {
+        {"Delete over two", 1, Qt::Key_Delete, Qt::NoModifier, "FMiddle words."},
+        {"Delete over four", 3, Qt::Key_Delete, Qt::NoModifier, "Fwords."},
+        {"Backspace over four", 3, Qt::Key_Backspace, Qt::NoModifier, "Fwords."},
+        {"Cut over four", 3, Qt::Key_X, Qt::ControlModifier, "Fwords."},
+        {"typing over two", 1, Qt::Key_Q, Qt::NoModifier, "FqMiddle words."},
+        {"typing over four", 3, Qt::Key_Q, Qt::NoModifier, "Fqwords."},
+        {"pasting over four", 3, Qt::Key_V, Qt::ControlModifier, "FZwords."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteDocument("range.tex", "First words.\n\nMiddle words.\n\n\\section[Short]{A long title}\n\n"
+                                                            "Last words.\n\nThe end.\n\n");
+        LumenwriteView* view = Open(path);
+        ASSERT_NE(view, nullptr);
+        QApplication::clipboard()->setText("Z");
+        const auto shown = [&] {
+            QApplication::processEvents();
+            const QImage page = PageArea(*view);
+            return view->ScreenDevice()->Image()->copy(page.rect());
+        };
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        const std::string before = Text(*view);
+        const QImage picture = shown();
+        QTest::keyClick(view, Qt::Key_Right);
+        for (int i = 0; i < c.lines; ++i) QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(view, c.key, c.modifiers);
+        const std::string edited = Text(*view);
+        EXPECT_NE(edited.find(std::string(">") + c.result + "}"), std::string::npos) << edited;
+        EXPECT_NE(edited.find("The end."), std::string::npos) << edited;
+        for (int guard = 0; guard < 10 && Text(*view) != before && view->CommandStateOf(kUndo).enabled; ++guard)
+            QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Text(*view), before);
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(shown(), picture) << "every paragraph that came back is painted";
+        app_.reset();
+    }
+}
