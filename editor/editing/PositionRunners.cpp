@@ -150,6 +150,17 @@ void RecordInsertion(EditPosition& at, const TextString& start, std::int32_t kin
     Record(at, std::move(step));
 }
 
+// Pasted paragraphs may give the position's part another paragraph's tags
+// (a heading pasted where the part had nothing before the position): the
+// record just made keeps the tags from before.
+void KeepTagsForUndo(EditPosition& at, const ByteBuffer& pasted, EditUndoStep::PartTags tags)
+{
+    if (pasted.GetLength() < 3 || std::memcmp(pasted.GetData(), "\n\t\n", 3) != 0)
+        return;
+    if (EditUndoStep* record = CurrentRecord(at))
+        record->partTags.push_back(std::move(tags));
+}
+
 // Records a change of an object's properties in the part that starts at
 // `where`, with the part's text from before it.
 void RecordPropertyChange(EditPosition& at, const TextString& where, const TextString& before)
@@ -710,6 +721,7 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
         EditPosition keep(at);
         const TextString start = at.WriteLocation();
         const TextString before = ContentText(ContextOf(at));
+        EditUndoStep::PartTags tagsBefore = CaptureTags(at);
         const int saved = at.Cursor()->SetRecordingMode(0x40000);
         request.SetInteger(5, 0x4001);
         result = isFile ? InsertFile(at, request, DrawStateOf(display), keep)
@@ -720,6 +732,7 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
             request.GetInteger(5, pasted);
             flags = static_cast<std::uint32_t>(pasted);
             RecordInsertion(at, start, EditUndoStep::kPaste, before);
+            KeepTagsForUndo(at, buffer, std::move(tagsBefore));
             std::int32_t made = 0;
             if (request.GetInteger(9, made) && made > 0)
                 if (EditUndoStep* record = CurrentRecord(at))
@@ -810,6 +823,23 @@ namespace {
 // Deletes across parts: the start's part keeps what precedes the start and
 // takes what follows the end; the parts from the end's part on to it go.
 // Refused (false, nothing changed) for ranges with whole parts between.
+// A heading's short title is printed nowhere in its title: a join that
+// turns the heading into the text of another paragraph would lose it unseen,
+// so its words stay in the text at the caret, where the title's began.
+void KeepShortTitleAsText(DocumentContext* context, int caret, const std::string& shortTitle, EngineRequest& request,
+                          TextDrawState* drawState)
+{
+    if (shortTitle.empty())
+        return;
+    ByteBuffer words;
+    words.Append(shortTitle.data(), static_cast<std::uint32_t>(shortTitle.size()));
+    EngineRequest paste(18, request.Context());
+    paste.SetPointer(0, &words);
+    paste.SetInteger(1, 0);
+    std::int32_t redraw = 0;
+    context->ApplyRequestAtCaret(caret, paste, redraw, drawState, nullptr);
+}
+
 // The parts wholly inside a range over several parts go, each kept as a
 // token in `taken`; positions in them move to the range's start. Then the
 // range's end lies in the part after its start's.
@@ -864,6 +894,7 @@ bool DeleteAcrossParts(EditPosition& start, EditPosition& end, EngineRequest& re
     EngineRequest removeTail(request.Code(), request.Context());
     ApplyRange(partStart, end, removeTail, display, flags, lastPiece.get());
 
+    const std::string shortTitle = last->ShortTitle();
     // The end's part joins the start's.
     EditPosition joinAt(start);
     joinAt.MoveToPartEdge(false);
@@ -885,6 +916,8 @@ bool DeleteAcrossParts(EditPosition& start, EditPosition& end, EngineRequest& re
     partStart.Set(nullptr, nullptr, 0, 0);
     end = start;
     start.Cursor()->ReanchorPositions(listed, specs, &start, &end);
+    if (joined)
+        KeepShortTitleAsText(first, static_cast<int>(start.Handle()), shortTitle, request, DrawStateOf(display));
     firstPiece->next = std::move(lastPiece);
     pieces = std::move(firstPiece);
     return joined;
@@ -996,13 +1029,14 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
         const TextString before = ContentText(ContextOf(start));
         const TextString where = start.WriteLocation();
         const TextString endWhere = end.WriteLocation();
+        EditUndoStep::PartTags tagsBefore = CaptureTags(start);
+        ByteBuffer buffer;
         EngineRequest remove(6, request.Context());
         remove.SetInteger(0, code);
         if (!start.Equals(&end) && !ApplyRange(start, end, remove, display, flags, nullptr))
             return false;
         end = start;
         if (code == 18) {
-            ByteBuffer buffer;
             bool isFile = false;
             EditPosition keep(start);
             result = GetPasteText(request, buffer, isFile) &&
@@ -1024,6 +1058,7 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
         }
         RecordInsertion(start, where, code == 18 ? EditUndoStep::kPaste : EditUndoStep::kTypeOver, before, 2,
                         &endWhere);
+        KeepTagsForUndo(start, buffer, std::move(tagsBefore));
         std::int32_t made = 0;
         if (code == 18 && request.GetInteger(9, made) && made > 0)
             if (EditUndoStep* record = CurrentRecord(start))
@@ -1385,6 +1420,11 @@ int AppendPartText(int kind, const EditPosition* from, const EditPosition* to, P
         if (!from || !to || !ContextOf(*from))
             return 3;
         cursor.PartHeaderText(part);
+        // A heading copied from its start carries its short title.
+        if (from->IsAtPartEdge(true)) {
+            const std::string& shortTitle = ContextOf(*from)->ShortTitle();
+            part.Append(shortTitle.data(), static_cast<std::uint32_t>(shortTitle.size()));
+        }
         std::int32_t done = 0;
         ContextOf(*from)->CopyRangeText(static_cast<int>(from->Handle()), static_cast<int>(to->Handle()), done, part,
                                         part.GetLength());
@@ -1433,12 +1473,18 @@ bool PasteParts(EditPosition& at, const ByteBuffer& buffer, EngineRequest& reque
         PostAlertString(0, kAlertCannotSplit);
         return false;
     }
-    // 2. Each token is read into a part after the last one.
+    // 2. Each token is read into a part after the last one. Pasted where
+    // the position's part has nothing before it, the first token is read
+    // into that part itself: a heading copied whole comes back a heading,
+    // with its tags and short title (joined into the empty part it became
+    // body text and lost its short title).
+    const bool intoEmpty = !tokens.empty() && ContentText(context).GetLength() == 0 &&
+                           document->ReadTokenInto(at.Part(), tokens[0].data(), static_cast<int>(tokens[0].size()), tags);
     PartCursor walk(*at.Cursor());
     walk.SeekPart(at.Part());
     PartContext* last = at.Part();
     bool failed = false;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
+    for (std::size_t i = intoEmpty ? 1 : 0; i < tokens.size(); ++i) {
         PartContext* part = document->NewPartAfter(walk.Handle(), tags);
         if (!part)
             break;
@@ -1460,9 +1506,12 @@ bool PasteParts(EditPosition& at, const ByteBuffer& buffer, EngineRequest& reque
         DocumentContext* source = ParagraphPart::ContextOf(next);
         if (!target || !source)
             return false;
+        const std::string shortTitle = source->ShortTitle();
         const int caret = target->NewCaret();
         target->MoveCaretToEdge(caret, false);
         const bool joined = target->JoinNext(caret, source, &request, 2, 0, 0);
+        if (joined)
+            KeepShortTitleAsText(target, caret, shortTitle, request, drawState);
         target->DeleteCaret(caret);
         if (joined) {
             PartCursor drop(*at.Cursor());
@@ -1473,7 +1522,7 @@ bool PasteParts(EditPosition& at, const ByteBuffer& buffer, EngineRequest& reque
     };
     PartCursor after(*at.Cursor());
     after.SeekPart(at.Part());
-    PartContext* firstRead = made > 0 && after.ToNext() ? after.LoadPart() : nullptr;
+    PartContext* firstRead = !intoEmpty && made > 0 && after.ToNext() ? after.LoadPart() : nullptr;
     if (firstRead && firstRead != rest && join(at.Part(), firstRead)) {
         --made;
         if (last == firstRead)

@@ -1072,3 +1072,39 @@ TEST_F(ViewInput, ARangeOverSeveralParagraphsIsReplacedAndComesBackWhole) {
         app_.reset();
     }
 }
+
+// A heading's short title is drawn nowhere, so it must not get lost unseen:
+// a heading copied whole and pasted comes back a heading with its short
+// title, and a heading joined into the paragraph before keeps the short
+// title's words in the text; undo gives the heading back as it was.
+TEST_F(ViewInput, AHeadingsShortTitleGoesWithItsHeading) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;  // from the heading's start
+        const char* expected;  // in the document's text after the keys
+        int undoSteps;
+    } cases[] = {
+        {"copied whole and pasted before a paragraph",
+         {{Qt::Key_Down, Qt::ShiftModifier}, {Qt::Key_Home, Qt::ShiftModifier}, {Qt::Key_C, Qt::ControlModifier},
+          {Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Home, Qt::NoModifier}, {Qt::Key_V, Qt::ControlModifier}},
+         "tag=\"section\" >[Short]A long title}\\PARA{036<p type=\"texpara\" tag=\"section\" >[Short]A long title}"
+         "\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >Body.}", 1},
+        {"joined into the paragraph before", {{Qt::Key_Backspace, Qt::NoModifier}}, ">Text.[Short]A long title}", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteDocument("heading.tex", "Text.\n\n\\section[Short]{A long title}\n\nBody.\n\n");
+        LumenwriteView* view = Open(path);
+        ASSERT_NE(view, nullptr);
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        const std::string before = Text(*view);
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Home);
+        for (const auto& [k, modifiers] : c.keys) QTest::keyClick(view, k, modifiers);
+        const std::string edited = Text(*view);
+        EXPECT_NE(edited.find(c.expected), std::string::npos) << edited;
+        for (int i = 0; i < c.undoSteps; ++i) QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Text(*view), before);
+        app_.reset();
+    }
+}
