@@ -249,6 +249,8 @@ ViewLayout::ParagraphFormat ViewLayout::FormatOf(ParagraphPart* part, TextDrawSt
 int ViewLayout::LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::size_t at)
 {
     found_ = {};
+    if (prepare_)
+        prepare_(part);
     DocumentContext* context = part->Context();
     // The lines are made from the paragraph as it is now: from here on its
     // marks and records say whether they are up to date.

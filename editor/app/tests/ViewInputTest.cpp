@@ -48,6 +48,7 @@
 #include "MainFrame.h"
 #include "ParagraphPart.h"
 #include "ViewLayout.h"
+#include "grid/GridKinds.h"
 #include "platform/gdi/DeviceContext.h"
 
 namespace {
@@ -1108,3 +1109,62 @@ TEST_F(ViewInput, AHeadingsShortTitleGoesWithItsHeading) {
         app_.reset();
     }
 }
+
+// The equations' numbers follow the document wherever the view goes: a
+// paragraph read in again after the paragraph cache let it go shows its
+// number, not its display's own count ("(1)" until the next counting edit).
+TEST_F(ViewInput, AnEquationReadInAgainShowsItsNumberInTheDocument) {
+    std::string body = "\n";
+    constexpr int kEquations = 40;
+    for (int i = 1; i <= kEquations; ++i) {
+        for (int j = 0; j < 6; ++j) body += "Paragraph " + std::to_string(i) + "." + std::to_string(j) + " of words.\n\n";
+        body += "\\begin{equation}\nx_{" + std::to_string(i) + "}\n\\end{equation}\n\n";
+    }
+    LumenwriteView* view = Open(WriteDocument("numbered.tex", body));
+    ASSERT_NE(view, nullptr);
+    // The numbers the window's lines show, with the subscript each
+    // display holds ("3:(3)").
+    const auto shown = [&] {
+        QApplication::processEvents();
+        std::vector<std::string> numbers;
+        const ViewLayout* layout = view->Controller()->Display()->Layout();
+        const void* paragraph = nullptr;
+        for (int i = layout->FirstVisible(); i >= 0 && i <= layout->LastVisible(); ++i) {
+            ParagraphPart* part = layout->Line(i)->Paragraph();
+            if (!part || part == paragraph) continue;
+            paragraph = part;
+            std::vector<DisplayNode*> displays;
+            CollectDisplays(*part->Context()->Root(), displays);
+            for (DisplayNode* display : displays) {
+                ByteBuffer text;
+                std::int32_t handled = 0;
+                std::uint32_t length = 0;
+                part->Context()->WriteContent(handled, text, 0, length);
+                const std::string source(text.GetData(), length);
+                const std::size_t open = source.find("x_{");
+                const std::u16string number = display->RowNumberText(0);
+                numbers.push_back(source.substr(open + 3, source.find('}', open) - open - 3) + ":" +
+                                  std::string(number.begin(), number.end()));
+            }
+        }
+        return numbers;
+    };
+    const auto expectInOrder = [](const std::vector<std::string>& numbers) {
+        EXPECT_FALSE(numbers.empty());
+        for (const std::string& number : numbers) {
+            const std::string n = number.substr(0, number.find(':'));
+            EXPECT_EQ(number, n + ":(" + n + ")");
+        }
+    };
+    // The paragraphs out of the window let go (as a search over the whole
+    // document does), then read in again.
+    DocumentFile* file = view->GetDocument().File();
+    ASSERT_NE(file, nullptr);
+    for (Qt::Key edge : {Qt::Key_End, Qt::Key_Home, Qt::Key_End}) {
+        expectInOrder(shown());
+        file->TrimLoadedParts(0, nullptr);
+        QTest::keyClick(view, edge, Qt::ControlModifier);
+        expectInOrder(shown());
+    }
+}
+
