@@ -64,6 +64,13 @@ void EditDisplay::ShowFrom(const ViewExtent& extent, const EditPosition& positio
         layout_->SetMode(false);
         layout_->SetRenderOptions(options_);
         layout_->SetPartSource(document_, view_, tags_);
+        // A part laid out afresh (read in again after the paragraph cache let
+        // it go) shows the numbers of the last count.
+        layout_->SetPartPreparer([this](ParagraphPart* part) {
+            PartCursor cursor(document_, view_, tags_);
+            cursor.SeekPart(part);
+            equations_.Apply(cursor, part->Context());
+        });
         // Counted once; edits keep the count up to date.
         if (!equations_.Counted())
             equations_.Recount(document_, view_, tags_);

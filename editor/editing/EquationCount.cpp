@@ -44,21 +44,32 @@ bool EquationCount::Recount(DocumentFile* file, CursorOwner owner, TagProperties
         const std::vector<std::vector<std::string>>& numbers = numbering.DisplayNumbers();
         if (numbers.empty())
             continue;
-        withDisplays_.insert(walk.ElementReference().str());
-        DocumentContext* context = ParagraphPart::ContextOf(walk.LoadPart());
-        if (!context || !context->Root())
-            continue;
-        std::vector<DisplayNode*> displays;
-        CollectDisplays(*context->Root(), displays);
-        bool partChanged = false;
-        for (std::size_t i = 0; i < displays.size(); ++i)
-            partChanged = displays[i]->SetCountedNumbers(i < numbers.size() ? numbers[i] : std::vector<std::string>()) ||
-                          partChanged;
-        if (partChanged) {
-            context->InvalidateLayout(0);
-            changed = true;
-        }
+        withDisplays_[walk.ElementReference().str()] = numbers;
+        // The part is loaded for its displays and let go again: the cache
+        // may drop it, and Apply numbers it when it is read in again.
+        PartContext* loaded = walk.LoadPart();
+        changed = Apply(walk, ParagraphPart::ContextOf(loaded)) || changed;
+        if (loaded)
+            walk.ReturnPart(loaded);
     } while (walk.ToNext());
+    return changed;
+}
+
+bool EquationCount::Apply(PartCursor& part, DocumentContext* context) const
+{
+    if (!context || !context->Root())
+        return false;
+    const auto found = withDisplays_.find(part.ElementReference().str());
+    if (found == withDisplays_.end())
+        return false;
+    const DisplayNumbers& numbers = found->second;
+    std::vector<DisplayNode*> displays;
+    CollectDisplays(*context->Root(), displays);
+    bool changed = false;
+    for (std::size_t i = 0; i < displays.size(); ++i)
+        changed = displays[i]->SetCountedNumbers(i < numbers.size() ? numbers[i] : std::vector<std::string>()) || changed;
+    if (changed)
+        context->InvalidateLayout(0);
     return changed;
 }
 

@@ -6,8 +6,9 @@
 // numbers counts its own rows.
 #pragma once
 
-#include <set>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "DocumentFile.h"
 
@@ -27,9 +28,16 @@ public:
     bool Concerns(PartCursor& part) const;
     // A count was made.
     bool Counted() const { return counted_; }
+    // Gives the displays of the part at the cursor their numbers from the
+    // last count (a part read in again after the paragraph cache let it go
+    // has displays that count their own rows); true when a number changed,
+    // the part's layout is then out of date.
+    bool Apply(PartCursor& part, DocumentContext* context) const;
 
 private:
-    // The parts (their element references) that held a display.
-    std::set<std::string> withDisplays_;
+    using DisplayNumbers = std::vector<std::vector<std::string>>;
+    // The numbers of each display of the parts that held one at the last
+    // count, by the parts' element references.
+    std::map<std::string, DisplayNumbers> withDisplays_;
     bool counted_ = false;
 };

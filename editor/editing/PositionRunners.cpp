@@ -150,6 +150,17 @@ void RecordInsertion(EditPosition& at, const TextString& start, std::int32_t kin
     Record(at, std::move(step));
 }
 
+// Pasted paragraphs may give the position's part another paragraph's tags
+// (a heading pasted where the part had nothing before the position): the
+// record just made keeps the tags from before.
+void KeepTagsForUndo(EditPosition& at, const ByteBuffer& pasted, EditUndoStep::PartTags tags)
+{
+    if (pasted.GetLength() < 3 || std::memcmp(pasted.GetData(), "\n\t\n", 3) != 0)
+        return;
+    if (EditUndoStep* record = CurrentRecord(at))
+        record->partTags.push_back(std::move(tags));
+}
+
 // Records a change of an object's properties in the part that starts at
 // `where`, with the part's text from before it.
 void RecordPropertyChange(EditPosition& at, const TextString& where, const TextString& before)
@@ -198,23 +209,32 @@ void RestoreTags(DocumentContext* context, const EditUndoStep::PartTags& tags)
 }
 
 // Every part of the document as tokens, each after "\n\t\n".
+// The part at the cursor as a token of a text of several parts ("\n\t\n",
+// its header with its tags, its native text); false for a part that is no
+// paragraph.
+bool AppendPartToken(PartCursor& walk, ByteBuffer& out)
+{
+    DocumentContext* context = ParagraphPart::ContextOf(walk.LoadPart());
+    if (!context)
+        return false;
+    // The header is written into a buffer of its own.
+    ByteBuffer part;
+    walk.PartHeaderText(part);
+    std::int32_t handled = 0;
+    std::uint32_t length = 0;
+    context->WriteContent(handled, part, part.GetLength(), length);
+    out.Append("\n\t\n", 3);
+    out.AppendBuffer(part);
+    return true;
+}
+
 void AllPartsText(const EditPosition& at, ByteBuffer& out)
 {
     PartCursor walk(*at.Cursor());
     if (!walk.ToFirst())
         return;
     do {
-        DocumentContext* context = ParagraphPart::ContextOf(walk.LoadPart());
-        if (!context)
-            continue;
-        // The header is written into a buffer of its own.
-        ByteBuffer part;
-        walk.PartHeaderText(part);
-        std::int32_t handled = 0;
-        std::uint32_t length = 0;
-        context->WriteContent(handled, part, part.GetLength(), length);
-        out.Append("\n\t\n", 3);
-        out.AppendBuffer(part);
+        AppendPartToken(walk, out);
     } while (walk.ToNext());
 }
 
@@ -618,9 +638,11 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
             EditPosition other(at);
             const bool atEdge = other.IsAtPartEdge(code == 8);
             if (atEdge && other.MoveToAdjacentPart(code == 6)) {
-                result = code == 6 ? RunOnRange(at, other, request, display) : RunOnRange(other, at, request, display);
-                if (result && code == 8)
-                    at = other;
+                // The caller's position is the range's first end whichever
+                // way it goes: the record belongs to its cursor (one made
+                // on the copy's went with the copy, and the join could not
+                // be undone), and it ends where the parts met.
+                result = RunOnRange(at, other, request, display);
                 if (EditUndoStep* current = CurrentRecord(at); result && current)
                     current->state = 1;
                 EndWaitCursor();
@@ -640,9 +662,10 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
         const bool moved = code == 7 ? other.StepForward(DrawStateOf(display), atEdge, false, false)
                                      : other.StepBackward(DrawStateOf(display), atEdge, false, false);
         request.SetCode(code == 7 ? 6 : 8);
+        // The caller's position goes first either way (the range's ends
+        // are put in order): the record is made on its cursor.
         if (moved)
-            return code == 7 ? RunOnRange(at, other, request, display) : RunOnRange(other, at, request, display) &&
-                                                                            (at = other, true);
+            return RunOnRange(at, other, request, display);
         return RunAt(at, request, display);
     }
     case 10: {
@@ -698,6 +721,7 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
         EditPosition keep(at);
         const TextString start = at.WriteLocation();
         const TextString before = ContentText(ContextOf(at));
+        EditUndoStep::PartTags tagsBefore = CaptureTags(at);
         const int saved = at.Cursor()->SetRecordingMode(0x40000);
         request.SetInteger(5, 0x4001);
         result = isFile ? InsertFile(at, request, DrawStateOf(display), keep)
@@ -708,6 +732,7 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
             request.GetInteger(5, pasted);
             flags = static_cast<std::uint32_t>(pasted);
             RecordInsertion(at, start, EditUndoStep::kPaste, before);
+            KeepTagsForUndo(at, buffer, std::move(tagsBefore));
             std::int32_t made = 0;
             if (request.GetInteger(9, made) && made > 0)
                 if (EditUndoStep* record = CurrentRecord(at))
@@ -798,6 +823,50 @@ namespace {
 // Deletes across parts: the start's part keeps what precedes the start and
 // takes what follows the end; the parts from the end's part on to it go.
 // Refused (false, nothing changed) for ranges with whole parts between.
+// A heading's short title is printed nowhere in its title: a join that
+// turns the heading into the text of another paragraph would lose it unseen,
+// so its words stay in the text at the caret, where the title's began.
+void KeepShortTitleAsText(DocumentContext* context, int caret, const std::string& shortTitle, EngineRequest& request,
+                          TextDrawState* drawState)
+{
+    if (shortTitle.empty())
+        return;
+    ByteBuffer words;
+    words.Append(shortTitle.data(), static_cast<std::uint32_t>(shortTitle.size()));
+    EngineRequest paste(18, request.Context());
+    paste.SetPointer(0, &words);
+    paste.SetInteger(1, 0);
+    std::int32_t redraw = 0;
+    context->ApplyRequestAtCaret(caret, paste, redraw, drawState, nullptr);
+}
+
+// The parts wholly inside a range over several parts go, each kept as a
+// token in `taken`; positions in them move to the range's start. Then the
+// range's end lies in the part after its start's.
+bool RemovePartsBetween(EditPosition& start, EditPosition& end, ByteBuffer& taken)
+{
+    for (int guard = 0; guard < 1 << 24; ++guard) {
+        PartCursor walk(*start.Cursor());
+        walk.SeekPart(start.Part());
+        if (!walk.ToNext())
+            return false;
+        PartContext* part = walk.LoadPart();
+        if (part == end.Part())
+            return true;
+        DocumentContext* context = ParagraphPart::ContextOf(part);
+        if (!context || !AppendPartToken(walk, taken))
+            return false;
+        if (PositionList* positions = start.Cursor()->Positions())
+            for (PositionList::Node* node = positions->Head(); node; node = node->next)
+                if (node->position != &start && node->position->Part() == part)
+                    node->position->Set(start.Cursor(), start.Part(), start.Key(), start.Handle());
+        ReloadContent(context, TextString());
+        if (!walk.DropPartIfEmpty(part))
+            return false;
+    }
+    return false;
+}
+
 bool DeleteAcrossParts(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display,
                        std::uint32_t& flags, std::unique_ptr<UndoStep>& pieces)
 {
@@ -825,6 +894,7 @@ bool DeleteAcrossParts(EditPosition& start, EditPosition& end, EngineRequest& re
     EngineRequest removeTail(request.Code(), request.Context());
     ApplyRange(partStart, end, removeTail, display, flags, lastPiece.get());
 
+    const std::string shortTitle = last->ShortTitle();
     // The end's part joins the start's.
     EditPosition joinAt(start);
     joinAt.MoveToPartEdge(false);
@@ -846,6 +916,8 @@ bool DeleteAcrossParts(EditPosition& start, EditPosition& end, EngineRequest& re
     partStart.Set(nullptr, nullptr, 0, 0);
     end = start;
     start.Cursor()->ReanchorPositions(listed, specs, &start, &end);
+    if (joined)
+        KeepShortTitleAsText(first, static_cast<int>(start.Handle()), shortTitle, request, DrawStateOf(display));
     firstPiece->next = std::move(lastPiece);
     pieces = std::move(firstPiece);
     return joined;
@@ -880,9 +952,17 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
             if (result)
                 end = start;
         } else {
+            // The record keeps every part after the first as it was, the
+            // parts between the ends (which go whole) and the end's, with
+            // their tags: undo makes them again as they were.
             joinedBefore = ContentText(ContextOf(start));
-            joinedAfter = ContentText(ContextOf(end));
-            result = DeleteAcrossParts(start, end, request, display, flags, pieces);
+            ByteBuffer taken;
+            result = RemovePartsBetween(start, end, taken);
+            PartCursor endPart(*end.Cursor());
+            endPart.SeekPart(end.Part());
+            result = result && AppendPartToken(endPart, taken) &&
+                     DeleteAcrossParts(start, end, request, display, flags, pieces);
+            joinedAfter = TextString(taken.GetData() ? taken.GetData() : "", static_cast<int>(taken.GetLength()));
             across = 1;
         }
         if (result) {
@@ -927,22 +1007,36 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
     case 10:
     case 11:
     case 18: {
-        if (!samePart)
-            return false;
-        // What the range held goes first; the record keeps the paragraph
-        // as it was with the range's ends.
         if (end.Precedes(&start))
             std::swap(start, end);
+        // A range over several parts is deleted first (a step of its own);
+        // what is typed or pasted then takes its place.
+        if (!samePart) {
+            // Nothing is deleted for a request that brings nothing.
+            ByteBuffer probe;
+            bool isFile = false;
+            std::int32_t count = 0;
+            if ((code == 18 && !GetPasteText(request, probe, isFile)) ||
+                (code == 10 && (!request.GetInteger(1, count) || count <= 0)))
+                return false;
+            EngineRequest remove(6, request.Context());
+            if (!RunOnRange(start, end, remove, display))
+                return false;
+            end = start;
+        }
+        // What the range held goes first; the record keeps the paragraph
+        // as it was with the range's ends.
         const TextString before = ContentText(ContextOf(start));
         const TextString where = start.WriteLocation();
         const TextString endWhere = end.WriteLocation();
+        EditUndoStep::PartTags tagsBefore = CaptureTags(start);
+        ByteBuffer buffer;
         EngineRequest remove(6, request.Context());
         remove.SetInteger(0, code);
-        if (!ApplyRange(start, end, remove, display, flags, nullptr))
+        if (!start.Equals(&end) && !ApplyRange(start, end, remove, display, flags, nullptr))
             return false;
         end = start;
         if (code == 18) {
-            ByteBuffer buffer;
             bool isFile = false;
             EditPosition keep(start);
             result = GetPasteText(request, buffer, isFile) &&
@@ -964,6 +1058,7 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
         }
         RecordInsertion(start, where, code == 18 ? EditUndoStep::kPaste : EditUndoStep::kTypeOver, before, 2,
                         &endWhere);
+        KeepTagsForUndo(start, buffer, std::move(tagsBefore));
         std::int32_t made = 0;
         if (code == 18 && request.GetInteger(9, made) && made > 0)
             if (EditUndoStep* record = CurrentRecord(start))
@@ -1325,6 +1420,11 @@ int AppendPartText(int kind, const EditPosition* from, const EditPosition* to, P
         if (!from || !to || !ContextOf(*from))
             return 3;
         cursor.PartHeaderText(part);
+        // A heading copied from its start carries its short title.
+        if (from->IsAtPartEdge(true)) {
+            const std::string& shortTitle = ContextOf(*from)->ShortTitle();
+            part.Append(shortTitle.data(), static_cast<std::uint32_t>(shortTitle.size()));
+        }
         std::int32_t done = 0;
         ContextOf(*from)->CopyRangeText(static_cast<int>(from->Handle()), static_cast<int>(to->Handle()), done, part,
                                         part.GetLength());
@@ -1373,12 +1473,18 @@ bool PasteParts(EditPosition& at, const ByteBuffer& buffer, EngineRequest& reque
         PostAlertString(0, kAlertCannotSplit);
         return false;
     }
-    // 2. Each token is read into a part after the last one.
+    // 2. Each token is read into a part after the last one. Pasted where
+    // the position's part has nothing before it, the first token is read
+    // into that part itself: a heading copied whole comes back a heading,
+    // with its tags and short title (joined into the empty part it became
+    // body text and lost its short title).
+    const bool intoEmpty = !tokens.empty() && ContentText(context).GetLength() == 0 &&
+                           document->ReadTokenInto(at.Part(), tokens[0].data(), static_cast<int>(tokens[0].size()), tags);
     PartCursor walk(*at.Cursor());
     walk.SeekPart(at.Part());
     PartContext* last = at.Part();
     bool failed = false;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
+    for (std::size_t i = intoEmpty ? 1 : 0; i < tokens.size(); ++i) {
         PartContext* part = document->NewPartAfter(walk.Handle(), tags);
         if (!part)
             break;
@@ -1400,9 +1506,12 @@ bool PasteParts(EditPosition& at, const ByteBuffer& buffer, EngineRequest& reque
         DocumentContext* source = ParagraphPart::ContextOf(next);
         if (!target || !source)
             return false;
+        const std::string shortTitle = source->ShortTitle();
         const int caret = target->NewCaret();
         target->MoveCaretToEdge(caret, false);
         const bool joined = target->JoinNext(caret, source, &request, 2, 0, 0);
+        if (joined)
+            KeepShortTitleAsText(target, caret, shortTitle, request, drawState);
         target->DeleteCaret(caret);
         if (joined) {
             PartCursor drop(*at.Cursor());
@@ -1413,7 +1522,7 @@ bool PasteParts(EditPosition& at, const ByteBuffer& buffer, EngineRequest& reque
     };
     PartCursor after(*at.Cursor());
     after.SeekPart(at.Part());
-    PartContext* firstRead = made > 0 && after.ToNext() ? after.LoadPart() : nullptr;
+    PartContext* firstRead = !intoEmpty && made > 0 && after.ToNext() ? after.LoadPart() : nullptr;
     if (firstRead && firstRead != rest && join(at.Part(), firstRead)) {
         --made;
         if (last == firstRead)
@@ -1851,9 +1960,16 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
             after.DropPartIfEmpty(made);
         }
         if (step->hasJoinedText) {
-            PartContext* made = caret.Cursor()->Document()->NewPartAfter(start.Cursor()->Handle(), start.Cursor()->Tags());
-            if (DocumentContext* next = ParagraphPart::ContextOf(made))
-                ReloadContent(next, step->joinedText);
+            // The parts the deletion took, made again after the first in
+            // their order, each with its tags.
+            const std::vector<std::string> tokens =
+                SplitTokens(step->joinedText.c_str(), static_cast<std::size_t>(step->joinedText.GetLength()));
+            DocumentFile* document = caret.Cursor()->Document();
+            for (auto token = tokens.rbegin(); token != tokens.rend(); ++token) {
+                PartContext* made = document->NewPartAfter(start.Cursor()->Handle(), start.Cursor()->Tags());
+                if (made)
+                    document->ReadTokenInto(made, token->data(), static_cast<int>(token->size()), start.Cursor()->Tags());
+            }
         }
         // The handles of the part's positions name nothing now.
         {
@@ -1881,10 +1997,32 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
                 if (node->position != &caret && node->position != otherEnd.get() &&
                     node->position->Part() == caret.Part())
                     node->position->Set(caret.Cursor(), caret.Part(), caret.Key(), 0);
+        // Every paragraph the step put back is laid out and painted: the
+        // part a join had taken in comes back after this one, and the other
+        // parts of the step may lie before or after it.
+        EditPosition refreshStart(caret);
         EditPosition refreshEnd(otherEnd ? *otherEnd : caret);
+        const auto reach = [&](const EditPosition& place) {
+            if (place.Precedes(&refreshStart))
+                refreshStart = place;
+            if (refreshEnd.Precedes(&place))
+                refreshEnd = place;
+        };
+        if (step->hasJoinedText) {
+            EditPosition next(caret);
+            for (std::size_t i = SplitTokens(step->joinedText.c_str(), static_cast<std::size_t>(step->joinedText.GetLength())).size();
+                 i > 0 && next.MoveToAdjacentPart(true); --i)
+                next.MoveToPartEdge(false);
+            reach(next);
+        }
+        for (const EditUndoStep::PartText& part : step->moreParts) {
+            EditPosition other(caret);
+            if (other.ReadLocation(part.location.c_str()) && other.MoveToPartEdge(other.Precedes(&caret)))
+                reach(other);
+        }
         std::int32_t extra = 0;
         ExtendOverParts(refreshEnd, extra, 5);
-        display.RefreshRange(&caret, &refreshEnd, RefreshFlags{0x4001 | 32, extra}, nullptr);
+        display.RefreshRange(&refreshStart, &refreshEnd, RefreshFlags{0x4001 | 32, extra}, nullptr);
         caret.Cursor()->DiscardUndoStep();
         return true;
     }

@@ -55,7 +55,9 @@ public:
     // merged with the words around it.
     TextString partText;
     bool hasPartText = false;
-    // A join of two parts also keeps the second part's text.
+    // A deletion that joined parts also keeps the parts it took after the
+    // first (the parts between the ends and the end's), as tokens with
+    // their tags.
     TextString joinedText;
     bool hasJoinedText = false;
     // Parts a paste of several parts made after the first; undo drops them.

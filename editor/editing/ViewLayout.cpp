@@ -30,8 +30,12 @@ std::int32_t LineBox::Paint(TextDrawState* drawState, DrawPoint point, int, cons
     if (IsValid()) {
         // The layout's y grows upward; the nodes draw with the device's
         // downward y.
+        // The line's items fill its width: drawing stops there. A line of
+        // no width (between two forced line breaks) draws nothing; drawn
+        // without a limit it painted the rest of its paragraph over the
+        // lines below.
         DrawPoint origin{point.x + Offset(), -point.y};
-        part_->Context()->DrawLine(drawState, origin, startMark_, 0, Width() > 0 ? Width() : 0x7fffffff);
+        part_->Context()->DrawLine(drawState, origin, startMark_, 0, Width());
     }
     return point.y - Depth() - SpaceBelow();
 }
@@ -129,8 +133,10 @@ ViewLayout::ParagraphFormat ViewLayout::ReadParagraphFormat(TextDrawState* drawS
     format.alignment = static_cast<std::int16_t>(read(kTagAlignment));
     format.lineSpace = length(kTagLineSpace);
     if (!options || !options->page || !options->page->SuppressesMargins()) {
-        // As TeX sets it: a paragraph opened with \noindent has none.
-        format.firstIndent = context && context->StartsUnindented() ? 0 : length(kTagFirstIndent);
+        // As TeX sets it: a paragraph opened with \noindent has none, nor
+        // has a verbatim environment's first line.
+        format.firstIndent =
+            context && (context->StartsUnindented() || context->IsVerbatimParagraph()) ? 0 : length(kTagFirstIndent);
         format.otherIndent = length(kTagOtherIndent);
         format.spaceBefore = length(kTagSpaceBefore);
         format.spaceAfter = length(kTagSpaceAfter);
@@ -243,6 +249,8 @@ ViewLayout::ParagraphFormat ViewLayout::FormatOf(ParagraphPart* part, TextDrawSt
 int ViewLayout::LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::size_t at)
 {
     found_ = {};
+    if (prepare_)
+        prepare_(part);
     DocumentContext* context = part->Context();
     // The lines are made from the paragraph as it is now: from here on its
     // marks and records say whether they are up to date.

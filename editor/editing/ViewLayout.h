@@ -5,6 +5,7 @@
 // of the parts an edit changed, paints them and moves carets over them.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -220,8 +221,13 @@ public:
     // cached (the document and cursor owner of the display that owns the
     // layout); without one only cached lines answer.
     void SetPartSource(DocumentFile* file, CursorOwner owner, TagProperties* tags);
+    // Called with each part about to be broken into lines of its own (a
+    // part shown for the first time, or read in again): what the part takes
+    // from the rest of the document is given to it there.
+    void SetPartPreparer(std::function<void(ParagraphPart*)> prepare) { prepare_ = std::move(prepare); }
 
 private:
+    std::function<void(ParagraphPart*)> prepare_;
     // Breaks the whole part into lines and inserts their boxes at `at`;
     // the number of boxes made.
     int LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::size_t at);

@@ -4,6 +4,7 @@
 
 #include "ByteBuffer.h"
 #include "EngineRequest.h"
+#include "MarkupText.h"
 #include "NodeFactory.h"
 #include "OptionSlots.h"
 #include "SpaceNode.h"
@@ -78,7 +79,74 @@ std::uint32_t ShortTitleLength(const char* text, std::uint32_t length) {
     return 0;
 }
 
+// A verbatim paragraph's text is its lines as written, each ended by a line
+// end, which the paragraph reader takes for a blank: the lines ran together
+// on the screen, and an edited paragraph was saved as one line. Its line
+// ends are read as the model's own forced line breaks (its line-break word
+// with an empty glue group) and written back as line ends; the line end
+// after the last line is kept in `tail`. Without a name for the break the
+// text is read as it stands.
+constexpr char16_t kLineBreakCode = 0xF688;
+
+std::string LineBreakWord() {
+    TextString name;
+    int font = 0;
+    if (!GetMarkupServices().CharToEntry(kLineBreakCode, &name, font) || name.IsEmpty()) return std::string();
+    return "\\" + name.str() + "{}";
+}
+
+std::string VerbatimLinesAsBreaks(const char* text, std::uint32_t length, std::string& tail) {
+    const std::string word = LineBreakWord();
+    std::uint32_t end = length;
+    if (!word.empty() && end > 0 && text[end - 1] == '\n') --end;
+    if (!word.empty() && end > 0 && text[end - 1] == '\r') --end;
+    tail.assign(text + end, length - end);
+    std::string out;
+    out.reserve(length + 64);
+    for (std::uint32_t i = 0; i < end; ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < end) {
+            out += c;
+            out += text[++i];
+        } else if (!word.empty() && (c == '\r' || c == '\n')) {
+            if (c == '\r' && i + 1 < end && text[i + 1] == '\n') ++i;
+            out += word;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The written text of a verbatim paragraph's lines: its forced line breaks
+// become line ends again, and the last line gets its line end back.
+void VerbatimBreaksAsLines(ByteBuffer& buffer, std::uint32_t from, const std::string& tail) {
+    const std::string word = LineBreakWord();
+    const std::string text(buffer.GetData() + from, buffer.GetLength() - from);
+    std::string out;
+    out.reserve(text.size() + tail.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!word.empty() && text.compare(i, word.size(), word) == 0) {
+            out += "\r\n";
+            i += word.size() - 1;
+        } else if (text[i] == '\\' && i + 1 < text.size()) {
+            out += text[i];
+            out += text[++i];
+        } else {
+            out += text[i];
+        }
+    }
+    out += tail;
+    buffer.SetLength(from);
+    buffer.Append(out.data(), static_cast<std::uint32_t>(out.size()));
+}
+
 }  // namespace
+
+bool DocumentContext::IsVerbatimParagraph() const {
+    const TagRef* tag = ParagraphTag();
+    return tag && tag->IsKind3Tag();
+}
 
 // ---- Life -------------------------------------------------------------------------------------
 
@@ -259,6 +327,7 @@ std::int32_t DocumentContext::LoadContent(std::int32_t, ByteBuffer* buffer, std:
     DropAllPositions();
     root_ = std::make_unique<ListNode>(kKindPara, 1);
     shortTitle_.clear();
+    verbatimTail_.clear();
 
     if (buffer != nullptr && length != 0) {
         // Never read past the buffer, whatever the caller claims.
@@ -276,6 +345,12 @@ std::int32_t DocumentContext::LoadContent(std::int32_t, ByteBuffer* buffer, std:
                 shortTitle_.assign(text, shortLength);
                 text += shortLength;
                 length -= shortLength;
+            }
+            std::string lines;
+            if (IsVerbatimParagraph()) {
+                lines = VerbatimLinesAsBreaks(text, length, verbatimTail_);
+                text = lines.data();
+                length = static_cast<std::uint32_t>(lines.size());
             }
             if (ReadRoot(text, length, tags) == kReadMalformed) {
                 PostContextAlert(2, kAlertUnreadable);
@@ -331,18 +406,21 @@ std::int32_t DocumentContext::WriteContent(std::int32_t& handled, ByteBuffer& bu
     }
     buffer.Append(shortTitle_.data(), static_cast<std::uint32_t>(shortTitle_.size()));
     TextWriterState state = StorageWriterState();
+    const std::uint32_t rootStart = buffer.GetLength();
     const int written = root_->GetRangeText(buffer, state, nullptr, nullptr);
-    outLength = static_cast<std::uint32_t>(shortTitle_.size()) + (written > 0 ? static_cast<std::uint32_t>(written) : 0);
-    buffer.SetLength(offset + outLength);
+    buffer.SetLength(rootStart + (written > 0 ? static_cast<std::uint32_t>(written) : 0));
+    if (IsVerbatimParagraph()) VerbatimBreaksAsLines(buffer, rootStart, verbatimTail_);
+    outLength = buffer.GetLength() - offset;
     return 1;
 }
 
 std::uint32_t DocumentContext::ContentLength() {
     if (!root_) return 0;
     ByteBuffer scratch(240);
-    TextWriterState state = StorageWriterState();
-    const int written = root_->GetRangeText(scratch, state, nullptr, nullptr);
-    return static_cast<std::uint32_t>(shortTitle_.size()) + (written > 0 ? static_cast<std::uint32_t>(written) : 0);
+    std::int32_t handled = 0;
+    std::uint32_t length = 0;
+    WriteContent(handled, scratch, 0, length);
+    return length;
 }
 
 void DocumentContext::DropAllPositions() {

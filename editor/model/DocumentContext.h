@@ -162,6 +162,9 @@ public:
     // nowhere in the heading, so it is kept beside the title rather than in
     // it, and written back in front of the title. Empty when there is none.
     const std::string& ShortTitle() const { return shortTitle_; }
+    // A verbatim environment's paragraph (its tag's kind): its lines are
+    // kept as they were written, each a line of its own.
+    bool IsVerbatimParagraph() const;
 
     // ---- Paragraphs against each other ----
 
@@ -540,6 +543,9 @@ private:
 
     std::unique_ptr<ListNode> root_;
     std::string shortTitle_;
+    // The line end after a verbatim paragraph's last line, written back
+    // after it (the lines before it end in forced line breaks).
+    std::string verbatimTail_;
     std::unique_ptr<CaretTable> carets_;
     std::unique_ptr<LineMarkTable> marks_;
     std::uint32_t recordNumber_ = 0;

@@ -48,6 +48,7 @@
 #include "MainFrame.h"
 #include "ParagraphPart.h"
 #include "ViewLayout.h"
+#include "grid/GridKinds.h"
 #include "platform/gdi/DeviceContext.h"
 
 namespace {
@@ -975,3 +976,195 @@ TEST_F(ViewInput, UndoingASplitParagraphGivesBackTheDocumentAsItWas) {
         app_.reset();
     }
 }
+
+// Deleting a display's paragraph, whole or joined to its neighbours, and
+// undoing it step by step: the document comes back, and every paragraph that
+// came back is painted (the part a join had taken in was never laid out
+// again, so the text after the display vanished from the window).
+TEST_F(ViewInput, UndoingTheDeletionOfADisplayPaintsEveryParagraphItBringsBack) {
+    constexpr unsigned kUndo = 57643;
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { return std::make_pair(k, m); };
+    const struct {
+        const char* name;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;  // from the document's start
+    } cases[] = {
+        {"the display's paragraph to the next one's start", {key(Qt::Key_Down), key(Qt::Key_Down, Qt::ShiftModifier), key(Qt::Key_Delete)}},
+        {"the display's paragraph cut", {key(Qt::Key_Down), key(Qt::Key_Down, Qt::ShiftModifier), key(Qt::Key_X, Qt::ControlModifier)}},
+        {"the display's line alone", {key(Qt::Key_Down), key(Qt::Key_End, Qt::ShiftModifier), key(Qt::Key_Delete)}},
+        {"into the next paragraph's end", {key(Qt::Key_Down), key(Qt::Key_Down, Qt::ShiftModifier), key(Qt::Key_End, Qt::ShiftModifier), key(Qt::Key_Delete)}},
+        {"joined to the paragraph after, then deleted", {key(Qt::Key_Down), key(Qt::Key_Down), key(Qt::Key_Backspace), key(Qt::Key_Backspace)}},
+        {"joined to the paragraph before, then deleted", {key(Qt::Key_End), key(Qt::Key_Delete), key(Qt::Key_Delete)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteDocument("display.tex", "Before the display.\n\n\\begin{equation}\na+b=c\n\\end{equation}\n\n"
+                                               "After the display.\n\n\\begin{equation}\nx=y\n\\end{equation}\n\nLast words.\n\n");
+        LumenwriteView* view = Open(path);
+        ASSERT_NE(view, nullptr);
+        // What the window shows, less the caret drawn over it.
+        const auto shown = [&] {
+            QApplication::processEvents();
+            const QImage page = PageArea(*view);
+            return view->ScreenDevice()->Image()->copy(page.rect());
+        };
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        const std::string before = Text(*view);
+        const QImage picture = shown();
+        for (const auto& [k, modifiers] : c.keys) QTest::keyClick(view, k, modifiers);
+        ASSERT_NE(Text(*view), before);
+        for (int guard = 0; guard < 10 && Text(*view) != before && view->CommandStateOf(kUndo).enabled; ++guard)
+            QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Text(*view), before);
+        // The range the undo leaves shows what came back; without it the
+        // window is the one before the edit.
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(shown(), picture) << "every paragraph that came back is painted";
+        app_.reset();
+    }
+}
+// A range over two or more paragraphs (a heading with a short title among
+// them) is deleted, cut, typed over or pasted over like one inside a
+// paragraph, and undo brings every paragraph back with its tags, painted as
+// before. Over three paragraphs every one of these did nothing; typing over
+// two did nothing either.
+TEST_F(ViewInput, ARangeOverSeveralParagraphsIsReplacedAndComesBackWhole) {
+    constexpr unsigned kUndo = 57643;
+    const struct {
+        const char* name;
+        int lines;  // Shift+Down from the first paragraph's second letter
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* result;  // the first paragraph's text after the edit
+    } cases[] = {
+        {"Delete over two", 1, Qt::Key_Delete, Qt::NoModifier, "FMiddle words."},
+        {"Delete over four", 3, Qt::Key_Delete, Qt::NoModifier, "Fwords."},
+        {"Backspace over four", 3, Qt::Key_Backspace, Qt::NoModifier, "Fwords."},
+        {"Cut over four", 3, Qt::Key_X, Qt::ControlModifier, "Fwords."},
+        {"typing over two", 1, Qt::Key_Q, Qt::NoModifier, "FqMiddle words."},
+        {"typing over four", 3, Qt::Key_Q, Qt::NoModifier, "Fqwords."},
+        {"pasting over four", 3, Qt::Key_V, Qt::ControlModifier, "FZwords."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteDocument("range.tex", "First words.\n\nMiddle words.\n\n\\section[Short]{A long title}\n\n"
+                                                            "Last words.\n\nThe end.\n\n");
+        LumenwriteView* view = Open(path);
+        ASSERT_NE(view, nullptr);
+        QApplication::clipboard()->setText("Z");
+        const auto shown = [&] {
+            QApplication::processEvents();
+            const QImage page = PageArea(*view);
+            return view->ScreenDevice()->Image()->copy(page.rect());
+        };
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        const std::string before = Text(*view);
+        const QImage picture = shown();
+        QTest::keyClick(view, Qt::Key_Right);
+        for (int i = 0; i < c.lines; ++i) QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(view, c.key, c.modifiers);
+        const std::string edited = Text(*view);
+        EXPECT_NE(edited.find(std::string(">") + c.result + "}"), std::string::npos) << edited;
+        EXPECT_NE(edited.find("The end."), std::string::npos) << edited;
+        for (int guard = 0; guard < 10 && Text(*view) != before && view->CommandStateOf(kUndo).enabled; ++guard)
+            QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Text(*view), before);
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(shown(), picture) << "every paragraph that came back is painted";
+        app_.reset();
+    }
+}
+
+// A heading's short title is drawn nowhere, so it must not get lost unseen:
+// a heading copied whole and pasted comes back a heading with its short
+// title, and a heading joined into the paragraph before keeps the short
+// title's words in the text; undo gives the heading back as it was.
+TEST_F(ViewInput, AHeadingsShortTitleGoesWithItsHeading) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;  // from the heading's start
+        const char* expected;  // in the document's text after the keys
+        int undoSteps;
+    } cases[] = {
+        {"copied whole and pasted before a paragraph",
+         {{Qt::Key_Down, Qt::ShiftModifier}, {Qt::Key_Home, Qt::ShiftModifier}, {Qt::Key_C, Qt::ControlModifier},
+          {Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Home, Qt::NoModifier}, {Qt::Key_V, Qt::ControlModifier}},
+         "tag=\"section\" >[Short]A long title}\\PARA{036<p type=\"texpara\" tag=\"section\" >[Short]A long title}"
+         "\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >Body.}", 1},
+        {"joined into the paragraph before", {{Qt::Key_Backspace, Qt::NoModifier}}, ">Text.[Short]A long title}", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteDocument("heading.tex", "Text.\n\n\\section[Short]{A long title}\n\nBody.\n\n");
+        LumenwriteView* view = Open(path);
+        ASSERT_NE(view, nullptr);
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        const std::string before = Text(*view);
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Home);
+        for (const auto& [k, modifiers] : c.keys) QTest::keyClick(view, k, modifiers);
+        const std::string edited = Text(*view);
+        EXPECT_NE(edited.find(c.expected), std::string::npos) << edited;
+        for (int i = 0; i < c.undoSteps; ++i) QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Text(*view), before);
+        app_.reset();
+    }
+}
+
+// The equations' numbers follow the document wherever the view goes: a
+// paragraph read in again after the paragraph cache let it go shows its
+// number, not its display's own count ("(1)" until the next counting edit).
+TEST_F(ViewInput, AnEquationReadInAgainShowsItsNumberInTheDocument) {
+    std::string body = "\n";
+    constexpr int kEquations = 40;
+    for (int i = 1; i <= kEquations; ++i) {
+        for (int j = 0; j < 6; ++j) body += "Paragraph " + std::to_string(i) + "." + std::to_string(j) + " of words.\n\n";
+        body += "\\begin{equation}\nx_{" + std::to_string(i) + "}\n\\end{equation}\n\n";
+    }
+    LumenwriteView* view = Open(WriteDocument("numbered.tex", body));
+    ASSERT_NE(view, nullptr);
+    // The numbers the window's lines show, with the subscript each
+    // display holds ("3:(3)").
+    const auto shown = [&] {
+        QApplication::processEvents();
+        std::vector<std::string> numbers;
+        const ViewLayout* layout = view->Controller()->Display()->Layout();
+        const void* paragraph = nullptr;
+        for (int i = layout->FirstVisible(); i >= 0 && i <= layout->LastVisible(); ++i) {
+            ParagraphPart* part = layout->Line(i)->Paragraph();
+            if (!part || part == paragraph) continue;
+            paragraph = part;
+            std::vector<DisplayNode*> displays;
+            CollectDisplays(*part->Context()->Root(), displays);
+            for (DisplayNode* display : displays) {
+                ByteBuffer text;
+                std::int32_t handled = 0;
+                std::uint32_t length = 0;
+                part->Context()->WriteContent(handled, text, 0, length);
+                const std::string source(text.GetData(), length);
+                const std::size_t open = source.find("x_{");
+                const std::u16string number = display->RowNumberText(0);
+                numbers.push_back(source.substr(open + 3, source.find('}', open) - open - 3) + ":" +
+                                  std::string(number.begin(), number.end()));
+            }
+        }
+        return numbers;
+    };
+    const auto expectInOrder = [](const std::vector<std::string>& numbers) {
+        EXPECT_FALSE(numbers.empty());
+        for (const std::string& number : numbers) {
+            const std::string n = number.substr(0, number.find(':'));
+            EXPECT_EQ(number, n + ":(" + n + ")");
+        }
+    };
+    // The paragraphs out of the window let go (as a search over the whole
+    // document does), then read in again.
+    DocumentFile* file = view->GetDocument().File();
+    ASSERT_NE(file, nullptr);
+    for (Qt::Key edge : {Qt::Key_End, Qt::Key_Home, Qt::Key_End}) {
+        expectInOrder(shown());
+        file->TrimLoadedParts(0, nullptr);
+        QTest::keyClick(view, edge, Qt::ControlModifier);
+        expectInOrder(shown());
+    }
+}
+

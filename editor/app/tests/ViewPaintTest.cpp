@@ -487,6 +487,69 @@ TEST_F(ViewPaint, VerbatimTextIsSetInTheTypewriterFace) {
     EXPECT_GT(DarkPixels(image, bands[10]), DarkPixels(image, bands[9]) + 6) << "\\verb* shows its blanks";
 }
 
+// Each line of a verbatim environment is a line of its own, as written, with
+// no first-line indent (they ran together into one line and an edited block
+// was saved as one line); a line between two forced line breaks is empty
+// (it painted the rest of its paragraph over the lines below).
+TEST_F(ViewPaint, EachLineOfAVerbatimEnvironmentIsALineOfItsOwn) {
+    const std::string block = "first line\n  indented\n\n[after] an empty line\n";
+    const std::string path = documents_ + "/verbatim-lines.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n"
+                           "One\\\\\n\\\\\nTwo\n\n"
+                           "Text.\n\\begin{verbatim}\n" << block << "\\end{verbatim}\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 600, 400);
+    ASSERT_NE(view, nullptr);
+    const QImage image = PageArea(*view);
+    Review(image, "verbatim-lines");
+    // The lines of the window, top to bottom: their rows and paragraphs.
+    const ViewLayout* layout = view->Controller()->Display()->Layout();
+    ASSERT_NE(layout, nullptr);
+    const int dpi = view->ScreenDevice()->Dpi();
+    std::vector<Band> lines;
+    std::vector<const void*> paragraphs;
+    std::int32_t top = 0;
+    for (int i = layout->FirstVisible(); i >= 0 && i <= layout->LastVisible(); ++i) {
+        const LineBox& line = *layout->Line(i);
+        const std::int32_t bottom = top + line.SizeAlong(false);
+        lines.push_back({static_cast<int>(lwp::LogicalToPixels(top, dpi)), static_cast<int>(lwp::LogicalToPixels(bottom, dpi))});
+        paragraphs.push_back(line.Paragraph());
+        top = bottom;
+    }
+    // One, the empty line, Two; Text.; the block's four lines.
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(DarkPixels(image, lines[1]), 0) << "the line between two breaks is empty";
+    EXPECT_GT(DarkPixels(image, lines[2]), 0);
+    EXPECT_EQ(std::count(paragraphs.begin(), paragraphs.end(), paragraphs[4]), 4) << "the block's lines";
+    const InkBox first = InkIn(image, lines[4]);
+    const InkBox indented = InkIn(image, lines[5]);
+    EXPECT_EQ(DarkPixels(image, lines[6]), 0) << "the block's empty line";
+    const InkBox bracket = InkIn(image, lines[7]);
+    ASSERT_GT(first.width, 0);
+    const auto left = [&](const Band& band) {
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = std::max(band.top, 0); y < std::min(band.bottom, image.height()); ++y)
+                if (qGray(image.pixel(x, y)) < 128) return x;
+        return -1;
+    };
+    // The letters' own side bearings differ by a pixel or two; an indent
+    // is a dozen.
+    EXPECT_LE(std::abs(left(lines[4]) - left(lines[7])), 4) << "no first-line indent";
+    EXPECT_GT(left(lines[5]), left(lines[4]) + first.width / 10) << "the blanks a line begins with";
+    EXPECT_GT(indented.width, 0);
+    EXPECT_GT(bracket.width, first.width);
+
+    // Edited and saved, the block keeps its lines.
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(view, "x");
+    ASSERT_TRUE(view->GetDocument().OnFileSave());
+    std::ifstream saved(path);
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    std::string lf = text;
+    lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+    EXPECT_NE(lf.find("\\begin{verbatim}\nfirst line\n  indented\n\n[after] an empty linex\n\\end{verbatim}"), std::string::npos)
+        << lf;
+}
+
 // The runs of inked columns of a band, left to right: [first, last].
 std::vector<std::pair<int, int>> InkRuns(const QImage& image, const Band& band) {
     std::vector<std::pair<int, int>> runs;
