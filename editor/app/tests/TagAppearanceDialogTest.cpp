@@ -423,6 +423,8 @@ TEST_F(TagAppearanceDialog, SaveIsOfferedOnlyForAStyleBaseThePathSpans) {
         const char* styleBase;
         bool maySave;
     } cases[] = {{"", true}, {"tags", true}, {"article", false}, {"stylesmithbase", false}};
+    // The program answers the question (its alerts go to the test's answers).
+    ASSERT_TRUE(Start({}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.styleBase);
         Store s;
