@@ -52,8 +52,7 @@ void Check(QWidget* page, unsigned id, bool on) {
 constexpr int kHtml = 769, kStyleSheetKey = 770, kMathMLKey = 771, kPicturesKey = 772, kLinksKey = 777,
               kNotesKey = 778;
 // The pictures of content, and the defaults of new views.
-constexpr int kPictures = 1013, kFlagsKey = 1018, kZoomKey = 1019, kViews = 680, kViewFlagsKey = 681,
-              kViewZoomKey = 682;
+constexpr int kPictures = 1013, kFlagsKey = 1018, kZoomKey = 1019, kViews = 680, kViewZoomKey = 682;
 constexpr std::uint32_t kViewOptions = 0x20, kOwnOptions = 0x40, kViewZoom = 0x2000;
 constexpr unsigned kZoomList = 4235;
 // RTF.

@@ -294,7 +294,7 @@ void CFrameCaptionPage::OnInitDialog() {
     LoadCaption();
     for (const auto& [id, above] : {std::pair{kAbove, true}, std::pair{kBelow, false}})
         if (auto* radio = Item<QRadioButton>(this, id))
-            connect(radio, &QRadioButton::clicked, this, [this, above] { Choose(above, short_); });
+            connect(radio, &QRadioButton::clicked, this, [this, above = above] { Choose(above, short_); });
     if (auto* box = Item<QCheckBox>(this, kShortText))
         connect(box, &QCheckBox::clicked, this, [this, box] { Choose(above_, box->isChecked()); });
     UpdateStates();
@@ -672,12 +672,12 @@ void CPlotAxesPage::OnInitDialog() {
         {kLinearAxes, kLinearType}, {kLogVertical, kLogVerticalType}, {kLogBoth, kLogBothType}};
     for (const auto& [id, type] : scalings)
         if (auto* radio = Item<QRadioButton>(this, id))
-            connect(radio, &QRadioButton::clicked, this, [this, type] { ScalingChosen(type); });
+            connect(radio, &QRadioButton::clicked, this, [this, type = type] { ScalingChosen(type); });
     Check(this, tickMode_ == 1 ? kTickCounts : kAutomaticTicks, true);
     Check(this, kNoTickLabels, plot.ticksDisabled);
     for (const auto& [id, mode] : {std::pair{kAutomaticTicks, 0}, std::pair{kTickCounts, 1}})
         if (auto* radio = Item<QRadioButton>(this, id))
-            connect(radio, &QRadioButton::clicked, this, [this, mode] {
+            connect(radio, &QRadioButton::clicked, this, [this, mode = mode] {
                 tickMode_ = mode;
                 ShowTickCounts();
             });
