@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "AppResources.h"
+#include "DialogHelpers.h"
 #include "ComputeSettings.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteView.h"
@@ -34,19 +35,9 @@ int ReadInt(int section, int key, int fallback) {
 using viewfiles::WriteInt;
 using viewfiles::WriteText;
 
-template <class W>
-W* Item(QWidget* page, unsigned id) {
-    return page->findChild<W*>(QString::number(id));
-}
-
-bool Checked(QWidget* page, unsigned id) {
-    auto* box = Item<QAbstractButton>(page, id);
-    return box && box->isChecked();
-}
-
-void Check(QWidget* page, unsigned id, bool on) {
-    if (auto* box = Item<QAbstractButton>(page, id)) box->setChecked(on);
-}
+using dlgitem::Check;
+using dlgitem::Checked;
+using dlgitem::Item;
 
 // HTML.
 constexpr int kHtml = 769, kStyleSheetKey = 770, kMathMLKey = 771, kPicturesKey = 772, kLinksKey = 777,

@@ -15,6 +15,7 @@
 #include "AlertSink.h"
 #include "AppAlerts.h"
 #include "AppResources.h"
+#include "DialogHelpers.h"
 #include "ColourCombo.h"
 #include "ComputeSettings.h"
 #include "FileNameField.h"
@@ -41,19 +42,9 @@ using viewfiles::ReadText;
 using viewfiles::WriteInt;
 using viewfiles::WriteText;
 
-template <class W>
-W* Item(QWidget* page, unsigned id) {
-    return page->findChild<W*>(QString::number(id));
-}
-
-bool Checked(QWidget* page, unsigned id) {
-    auto* box = Item<QAbstractButton>(page, id);
-    return box && box->isChecked();
-}
-
-void Check(QWidget* page, unsigned id, bool on) {
-    if (auto* box = Item<QAbstractButton>(page, id)) box->setChecked(on);
-}
+using dlgitem::Check;
+using dlgitem::Checked;
+using dlgitem::Item;
 
 void Enable(QWidget* page, std::initializer_list<unsigned> ids, bool on) {
     for (unsigned id : ids)

@@ -6,15 +6,34 @@
 
 #include "platform/afx/Afx.h"
 
+#include <QAbstractButton>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QString>
+#include <QWidget>
 
 #include <string>
 
 class QComboBox;
 class QListWidget;
-class QWidget;
+
+// A page's controls by their ids (the object names the dialog templates
+// give them): the control of a type, whether a button is checked, and
+// checking one. A missing control reads as unchecked and is left alone.
+namespace dlgitem {
+template <class W>
+W* Item(QWidget* page, unsigned id) {
+    return page->findChild<W*>(QString::number(id));
+}
+inline bool Checked(QWidget* page, unsigned id) {
+    auto* box = Item<QAbstractButton>(page, id);
+    return box && box->isChecked();
+}
+inline void Check(QWidget* page, unsigned id, bool on) {
+    if (auto* box = Item<QAbstractButton>(page, id)) box->setChecked(on);
+}
+}  // namespace dlgitem
 
 // Control id lists end with 0.
 int ShowDlgItems(QWidget* dialog, const unsigned* ids);

@@ -107,19 +107,9 @@ constexpr int kAlertInfo = 1;
 
 int Setting(int section, int key, int fallback = 0) { return ReadInt(section, key, fallback); }
 
-template <class W>
-W* Item(QWidget* page, unsigned id) {
-    return page->findChild<W*>(QString::number(id));
-}
-
-bool Checked(QWidget* page, unsigned id) {
-    auto* box = Item<QAbstractButton>(page, id);
-    return box && box->isChecked();
-}
-
-void Check(QWidget* page, unsigned id, bool on) {
-    if (auto* box = Item<QAbstractButton>(page, id)) box->setChecked(on);
-}
+using dlgitem::Check;
+using dlgitem::Checked;
+using dlgitem::Item;
 
 std::string ControlText(QWidget* page, unsigned id, int limit) {
     auto* label = Item<QLabel>(page, id);

@@ -46,19 +46,9 @@ constexpr int kAlertInfo = 1;
 // plot changed.
 constexpr std::uint16_t kPlotChanged = FrameProperties::kPictureChanged;
 
-template <class W>
-W* Item(QWidget* page, unsigned id) {
-    return page->findChild<W*>(QString::number(id));
-}
-
-bool Checked(QWidget* page, unsigned id) {
-    auto* box = Item<QAbstractButton>(page, id);
-    return box && box->isChecked();
-}
-
-void Check(QWidget* page, unsigned id, bool on) {
-    if (auto* box = Item<QAbstractButton>(page, id)) box->setChecked(on);
-}
+using dlgitem::Check;
+using dlgitem::Checked;
+using dlgitem::Item;
 
 void ShowControls(QWidget* page, std::initializer_list<unsigned> ids, bool on) {
     for (unsigned id : ids)
