@@ -153,7 +153,9 @@ void CMainFrame::OnInitMenuPopup(QMenu* popup, int index, bool systemMenu) {
                 if (last->isSeparator()) delete last;
             }
             LumenwriteDoc* document = app->ActiveDocument();
-            if (document && !document->IsReadOnly()) {
+            // A read-only file's document takes typing too: its Undo item
+            // names the edit like any other's.
+            if (document) {
                 if (QAction* undo = FindCommandAction(kUndoCommand)) {
                     // The caret's context is not described again after
                     // every edit (a change made over a selection leaves it
@@ -164,6 +166,8 @@ void CMainFrame::OnInitMenuPopup(QMenu* popup, int index, bool systemMenu) {
                     const TextString format = GetResText(6670);
                     undo->setText(QString::fromUtf8(FormatText(format.c_str(), what.c_str()).c_str()));
                 }
+            }
+            if (document && !document->IsReadOnly()) {
                 if (slots.KeyCount() > 0) {
                     popup->addSeparator();
                     for (int key : {6, 1, 2, 4, 5, 3, 7}) {

@@ -340,7 +340,7 @@ public:
     // window for each questioned word.
     void SpellCheckCommand();
     // The kind of the record that Undo takes back (its name in the Edit
-    // menu); -1 when there is none or the document may not change.
+    // menu); -1 when there is none.
     int LastChangeKind();
 
 private:

@@ -233,7 +233,10 @@ bool LumenwriteView::AllowsWhileReadOnly() const {
 bool LumenwriteView::MayChange() { return !document_.IsReadOnly() || AllowsWhileReadOnly(); }
 
 int LumenwriteView::LastChangeKind() {
-    if (!controller_ || !MayChange()) return -1;
+    // Only what was edited in this window is on its undo list: whatever the
+    // document let the user change there may be taken back, even in a
+    // document whose file is read-only.
+    if (!controller_) return -1;
     PartCursor* cursor = controller_->Caret().Cursor();
     auto* record = dynamic_cast<EditUndoStep*>(cursor ? cursor->UndoStepRecord() : nullptr);
     return record ? record->kind : -1;
@@ -287,7 +290,7 @@ CommandState LumenwriteView::CommandStateOf(unsigned id) {
     } else if (id == kEditUndo) {
         state.enabled = UndoKind() != 0;
     } else if (id == kEditRedo) {
-        state.enabled = controller_ && controller_->CanRedo() && MayChange();
+        state.enabled = controller_ && controller_->CanRedo();
     } else if (id == 0x1975) {
         state.enabled = slot(2) != 0 && guarded;
     } else if (id == kEditCut) {
@@ -460,6 +463,8 @@ void LumenwriteView::SaveViewDefaults() {
 
 bool LumenwriteView::RefuseReadOnly(unsigned id) {
     if (!ChangesDocument(id) || MayChange()) return false;
+    // Undo and Redo only replay edits the user made in this document.
+    if (id == kEditUndo || id == kEditRedo) return false;
     ShowAlert(1, kAlertReadOnly, document_.GetDocumentPath(true).c_str());
     return true;
 }

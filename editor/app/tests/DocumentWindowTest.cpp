@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QTest>
 
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "AppResources.h"
 #include "AppTestSupport.h"
 #include "TextConvert.h"
 #include "ChildFrame.h"
@@ -402,6 +405,40 @@ TEST_F(DocumentWindows, TheLastSessionRecordsItsReadOnlyDocumentsAndOpensThemAga
     ASSERT_EQ(app_->Documents().size(), 1u);
     EXPECT_EQ(std::string(app_->Documents().front()->GetPathName().c_str()), kept);
     EXPECT_EQ(app_->ActiveDocument(), app_->Documents().front());
+}
+
+// Typing is allowed in a document whose file is read-only (saving asks
+// before it writes over the file), so what was typed must be undone and
+// redone there too; the file itself stays read-only.
+TEST_F(DocumentWindows, WhatIsTypedInAReadOnlyFileIsUndoneAndRedone) {
+    const std::string locked = Copy("latex/golden/structure.tex");
+    chmod(locked.c_str(), 0444);
+    ASSERT_TRUE(Start({locked}));
+    LumenwriteView* view = app_->ActiveView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->GetDocument().IsReadOnly());
+    const std::string before = MarkupText(*view);
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(view, "qzx");
+    const std::string typed = MarkupText(*view);
+    ASSERT_NE(typed.find("qzx"), std::string::npos) << typed;
+    QAction* undo = app_->MainFrame()->FindCommandAction(57643);
+    ASSERT_NE(undo, nullptr);
+    // The Edit menu as the user opens it.
+    for (QAction* item : app_->MainFrame()->menuBar()->actions())
+        if (item->menu() && item->menu()->actions().contains(undo)) Q_EMIT item->menu()->aboutToShow();
+    EXPECT_TRUE(undo->isEnabled()) << "Edit > Undo is offered for what was typed";
+    EXPECT_EQ(undo->text().toStdString(), FormatText(GetResText(6670).c_str(), GetResText(4135).c_str()).c_str())
+        << "and names the typing";
+    // One step a character, as in any document.
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(app_->MainFrame()->OnCommand(57643)) << i;
+    EXPECT_EQ(MarkupText(*view), before) << "Undo takes the typing back";
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(app_->MainFrame()->OnCommand(57644)) << i;
+    EXPECT_EQ(MarkupText(*view), typed) << "Redo brings it again";
+    EXPECT_TRUE(view->GetDocument().IsReadOnly());
+    struct stat info {};
+    ASSERT_EQ(stat(locked.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0222, 0u) << "the file itself stays read-only";
 }
 
 TEST_F(DocumentWindows, TheLastSessionOpensAWindowWithItsCaretWhereTheUserLeftIt) {

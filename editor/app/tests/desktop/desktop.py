@@ -733,18 +733,30 @@ def scenario_empty(desktop):
 
 
 def scenario_readonly(desktop):
-    """A read-only file in a writable folder: typing is shown, Ctrl+S asks
-    whether to save over the read-only file, then whether it stays
-    read-only; the file is saved and stays read-only; File > Exit leaves
-    nothing beside it."""
+    """A read-only file in a writable folder: typing is shown and Ctrl+Z
+    and Ctrl+Y take it back and bring it again; Ctrl+S asks whether to save
+    over the read-only file, then whether it stays read-only; the file is
+    saved and stays read-only; File > Exit leaves nothing beside it."""
     path = write_document("r.tex", "Lumen first line of text.\n")
     os.chmod(path, 0o444)
     frame = open_document(desktop, path)
     region = view_region(frame)
     before = desktop.cut(frame, region)
     desktop.key("ctrl+End")
-    desktop.type(" Typed over a lock.")
+    desktop.type(" Typed over a loc")
     desktop.wait_shot(region, lambda s: changed_beyond_caret(s, before), 10, "the typing to be painted")
+    unfinished = desktop.settled(region)
+    # The caret leaves and comes back: the last letter is an edit of its own.
+    desktop.key("Left", "Right")
+    desktop.type("k")
+    desktop.wait_shot(region, lambda s: changed_beyond_caret(s, unfinished), 10, "the last letter to be painted")
+    typed = desktop.settled(region)
+    desktop.key("ctrl+z")
+    desktop.wait_shot(region, lambda s: same_but_caret(s, unfinished), 10, "Ctrl+Z to take the last letter back")
+    desktop.keep(desktop.screenshot(), "readonly-undo")
+    desktop.key("ctrl+y")
+    desktop.wait_shot(region, lambda s: same_but_caret(s, typed), 10, "Ctrl+Y to bring the last letter again")
+    desktop.type(".")
     others = desktop.other_windows()
     desktop.key("ctrl+s")
     question = desktop.new_window(others, what="the question whether to save over the read-only file")
