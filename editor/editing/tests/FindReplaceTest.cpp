@@ -394,14 +394,6 @@ TEST_F(FindReplaceTest, AMatrixPatternMatchesCellByCell) {
         record.mode = 3;
         Step(view, record, pattern.get(), replacement.get());
         EXPECT_EQ(record.replaced, c.found);
-        std::cerr << "DBG " << c.name << ": " << view.file.AllText() << "\n";
-        {
-            std::function<void(Element*, int)> dump = [&](Element* e, int depth) {
-                std::cerr << std::string(depth * 2, ' ') << "kind " << e->Kind() << " children " << e->ChildCount() << "\n";
-                for (int i = 0; i <= e->ChildCount() && depth < 3; ++i) if (Element* ch = e->PeekChild(i)) dump(ch, depth + 1);
-            };
-            dump(pattern->Root(), 0);
-        }
         if (c.found > 0) EXPECT_NE(view.file.AllText().find("q"), std::string::npos) << view.file.AllText();
         else EXPECT_EQ(view.file.AllText(), before);
     }
