@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <condition_variable>
@@ -433,49 +432,25 @@ std::vector<bool> StartServers(const std::string& node, const std::string& scrip
         }
         waits[i] = ready[0];
     }
-    // MathJax loads in every server at once. The first to listen serves
-    // this run, with any other that is ready by then; the rest go on
-    // starting and serve the next runs (waiting for the slowest made a cold
-    // start several times longer than one server's start).
-    std::vector<std::string> said(paths.size());
-    const auto settle = [&](size_t i, bool ended) {
-        if (!ended && said[i].find('\n') == std::string::npos) return;
-        ::close(waits[i]);
-        waits[i] = -1;
-        up[i] = said[i].rfind("ready", 0) == 0;
-    };
-    const auto readable = [&](int timeoutMs) {
-        std::vector<pollfd> polled;
-        std::vector<size_t> which;
-        for (size_t i = 0; i < paths.size(); ++i)
-            if (waits[i] >= 0) {
-                polled.push_back(pollfd{waits[i], POLLIN, 0});
-                which.push_back(i);
-            }
-        if (polled.empty()) return false;
-        const int r = ::poll(polled.data(), polled.size(), timeoutMs);
-        if (r <= 0) return r < 0 && errno == EINTR;
-        for (size_t k = 0; k < polled.size(); ++k) {
-            if (!(polled[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            const size_t i = which[k];
+    // MathJax loads in every server at once.
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (waits[i] < 0) continue;
+        std::string said;
+        for (;;) {
+            pollfd p{waits[i], POLLIN, 0};
+            const int r = ::poll(&p, 1, kReplyTimeoutMs);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
             char buffer[16];
             const ssize_t n = ::read(waits[i], buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
-            if (n > 0) said[i].append(buffer, static_cast<size_t>(n));
-            settle(i, n <= 0);
+            if (n <= 0) break;
+            said.append(buffer, static_cast<size_t>(n));
+            if (said.find('\n') != std::string::npos) break;
         }
-        return true;
-    };
-    const auto start = std::chrono::steady_clock::now();
-    const auto anyUp = [&up] { return std::find(up.begin(), up.end(), true) != up.end(); };
-    while (!anyUp()) {
-        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        if (spent.count() >= kReplyTimeoutMs || !readable(kReplyTimeoutMs - static_cast<int>(spent.count()))) break;
+        ::close(waits[i]);
+        up[i] = said.rfind("ready", 0) == 0;
     }
-    while (readable(0)) {
-    }
-    for (int& wait : waits)
-        if (wait >= 0) ::close(wait);
     return up;
 }
 
@@ -502,10 +477,6 @@ bool StartAll(const std::string& script, std::vector<std::unique_ptr<Converter>>
             for (size_t i = 0; i < missing.size(); ++i)
                 if (up[i]) Connect(missing[i], *workers[slots[i]]);
         }
-        // A server still starting serves the next run: this one makes do
-        // with those that answer (a child process would load MathJax too).
-        if (std::any_of(workers.begin(), workers.end(), [](const auto& w) { return w->Running(); }))
-            std::erase_if(workers, [](const auto& w) { return !w->Running(); });
     }
     for (auto& worker : workers)
         if (!worker->Running() && !Start(script, *worker)) return false;

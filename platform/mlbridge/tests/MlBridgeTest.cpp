@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -382,13 +381,7 @@ TEST_F(MlBridge, ServersOutliveTheRunAndKeepRunsApart)
     ASSERT_EQ(Start("2", ""), 0);
     EXPECT_NE(One("$\\newcommand{\\lwfoo}{y}$").find("0:"), std::string::npos);
     EXPECT_NE(One("$\\lwfoo$").find("<mml:mi>y</mml:mi>"), std::string::npos) << g_reply;
-    // The run went on with the first server to listen; the other listens
-    // soon after.
-    auto sockets = Sockets(folder);
-    for (int tries = 0; tries < 200 && sockets.size() < 2; ++tries) {
-        ::usleep(50000);
-        sockets = Sockets(folder);
-    }
+    const auto sockets = Sockets(folder);
     ASSERT_EQ(sockets.size(), 2u);
     struct stat before;
     ASSERT_EQ(::stat(sockets[0].c_str(), &before), 0);
@@ -441,42 +434,6 @@ TEST_F(MlBridge, ADyingProcessFailsTheRest)
     EXPECT_NE(many_(2, texts, display, &CollectIndexed), 0);
     EXPECT_NE(inline_("$d$", &Collect, 0), 0);
     EXPECT_NE(ahead_(4, texts, display), 0);
-    std::filesystem::remove(script);
-}
-
-// A cold start goes on with the first server that listens: one still
-// starting (here: four seconds late) is not waited for, and serves a later run.
-TEST_F(MlBridge, AColdStartGoesOnWithTheFirstServer)
-{
-    const std::string folder = OwnRuntimeFolder();
-    const std::string script = ::testing::TempDir() + "mlbridge_late.js";
-    std::ofstream(script)
-        << "const net = require('net'), fs = require('fs');\n"
-           "const path = process.argv[process.argv.indexOf('--serve') + 1];\n"
-           "let first = true;\n"
-           "try { fs.writeFileSync('" << folder << "/first', '', {flag: 'wx'}); } catch (e) { first = false; }\n"
-           "setTimeout(() => process.exit(0), 8000);\n"
-           "setTimeout(() => net.createServer((s) => {\n"
-           "  let buf = '';\n"
-           "  s.on('error', () => {});\n"
-           "  s.on('data', (d) => {\n"
-           "    buf += d.toString();\n"
-           "    for (;;) {\n"
-           "      const nl = buf.indexOf('\\n');\n"
-           "      if (nl < 0) return;\n"
-           "      const [kind, length] = buf.slice(0, nl).split(' ');\n"
-           "      if (buf.length < nl + 1 + Number(length)) return;\n"
-           "      buf = buf.slice(nl + 1 + Number(length));\n"
-           "      s.write(kind === 'I' || kind === 'D' ? 'R 0 10\\n<mi>x</mi>E\\n' : 'E\\n');\n"
-           "    }\n"
-           "  });\n"
-           "}).listen(path, () => { try { fs.writeSync(3, 'ready\\n'); fs.closeSync(3); } catch (e) {} }),\n"
-           "  first ? 0 : 4000);\n";
-    setenv("LW_MLBRIDGE_SCRIPT", script.c_str(), 1);
-    const auto begun = std::chrono::steady_clock::now();
-    ASSERT_EQ(Start("2"), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(3));
-    EXPECT_EQ(One("$x$"), "0:<mi>x</mi>|");
     std::filesystem::remove(script);
 }
 
