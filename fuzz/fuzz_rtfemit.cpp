@@ -53,17 +53,17 @@ void Check(bool condition)
 // The filter passes its argument block as four 32-bit words, the layout of
 // the equation library's own record.
 int InitializeEquations(const char* folder, const char* prefix, int reserved, const char* text, int kind,
-                        const std::int32_t* block)
+                        const EqBridgeArguments* block)
 {
-    return Initialize(folder, prefix, reserved, text, kind, reinterpret_cast<const EqBridgeArguments*>(block));
+    return Initialize(folder, prefix, reserved, text, kind, block);
 }
-int ConvertInlineEquation(char* tex, rtfemit::EquationOutputProc output, const std::int32_t* block)
+int ConvertInlineEquation(char* tex, rtfemit::EquationOutputProc output, const EqBridgeArguments* block)
 {
-    return ConvertInline(tex, output, reinterpret_cast<const EqBridgeArguments*>(block));
+    return ConvertInline(tex, output, block);
 }
-int ConvertDisplayEquation(char* tex, rtfemit::EquationOutputProc output, const std::int32_t* block)
+int ConvertDisplayEquation(char* tex, rtfemit::EquationOutputProc output, const EqBridgeArguments* block)
 {
-    return ConvertDisplay(tex, output, reinterpret_cast<const EqBridgeArguments*>(block));
+    return ConvertDisplay(tex, output, block);
 }
 
 bool gRenders = false;

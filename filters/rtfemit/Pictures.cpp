@@ -51,13 +51,13 @@ int RtfEquationOutput(int code, const char* text)
 }
 
 // Font size first, then the options' equation values second, first, third.
-void ConversionBlock(int fontSize, std::int32_t block[4])
+void ConversionBlock(int fontSize, EqBridgeArguments& block)
 {
     const PictureServices* s = Services();
-    block[0] = fontSize;
-    block[1] = s ? s->equationValues[1] : 0;
-    block[2] = s ? s->equationValues[0] : 0;
-    block[3] = s ? s->equationValues[2] : 0;
+    block.fontSize = fontSize;
+    block.values[0] = s ? s->equationValues[1] : 0;
+    block.values[1] = s ? s->equationValues[0] : 0;
+    block.values[2] = s ? s->equationValues[2] : 0;
 }
 
 std::string ReadWholeFile(const std::string& path, bool& ok)
@@ -185,11 +185,11 @@ bool RtfUseEquationEntryPoints(const EquationEntryPoints& entries)
     P().entries = {};
     if (!entries.initialize) return false;
     const PictureServices* s = Services();
-    std::int32_t block[4];
+    EqBridgeArguments block{};
     ConversionBlock(0, block);
     const std::string folder = ProgramFolder();
     if (entries.initialize(folder.c_str(), "mml:", 0, s && s->equationText ? s->equationText : "",
-                           s ? s->equationKind : 1, block) != 0)
+                           s ? s->equationKind : 1, &block) != 0)
         return false;
     P().entries = entries;
     return true;
@@ -306,16 +306,16 @@ void RtfWriteFormula(std::string& out, const std::string& tex, int fontSize, con
         RtfTables().macros.Expand(source, true);
         std::vector<char> copy(source.begin(), source.end());
         copy.push_back('\0');
-        std::int32_t block[4];
+        EqBridgeArguments block{};
         ConversionBlock(fontSize, block);
-        convert(copy.data(), &RtfEquationOutput, block);
+        convert(copy.data(), &RtfEquationOutput, &block);
         // Refused with the document's own definitions: once more with
         // those of the packages it loads.
         if (p.accumulator.empty() && RtfTables().installed.Expand(source)) {
             copy.assign(source.begin(), source.end());
             copy.push_back('\0');
             ConversionBlock(fontSize, block);
-            convert(copy.data(), &RtfEquationOutput, block);
+            convert(copy.data(), &RtfEquationOutput, &block);
         }
     }
     const std::size_t digits = p.accumulator.size();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "NodeTree.h"
+#include "platform/standins/eqbridge/EqBridge.h"
 
 struct FilterOptions;
 
@@ -16,11 +17,11 @@ namespace rtfemit {
 // The options record of the export being opened (null: none).
 void RtfSetFilterOptions(FilterOptions* options);
 
-// The equation library's three entry points.
-using EquationOutputProc = int (*)(int code, const char* text);
-using EquationInitializeProc = int (*)(const char* folder, const char* prefix, int zero, const char* text, int kind,
-                                       const std::int32_t* block);
-using EquationConvertProc = int (*)(char* tex, EquationOutputProc output, const std::int32_t* block);
+// The equation library's three entry points, of the types the library
+// declares (a call through a pointer of another type is undefined).
+using EquationOutputProc = EqBridgeOutput;
+using EquationInitializeProc = EqBridgeInitialize;
+using EquationConvertProc = EqBridgeConvert;
 struct EquationEntryPoints {
     EquationInitializeProc initialize = nullptr;
     EquationConvertProc convertInline = nullptr;

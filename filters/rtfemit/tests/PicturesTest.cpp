@@ -185,12 +185,12 @@ int RenderFrame(FilterOptions*, ByteBuffer* text, ByteBuffer* result, int flag)
     return RenderFormula(gHost->services.graphics, text, result, flag);
 }
 
-int InitializeEquations(const char*, const char* prefix, int, const char*, int, const std::int32_t* block)
+int InitializeEquations(const char*, const char* prefix, int, const char*, int, const EqBridgeArguments* block)
 {
-    return std::string(prefix) == "mml:" && block[0] == 0 ? 0 : 1;
+    return std::string(prefix) == "mml:" && block->fontSize == 0 ? 0 : 1;
 }
 
-int ConvertEquation(char* tex, EquationOutputProc output, const std::int32_t*)
+int ConvertEquation(char* tex, EquationOutputProc output, const EqBridgeArguments*)
 {
     if (std::string(tex).find("\\bad") != std::string::npos) return 0;
     output(1000, "message, not data");
@@ -394,7 +394,7 @@ TEST_F(FormulaTest, AnEquationLibraryThatDoesNotStartLeavesPictures)
 {
     // "Initialize" answering other than 0, or no "Initialize": no library,
     // and the export goes on with pictures alone.
-    const auto refuse = [](const char*, const char*, int, const char*, int, const std::int32_t*) { return 1; };
+    const auto refuse = [](const char*, const char*, int, const char*, int, const EqBridgeArguments*) { return 1; };
     EXPECT_FALSE(RtfUseEquationEntryPoints({refuse, &ConvertEquation, &ConvertEquation}));
     EXPECT_EQ(Formula("$x$"), " {\\pict\\pngblip 504943} ");
     EXPECT_FALSE(RtfUseEquationEntryPoints({nullptr, &ConvertEquation, &ConvertEquation}));
