@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "GraphicFiles.h"
+#include "GraphicFileRecords.h"
 
 namespace {
 

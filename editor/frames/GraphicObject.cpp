@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "DocumentGraphics.h"
-#include "GraphicFiles.h"
+#include "GraphicFileRecords.h"
 #include "GraphicsService.h"
 #include "LittleEndian.h"
 

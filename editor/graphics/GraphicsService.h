@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "FileSpec.h"
-#include "GraphicFiles.h"
+#include "GraphicFileRecords.h"
 #include "PictureMemoryCache.h"
 #include "ImageLibraryBinding.h"
 #include "TextString.h"

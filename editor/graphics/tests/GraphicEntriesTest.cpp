@@ -15,7 +15,7 @@
 #include "AlertRecorder.h"
 #include "ConverterFixture.h"
 #include "DrawnColour.h"
-#include "GraphicFiles.h"
+#include "GraphicFileRecords.h"
 #include "PicturePlacement.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "GraphicFiles.h"
+#include "GraphicFileRecords.h"
 
 #include <algorithm>
 #include <cctype>

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "FileUtil.h"
-#include "GraphicFiles.h"
+#include "GraphicFileRecords.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 FileSpec Spec(const std::string& path) { return FileSpec(TextString(path.c_str())); }
 
-class GraphicFiles : public ::testing::Test {
+class GraphicFileRecords : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::path(::testing::TempDir()) / ("gfiles-" + std::to_string(::getpid()));
@@ -33,7 +33,7 @@ protected:
     std::int32_t clock = 1000000;
 };
 
-TEST_F(GraphicFiles, OneRecordPerPathAndSortedBuckets) {
+TEST_F(GraphicFileRecords, OneRecordPerPathAndSortedBuckets) {
     GraphicFileTable table([this] { return clock; });
     GraphicFile* a = table.AcquireFile(Spec("/doc/Pic.PNG"), 0, 1, true);
     ASSERT_NE(a, nullptr);
@@ -58,7 +58,7 @@ TEST_F(GraphicFiles, OneRecordPerPathAndSortedBuckets) {
     EXPECT_STREQ(text.c_str(), ".AMP");
 }
 
-TEST_F(GraphicFiles, SweepDeletesOnlyFilesNothingKeeps) {
+TEST_F(GraphicFileRecords, SweepDeletesOnlyFilesNothingKeeps) {
     GraphicFileTable table([this] { return clock; });
     struct Case { const char* name; std::uint32_t flags; bool used; bool stays; };
     const Case cases[] = {
@@ -74,7 +74,7 @@ TEST_F(GraphicFiles, SweepDeletesOnlyFilesNothingKeeps) {
     EXPECT_EQ(table.Count(), 1u);
 }
 
-TEST_F(GraphicFiles, RefreshMoveAndChangesOnDisk) {
+TEST_F(GraphicFileRecords, RefreshMoveAndChangesOnDisk) {
     GraphicFileTable table([this] { return clock; });
     const std::string path = Touch("old.png");
     GraphicFile* file = table.AcquireFile(Spec(path), 0, 0, true);
@@ -97,7 +97,7 @@ TEST_F(GraphicFiles, RefreshMoveAndChangesOnDisk) {
     EXPECT_FALSE(table.Refresh(*file) & kFileExists);
 }
 
-TEST_F(GraphicFiles, ProbesAnswerFromMemoryForFiveMinutes) {
+TEST_F(GraphicFileRecords, ProbesAnswerFromMemoryForFiveMinutes) {
     PathProbeList probes([this] { return clock; });
     const fs::path folder = dir / "later";
     const FileSpec file = Spec((folder / "pic.png").string());
