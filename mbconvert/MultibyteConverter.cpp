@@ -17,6 +17,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "AsciiText.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/fs/FileSystem.h"
 
@@ -26,7 +27,7 @@ namespace {
 constexpr std::size_t kReadChunk = 256 * 1024;
 constexpr std::size_t kWriteChunk = 64 * 1024;
 
-bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using asciitext::IsLetter;
 bool IsBlank(unsigned char c) { return c <= 32; }
 
 std::string_view Trim(std::string_view text) {

@@ -21,6 +21,7 @@
 #include "EngineManager.h"
 #include "EngineRequest.h"
 #include "GraphicsService.h"
+#include "RequestCodes.h"
 #include "RequestRouting.h"
 #include "DocumentTemplate.h"
 #include "FileTypeList.h"
@@ -50,7 +51,6 @@ constexpr int kWrite = RegistryStore::kHiveUser;
 constexpr int kCommandLineLinkMode = 63;
 constexpr unsigned kAlertLinkNotFound = 5202;
 constexpr unsigned kAlertCannotOpenLinked = 5096;
-constexpr std::int32_t kRequestJumpToTarget = 53;
 
 constexpr int kSessionSection = 1274;
 constexpr int kSessionActive = 1275;
@@ -71,7 +71,6 @@ constexpr unsigned kCommandExit = 57665;
 constexpr unsigned kCommandNewWindow = 0xE130;
 constexpr unsigned kCommandHistoryBack = 0x19B1;
 constexpr unsigned kCommandHistoryForward = 0x19B2;
-constexpr std::int32_t kRequestGoToLocation = 123;
 constexpr std::int32_t kPlaceReachedByLink = 3;
 constexpr unsigned kFirstRecentFile = 0xE110;
 constexpr unsigned kRecentFileCommands = 16;
@@ -814,7 +813,7 @@ LumenwriteDoc* LumenwriteApp::OpenLinkTarget(LumenwriteView* view, const std::st
     lastOpenToEditor_ = true;
     if (document && !target.empty() && document->FirstEditView()) {
         // The view jumps to the target once the open is over.
-        EngineRequest jump(kRequestJumpToTarget, document->CommandTarget());
+        EngineRequest jump(req::ReqGoToLink, document->CommandTarget());
         jump.SetString(0, "", 0);
         jump.SetString(1, target.c_str(), static_cast<int>(target.size()));
         jump.SetInteger(2, mode);
@@ -875,7 +874,7 @@ void LumenwriteApp::VisitHistoryEntry(const JumpEntry* entry) {
     if (!view) return;
     // The place goes to the view as a "go to" request, then its window comes
     // forward.
-    EngineRequest go(kRequestGoToLocation, document->CommandTarget());
+    EngineRequest go(req::ReqGoToLocation, document->CommandTarget());
     go.SetString(0, entry->location.c_str(), entry->location.GetLength());
     view->ExecuteRequest(go);
     document->FocusView(0);

@@ -27,6 +27,7 @@
 #include "ChoiceDialogs.h"
 #include "LumenwriteView.h"
 #include "RequestAdapter.h"
+#include "RequestCodes.h"
 #include "TagPropertyStore.h"
 #include "TagStoreBindings.h"
 #include "TextConvert.h"
@@ -523,9 +524,9 @@ TagProperties* LumenwriteDoc::GetTagProperties() { return tagStore_.get(); }
 bool LumenwriteDoc::ExecuteRequest(int mode, EngineRequest& request) {
     if (mode != kImmediate) return false;
     switch (request.Code()) {
-        case kRequestClose: OnCloseDocument(); return true;
-        case kRequestSave: OnCommand(kCommandSave); return true;
-        case kRequestPrint:
+        case req::ReqCloseDocument: OnCloseDocument(); return true;
+        case req::ReqSaveDocument: OnCommand(kCommandSave); return true;
+        case req::ReqPrintDocument:
             // Printing belongs to the editing view; a document that is never
             // saved or exported is not printed either.
             return true;

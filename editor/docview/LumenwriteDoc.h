@@ -58,10 +58,6 @@ public:
     static constexpr std::uint32_t kFlagNeverSaved = 0x8000;
     // Kind bits.
     static constexpr std::int32_t kKindNoPrompt = 0x80;
-    // Request codes the document answers.
-    static constexpr std::int32_t kRequestSave = 170;
-    static constexpr std::int32_t kRequestPrint = 171;
-    static constexpr std::int32_t kRequestClose = 172;
 
     explicit LumenwriteDoc(DocumentTemplate* owner);
     ~LumenwriteDoc() override;

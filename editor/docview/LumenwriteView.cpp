@@ -10,6 +10,7 @@
 #include "KeyMap.h"
 #include "LumenwriteDoc.h"
 #include "PrintLayout.h"
+#include "RequestCodes.h"
 #include "RequestRouting.h"
 #include "ScreenFontCache.h"
 #include "ViewerWait.h"
@@ -112,9 +113,6 @@ void LumenwriteView::CloseFrame() {
 CLumenwriteDoc* LumenwriteView::Document() { return &document_; }
 
 namespace {
-constexpr std::int32_t kRequestRestartEngine = 152;
-constexpr std::int32_t kRequestNewDocument = 168;
-constexpr std::int32_t kRequestOpenDocument = 169;
 // How often a view waiting for a plot viewer asks whether it is still open.
 constexpr int kViewerPollMs = 200;
 }  // namespace
@@ -154,20 +152,20 @@ bool LumenwriteView::ExecuteRequest(EngineRequest& request) {
     bool answer = true;
     const std::int32_t code = request.Code();
     switch (code) {
-        case kRequestRepaint:
+        case req::ReqRepaint:
             if (!pendingRect_.isEmpty()) update(pendingRect_);
             return true;
-        case LumenwriteDoc::kRequestSave:
-        case LumenwriteDoc::kRequestPrint:
-        case LumenwriteDoc::kRequestClose: return document_.ExecuteRequest(CLumenwriteDoc::kImmediate, request);
-        case kRequestNewDocument:
-        case kRequestOpenDocument:
-        case kRequestRestartEngine:
+        case req::ReqSaveDocument:
+        case req::ReqPrintDocument:
+        case req::ReqCloseDocument: return document_.ExecuteRequest(CLumenwriteDoc::kImmediate, request);
+        case req::ReqNewDocument:
+        case req::ReqOpenDocument:
+        case req::ReqEngineEvent:
             // The application's own: File > New and Open, and the engine
             // started again.
             if (CLumenwriteApp* app = GetLumenwriteApp()) return app->ExecuteRequest(1, request);
             return false;
-        case kRequestWaitForViewer: return WaitForViewer(request);
+        case req::ReqWaitForViewer: return WaitForViewer(request);
         default: {
             if (AnswerComputeRequest(request)) return true;
             if (RunEditCode(request)) return true;

@@ -49,8 +49,6 @@ class LumenwriteView : public QWidget, public ViewRequestEntry, public CLumenwri
 public:
     // The view's own command that drains its request queue.
     static constexpr unsigned kDrainCommand = 0x19F4;
-    // Paints the area that waited while painting was held.
-    static constexpr std::int32_t kRequestRepaint = 58;
 
     LumenwriteView(LumenwriteDoc& document, WYRMDIChildWnd* frame);
     ~LumenwriteView() override;

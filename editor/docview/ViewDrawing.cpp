@@ -17,6 +17,7 @@
 #include "EditController.h"
 #include "FontTables.h"
 #include "LumenwriteDoc.h"
+#include "RequestCodes.h"
 #include "RequestRouting.h"
 #include "ScreenFontCache.h"
 #include "StretchyGlyphs.h"
@@ -26,10 +27,6 @@
 #include "settings/RegistryStore.h"
 
 namespace {
-
-// Requests of the paint protocol (the executor's codes).
-constexpr std::int32_t kRequestAfterResize = 0;
-constexpr std::int32_t kRequestPaint = 46;
 
 constexpr std::int32_t kWhite = 0xFFFFFF;
 
@@ -291,7 +288,7 @@ bool LumenwriteView::PaintScreen(const QRect& area) {
         // One request covers every paint of the area until it runs; the
         // frame hands it back when the other paint ends.
         if ((queueHeld || paintingElsewhere) && first) {
-            EngineRequest repaint(kRequestRepaint, document_.CommandTarget());
+            EngineRequest repaint(req::ReqRepaint, document_.CommandTarget());
             PostRequest(repaint, 2);
         } else if (painting_) {
             QTimer::singleShot(0, this, [this] { update(pendingRect_); });
@@ -310,7 +307,7 @@ bool LumenwriteView::PaintScreen(const QRect& area) {
     const lwp::LPoint from = device_->DeviceToLogical({paintArea.left(), paintArea.top()});
     const lwp::LPoint to = device_->DeviceToLogical({paintArea.right() + 1, paintArea.bottom() + 1});
     device_->SetClipRect({from.x, from.y, to.x, to.y});
-    EngineRequest paint(kRequestPaint, document_.CommandTarget());
+    EngineRequest paint(req::ReqPaint, document_.CommandTarget());
     paint.SetPointer(0, this);
     paint.SetWord(1, Word(from.x));
     paint.SetWord(2, Word(from.y));
@@ -321,7 +318,7 @@ bool LumenwriteView::PaintScreen(const QRect& area) {
     controller_->Execute(paint);
     device_->ClearClip();
     if (resized) {
-        EngineRequest after(kRequestAfterResize, document_.CommandTarget());
+        EngineRequest after(req::ReqAfterResize, document_.CommandTarget());
         controller_->Execute(after);
     }
     painting_ = false;

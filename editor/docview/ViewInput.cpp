@@ -32,6 +32,7 @@
 #include "KeyMap.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
+#include "RequestCodes.h"
 #include "RequestRouting.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
@@ -198,13 +199,6 @@ namespace {
 
 // The program's caret height, kept from the last caret made.
 std::int32_t g_caretHeight = 0;
-
-constexpr int kRequestInputMethod = 15;
-constexpr int kRequestInsertText = 10;
-constexpr int kRequestResize = 47;
-constexpr int kRequestRefresh = 49;
-constexpr int kRequestScroll = 59;
-constexpr int kRequestPointer = 40;
 
 constexpr int kNarrowCaretSection = 693;
 constexpr int kNarrowCaretKey = 700;
@@ -490,7 +484,7 @@ void LumenwriteView::keyReleaseEvent(QKeyEvent* e) {
 
 bool LumenwriteView::SendPointer(std::int32_t word, QPoint at, bool viaRoute, std::int32_t* answer, void** descriptor) {
     const DrawPoint point = PixelToLogical(at);
-    EngineRequest request(kRequestPointer, document_.CommandTarget());
+    EngineRequest request(req::ReqMouse, document_.CommandTarget());
     request.SetPointer(0, this);
     request.SetWord(1, static_cast<std::uint32_t>(point.x));
     request.SetWord(2, static_cast<std::uint32_t>(point.y));
@@ -622,7 +616,7 @@ void LumenwriteView::wheelEvent(QWheelEvent* e) {
 
 void LumenwriteView::OnVScroll(int code, int position) {
     if (code == 5 || detached_) return;
-    EngineRequest request(kRequestScroll, document_.CommandTarget());
+    EngineRequest request(req::ReqScroll, document_.CommandTarget());
     request.SetInteger(0, 1);
     request.SetInteger(1, code);
     request.SetInteger(2, position & 0xFFFF);
@@ -687,7 +681,7 @@ void LumenwriteView::ApplyMapping(int percent, bool redraw) {
     }
     if (!redraw || !controller_) return;
     SendExtent();
-    EngineRequest refresh(kRequestRefresh, document_.CommandTarget());
+    EngineRequest refresh(req::ReqRefresh, document_.CommandTarget());
     ExecuteRequest(refresh);
     update();
 }
@@ -710,7 +704,7 @@ void LumenwriteView::RelayoutForNewLook() {
 void LumenwriteView::RefreshLayout() {
     if (!controller_) return;
     SendExtent();
-    EngineRequest refresh(kRequestRefresh, document_.CommandTarget());
+    EngineRequest refresh(req::ReqRefresh, document_.CommandTarget());
     ExecuteRequest(refresh);
     update();
 }
@@ -727,7 +721,7 @@ void LumenwriteView::SendExtent() {
     input_.sentExtent = extent;
     // The screen context's area is stored with its height as bottom - top.
     record_.SetOrigin(0, {0, -extent.height()}, false);
-    EngineRequest resize(kRequestResize, document_.CommandTarget());
+    EngineRequest resize(req::ReqResize, document_.CommandTarget());
     resize.SetPointer(0, this);
     resize.SetWord(1, static_cast<std::uint32_t>(extent.width()));
     resize.SetWord(2, static_cast<std::uint32_t>(extent.height()));
@@ -767,7 +761,7 @@ void LumenwriteView::inputMethodEvent(QInputMethodEvent* e) {
     if (detached_) return;
     const auto state = [this](int value) {
         if (!controller_) return;
-        EngineRequest request(kRequestInputMethod, document_.CommandTarget());
+        EngineRequest request(req::ReqSetCaretStyle, document_.CommandTarget());
         request.SetInteger(0, value);
         controller_->Execute(request);
     };
@@ -777,7 +771,7 @@ void LumenwriteView::inputMethodEvent(QInputMethodEvent* e) {
     if (!result.isEmpty()) {
         state(4);
         const std::u16string text(reinterpret_cast<const char16_t*>(result.utf16()), static_cast<std::size_t>(result.size()));
-        EngineRequest insert(kRequestInsertText, document_.CommandTarget());
+        EngineRequest insert(req::ReqTypeText, document_.CommandTarget());
         insert.SetInteger(1, static_cast<std::int32_t>(text.size()));
         insert.SetWideString(2, text.data(), static_cast<int>(text.size()));
         ExecuteRequest(insert);

@@ -11,13 +11,11 @@
 #include "LumenwriteSubDoc.h"
 #include "LumenwriteView.h"
 #include "PaneEditors.h"
+#include "RequestCodes.h"
 #include "TagPropertyStore.h"
 #include "ViewLayout.h"
 
 namespace {
-
-// Continues the view's layout in idle time.
-constexpr std::int32_t kRequestIdle = 57;
 
 // The zoom bounds of a document's views (percent); a sub-document's
 // window is a small one.
@@ -48,7 +46,7 @@ void LumenwriteView::RunIdleSlice() {
     // work stalled and leave it resting once the window is restored.
     if (!IsWorkPending() || !TakesIdleWork()) return;
     const int before = display_->PendingLineCount();
-    EngineRequest idle(kRequestIdle, document_.CommandTarget());
+    EngineRequest idle(req::ReqIdle, document_.CommandTarget());
     ExecuteRequest(idle);
     // A slice that left as many lines waiting as before would be asked for
     // again and again, keeping a processor busy for nothing: the idle work

@@ -7,6 +7,7 @@
 #include "DateStamp.h"
 #include "DrawFacade.h"
 #include "PositionRunners.h"
+#include "RequestCodes.h"
 #include "RequestRouting.h"
 #include "ViewLayout.h"
 #include "FindReplaceRecord.h"
@@ -19,10 +20,6 @@ AlertSink* Sink()
     return app ? app->GetAlertSink() : nullptr;
 }
 
-bool IsComputeCode(std::int32_t code)
-{
-    return (code >= 110 && code <= 114) || (code >= 126 && code <= 149) || code == 164;
-}
 
 }  // namespace
 
@@ -353,159 +350,157 @@ void EditController::PointerFeedback(DocumentCommandTarget* context)
     }
 }
 
+// One table routes every request code to its handler; the handler's name
+// is what tests and traces see of the route taken.
+const EditController::Route* EditController::RouteOf(std::int32_t code)
+{
+    using namespace req;
+    using C = EditController;
+    using R = EngineRequest;
+    // A request on the range, else at the caret; the range is dropped when
+    // its ends meet, except for requests issued from inside another one.
+    const auto range = [](C& c, R& r) { return c.RunRange(r, true); };
+    const auto rangeOrCaret = [](C& c, R& r) { return c.otherEnd_ ? c.RunRange(r, false) : c.RunAtCaret(r); };
+    const auto atCaret = [](C& c, R& r) { return c.RunAtCaret(r); };
+    const auto deleteFamily = [](C& c, R& r) { return c.DeleteFamily(r); };
+    const auto insertFamily = [](C& c, R& r) { return c.InsertFamily(r); };
+    const auto paragraphOp = [](C& c, R& r) { return c.ParagraphOp(r); };
+    const auto goTo = [](C& c, R& r) { return c.GoTo(r); };
+    static const Route kRoutes[] = {
+        {ReqCode1, "RANGE*", range},
+        {ReqCode2, "RANGE*", range},
+        {ReqModifyObject, "RANGE*", range},
+        {ReqProperties, "RANGE*", range},
+        {ReqQueryObjectKind, "RANGE*", range},
+        {ReqNodeAction50, "RANGE*", range},
+        {ReqNodeAction61, "RANGE*", range},
+        {ReqNodeAction63, "RANGE*", range},
+        {ReqNodeAction103, "RANGE*", range},
+        {ReqNodeAction121, "RANGE*", range},
+        {ReqNodeAction150, "RANGE*", range},
+        {ReqCut, "Cut", [](C& c, R& r) { return c.Cut(r); }},
+        {ReqClearDocument, "DeleteFamily", deleteFamily},
+        {ReqDeleteRight, "DeleteFamily", deleteFamily},
+        {ReqDeleteNextStop, "DeleteFamily", deleteFamily},
+        {ReqDeleteLeft, "DeleteFamily", deleteFamily},
+        {ReqDeletePreviousStop, "DeleteFamily", deleteFamily},
+        {ReqSplit, "DeleteFamily", deleteFamily},
+        {ReqTypeText, "InsertFamily", insertFamily},
+        {ReqInsertNode, "InsertFamily", insertFamily},
+        {ReqPaste, "InsertFamily", insertFamily},
+        {ReqInsertContent, "InsertFamily", insertFamily},
+        {ReqUndo, "Undo", [](C& c, R& r) { return c.Undo(r); }},
+        {ReqSetCaretStyle, "SetCaretStyle",
+         [](C& c, R& r) {
+             std::int32_t style = 0;
+             r.GetInteger(0, style);
+             std::uint16_t flags = c.displayFlags_;
+             if (style == 1) flags |= 0x20;
+             if (style == 2) flags &= static_cast<std::uint16_t>(~0x20);
+             if (style == 3) flags |= 0x08;
+             if (style == 4) flags = static_cast<std::uint16_t>((flags & ~0x08) | 0x10);
+             return c.SetDisplayState(flags, false);
+         }},
+        {ReqApplyTag, "ApplyTag", rangeOrCaret},
+        {ReqParagraphOp22, "ParagraphOp", paragraphOp},
+        {ReqParagraphOp28, "ParagraphOp", paragraphOp},
+        {ReqParagraphOp29, "ParagraphOp", paragraphOp},
+        {ReqSetMathMode, "ParagraphOp", paragraphOp},
+        {ReqNodeAction24, "AT", atCaret},
+        {ReqGetContent, "AT", atCaret},
+        {ReqQueryObject, "AT", atCaret},
+        {ReqGetPart, "AT", atCaret},
+        {ReqMoveRight, "MoveCaret", [](C& c, R&) { return c.MoveCaret(2); }},
+        {ReqMoveLeft, "MoveCaret", [](C& c, R&) { return c.MoveCaret(1); }},
+        {ReqMoveUp, "MoveCaret", [](C& c, R&) { return c.MoveCaret(3); }},
+        {ReqMoveDown, "MoveCaret", [](C& c, R&) { return c.MoveCaret(6); }},
+        {ReqStartOfLine, "MoveCaret", [](C& c, R&) { return c.MoveCaret(9); }},
+        {ReqEndOfLine, "MoveCaret", [](C& c, R&) { return c.MoveCaret(10); }},
+        {ReqMoveObjectLeft, "MoveCaret", [](C& c, R&) { return c.MoveCaret(11); }},
+        {ReqMoveObjectRight, "MoveCaret", [](C& c, R&) { return c.MoveCaret(12); }},
+        {ReqExtend, "ExtendRange",
+         [](C& c, R& r) {
+             std::int32_t movement = 0;
+             r.GetInteger(0, movement);
+             return c.ExtendRange(movement);
+         }},
+        {ReqCopy, "Copy", [](C& c, R& r) { return c.Copy(r); }},
+        {ReqNextField, "FieldMove", rangeOrCaret},
+        {ReqPreviousField, "FieldMove", rangeOrCaret},
+        {ReqPaint, "Paint", [](C& c, R& r) { return c.Paint(r); }},
+        {ReqResize, "Resize", [](C& c, R& r) { return c.Resize(r); }},
+        {ReqRefresh, "Refresh", [](C& c, R& r) { return c.Refresh(r); }},
+        {ReqGoToPart, "GoTo", goTo},
+        {ReqGoToLink, "GoTo", goTo},
+        {ReqGoToChosenPart, "GoTo", goTo},
+        {ReqGoTo55, "GoTo", goTo},
+        {ReqGoToLocation, "GoTo", goTo},
+        {ReqIdle, "Idle",
+         [](C& c, R&) {
+             if (c.caret_)
+                 c.display_->Reconcile(*c.caret_);
+             return true;
+         }},
+        {ReqMouse, "Mouse", [](C& c, R& r) { return c.Mouse(r); }},
+        {ReqDropRange, "DropRange", [](C& c, R& r) { return c.DragDrop(r); }},
+        {ReqScroll, "Scroll", [](C& c, R& r) { return c.Scroll(r); }},
+        {ReqPage, "Page", [](C& c, R& r) { return c.Page(r); }},
+        {ReqFindReplace, "FindReplaceStep", [](C& c, R& r) { return c.FindReplaceStep(r); }},
+        {ReqFind, "Find", [](C& c, R& r) { return c.Find(r); }},
+        {ReqBeginFind, "BeginFind", [](C& c, R& r) { return c.BeginFind(r); }},
+        {ReqEndFind, "EndFind", [](C& c, R&) { return c.EndFind(); }},
+        {ReqShowRange, "ShowRange",
+         [](C& c, R& r) {
+             std::int32_t show = 0;
+             r.GetInteger(0, show);
+             if (show) {
+                 if (!c.otherEnd_)
+                     return false;
+                 c.rangeState_ = c.otherEnd_->Part() == c.caret_->Part() ? 1 : 2;
+                 c.display_->ShowRegion(*c.caret_, 0);
+                 c.SetDisplayState(static_cast<std::uint16_t>((c.displayFlags_ & ~3) | 2), false);
+             } else {
+                 c.SetDisplayState(0, false);
+                 c.DropRange();
+             }
+             // The request set the display itself.
+             c.cancelRestore_ = true;
+             return true;
+         }},
+        {ReqGetSelectedObject, "SelectedObject",
+         [](C& c, R& r) {
+             if (!c.otherEnd_) return false;
+             c.OrderEnds();
+             return RunOnRange(*c.caret_, *c.otherEnd_, r, *c.display_);
+         }},
+        {ReqDocumentEdge, "DocumentEdge", [](C& c, R& r) { return c.DocumentEdge(r); }},
+        {ReqSelectAll, "SelectAll", [](C& c, R&) { return c.SelectAll(); }},
+    };
+    // The computation requests: over the range, then the common range rule.
+    static const Route kCompute = {0, "RANGE", [](C& c, R& r) {
+                                       if (!c.otherEnd_)
+                                           return c.RunAtCaret(r);
+                                       const bool done = RunOnRange(*c.caret_, *c.otherEnd_, r, *c.display_);
+                                       c.ApplyRangeRule();
+                                       return done;
+                                   }};
+    for (const Route& route : kRoutes)
+        if (route.code == code)
+            return &route;
+    return IsComputeRequest(code) ? &kCompute : nullptr;
+}
+
 const char* EditController::HandlerName(std::int32_t code)
 {
-    switch (code) {
-    case 1: case 2: case 14: case 45: case 48: case 50: case 61: case 63: case 103: case 121: case 150:
-        return "RANGE*";
-    case 3: return "Cut";
-    case 5: case 6: case 7: case 8: case 9: case 26: return "DeleteFamily";
-    case 10: case 11: case 18: case 20: return "InsertFamily";
-    case 12: return "Undo";
-    case 15: return "SetCaretStyle";
-    case 19: return "ApplyTag";
-    case 22: case 28: case 29: case 30: return "ParagraphOp";
-    case 24: case 42: case 56: case 119: return "AT";
-    case 31: case 32: case 33: case 34: case 35: case 36: case 37: case 38: return "MoveCaret";
-    case 39: return "ExtendRange";
-    case 41: return "Copy";
-    case 43: case 44: return "FieldMove";
-    case 46: return "Paint";
-    case 47: return "Resize";
-    case 49: return "Refresh";
-    case 52: case 53: case 54: case 55: case 123: return "GoTo";
-    case 57: return "Idle";
-    case 40: return "Mouse";
-    case 16: return "DropRange";
-    case 59: return "Scroll";
-    case 106: return "Page";
-    case 23: return "FindReplaceStep";
-    case 25: return "Find";
-    case 116: return "BeginFind";
-    case 117: return "EndFind";
-    case 65: return "ShowRange";
-    case 66: return "SelectedObject";
-    case 67: return "DocumentEdge";
-    case 107: return "SelectAll";
-    default:
-        return IsComputeCode(code) ? "RANGE" : "-";
-    }
+    const Route* route = RouteOf(code);
+    return route ? route->name : "-";
 }
 
 bool EditController::Dispatch(EngineRequest& request)
 {
-    const std::int32_t code = request.Code();
-    lastHandler_ = HandlerName(code);
-    switch (code) {
-    case 1: case 2: case 14: case 45: case 48: case 50: case 61: case 63: case 103: case 121: case 150:
-        return RunRange(request, true);
-    case 3:
-        return Cut(request);
-    case 5: case 6: case 7: case 8: case 9: case 26:
-        return DeleteFamily(request);
-    case 10: case 11: case 18: case 20:
-        return InsertFamily(request);
-    case 12:
-        return Undo(request);
-    case 15: {
-        std::int32_t style = 0;
-        request.GetInteger(0, style);
-        std::uint16_t flags = displayFlags_;
-        if (style == 1) flags |= 0x20;
-        if (style == 2) flags &= static_cast<std::uint16_t>(~0x20);
-        if (style == 3) flags |= 0x08;
-        if (style == 4) flags = static_cast<std::uint16_t>((flags & ~0x08) | 0x10);
-        return SetDisplayState(flags, false);
-    }
-    case 19:
-        return otherEnd_ ? RunRange(request, false) : RunAtCaret(request);
-    case 22: case 28: case 29: case 30:
-        return ParagraphOp(request);
-    case 24: case 42: case 56: case 119:
-        return RunAtCaret(request);
-    case 31: return MoveCaret(2);
-    case 32: return MoveCaret(1);
-    case 33: return MoveCaret(3);
-    case 34: return MoveCaret(6);
-    case 35: return MoveCaret(9);
-    case 36: return MoveCaret(10);
-    case 37: return MoveCaret(11);
-    case 38: return MoveCaret(12);
-    case 39: {
-        std::int32_t movement = 0;
-        request.GetInteger(0, movement);
-        return ExtendRange(movement);
-    }
-    case 41:
-        return Copy(request);
-    case 43: case 44:
-        return otherEnd_ ? RunRange(request, false) : RunAtCaret(request);
-    case 46:
-        return Paint(request);
-    case 47:
-        return Resize(request);
-    case 49:
-        return Refresh(request);
-    case 52: case 53: case 54: case 55: case 123:
-        return GoTo(request);
-    case 57:
-        if (caret_)
-            display_->Reconcile(*caret_);
-        return true;
-    case 40:
-        return Mouse(request);
-    case 16:
-        return DragDrop(request);
-    case 59:
-        return Scroll(request);
-    case 106:
-        return Page(request);
-    case 23:
-        return FindReplaceStep(request);
-    case 25:
-        return Find(request);
-    case 116:
-        return BeginFind(request);
-    case 117:
-        return EndFind();
-    case 65: {
-        std::int32_t show = 0;
-        request.GetInteger(0, show);
-        if (show) {
-            if (!otherEnd_)
-                return false;
-            rangeState_ = otherEnd_->Part() == caret_->Part() ? 1 : 2;
-            display_->ShowRegion(*caret_, 0);
-            SetDisplayState(static_cast<std::uint16_t>((displayFlags_ & ~3) | 2), false);
-        } else {
-            SetDisplayState(0, false);
-            DropRange();
-        }
-        // The request set the display itself.
-        cancelRestore_ = true;
-        return true;
-    }
-    case 66:
-        if (!otherEnd_) return false;
-        OrderEnds();
-        return RunOnRange(*caret_, *otherEnd_, request, *display_);
-    case 67:
-        return DocumentEdge(request);
-    case 107:
-        return SelectAll();
-    default:
-        if (IsComputeCode(code)) {
-            bool done = false;
-            if (!otherEnd_) {
-                done = RunAtCaret(request);
-            } else {
-                done = RunOnRange(*caret_, *otherEnd_, request, *display_);
-                ApplyRangeRule();
-            }
-            return done;
-        }
-        return false;
-    }
+    const Route* route = RouteOf(request.Code());
+    lastHandler_ = route ? route->name : "-";
+    return route && route->run(*this, request);
 }
 
 bool EditController::RunRange(EngineRequest& request, bool keepNested)

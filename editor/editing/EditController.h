@@ -86,6 +86,14 @@ public:
                              std::int32_t code);
 
 private:
+    // A request code's route: the name of its handler and the handler.
+    struct Route {
+        std::int32_t code;
+        const char* name;
+        bool (*run)(EditController&, EngineRequest&);
+    };
+    static const Route* RouteOf(std::int32_t code);
+
     struct RedoEntry {
         TextString location;
         TextString text;

@@ -7,6 +7,7 @@
 #include "MarkupText.h"
 #include "NodeFactory.h"
 #include "OptionSlots.h"
+#include "RequestCodes.h"
 #include "SpaceNode.h"
 #include "TextConvert.h"
 #include "TextRun.h"
@@ -17,12 +18,6 @@ namespace {
 constexpr int kTagFlagsProperty = 5737;
 constexpr std::int32_t kSpecialSpaceType = 27;
 constexpr std::int32_t kNoIndentSpaceType = 29;
-// Request codes the split and join look at.
-constexpr std::int32_t kRequestDeleteForward = 6;
-constexpr std::int32_t kRequestDeleteBackward = 8;
-constexpr std::int32_t kRequestUndo = 12;
-constexpr std::int32_t kRequestPaste = 18;
-constexpr std::int32_t kRequestContinueList = 26;
 // Tag kinds of the list lead-ins that continue over a split.
 constexpr std::int32_t kTagLeadinField = 5;
 constexpr std::int32_t kTagLeadinContinued = 6;
@@ -549,7 +544,7 @@ bool DocumentContext::SplitAtCaret(int caret, DocumentContext* newContext, Engin
     //    or undoing.
     if (const TagRef* tag = ParagraphTag()) {
         TagRef copy = *tag;
-        if (code != kRequestPaste && code != kRequestUndo) {
+        if (code != req::ReqPaste && code != req::ReqUndo) {
             if (ParagraphTagStore* rules = TagRules()) {
                 TagRef next = copy;
                 if (rules->NextTag(*tag, next)) copy = next;
@@ -563,7 +558,7 @@ bool DocumentContext::SplitAtCaret(int caret, DocumentContext* newContext, Engin
     if (GetTagCount() > 0) {
         for (int i = 0; i < GetTagCount(); ++i) newContext->AddTextTag(*GetTagAt(i));
         const TagRef* only = GetTagAt(0);
-        const bool continued = position->Index() != 0 && code == kRequestContinueList && GetTagCount() == 1 &&
+        const bool continued = position->Index() != 0 && code == req::ReqSplit && GetTagCount() == 1 &&
                                (only->GetKind() == kTagLeadinField || only->GetKind() == kTagLeadinContinued);
         ListNode& target = *newContext->root_;
         if (!(target.ChildCount() > 1 && IsLeadin(target.PeekChild(1)))) {
@@ -574,7 +569,7 @@ bool DocumentContext::SplitAtCaret(int caret, DocumentContext* newContext, Engin
     }
 
     // 8. Undoing a split leaves a blank paragraph without its tags.
-    if (code == kRequestUndo && IsBlank(false, nullptr)) {
+    if (code == req::ReqUndo && IsBlank(false, nullptr)) {
         while (RemoveLastTextTag()) {
         }
         if (IsLeadin(root_->PeekChild(1)) && root_->ChildCount() > 1) root_->RemoveChild(1, true, false);
@@ -663,7 +658,7 @@ bool DocumentContext::JoinNext(int caret, DocumentContext* next, EngineRequest* 
     }
     // 4. Or a new one.
     if (!haveLeadin && wanted) {
-        const bool noText = !(code == kRequestDeleteForward || code == kRequestDeleteBackward);
+        const bool noText = !(code == req::ReqDeleteRight || code == req::ReqDeleteLeft);
         if (std::unique_ptr<Element> leadin = MakeLeadin(request, noText)) {
             if (root_->InsertChild(leadin.get(), 1, this)) {
                 leadin.release();

@@ -16,6 +16,7 @@
 #include "DocumentContext.h"
 #include "EngineRequest.h"
 #include "LineLayout.h"
+#include "RequestCodes.h"
 #include "SavedMarks.h"
 #include "ListNodeLayout.h"
 #include "SpaceNode.h"
@@ -23,9 +24,6 @@
 
 namespace {
 
-// Requests that move a caret up and down through structures.
-constexpr std::int32_t kRequestCaretUp = 33;
-constexpr std::int32_t kRequestCaretDown = 34;
 // Directions of Element::MovePosition.
 constexpr std::int32_t kMoveBackward = 1;
 constexpr std::int32_t kMoveForward = 2;
@@ -338,11 +336,11 @@ bool DocumentContext::ApplyCaretRequest(int caret, TextDrawState* drawState, std
 }
 
 bool DocumentContext::CaretRequestBackward(int caret, TextDrawState* drawState) {
-    return ApplyCaretRequest(caret, drawState, kRequestCaretUp, -1);
+    return ApplyCaretRequest(caret, drawState, req::ReqMoveUp, -1);
 }
 
 bool DocumentContext::CaretRequestForward(int caret, TextDrawState* drawState) {
-    return ApplyCaretRequest(caret, drawState, kRequestCaretDown, 1);
+    return ApplyCaretRequest(caret, drawState, req::ReqMoveDown, 1);
 }
 
 // ---- Line starts and edges ------------------------------------------------------------------------------

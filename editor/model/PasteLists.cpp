@@ -11,14 +11,13 @@
 #include "DocumentContext.h"
 #include "EngineRequest.h"
 #include "NodeFactory.h"
+#include "RequestCodes.h"
 #include "TextDrawState.h"
 #include "TextRun.h"
 #include "text/SpaceNode.h"
 
 namespace {
 
-constexpr std::int32_t kRequestPaste = 18;
-constexpr std::int32_t kRequestPasteNode = 20;
 // The deepest a position may reach once the paste is in.
 constexpr int kMaxPasteDepth = 41;
 // Pasted nesting up to this depth costs nothing against the limit.
@@ -143,7 +142,7 @@ std::unique_ptr<ListNode> DocumentContext::BuildPasteList(int caret, EngineReque
 
     // 1. The list from its source.
     std::unique_ptr<ListNode> list;
-    const bool fromText = request.Code() == kRequestPaste;
+    const bool fromText = request.Code() == req::ReqPaste;
     if (fromText) {
         void* source = nullptr;
         if (!request.GetPointer(kArgText, source) || source == nullptr) return nullptr;
@@ -151,7 +150,7 @@ std::unique_ptr<ListNode> DocumentContext::BuildPasteList(int caret, EngineReque
         request.GetInteger(kArgTextOffset, offset);
         list = ReadPasteList(static_cast<ByteBuffer*>(source), offset < 0 ? 0u : static_cast<std::uint32_t>(offset),
                              &request, drawState);
-    } else if (request.Code() == kRequestPasteNode) {
+    } else if (request.Code() == req::ReqInsertContent) {
         void* source = nullptr;
         if (!request.GetPointer(kArgNode, source) || source == nullptr) return nullptr;
         auto* given = static_cast<Element*>(source);
@@ -168,7 +167,7 @@ std::unique_ptr<ListNode> DocumentContext::BuildPasteList(int caret, EngineReque
             given->Destroy(1);
             request.ClearSlot(kArgNode);
         }
-        request.SetCode(kRequestPaste);
+        request.SetCode(req::ReqPaste);
     } else {
         return nullptr;
     }

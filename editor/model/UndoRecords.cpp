@@ -12,6 +12,7 @@
 #include "EngineRequest.h"
 #include "LivePositions.h"
 #include "NodeFactory.h"
+#include "RequestCodes.h"
 #include "SavedMarks.h"
 #include "TextConvert.h"
 #include "TextDrawState.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr std::int32_t kRequestDeleteForward = 6;
-constexpr std::int32_t kRequestPaste = 18;
 constexpr int kArgKeptPosition = 6;
 
 // The writer state of stored text: options 0, 0, 1, 1, 0, 0.
@@ -209,7 +208,7 @@ bool DocumentContext::RecordDeletion(ClipRecord& clip, std::unique_ptr<ListNode>
     std::uint32_t flags = 0;
     list->ForEachChildUntil(0, 1, &flags, this);
     const std::int32_t kind =
-        requestCode == kRequestDeleteForward ? ClipRecord::kForwardDeletion : ClipRecord::kBackwardDeletion;
+        requestCode == req::ReqDeleteRight ? ClipRecord::kForwardDeletion : ClipRecord::kBackwardDeletion;
     clip.Clear(true);
     clip.Set(kind, list.release(), AttrChain::Clone(position), nullptr);
     return true;
@@ -351,7 +350,7 @@ bool DocumentContext::ApplyUndoStep(int caretA, int caretB, std::int32_t kind, c
                 // Whatever the range operation did not take is destroyed.
                 if (content != nullptr) content->Destroy(1);
             } else {
-                EngineRequest paste(kRequestPaste, nullptr);
+                EngineRequest paste(req::ReqPaste, nullptr);
                 AttrChain* kept = start->Clone();
                 paste.SetPointer(kArgKeptPosition, kept);
                 Element* content = record.list;

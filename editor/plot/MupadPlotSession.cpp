@@ -13,6 +13,7 @@
 #include "FileUtil.h"
 #include "PlotAttrMapper.h"
 #include "PlotObject.h"
+#include "RequestCodes.h"
 #include "RequestRouting.h"
 #include "EngineRequest.h"
 #include "TextString.h"
@@ -295,7 +296,7 @@ bool MupadPlotSession::OpenInViewer(PlotObject& plot, const std::string& picture
     watchers_.push_back(ViewerWatcher{handle, &plot, false});
     if (context) {
         // The view waits while the viewer is open.
-        EngineRequest wait(kRequestWaitForViewer, context);
+        EngineRequest wait(req::ReqWaitForViewer, context);
         wait.SetPointer(1, const_cast<ViewerOpenTest*>(&kViewerOpenTest));
         wait.SetPointer(2, this);
         wait.SetInteger(3, handle);

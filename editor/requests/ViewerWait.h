@@ -1,4 +1,4 @@
-// Request 167: the view waits while a plot viewer opened for work is open.
+// Request 167 (req::ReqWaitForViewer): the view waits while a plot viewer opened for work is open.
 // The session that opened the viewer routes it queued; the view asks the
 // test, with the owner (argument 2) and the plot handle (argument 3),
 // until it answers false. Argument 1 the test (ViewerOpenTest*), argument
@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-constexpr std::int32_t kRequestWaitForViewer = 167;
+#include "RequestCodes.h"
 
 struct ViewerOpenTest {
     // False once the viewer of the handle is no longer open, and for an

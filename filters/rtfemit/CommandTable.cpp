@@ -1,12 +1,13 @@
 #include "CommandTable.h"
 
+#include "AsciiText.h"
 #include "CommandTableText.h"
 
 namespace rtfemit {
 
 namespace {
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+using asciitext::IsLetter;
 
 std::vector<ArgumentReader> ReadSignature(std::string_view s)
 {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "AsciiText.h"
 #include "Parser.h"
 #include "RtfWriter.h"
 
@@ -98,7 +99,7 @@ std::size_t GroupEnd(std::string_view text, std::size_t at, char open, char clos
     return std::string_view::npos;
 }
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using asciitext::IsLetter;
 
 // A command the document defines itself is its own, not the class's front
 // matter (a letter's \address that only stores its text).

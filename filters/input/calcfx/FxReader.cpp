@@ -1,4 +1,5 @@
 #include "FxReader.h"
+#include "AsciiText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,7 @@ namespace lwinput {
 namespace {
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using asciitext::IsDigit;
 
 // A data row: the label up to "|" and the white space after it dropped,
 // each field between single spaces a cell; empty without a leading digit.

@@ -1,4 +1,5 @@
 #include "GraphReader.h"
+#include "AsciiText.h"
 
 #include <cstring>
 
@@ -7,7 +8,7 @@ namespace lwinput {
 namespace {
 
 bool IsWordEnd(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using asciitext::IsDigit;
 
 std::size_t WordEnd(const std::string& text, std::size_t from)
 {

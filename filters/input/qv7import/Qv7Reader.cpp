@@ -1,4 +1,5 @@
 #include "Qv7Reader.h"
+#include "AsciiText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -57,7 +58,7 @@ static_assert(kBlockOpeningLength == 13);
 // never go below the bottom).
 constexpr std::size_t kMaxGroupStarts = 100000;
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using asciitext::IsLetter;
 bool IsWhite(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 bool IsBlank(const std::string& text, std::size_t from, std::size_t to)

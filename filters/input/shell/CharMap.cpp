@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "AsciiText.h"
 #include "TextFile.h"
 #include "TextString.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 constexpr int kMapLineLimit = 127;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using asciitext::IsDigit;
 
 // Reads a decimal number at line[at]; false when there is none or it is
 // beyond any byte value.

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "AsciiText.h"
 #include "DocumentKeys.h"
 #include "DocumentState.h"
 #include "FontCommands.h"
@@ -153,9 +154,7 @@ std::string_view Inside(const char* text, const ArgumentExtent& extent) {
     return {text + extent.start, static_cast<std::size_t>(extent.end - extent.start + 1)};
 }
 
-bool IsLetter(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) != 0;
-}
+using asciitext::IsLetter;
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';

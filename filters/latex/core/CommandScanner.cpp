@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "AsciiText.h"
 #include "KeywordTables.h"
 #include "platform/codepage/CodePage.h"
 
@@ -41,8 +42,8 @@ int OptionalsInARow(int code) {
     }
 }
 
-inline bool IsLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+using asciitext::IsLetter;
+using asciitext::IsDigit;
 inline bool IsHexDigit(unsigned char c) {
     return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AsciiText.h"
 #include "ByteBuffer.h"
 #include "DocumentKeys.h"
 #include "EnvironmentStack.h"
@@ -34,7 +35,7 @@ std::array<ConstructAction, kActionSlots>& Actions() {
     return table;
 }
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using asciitext::IsLetter;
 
 // Length of the control sequence at text[start] (backslash included, a
 // trailing "*" included); 1 for a character that is not a backslash.

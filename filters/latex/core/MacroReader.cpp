@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "AsciiText.h"
 #include "ByteBuffer.h"
 #include "DocumentKeys.h"
 
@@ -57,7 +58,7 @@ bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using asciitext::IsLetter;
 
 // Whether the text ends in a control word ("\alpha"; not the letters after
 // a control symbol such as "\\" or after plain text): a letter put after it

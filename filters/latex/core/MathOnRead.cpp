@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "AsciiText.h"
 #include "ByteBuffer.h"
 #include "DocumentKeys.h"
 #include "FilterFile.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using asciitext::IsLetter;
 
 bool IsDelimiter(char c) { return c == '{' || c == '[' || c == '('; }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "AsciiText.h"
 #include "ByteBuffer.h"
 #include "DocumentKeys.h"
 #include "FilterFile.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr int kMaxNameLength = 15;
 constexpr std::size_t kMaxRuleCollection = 512;
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using asciitext::IsLetter;
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 // A lead byte of the open file's double-byte code page: its trail byte may
