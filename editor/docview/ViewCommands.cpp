@@ -282,7 +282,8 @@ CommandState LumenwriteView::CommandStateOf(unsigned id) {
         state.enabled = guarded;
         if (id == 0x1995) state.enabled = !readOnly && (document_.GetKind() & 0x40) == 0;
         if (id == 0x1996) state.enabled = guarded && ComputationAvailable();
-        if (id == kAutoSubstitution || id == kCitation || id == kTarget || id == kTexLink) state.enabled = guarded && HasViewDialogOpener();
+        if (id == kAutoSubstitution || id == kCitation || id == kTarget || id == kTexLink || id == kFunctionName)
+            state.enabled = guarded && HasViewDialogOpener();
     } else if (InRange(id, 0x1A73, 0x1B26)) {
         state.enabled = guarded && ComputationAvailable();
     } else if (id == kInsertFile) {
@@ -559,8 +560,8 @@ bool LumenwriteView::OnViewCommand(unsigned id) {
         case kEditReplace:
         case kCitation:
         case kTarget:
-        case kTexLink: OpenViewDialogFor(*this, id); return true;
-        case kFunctionName:
+        case kTexLink:
+        case kFunctionName: OpenViewDialogFor(*this, id); return true;
         case kTexButton:
         case kButtonKind:
         case kTexField:
@@ -793,7 +794,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request) {
         case 70: OpenViewDialogFor(*this, kDisplayPropertiesDialog, &request); return true;
         case 75: ButtonDialog(kButtonKind, &request); return true;
         case 85: FormFieldDialog(request); return true;
-        case 98: ButtonDialog(kFunctionName, &request); return true;
+        case 98: OpenViewDialogFor(*this, kFunctionName, &request); return true;
         case 79: ApplyTagDialog(); return true;
         case 90: AccentDialog(request); return true;
         case 94: SpaceDialog(kHorizontalSpace, &request); return true;
@@ -854,8 +855,6 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
     if (invoking) invoking->GetInteger(0, changeFlag);
     bool change = invoking != nullptr;
     std::vector<DialogField> fields;
-    unsigned templateId = 0;
-    const char* title = "";
     // The wider choice of kinds: for documents with hyperlinks, or a button
     // already of one of the kinds only that choice offers.
     const bool extended = id == kButtonKind && (document_.UsesHyperlinks() || (type >= 21 && type <= 23));
@@ -868,15 +867,6 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
             TextString second;
             if (invoking) invoking->GetTextString(3, second);
             fields = {Text("Label", initial.c_str()), Text("Code", second.c_str())};
-            break;
-        }
-        case kFunctionName: {
-            TextString name;
-            if (invoking) invoking->GetTextString(1, name);
-            std::int32_t first = 0, second = 0;
-            if (invoking) invoking->GetInteger(2, first), invoking->GetInteger(3, second);
-            templateId = 6390, title = "Function Name";
-            fields = {Text("Name", name.c_str()), Number("Limits", first), Number("Form", second)};
             break;
         }
         default: return;
@@ -940,18 +930,6 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
         ExecuteRequest(request);
         return;
     }
-    if (DoModalFromView([&] { return AskViewForm(this, templateId, title, fields); }) != 1) return;
-    EngineRequest request(change ? 14 : 11, document_.CommandTarget());
-    switch (id) {
-        case kFunctionName:
-            request.SetPair(0, IdPair(7, 1));
-            request.SetTextString(1, TextString(fields[0].text.c_str()));
-            request.SetInteger(2, fields[1].number);
-            request.SetInteger(3, fields[2].number);
-            break;
-        default: break;
-    }
-    ExecuteRequest(request);
 }
 
 void LumenwriteView::FormFieldDialog(EngineRequest& invoking) {
