@@ -11,13 +11,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "AppAlerts.h"
 #include "ChildFrame.h"
 #include "ComputeCommands.h"
+#include "DocumentFileObject.h"
 #include "DocumentHost.h"
 #include "EditCommand.h"
 #include "EditController.h"
+#include "FormFieldDialog.h"
 #include "MarkupText.h"
 #include "grid/GridNode.h"
 #include "LumenwriteDoc.h"
@@ -27,6 +30,7 @@
 #include "PositionRunners.h"
 #include "RequestRouting.h"
 #include "TagPropertyStore.h"
+#include "text/FormFieldNode.h"
 #include "TextConvert.h"
 #include "TagListDialog.h"
 #include "ViewDialogs.h"
@@ -933,20 +937,42 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
 }
 
 void LumenwriteView::FormFieldDialog(EngineRequest& invoking) {
-    std::int32_t type = 4141, number = 0;
-    invoking.GetInteger(1, type);
-    invoking.GetInteger(5, number);
-    TextString texts[3];
-    for (int i = 0; i < 3; ++i) invoking.GetTextString(2 + i, texts[i]);
-    std::vector<DialogField> fields = {Number("Type", std::max(type - 4141, 0), 0, 6), Text("Name", texts[0].c_str()),
-                                       Text("Value", texts[1].c_str()), Text("Options", texts[2].c_str()),
-                                       Number("Size", number)};
-    if (DoModalFromView([&] { return AskViewForm(this, 6452, "Form Field", fields); }) != 1) return;
+    // Slot 0: the field's record.
+    void* given = nullptr;
+    if (!invoking.GetPointer(0, given) || !given) return;
+    const auto* field = static_cast<const FormFieldData*>(given);
+    constexpr int kSection = 1124;
+    CFormFieldDlg::Values values;
+    values.name = field->name.c_str();
+    values.value = field->value.c_str();
+    values.picture = field->source.c_str();
+    values.type = field->type - CFormFieldDlg::kFirstTypeCode;
+    values.size = field->size != 0 ? static_cast<int>(field->size) : ReadInt(kSection, 1126, 20);
+    values.folder = values.picture.empty() ? viewfiles::ReadText(kSection, 1130)
+                                           : std::filesystem::path(values.picture).parent_path().string();
+    // The names the document's fields have, for the choice.
+    std::vector<std::string> names;
+    if (DocumentFormFields* fields = document_.File() ? document_.File()->FormFields() : nullptr) {
+        ByteBuffer list;
+        const int count = fields->ListNames(list, nullptr);
+        const char* at = list.GetData();
+        const char* end = at ? at + list.GetLength() : nullptr;
+        for (int i = 0; at && at < end && i < count; ++i) {
+            names.emplace_back(at);
+            at += names.back().size() + 1;
+        }
+    }
+    CFormFieldDlg dialog(this, true, values, names);
+    if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
+    // A changed field leaves the defaults of new fields alone.
+    const CFormFieldDlg::Values& chosen = dialog.Result();
     EngineRequest request(14, document_.CommandTarget());
     request.SetPair(0, IdPair(21, 1));
-    request.SetInteger(1, 4141 + fields[0].number);
-    for (int i = 0; i < 3; ++i) request.SetTextString(2 + i, TextString(fields[1 + static_cast<std::size_t>(i)].text.c_str()));
-    request.SetInteger(5, fields[4].number);
+    request.SetInteger(1, CFormFieldDlg::kFirstTypeCode + chosen.type);
+    request.SetTextString(2, TextString(chosen.name.c_str()));
+    request.SetTextString(3, TextString(chosen.value.c_str()));
+    request.SetTextString(4, TextString(chosen.picture.c_str()));
+    request.SetInteger(5, chosen.size);
     ExecuteRequest(request);
 }
 
