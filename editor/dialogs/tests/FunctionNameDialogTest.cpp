@@ -120,8 +120,10 @@ TEST(FunctionNameDialog, ANewNameIsRememberedWithItsOption) {
         CFunctionDlg dialog(nullptr, Setup());
         TypeName(dialog, "argmax");
         EXPECT_TRUE(dialog.AddButton()->isEnabled());
-        dialog.Radio(c.limits ? CFunctionDlg::kLimitLike : CFunctionDlg::kOrdinary)->click();
         dialog.Radio(CFunctionDlg::kFirstPlacement + 2)->click();
+        dialog.Radio(c.limits ? CFunctionDlg::kLimitLike : CFunctionDlg::kOrdinary)->click();
+        // Only a function with limits places them.
+        EXPECT_EQ(dialog.findChild<QWidget*>("6100")->isEnabled(), c.limits);
         dialog.accept();
         ASSERT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(dialog.Kind(), c.kind);
@@ -146,6 +148,7 @@ TEST(FunctionNameDialog, AddAndRemoveActAtOnceAndCancelKeepsThem) {
     EXPECT_TRUE(dialog.NameEdit()->text().isEmpty());
     EXPECT_FALSE(dialog.RemoveButton()->isEnabled());
     TypeName(dialog, "delta");
+    dialog.Radio(CFunctionDlg::kLimitLike)->click();
     dialog.OnAdd();
     EXPECT_EQ(dialog.OwnNames(), (std::vector<std::string>{"alpha,limits", "gamma", "delta,limits"}));
     EXPECT_FALSE(dialog.AddButton()->isEnabled());

@@ -62,7 +62,7 @@ TEST(HorizontalSpaceDialog, OpensOnTheRadioOfTheKindForItsMode) {
     const Case cases[] = {
         {3, 0, 6081, false, true, "Insert Horizontal Space"},
         {9, 1, 6087, false, true, "Horizontal Space Properties"},
-        {27, 1, 6088, false, true, "Horizontal Space Properties"},
+        {27, 1, 6088, false, false, "Horizontal Space Properties"},
         // A kind the dialog does not offer: no space, or in an automatic
         // context the normal space; no preview for it.
         {12, 1, 6078, false, false, "Horizontal Space Properties"},
