@@ -324,9 +324,10 @@ CHSpaceDlg::CHSpaceDlg(QWidget* parent, SpaceSpec& spec, int mode) : QDialog(par
     else if (kind == 17 || kind == 21 || kind == 23 || kind == 25 || kind == 26) radio = kCustom;
     else if (kind == 0 && mode_ < 2) radio = kNoSpace;
     Radio(radio)->setChecked(true);
+    // A kind the dialog does not offer stays as it is until a radio is
+    // chosen, except where "no space" cannot be: there it is the normal one.
     if (radio == kCustom) spec_.type = kCustomKind;
-    else if (radio == kNonBreaking) spec_.type = 27;
-    else spec_.type = static_cast<int>(radio - kNoSpace);
+    else if (radio == kFirstFixed && kind != 1) spec_.type = 1;
     if (mode_ >= 2) Radio(kNoSpace)->setEnabled(false);
     SetOptionRadios();
     ShowOptions();

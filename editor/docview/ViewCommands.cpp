@@ -773,7 +773,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request) {
     request.GetInteger(2, functionForm);
     const bool dialog = code == 64 || (code >= 68 && code <= 69) || (code == 74 && (buttonType == 2 || buttonType == 3 || buttonType == 6 || buttonType == 16)) || code == 102 ||
                         code == 75 || code == 79 || code == 85 || (code >= 86 && code <= 90) || (code == 98 && functionForm != 0xF6FF) ||
-                        (code >= 94 && code <= 97) || code == 99 || code == 100 || code == 109 || code == 115 || code == 70 || code == 82 || code == 84;
+                        (code >= 94 && code <= 97) || code == 99 || code == 100 || code == 109 || code == 115 || code == 70 || code == 82 || code == 84 || code == 91;
     if (!dialog) return false;
     // Every one of them ends in a change of the document.
     if (!MayChange()) {
@@ -806,6 +806,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request) {
         case 96: SpaceDialog(kRule, &request); return true;
         case 97: SpaceDialog(kBreak, &request); return true;
         case 99: FractionStyleDialog(request); return true;
+        case 91: MatrixAlignmentDialog(request); return true;
         case 100: RadicalDialog(request); return true;
         case 109: EditSubDocument(&request); return true;
         case 115: EditBibliography(&request); return true;
@@ -1066,6 +1067,30 @@ void LumenwriteView::FractionStyleDialog(EngineRequest& invoking) {
     request.SetPair(0, IdPair(3, 1));
     request.SetInteger(1, dialog.Bar());
     request.SetInteger(2, dialog.Size());
+    ExecuteRequest(request);
+}
+
+void LumenwriteView::MatrixAlignmentDialog(EngineRequest& request) {
+    // Slot 0: which part of the matrix is selected (2 all rows, 4 all
+    // columns); slot 3: the column alignment and the baseline, 1-3 each, in
+    // the high and low halves; slot 10: the fence.
+    request.SetInteger(7, 0);
+    std::int32_t selection = 0, alignments = 0, fence = 0;
+    request.GetInteger(0, selection);
+    request.GetInteger(3, alignments);
+    request.GetInteger(10, fence);
+    const bool whole = (selection & 6) == 6;
+    const int column = (alignments >> 16) & 0xFFFF, baseline = alignments & 0xFFFF;
+    CAlignmentDlg dialog(this, whole, column >= 1 && column <= 3 ? column - 1 : -1,
+                         baseline >= 1 && baseline <= 3 ? baseline - 1 : -1, fence);
+    if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
+    request.SetCode(14);
+    request.SetInteger(1, selection);
+    request.SetPair(0, IdPair(2, 1));
+    request.SetInteger(7, 2);
+    // Both halves are sent, each as its index plus one (0: neither).
+    request.SetInteger(8, ((dialog.Column() + 1) << 16) | ((dialog.Baseline() + 1) & 0xFFFF));
+    request.SetInteger(10, dialog.Fence());
     ExecuteRequest(request);
 }
 

@@ -34,7 +34,7 @@ private:
 
 constexpr int kCos = 63195, kLim = 63210, kLimsup = 63212, kSin = 63220;
 
-CFunctionDlg::Setup Setup(std::vector<std::string> own = {})
+CFunctionDlg::Setup Given(std::vector<std::string> own = {})
 {
     CFunctionDlg::Setup setup;
     setup.builtins = {{kCos, "cos"}, {kLim, "lim"}, {kLimsup, "limsup"}, {kSin, "sin"}};
@@ -75,7 +75,7 @@ TEST(FunctionNameDialog, OpensOnTheFunctionItEdits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CFunctionDlg::Setup setup = Setup();
+        CFunctionDlg::Setup setup = Given();
         setup.edit = true;
         setup.name = c.name;
         setup.kind = c.kind;
@@ -94,7 +94,7 @@ TEST(FunctionNameDialog, OpensOnTheFunctionItEdits) {
 
 TEST(FunctionNameDialog, TheWordOfABuiltInSendsItsKindAndIsNotListed) {
     dialogs_test::Qt();
-    CFunctionDlg dialog(nullptr, Setup());
+    CFunctionDlg dialog(nullptr, Given());
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Function Name");
     TypeName(dialog, "cos");
     EXPECT_FALSE(dialog.AddButton()->isEnabled());
@@ -117,7 +117,7 @@ TEST(FunctionNameDialog, ANewNameIsRememberedWithItsOption) {
     const Case cases[] = {{true, CFunctionDlg::kOwnLimitLike, "argmax,limits"},
                           {false, CFunctionDlg::kOwnOrdinary, "argmax,nolimits"}};
     for (const Case& c : cases) {
-        CFunctionDlg dialog(nullptr, Setup());
+        CFunctionDlg dialog(nullptr, Given());
         TypeName(dialog, "argmax");
         EXPECT_TRUE(dialog.AddButton()->isEnabled());
         dialog.Radio(CFunctionDlg::kFirstPlacement + 2)->click();
@@ -130,7 +130,7 @@ TEST(FunctionNameDialog, ANewNameIsRememberedWithItsOption) {
         EXPECT_EQ(dialog.Placement(), 2);
         EXPECT_EQ(dialog.OwnNames(), std::vector<std::string>{c.entry});
         // Opened again with that list, the name is known with its option.
-        CFunctionDlg again(nullptr, Setup(dialog.OwnNames()));
+        CFunctionDlg again(nullptr, Given(dialog.OwnNames()));
         TypeName(again, "argmax");
         EXPECT_EQ(again.IsLimitLike("argmax"), c.limits);
         EXPECT_EQ(again.Option(), c.limits ? 0 : 1);
@@ -140,7 +140,7 @@ TEST(FunctionNameDialog, ANewNameIsRememberedWithItsOption) {
 
 TEST(FunctionNameDialog, AddAndRemoveActAtOnceAndCancelKeepsThem) {
     dialogs_test::Qt();
-    CFunctionDlg dialog(nullptr, Setup({"alpha,limits", "beta,nolimits", "gamma"}));
+    CFunctionDlg dialog(nullptr, Given({"alpha,limits", "beta,nolimits", "gamma"}));
     const QString cancel = dialog.CancelButton()->text();
     TypeName(dialog, "beta");
     dialog.OnRemove();
@@ -162,7 +162,7 @@ TEST(FunctionNameDialog, AddAndRemoveActAtOnceAndCancelKeepsThem) {
 
 TEST(FunctionNameDialog, AnInvalidNameKeepsOkAddAndRemoveOff) {
     dialogs_test::Qt();
-    CFunctionDlg dialog(nullptr, Setup({"alpha"}));
+    CFunctionDlg dialog(nullptr, Given({"alpha"}));
     for (const char* name : {"", "a b", "x-y"}) {
         TypeName(dialog, name);
         EXPECT_FALSE(dialog.OkButton()->isEnabled()) << name;
@@ -176,7 +176,7 @@ TEST(FunctionNameDialog, AnInvalidNameKeepsOkAddAndRemoveOff) {
 TEST(FunctionNameDialog, AnAutomaticSubstitutionIsAddedOnceForANewName) {
     dialogs_test::Qt();
     std::vector<std::string> added;
-    CFunctionDlg::Setup setup = Setup();
+    CFunctionDlg::Setup setup = Given();
     setup.addSubstitution = [&added](const std::string& name, const std::string& text) -> unsigned {
         for (const std::string& known : added)
             if (known.rfind(name + "=", 0) == 0) return 5117;

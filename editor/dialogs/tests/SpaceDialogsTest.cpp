@@ -324,7 +324,7 @@ TEST(RuleDialog, OpensInTheUnitOfTheFirstLengthGivenAndKeepsAllThree) {
     EXPECT_EQ(dialog.HeightField().text().toStdString(), "12");
     // A new unit shows the same lengths in it.
     dialog.UnitCombo().SelectUnit(3);
-    EXPECT_EQ(dialog.HeightField().text().toStdString(), "1");
+    EXPECT_EQ(dialog.HeightField().text().toStdString(), "1.00");
     dialog.accept();
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(Str(spec.thirdText), "-0.17pc");
