@@ -164,6 +164,28 @@ void CAlignmentDlg::accept()
     QDialog::accept();
 }
 
+// ---- Function defaults -------------------------------------------------------------------
+
+CFunctionDefaultsDlg::CFunctionDefaultsDlg(QWidget* parent, int placement, bool remember)
+    : CObjectDlg(parent, kTemplate, 0), placement_(Clamp(placement, 0, 2, 0)), remember_(remember)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    column->addWidget(RadioGroup(6003, kFirstPlacement, 3, &placement_));
+    const DialogTexts texts(kTemplate);
+    box_ = new QCheckBox(texts.QText(kRemember), this);
+    box_->setObjectName(QString::number(kRemember));
+    box_->setChecked(remember_);
+    column->addWidget(box_);
+    AddButtons(column);
+}
+
+void CFunctionDefaultsDlg::accept()
+{
+    remember_ = box_->isChecked();
+    QDialog::accept();
+}
+
 // ---- Label -------------------------------------------------------------------------------
 
 CLabelDlg::CLabelDlg(QWidget* parent, bool edit, int position)

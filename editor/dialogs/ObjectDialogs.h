@@ -145,6 +145,23 @@ private:
     QWidget* baselines_ = nullptr;
 };
 
+// The defaults of new functions: where their limits go (0 automatic, 1
+// above and below, 2 beside) and whether names typed in the function dialog
+// are remembered.
+class CFunctionDefaultsDlg : public CObjectDlg {
+public:
+    static constexpr unsigned kTemplate = 6404, kFirstPlacement = 6079, kRemember = 6104;
+    CFunctionDefaultsDlg(QWidget* parent, int placement, bool remember);
+    int Placement() const { return placement_; }
+    bool Remember() const { return remember_; }
+    void accept() override;
+
+private:
+    int placement_;
+    bool remember_;
+    QCheckBox* box_ = nullptr;
+};
+
 // A plain fraction: bar 0 none, 1 thin, 2 thick; size 0, 1, 2. With
 // defaults set it edits the defaults of new fractions.
 class CFractionDlg : public CObjectDlg {
