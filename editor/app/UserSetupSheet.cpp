@@ -651,12 +651,20 @@ void CMathPage::EditRadicalDefault() {
     radical_ = dialog.Form();
 }
 
+namespace {
+// Names typed in the function dialog are remembered unless the setting
+// says otherwise (a missing value is not "no").
+bool RememberFunctionNames() {
+    const std::string stored = viewfiles::ReadText(kFunctionNames, kRememberNamesKey);
+    return stored.empty() || TextToInt(stored.c_str()) != 0;
+}
+}  // namespace
+
 void CMathPage::EditFunctionDefaults() {
     CFunctionDefaultsDlg dialog(this,
                                 functionPlacement_ >= 0 ? functionPlacement_
                                                         : ReadInt(kFunctionSection, kFunctionPlacementKey, 0),
-                                rememberFunctions_ >= 0 ? rememberFunctions_ != 0
-                                                        : ReadInt(kFunctionNames, kRememberNamesKey, 1) != 0);
+                                rememberFunctions_ >= 0 ? rememberFunctions_ != 0 : RememberFunctionNames());
     if (RunViewModal(dialog) != QDialog::Accepted) return;
     functionPlacement_ = dialog.Placement();
     rememberFunctions_ = dialog.Remember() ? 1 : 0;

@@ -372,7 +372,9 @@ void CHSpaceDlg::ShowOptions()
     stretchRow_->setVisible(expanded_ && stretch);
     stretch_->Show(expanded_ && stretch);
     fill_->setVisible(expanded_ && stretch);
-    preview_->setVisible(PreviewGap(spec_.type) != -2);
+    const bool preview = PreviewGap(spec_.type) != -2;
+    preview_->setVisible(preview);
+    if (auto* caption = findChild<QLabel*>(QString::number(6020))) caption->setVisible(preview);
     EnableOptions();
     adjustSize();
 }

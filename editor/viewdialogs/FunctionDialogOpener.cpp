@@ -60,8 +60,13 @@ std::string ReadText(IniDbase& settings, int section, int key)
     return value.c_str();
 }
 
+// A number stored under the key, else fallback (the database answers 0 for
+// a key it has no default for, which is not the caller's default).
 int ReadNumber(IniDbase& settings, int section, int key, int fallback)
 {
+    TextString stored;
+    if (!settings.ReadValue(IniKey(section, key), stored, RegistryStore::kHiveUserThenMachine) || stored.IsEmpty())
+        return fallback;
     int value = fallback;
     return settings.GetInt(section, key, value, RegistryStore::kHiveUserThenMachine) ? value : fallback;
 }

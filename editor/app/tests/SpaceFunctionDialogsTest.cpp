@@ -44,7 +44,7 @@ std::string Describe(QDialog& dialog)
     return seen;
 }
 
-void Type(QLineEdit* edit, const char* text)
+void TypeInto(QLineEdit* edit, const char* text)
 {
     edit->setText(text);
     edit->setModified(true);
@@ -106,15 +106,15 @@ TEST_F(SpaceFunctionDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTh
          [](QDialog& d) {
              auto& rule = dynamic_cast<CRuleObjectDlg&>(d);
              rule.UnitCombo().SelectUnit(4);
-             Type(&rule.LiftField(), "1");
-             Type(&rule.WidthField(), "2");
-             Type(&rule.HeightField(), "3");
+             TypeInto(&rule.LiftField(), "1");
+             TypeInto(&rule.WidthField(), "2");
+             TypeInto(&rule.HeightField(), "3");
              rule.accept();
          },
          "\\rule{1.00pt}{2.00pt}{3.00pt}", "Rule Properties: [1] [2] [3]",
          [](QDialog& d) {
              auto& rule = dynamic_cast<CRuleObjectDlg&>(d);
-             Type(&rule.WidthField(), "4");
+             TypeInto(&rule.WidthField(), "4");
              rule.accept();
          },
          "\\rule{1.00pt}{4.00pt}{3.00pt}"},
@@ -124,7 +124,7 @@ TEST_F(SpaceFunctionDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTh
              Click(d, CHSpaceDlg::kCustom);
              Click(d, CHSpaceDlg::kDimension);
              space.UnitCombo().SelectUnit(2);
-             Type(&space.DimensionField(), "1.5");
+             TypeInto(&space.DimensionField(), "1.5");
              space.accept();
          },
          "\\hspace{1.50cm}", "Horizontal Space Properties: 6089 6090 6095 [1.500]",
@@ -208,7 +208,7 @@ TEST_F(SpaceFunctionDialogs, BadValuesKeepTheDialogOpenAndTheDocumentUnchanged)
     const Case cases[] = {
         {"rule of negative width", kRule,
          [](QDialog& d) {
-             Type(&dynamic_cast<CRuleObjectDlg&>(d).WidthField(), "-1");
+             TypeInto(&dynamic_cast<CRuleObjectDlg&>(d).WidthField(), "-1");
              d.accept();
          }},
         {"space of 23 inches", kHorizontalSpace,
@@ -217,7 +217,7 @@ TEST_F(SpaceFunctionDialogs, BadValuesKeepTheDialogOpenAndTheDocumentUnchanged)
              Click(d, CHSpaceDlg::kCustom);
              Click(d, CHSpaceDlg::kDimension);
              space.UnitCombo().SelectUnit(1);
-             Type(&space.DimensionField(), "23");
+             TypeInto(&space.DimensionField(), "23");
              d.accept();
          }},
         {"vertical amount of 23 inches", kVerticalSpace,
@@ -225,7 +225,7 @@ TEST_F(SpaceFunctionDialogs, BadValuesKeepTheDialogOpenAndTheDocumentUnchanged)
              auto& space = dynamic_cast<CSpaceKindDlg&>(d);
              Click(d, CSpaceKindDlg::kCustom);
              space.UnitCombo().SelectUnit(1);
-             Type(&space.AmountField(), "23");
+             TypeInto(&space.AmountField(), "23");
              d.accept();
          }},
         {"function name with a blank", kFunctionName,
