@@ -18,7 +18,9 @@
 #include <string>
 
 #include "DocumentWindowFixture.h"
+#include "FormFieldDialog.h"
 #include "FunctionNameDialog.h"
+#include "ObjectDialogs.h"
 #include "SpaceDialogs.h"
 #include "SpinEdit.h"
 #include "UnitCombos.h"
@@ -196,6 +198,56 @@ TEST_F(SpaceFunctionDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTh
     log << logFile.rdbuf();
     EXPECT_NE(log.str().find("Output written"), std::string::npos) << log.str();
     EXPECT_EQ(log.str().find("\n!"), std::string::npos) << log.str();
+}
+
+// Objects whose dialog opens only from Properties: a matrix's alignment and
+// a form field.
+TEST_F(SpaceFunctionDialogs, PropertiesShowsAndChangesAMatrixAlignment)
+{
+    LumenwriteView* view = StartShown(WriteDocument("matrix.tex", "Matrix: \n\n"));
+    ASSERT_NE(view, nullptr);
+    ToEnd(*view);
+    answers_ = {[](QDialog& d) { d.accept(); }};
+    ASSERT_TRUE(Run(kMatrix));
+    const std::string matrix = MarkupText(*view);
+    ASSERT_NE(matrix.find("\\MATRIX{2,2}"), std::string::npos) << matrix;
+    seen_.clear();
+    answers_ = {[](QDialog& d) {
+        Click(d, CAlignmentDlg::kFirstFence + 5);
+        d.accept();
+    }};
+    ASSERT_TRUE(Run(kProperties));
+    QApplication::processEvents();
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0], "Matrix Alignment: 6079 6082 6086");
+    EXPECT_NE(MarkupText(*view).find("\\MATRIX[p]{2,2}"), std::string::npos) << MarkupText(*view);
+    ASSERT_TRUE(Run(kEditUndo));
+    EXPECT_EQ(MarkupText(*view), matrix);
+}
+
+TEST_F(SpaceFunctionDialogs, PropertiesShowsAndChangesAFormField)
+{
+    LumenwriteView* view = StartShown(Copy("docforms/forms.tex"));
+    ASSERT_NE(view, nullptr);
+    // After the first field, at the end of the first paragraph.
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_End);
+    QApplication::processEvents();
+    const std::string before = MarkupText(*view);
+    ASSERT_NE(before.find("VALUE=\"Ada\""), std::string::npos) << before;
+    answers_ = {[](QDialog& d) {
+        TypeInto(dynamic_cast<CFormFieldDlg&>(d).ValueEdit(), "Grace");
+        d.accept();
+    }};
+    ASSERT_TRUE(Run(kProperties));
+    QApplication::processEvents();
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0], "Form Field Properties: [who] [Ada]");
+    const std::string changed = MarkupText(*view);
+    EXPECT_NE(changed.find("VALUE=\"Grace\""), std::string::npos) << changed;
+    EXPECT_EQ(changed.find("VALUE=\"Ada\""), std::string::npos) << changed;
+    ASSERT_TRUE(Run(kEditUndo));
+    EXPECT_EQ(MarkupText(*view), before);
 }
 
 TEST_F(SpaceFunctionDialogs, BadValuesKeepTheDialogOpenAndTheDocumentUnchanged)
