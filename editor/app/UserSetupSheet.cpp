@@ -527,6 +527,8 @@ constexpr unsigned kFirstUnitName = 4152;
 constexpr int kKeys = 904, kSecondSpaceKey = 915;
 constexpr int kFractionSection = 1062, kFractionBarKey = 1063, kFractionSizeKey = 1064;
 constexpr int kRadicalSection = 1067, kRadicalKey = 1068;
+constexpr int kFunctionSection = 1027, kFunctionPlacementKey = 1030;
+constexpr int kFunctionNames = 1174, kRememberNamesKey = 1179;
 
 // The radio groups of the keys: their setting, the value each radio stores
 // and the value when the store has none.
@@ -577,6 +579,8 @@ void CMathPage::OnInitDialog() {
         connect(button, &QPushButton::clicked, this, [this] { EditFractionDefaults(); });
     if (auto* button = Item<QPushButton>(this, 6069))
         connect(button, &QPushButton::clicked, this, [this] { EditRadicalDefault(); });
+    if (auto* button = Item<QPushButton>(this, 6070))
+        connect(button, &QPushButton::clicked, this, [this] { EditFunctionDefaults(); });
     units_ = Item<QComboBox>(this, 6136);
     if (!units_) return;
     for (int i = 0; i < 4; ++i)
@@ -618,6 +622,10 @@ void CMathPage::OnOK() {
         WriteInt(kFractionSection, kFractionSizeKey, fractionSize_);
     }
     if (radical_ >= 0) WriteInt(kRadicalSection, kRadicalKey, radical_);
+    if (functionPlacement_ >= 0) {
+        WriteInt(kFunctionSection, kFunctionPlacementKey, functionPlacement_);
+        WriteInt(kFunctionNames, kRememberNamesKey, rememberFunctions_ > 0 ? 1 : 0);
+    }
     // The keys' choices only when they changed: an untouched page leaves
     // the settings as they were.
     const int second = Checked(this, 6105) ? 1 : 0;
@@ -641,6 +649,25 @@ void CMathPage::EditRadicalDefault() {
     CRadicalDlg dialog(this, 2, radical_ >= 0 ? radical_ : ReadInt(kRadicalSection, kRadicalKey, 0));
     if (RunViewModal(dialog) != QDialog::Accepted) return;
     radical_ = dialog.Form();
+}
+
+namespace {
+// Names typed in the function dialog are remembered unless the setting
+// says otherwise (a missing value is not "no").
+bool RememberFunctionNames() {
+    const std::string stored = viewfiles::ReadText(kFunctionNames, kRememberNamesKey);
+    return stored.empty() || TextToInt(stored.c_str()) != 0;
+}
+}  // namespace
+
+void CMathPage::EditFunctionDefaults() {
+    CFunctionDefaultsDlg dialog(this,
+                                functionPlacement_ >= 0 ? functionPlacement_
+                                                        : ReadInt(kFunctionSection, kFunctionPlacementKey, 0),
+                                rememberFunctions_ >= 0 ? rememberFunctions_ != 0 : RememberFunctionNames());
+    if (RunViewModal(dialog) != QDialog::Accepted) return;
+    functionPlacement_ = dialog.Placement();
+    rememberFunctions_ = dialog.Remember() ? 1 : 0;
 }
 
 // ---- Fonts ------------------------------------------------------------------------------------

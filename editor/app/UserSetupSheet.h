@@ -118,6 +118,7 @@ public:
 private:
     void EditFractionDefaults();
     void EditRadicalDefault();
+    void EditFunctionDefaults();
     LumenwriteApp& app_;
     CSpinEdit* space_ = nullptr;
     QComboBox* units_ = nullptr;
@@ -129,6 +130,9 @@ private:
     // The fraction's bar and size and the radical's form: -1 until their
     // dialog ends with OK.
     int fractionBar_ = -1, fractionSize_ = -1, radical_ = -1;
+    // The functions' limit placement and whether their names are
+    // remembered: -1 until their dialog ends with OK.
+    int functionPlacement_ = -1, rememberFunctions_ = -1;
 };
 
 // The font service's extra character tables and the input method rules.

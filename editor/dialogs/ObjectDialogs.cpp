@@ -109,6 +109,83 @@ QPushButton* CObjectDlg::AddButtons(QVBoxLayout* column)
     return buttons->button(QDialogButtonBox::Ok);
 }
 
+// ---- Matrix alignment --------------------------------------------------------------------
+
+CAlignmentDlg::CAlignmentDlg(QWidget* parent, bool whole, int column, int baseline, int fence)
+    : CObjectDlg(parent, kTemplate, whole ? 0 : 1),
+      whole_(whole),
+      column_(Clamp(column, 0, 2, -1)),
+      baseline_(Clamp(baseline, 0, 2, -1)),
+      fence_(Clamp(fence, 0, 5, 0))
+{
+    auto* column_layout = new QVBoxLayout(this);
+    column_layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* row = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    columns_ = RadioGroup(6003, kFirstColumn, 3, &column_);
+    baselines_ = RadioGroup(6004, kFirstBaseline, 3, &baseline_);
+    left->addWidget(columns_);
+    left->addWidget(baselines_);
+    row->addLayout(left);
+    auto* fences = RadioGroup(6005, kFirstFence, 6, &fence_);
+    for (int i = 0; i < 6; ++i)
+        connect(Radio(kFirstFence + static_cast<unsigned>(i)), &QRadioButton::clicked, this, [this] { ApplyFence(); });
+    row->addWidget(fences);
+    column_layout->addLayout(row);
+    const DialogTexts texts(kTemplate);
+    auto* hint = texts.MakeLabel(6178, this);
+    hint->setWordWrap(true);
+    column_layout->addWidget(hint);
+    // Some of the columns: only how their entries are aligned.
+    baselines_->setVisible(whole_);
+    fences->setVisible(whole_);
+    AddButtons(column_layout);
+    ApplyFence();
+}
+
+void CAlignmentDlg::ApplyFence()
+{
+    // A fence centres the entries and the matrix.
+    const bool fenced = whole_ && fence_ != 0;
+    if (fenced) {
+        column_ = 1;
+        baseline_ = 1;
+        Radio(kFirstColumn + 1)->setChecked(true);
+        Radio(kFirstBaseline + 1)->setChecked(true);
+    }
+    columns_->setEnabled(!fenced);
+    baselines_->setEnabled(!fenced);
+    if (auto* hint = findChild<QLabel*>("6178")) hint->setVisible(fenced);
+}
+
+void CAlignmentDlg::accept()
+{
+    if (whole_ && fence_ != 0) column_ = baseline_ = 1;
+    QDialog::accept();
+}
+
+// ---- Function defaults -------------------------------------------------------------------
+
+CFunctionDefaultsDlg::CFunctionDefaultsDlg(QWidget* parent, int placement, bool remember)
+    : CObjectDlg(parent, kTemplate, 0), placement_(Clamp(placement, 0, 2, 0)), remember_(remember)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    column->addWidget(RadioGroup(6003, kFirstPlacement, 3, &placement_));
+    const DialogTexts texts(kTemplate);
+    box_ = new QCheckBox(texts.QText(kRemember), this);
+    box_->setObjectName(QString::number(kRemember));
+    box_->setChecked(remember_);
+    column->addWidget(box_);
+    AddButtons(column);
+}
+
+void CFunctionDefaultsDlg::accept()
+{
+    remember_ = box_->isChecked();
+    QDialog::accept();
+}
+
 // ---- Label -------------------------------------------------------------------------------
 
 CLabelDlg::CLabelDlg(QWidget* parent, bool edit, int position)

@@ -122,6 +122,46 @@ private:
     DelimiterPreview* preview_ = nullptr;
 };
 
+// The alignment of a matrix's columns (0 left, 1 centred, 2 right) and of
+// the matrix against the baseline (0 top, 1 middle, 2 bottom), -1 for
+// neither; and its fence (0 none, 1 square brackets, 2 braces, 3 bars, 4
+// double bars, 5 parentheses), which centres both. For some of the columns
+// only their alignment is offered.
+class CAlignmentDlg : public CObjectDlg {
+public:
+    static constexpr unsigned kTemplate = 6398, kFirstColumn = 6078, kFirstBaseline = 6081, kFirstFence = 6086;
+    CAlignmentDlg(QWidget* parent, bool whole, int column, int baseline, int fence);
+    int Column() const { return column_; }
+    int Baseline() const { return baseline_; }
+    int Fence() const { return fence_; }
+    void accept() override;
+
+private:
+    void ApplyFence();
+
+    bool whole_;
+    int column_, baseline_, fence_;
+    QWidget* columns_ = nullptr;
+    QWidget* baselines_ = nullptr;
+};
+
+// The defaults of new functions: where their limits go (0 automatic, 1
+// above and below, 2 beside) and whether names typed in the function dialog
+// are remembered.
+class CFunctionDefaultsDlg : public CObjectDlg {
+public:
+    static constexpr unsigned kTemplate = 6404, kFirstPlacement = 6079, kRemember = 6104;
+    CFunctionDefaultsDlg(QWidget* parent, int placement, bool remember);
+    int Placement() const { return placement_; }
+    bool Remember() const { return remember_; }
+    void accept() override;
+
+private:
+    int placement_;
+    bool remember_;
+    QCheckBox* box_ = nullptr;
+};
+
 // A plain fraction: bar 0 none, 1 thin, 2 thick; size 0, 1, 2. With
 // defaults set it edits the defaults of new fractions.
 class CFractionDlg : public CObjectDlg {

@@ -374,6 +374,7 @@ private:
     void ApplyTagDialog();
     void RadicalDialog(EngineRequest& request);
     void FractionStyleDialog(EngineRequest& request);
+    void MatrixAlignmentDialog(EngineRequest& request);
     void AccentDialog(EngineRequest& request);
     // The on/off switch of the object at the caret (request 24 after OK).
     void SwitchDialog(EngineRequest& request);

@@ -1,104 +1,72 @@
 // The space dialogs of the view: horizontal and vertical spaces, rules and
 // breaks. Each edits a space record; a new space starts from the record its
 // dialog saved last (or from a preset), and the dialog saves it back.
-#include <sstream>
-
 #include <QDialog>
 
 #include "BreakSpaceDialog.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
+#include "SpaceDialogs.h"
 #include "SpaceSpec.h"
-#include "TextConvert.h"
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "ViewFiles.h"
 
-namespace viewcmd {
-
-// "type,first,second,third,fill,star,isFill,leader"; a missing field leaves
-// the record's own.
-void LoadSpaceText(SpaceSpec& space, const std::string& text) {
-    std::stringstream in(text);
-    std::string field;
-    for (int i = 0; std::getline(in, field, ','); ++i) {
-        const int number = TextToInt(field.c_str());
-        switch (i) {
-            case 0: if (!field.empty()) space.type = number; break;
-            case 1: space.firstText = TextString(field.c_str()); break;
-            case 2: space.secondText = TextString(field.c_str()); break;
-            case 3: space.thirdText = TextString(field.c_str()); break;
-            case 4: if (!field.empty()) space.fillFactor = number; break;
-            case 5: space.starred = static_cast<std::uint8_t>(number != 0); break;
-            case 6: space.isFill = static_cast<std::uint8_t>(number != 0); break;
-            case 7: space.leader = static_cast<std::uint16_t>(number); break;
-            default: break;
-        }
-    }
-}
-
-std::string SaveSpaceText(const SpaceSpec& space) {
-    return std::to_string(space.type) + "," + space.firstText.c_str() + "," + space.secondText.c_str() + "," +
-           space.thirdText.c_str() + "," + std::to_string(space.fillFactor) + "," + std::to_string(space.starred) + "," +
-           std::to_string(space.isFill) + "," + std::to_string(space.leader);
-}
-
-}  // namespace viewcmd
-
 using namespace viewcmd;
 
 void LumenwriteView::SpaceDialog(unsigned id, EngineRequest* invoking) {
-    std::int32_t spaceClass = 0;
-    if (invoking) invoking->GetInteger(0, spaceClass);
-    // Rules and breaks have no classes: any value changes the space.
-    const bool classes = id == kHorizontalSpace || id == kVerticalSpace;
-    const bool change = classes ? spaceClass == 1 : spaceClass != 0;
-    int section = 1088;
-    int key = id == kHorizontalSpace ? 1089 : id == kVerticalSpace ? 1090 : id == kRule ? 1091 : 1092;
-    if (classes && (spaceClass == 2 || spaceClass == 3 || spaceClass == 5 || spaceClass == 9)) {
-        section = 904;
-        key = spaceClass == 2 ? 911 : spaceClass == 3 ? 913 : 910;
+    // Slot 0: 1 for a space of the document; 0 (or no request) for a new one;
+    // 2-9 the editing situations of automatic spaces.
+    std::int32_t mode = 0;
+    if (invoking) invoking->GetInteger(0, mode);
+    const bool change = mode == 1;
+    if (id == kBreak) {
+        void* given = nullptr;
+        if (mode != 0 && (!invoking->GetPointer(2, given) || !given)) return;
+        BreakDialog(static_cast<SpaceSpec*>(given), mode != 0, 1088, 1092);
+        return;
     }
     void* given = nullptr;
     if (change && (!invoking->GetPointer(2, given) || !given)) return;
-    // A record of the request stays the request's; one made here goes with
-    // the command.
-    std::unique_ptr<SpaceSpec> made;
-    SpaceSpec* space = static_cast<SpaceSpec*>(given);
-    if (id == kBreak) {
-        BreakDialog(space, change, section, key);
-        return;
-    }
-    if (!space) {
-        made = std::make_unique<SpaceSpec>();
-        if (id == kRule) {
-            made->type = 34;
-            made->firstText = TextString("1pt");
-            made->secondText = TextString("12pt");
+    // The dialog edits a copy: Cancel leaves the request's record as it was.
+    SpaceSpec space;
+    if (given) space = *static_cast<SpaceSpec*>(given);
+    int section = 1088;
+    int key = 1089;
+    bool accepted = false;
+    if (id == kRule) {
+        key = 1091;
+        if (!change) {
+            space.type = 34;
+            space.firstText = TextString("1pt");
+            space.secondText = TextString("12pt");
+            LoadRuleSetting(space, viewfiles::ReadText(section, key));
         }
-        LoadSpaceText(*made, viewfiles::ReadText(section, key));
-        space = made.get();
+        CRuleObjectDlg dialog(this, space, change);
+        accepted = DoModalFromView([&] { return RunViewModal(dialog); }) == QDialog::Accepted;
+        if (accepted) viewfiles::WriteText(section, key, StoreRuleSetting(space));
+    } else if (id == kVerticalSpace) {
+        if (mode == 5 || mode == 9) section = 904, key = 910;
+        else key = 1090;
+        if (!change) LoadSpaceKindDefault(space, viewfiles::ReadText(section, key), mode);
+        CSpaceKindDlg dialog(this, space, mode);
+        accepted = DoModalFromView([&] { return RunViewModal(dialog); }) == QDialog::Accepted;
+        // The values of a changed space become the default of new ones.
+        if (accepted) viewfiles::WriteText(section, key, StoreSpaceKindDefault(space));
+    } else {
+        if (mode == 2) section = 904, key = 911;
+        else if (mode == 3 || mode == 7) section = 904, key = 913;
+        else if (mode == 4 || mode == 8) section = 904, key = 912;
+        if (!change) LoadHSpaceSetting(space, viewfiles::ReadText(section, key));
+        CHSpaceDlg dialog(this, space, mode);
+        accepted = DoModalFromView([&] { return RunViewModal(dialog); }) == QDialog::Accepted;
+        if (accepted) viewfiles::WriteText(section, key, StoreHSpaceSetting(space, viewfiles::ReadText(section, key)));
     }
-    std::vector<DialogField> fields(5);
-    fields[0] = {DialogField::kNumber, "Type", space->type, 0, 0, {}, {}};
-    fields[1] = {DialogField::kText, id == kRule ? "Width" : "Amount", 0, 0, 0, space->firstText.c_str(), {}};
-    fields[2] = {DialogField::kText, "Height", 0, 0, 0, space->secondText.c_str(), {}};
-    fields[3] = {DialogField::kText, id == kRule ? "Lift" : "Natural amount", 0, 0, 0, space->thirdText.c_str(), {}};
-    fields[4] = {DialogField::kFlag, "Starred", space->starred, 0, 0, {}, {}};
-    static const unsigned kTemplates[] = {6292, 6294, 6295};
-    static const char* const kTitles[] = {"Horizontal Space", "Vertical Space", "Rule"};
-    const std::size_t which = id - kHorizontalSpace;
-    if (DoModalFromView([&] { return AskViewForm(this, kTemplates[which], kTitles[which], fields); }) != 1) return;
-    space->type = fields[0].number;
-    space->firstText = TextString(fields[1].text.c_str());
-    space->secondText = TextString(fields[2].text.c_str());
-    space->thirdText = TextString(fields[3].text.c_str());
-    space->starred = static_cast<std::uint8_t>(fields[4].number != 0);
-    viewfiles::WriteText(section, key, SaveSpaceText(*space));
+    if (!accepted) return;
     EngineRequest request(change ? 14 : 11, document_.CommandTarget());
     request.SetPair(0, IdPair(10, 1));
-    request.SetInteger(1, space->type);
-    request.SetPointer(2, space);
+    request.SetInteger(1, space.NodeType());
+    request.SetPointer(2, &space);
     ExecuteRequest(request);
 }
 

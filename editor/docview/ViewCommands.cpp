@@ -11,13 +11,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "AppAlerts.h"
 #include "ChildFrame.h"
 #include "ComputeCommands.h"
+#include "DocumentFileObject.h"
 #include "DocumentHost.h"
 #include "EditCommand.h"
 #include "EditController.h"
+#include "FormFieldDialog.h"
 #include "MarkupText.h"
 #include "grid/GridNode.h"
 #include "LumenwriteDoc.h"
@@ -27,6 +30,7 @@
 #include "PositionRunners.h"
 #include "RequestRouting.h"
 #include "TagPropertyStore.h"
+#include "text/FormFieldNode.h"
 #include "TextConvert.h"
 #include "TagListDialog.h"
 #include "ViewDialogs.h"
@@ -282,7 +286,8 @@ CommandState LumenwriteView::CommandStateOf(unsigned id) {
         state.enabled = guarded;
         if (id == 0x1995) state.enabled = !readOnly && (document_.GetKind() & 0x40) == 0;
         if (id == 0x1996) state.enabled = guarded && ComputationAvailable();
-        if (id == kAutoSubstitution || id == kCitation || id == kTarget || id == kTexLink) state.enabled = guarded && HasViewDialogOpener();
+        if (id == kAutoSubstitution || id == kCitation || id == kTarget || id == kTexLink || id == kFunctionName)
+            state.enabled = guarded && HasViewDialogOpener();
     } else if (InRange(id, 0x1A73, 0x1B26)) {
         state.enabled = guarded && ComputationAvailable();
     } else if (id == kInsertFile) {
@@ -559,8 +564,8 @@ bool LumenwriteView::OnViewCommand(unsigned id) {
         case kEditReplace:
         case kCitation:
         case kTarget:
-        case kTexLink: OpenViewDialogFor(*this, id); return true;
-        case kFunctionName:
+        case kTexLink:
+        case kFunctionName: OpenViewDialogFor(*this, id); return true;
         case kTexButton:
         case kButtonKind:
         case kTexField:
@@ -768,7 +773,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request) {
     request.GetInteger(2, functionForm);
     const bool dialog = code == 64 || (code >= 68 && code <= 69) || (code == 74 && (buttonType == 2 || buttonType == 3 || buttonType == 6 || buttonType == 16)) || code == 102 ||
                         code == 75 || code == 79 || code == 85 || (code >= 86 && code <= 90) || (code == 98 && functionForm != 0xF6FF) ||
-                        (code >= 94 && code <= 97) || code == 99 || code == 100 || code == 109 || code == 115 || code == 70 || code == 82 || code == 84;
+                        (code >= 94 && code <= 97) || code == 99 || code == 100 || code == 109 || code == 115 || code == 70 || code == 82 || code == 84 || code == 91;
     if (!dialog) return false;
     // Every one of them ends in a change of the document.
     if (!MayChange()) {
@@ -793,7 +798,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request) {
         case 70: OpenViewDialogFor(*this, kDisplayPropertiesDialog, &request); return true;
         case 75: ButtonDialog(kButtonKind, &request); return true;
         case 85: FormFieldDialog(request); return true;
-        case 98: ButtonDialog(kFunctionName, &request); return true;
+        case 98: OpenViewDialogFor(*this, kFunctionName, &request); return true;
         case 79: ApplyTagDialog(); return true;
         case 90: AccentDialog(request); return true;
         case 94: SpaceDialog(kHorizontalSpace, &request); return true;
@@ -801,6 +806,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request) {
         case 96: SpaceDialog(kRule, &request); return true;
         case 97: SpaceDialog(kBreak, &request); return true;
         case 99: FractionStyleDialog(request); return true;
+        case 91: MatrixAlignmentDialog(request); return true;
         case 100: RadicalDialog(request); return true;
         case 109: EditSubDocument(&request); return true;
         case 115: EditBibliography(&request); return true;
@@ -854,8 +860,6 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
     if (invoking) invoking->GetInteger(0, changeFlag);
     bool change = invoking != nullptr;
     std::vector<DialogField> fields;
-    unsigned templateId = 0;
-    const char* title = "";
     // The wider choice of kinds: for documents with hyperlinks, or a button
     // already of one of the kinds only that choice offers.
     const bool extended = id == kButtonKind && (document_.UsesHyperlinks() || (type >= 21 && type <= 23));
@@ -868,15 +872,6 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
             TextString second;
             if (invoking) invoking->GetTextString(3, second);
             fields = {Text("Label", initial.c_str()), Text("Code", second.c_str())};
-            break;
-        }
-        case kFunctionName: {
-            TextString name;
-            if (invoking) invoking->GetTextString(1, name);
-            std::int32_t first = 0, second = 0;
-            if (invoking) invoking->GetInteger(2, first), invoking->GetInteger(3, second);
-            templateId = 6390, title = "Function Name";
-            fields = {Text("Name", name.c_str()), Number("Limits", first), Number("Form", second)};
             break;
         }
         default: return;
@@ -940,35 +935,45 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
         ExecuteRequest(request);
         return;
     }
-    if (DoModalFromView([&] { return AskViewForm(this, templateId, title, fields); }) != 1) return;
-    EngineRequest request(change ? 14 : 11, document_.CommandTarget());
-    switch (id) {
-        case kFunctionName:
-            request.SetPair(0, IdPair(7, 1));
-            request.SetTextString(1, TextString(fields[0].text.c_str()));
-            request.SetInteger(2, fields[1].number);
-            request.SetInteger(3, fields[2].number);
-            break;
-        default: break;
-    }
-    ExecuteRequest(request);
 }
 
 void LumenwriteView::FormFieldDialog(EngineRequest& invoking) {
-    std::int32_t type = 4141, number = 0;
-    invoking.GetInteger(1, type);
-    invoking.GetInteger(5, number);
-    TextString texts[3];
-    for (int i = 0; i < 3; ++i) invoking.GetTextString(2 + i, texts[i]);
-    std::vector<DialogField> fields = {Number("Type", std::max(type - 4141, 0), 0, 6), Text("Name", texts[0].c_str()),
-                                       Text("Value", texts[1].c_str()), Text("Options", texts[2].c_str()),
-                                       Number("Size", number)};
-    if (DoModalFromView([&] { return AskViewForm(this, 6452, "Form Field", fields); }) != 1) return;
+    // Slot 0: the field's record.
+    void* given = nullptr;
+    if (!invoking.GetPointer(0, given) || !given) return;
+    const auto* field = static_cast<const FormFieldData*>(given);
+    constexpr int kSection = 1124;
+    CFormFieldDlg::Values values;
+    values.name = field->name.c_str();
+    values.value = field->value.c_str();
+    values.picture = field->source.c_str();
+    values.type = field->type - CFormFieldDlg::kFirstTypeCode;
+    values.size = field->size != 0 ? static_cast<int>(field->size) : ReadInt(kSection, 1126, 20);
+    values.folder = values.picture.empty() ? viewfiles::ReadText(kSection, 1130)
+                                           : std::filesystem::path(values.picture).parent_path().string();
+    // The names the document's fields have, for the choice.
+    std::vector<std::string> names;
+    if (DocumentFormFields* fields = document_.File() ? document_.File()->FormFields() : nullptr) {
+        ByteBuffer list;
+        const int count = fields->ListNames(list, nullptr);
+        const char* at = list.GetData();
+        const char* end = at ? at + list.GetLength() : nullptr;
+        for (int i = 0; at && at < end && i < count; ++i) {
+            names.emplace_back(at);
+            at += names.back().size() + 1;
+        }
+    }
+    CFormFieldDlg dialog(this, true, values, names);
+    if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
+    // A changed field leaves the defaults of new fields alone.
+    const CFormFieldDlg::Values& chosen = dialog.Result();
     EngineRequest request(14, document_.CommandTarget());
     request.SetPair(0, IdPair(21, 1));
-    request.SetInteger(1, 4141 + fields[0].number);
-    for (int i = 0; i < 3; ++i) request.SetTextString(2 + i, TextString(fields[1 + static_cast<std::size_t>(i)].text.c_str()));
-    request.SetInteger(5, fields[4].number);
+    request.SetInteger(1, CFormFieldDlg::kFirstTypeCode + chosen.type);
+    request.SetTextString(2, TextString(chosen.name.c_str()));
+    request.SetTextString(3, TextString(chosen.value.c_str()));
+    request.SetTextString(4, TextString(chosen.picture.c_str()));
+    request.SetInteger(5, chosen.size);
     ExecuteRequest(request);
 }
 
@@ -1062,6 +1067,30 @@ void LumenwriteView::FractionStyleDialog(EngineRequest& invoking) {
     request.SetPair(0, IdPair(3, 1));
     request.SetInteger(1, dialog.Bar());
     request.SetInteger(2, dialog.Size());
+    ExecuteRequest(request);
+}
+
+void LumenwriteView::MatrixAlignmentDialog(EngineRequest& request) {
+    // Slot 0: which part of the matrix is selected (2 all rows, 4 all
+    // columns); slot 3: the column alignment and the baseline, 1-3 each, in
+    // the high and low halves; slot 10: the fence.
+    request.SetInteger(7, 0);
+    std::int32_t selection = 0, alignments = 0, fence = 0;
+    request.GetInteger(0, selection);
+    request.GetInteger(3, alignments);
+    request.GetInteger(10, fence);
+    const bool whole = (selection & 6) == 6;
+    const int column = (alignments >> 16) & 0xFFFF, baseline = alignments & 0xFFFF;
+    CAlignmentDlg dialog(this, whole, column >= 1 && column <= 3 ? column - 1 : -1,
+                         baseline >= 1 && baseline <= 3 ? baseline - 1 : -1, fence);
+    if (DoModalFromView([&] { return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0; }) != 1) return;
+    request.SetCode(14);
+    request.SetInteger(1, selection);
+    request.SetPair(0, IdPair(2, 1));
+    request.SetInteger(7, 2);
+    // Both halves are sent, each as its index plus one (0: neither).
+    request.SetInteger(8, ((dialog.Column() + 1) << 16) | ((dialog.Baseline() + 1) & 0xFFFF));
+    request.SetInteger(10, dialog.Fence());
     ExecuteRequest(request);
 }
 

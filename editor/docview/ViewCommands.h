@@ -118,9 +118,6 @@ struct AccentedChar {
 AccentedChar ReadAccentedChar(const std::u16string& chars);
 // The characters sent back: the base, U+0338 when negated, the accent.
 std::u16string WriteAccentedChar(const AccentedChar& value);
-// The settings text of a space record, read over a record and written.
-void LoadSpaceText(::SpaceSpec& space, const std::string& text);
-std::string SaveSpaceText(const ::SpaceSpec& space);
 // The string naming an undo kind (0: none).
 unsigned UndoKindName(int kind);
 // Replaces every placeholder in the parameters by the selection's text.

@@ -366,10 +366,12 @@ void CAutoSubstDlg::OnOK()
 bool OpenViewDialog(LumenwriteView& view, unsigned command, const EngineRequest* request,
                     const ViewDialogServices& services)
 {
-    constexpr unsigned kAutoSubstitution = 0x19BF, kCitation = 0x199B, kTarget = 0x19A0, kTexLink = 0x19A1;
+    constexpr unsigned kAutoSubstitution = 0x19BF, kCitation = 0x199B, kTarget = 0x19A0, kTexLink = 0x19A1,
+                       kFunctionName = 0x198B;
     if (command == kCitation) return OpenCitationDialog(view, request);
     if (command == kTarget) return OpenTargetDialog(view, request);
     if (command == kTexLink) return OpenTexLinkDialog(view, request);
+    if (command == kFunctionName) return OpenFunctionDialog(view, request, services);
     if (command == CDisplayPropertiesDlg::kTemplate) return request && OpenDisplayPropertiesDialog(view, *request);
     if (command != kAutoSubstitution || !services.substitutions) return false;
     auto* dialog = new CAutoSubstDlg(&view, *services.substitutions, services.settings, services.setSubstitutionSwitch);

@@ -100,3 +100,7 @@ struct ViewDialogServices {
 // null for the menu command.
 bool OpenViewDialog(LumenwriteView& view, unsigned command, const EngineRequest* request,
                     const ViewDialogServices& services);
+
+// The function name dialog for a new function (no request) or the one of
+// the request; its result goes to the view.
+bool OpenFunctionDialog(LumenwriteView& view, const EngineRequest* request, const ViewDialogServices& services);

@@ -3,6 +3,7 @@
 // user tools and the settings text of a space.
 #include <gtest/gtest.h>
 
+#include "SpaceDialogs.h"
 #include "SpaceSpec.h"
 #include "ViewCommands.h"
 
@@ -96,15 +97,15 @@ TEST(ViewCommandCodes, ASpaceRecordGoesIntoItsSettingsTextAndBack) {
     rule.type = 34;
     rule.firstText = TextString("1pt");
     rule.secondText = TextString("12pt");
-    rule.starred = 1;
-    const std::string text = viewcmd::SaveSpaceText(rule);
-    EXPECT_EQ(text, "34,1pt,12pt,,65536,1,0,0");
+    rule.thirdText = TextString("-2pt");
+    const std::string text = StoreRuleSetting(rule);
+    EXPECT_EQ(text, "-2pt,1pt,12pt");
     SpaceSpec back;
-    viewcmd::LoadSpaceText(back, text);
-    EXPECT_EQ(viewcmd::SaveSpaceText(back), text);
+    LoadRuleSetting(back, text);
+    EXPECT_EQ(StoreRuleSetting(back), text);
     // A shorter text leaves the rest of the record as it was.
-    viewcmd::LoadSpaceText(back, "40,3pt");
-    EXPECT_EQ(viewcmd::SaveSpaceText(back), "40,3pt,12pt,,65536,1,0,0");
+    LoadRuleSetting(back, "3pt");
+    EXPECT_EQ(StoreRuleSetting(back), "3pt,1pt,12pt");
 }
 
 }  // namespace

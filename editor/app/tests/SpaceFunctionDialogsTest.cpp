@@ -1,0 +1,303 @@
+// The dialogs of spaces, rules and function names in the running program,
+// one kind after another in one document: Insert through the dialog,
+// Properties on the new object shows what was chosen, OK with a change
+// rewrites it, Undo takes the change back; the saved document typesets.
+// Bad values keep the dialog open and change nothing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "DocumentWindowFixture.h"
+#include "FormFieldDialog.h"
+#include "FunctionNameDialog.h"
+#include "ObjectDialogs.h"
+#include "SpaceDialogs.h"
+#include "SpinEdit.h"
+#include "UnitCombos.h"
+#include "ViewCommands.h"
+#include "ViewDialogs.h"
+#include "platform/proc/Process.h"
+
+namespace {
+
+using namespace viewcmd;
+
+constexpr unsigned kProperties = 0x1975;
+constexpr unsigned kFileSave = 0xE103;
+
+// What a dialog shows, as one line, and the answers given to it.
+std::string Describe(QDialog& dialog)
+{
+    std::string seen = dialog.windowTitle().toStdString() + ":";
+    for (QRadioButton* radio : dialog.findChildren<QRadioButton*>())
+        if (radio->isChecked() && radio->isVisibleTo(&dialog)) seen += " " + radio->objectName().toStdString();
+    for (QLineEdit* edit : dialog.findChildren<QLineEdit*>())
+        if (edit->isVisibleTo(&dialog)) seen += " [" + edit->text().toStdString() + "]";
+    return seen;
+}
+
+void TypeInto(QLineEdit* edit, const char* text)
+{
+    edit->setText(text);
+    edit->setModified(true);
+}
+
+void Click(QDialog& dialog, unsigned id) { dialog.findChild<QRadioButton*>(QString::number(id))->click(); }
+
+class SpaceFunctionDialogs : public app_test::DocumentWindows {
+protected:
+    using Answer = std::function<void(QDialog&)>;
+    void SetUp() override
+    {
+        DocumentWindows::SetUp();
+        SetViewModalHook([this](QDialog& dialog) -> int {
+            seen_.push_back(Describe(dialog));
+            if (answers_.empty()) return QDialog::Rejected;
+            Answer answer = answers_.front();
+            answers_.pop_front();
+            dialog.show();
+            answer(dialog);
+            if (dialog.isVisible()) {
+                // Refused: the dialog stays; Cancel it as a person would.
+                refused_ = true;
+                dialog.reject();
+            }
+            return dialog.result();
+        });
+    }
+    void TearDown() override
+    {
+        SetViewModalHook(nullptr);
+        DocumentWindows::TearDown();
+    }
+    bool Run(unsigned command) { return app_->MainFrame()->OnCommand(command); }
+    void ToEnd(LumenwriteView& view)
+    {
+        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        QApplication::processEvents();
+    }
+
+    std::deque<Answer> answers_;
+    std::vector<std::string> seen_;
+    bool refused_ = false;
+};
+
+TEST_F(SpaceFunctionDialogs, EachKindInsertedShowsItsValuesChangesAndUndoesAndTheDocumentTypesets)
+{
+    struct Case {
+        const char* name;
+        unsigned insert;
+        Answer inserting;
+        const char* insertedText;
+        const char* offered;  // what Properties shows
+        Answer changing;
+        const char* changedText;
+    };
+    const Case cases[] = {
+        {"rule", kRule,
+         [](QDialog& d) {
+             auto& rule = dynamic_cast<CRuleObjectDlg&>(d);
+             rule.UnitCombo().SelectUnit(4);
+             TypeInto(&rule.LiftField(), "1");
+             TypeInto(&rule.WidthField(), "2");
+             TypeInto(&rule.HeightField(), "3");
+             rule.accept();
+         },
+         "\\rule{1.00pt}{2.00pt}{3.00pt}", "Rule Properties: [1] [2] [3]",
+         [](QDialog& d) {
+             auto& rule = dynamic_cast<CRuleObjectDlg&>(d);
+             TypeInto(&rule.WidthField(), "4");
+             rule.accept();
+         },
+         "\\rule{1.00pt}{4.00pt}{3.00pt}"},
+        {"custom horizontal space", kHorizontalSpace,
+         [](QDialog& d) {
+             auto& space = dynamic_cast<CHSpaceDlg&>(d);
+             Click(d, CHSpaceDlg::kCustom);
+             Click(d, CHSpaceDlg::kDimension);
+             space.UnitCombo().SelectUnit(2);
+             TypeInto(&space.DimensionField(), "1.5");
+             space.accept();
+         },
+         "\\hspace{1.50cm}", "Horizontal Space Properties: 6089 6090 6095 [1.500]",
+         [](QDialog& d) {
+             Click(d, 6081);
+             dynamic_cast<QDialog&>(d).accept();
+         },
+         "\\quad"},
+        {"vertical space", kVerticalSpace,
+         [](QDialog& d) {
+             Click(d, 6079);
+             d.accept();
+         },
+         "\\medskip", "Vertical Space Properties: 6079",
+         [](QDialog& d) {
+             Click(d, 6080);
+             d.accept();
+         },
+         "\\bigskip"},
+        {"function name", kFunctionName,
+         [](QDialog& d) {
+             auto& function = dynamic_cast<CFunctionDlg&>(d);
+             function.NameEdit()->setText("argmax");
+             Click(d, CFunctionDlg::kLimitLike);
+             function.accept();
+         },
+         "argmax", "Function Properties: 6079 6081 [argmax]",
+         [](QDialog& d) {
+             auto& function = dynamic_cast<CFunctionDlg&>(d);
+             function.NameEdit()->setText("sgn");
+             Click(d, CFunctionDlg::kOrdinary);
+             function.accept();
+         },
+         "sgn"},
+    };
+    LumenwriteView* view = StartShown(WriteDocument("spaces.tex", "Spaces: \n\n"));
+    ASSERT_NE(view, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToEnd(*view);
+        seen_.clear();
+        answers_ = {c.inserting};
+        ASSERT_TRUE(Run(c.insert));
+        ASSERT_EQ(seen_.size(), 1u);
+        const std::string inserted = MarkupText(*view);
+        EXPECT_NE(inserted.find(c.insertedText), std::string::npos) << inserted;
+        answers_ = {c.changing};
+        ASSERT_TRUE(Run(kProperties));
+        QApplication::processEvents();
+        ASSERT_EQ(seen_.size(), 2u);
+        EXPECT_EQ(seen_.back(), c.offered);
+        const std::string changed = MarkupText(*view);
+        EXPECT_NE(changed.find(c.changedText), std::string::npos) << changed;
+        ASSERT_TRUE(Run(kEditUndo));
+        EXPECT_EQ(MarkupText(*view), inserted);
+    }
+    ASSERT_TRUE(Run(kFileSave));
+    if (lw::proc::FindProgram("pdflatex").empty()) GTEST_SKIP() << "TeX missing";
+    const std::string out = documents_ + "/typeset";
+    std::filesystem::create_directories(out);
+    lw::proc::StartOptions options;
+    options.argv = {"pdflatex", "-interaction=nonstopmode", "-output-directory=" + out, documents_ + "/spaces.tex"};
+    options.workingDir = documents_;
+    options.setEnv = {{"TEXINPUTS", std::string(LW_RUNTIME_DIR) + ":"}};
+    auto pdflatex = lw::proc::Process::Start(options);
+    ASSERT_TRUE(pdflatex && pdflatex->Wait(120000));
+    std::ifstream logFile(out + "/spaces.log", std::ios::binary);
+    std::ostringstream log;
+    log << logFile.rdbuf();
+    EXPECT_NE(log.str().find("Output written"), std::string::npos) << log.str();
+    EXPECT_EQ(log.str().find("\n!"), std::string::npos) << log.str();
+}
+
+// Objects whose dialog opens only from Properties: a matrix's alignment and
+// a form field.
+TEST_F(SpaceFunctionDialogs, PropertiesShowsAndChangesAMatrixAlignment)
+{
+    LumenwriteView* view = StartShown(WriteDocument("matrix.tex", "Matrix: \n\n"));
+    ASSERT_NE(view, nullptr);
+    ToEnd(*view);
+    answers_ = {[](QDialog& d) { d.accept(); }};
+    ASSERT_TRUE(Run(kMatrix));
+    const std::string matrix = MarkupText(*view);
+    ASSERT_NE(matrix.find("\\MATRIX{2,2}"), std::string::npos) << matrix;
+    seen_.clear();
+    answers_ = {[](QDialog& d) {
+        Click(d, CAlignmentDlg::kFirstFence + 5);
+        d.accept();
+    }};
+    ASSERT_TRUE(Run(kProperties));
+    QApplication::processEvents();
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0], "Matrix Alignment: 6079 6082 6086");
+    EXPECT_NE(MarkupText(*view).find("\\MATRIX[p]{2,2}"), std::string::npos) << MarkupText(*view);
+    ASSERT_TRUE(Run(kEditUndo));
+    EXPECT_EQ(MarkupText(*view), matrix);
+}
+
+TEST_F(SpaceFunctionDialogs, PropertiesShowsAndChangesAFormField)
+{
+    LumenwriteView* view = StartShown(Copy("docforms/forms.tex"));
+    ASSERT_NE(view, nullptr);
+    // After the first field, at the end of the first paragraph.
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_End);
+    QApplication::processEvents();
+    const std::string before = MarkupText(*view);
+    ASSERT_NE(before.find("VALUE=\"Ada\""), std::string::npos) << before;
+    answers_ = {[](QDialog& d) {
+        TypeInto(dynamic_cast<CFormFieldDlg&>(d).ValueEdit(), "Grace");
+        d.accept();
+    }};
+    ASSERT_TRUE(Run(kProperties));
+    QApplication::processEvents();
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0], "Form Field Properties: [who] [Ada]");
+    const std::string changed = MarkupText(*view);
+    EXPECT_NE(changed.find("VALUE=\"Grace\""), std::string::npos) << changed;
+    EXPECT_EQ(changed.find("VALUE=\"Ada\""), std::string::npos) << changed;
+    ASSERT_TRUE(Run(kEditUndo));
+    EXPECT_EQ(MarkupText(*view), before);
+}
+
+TEST_F(SpaceFunctionDialogs, BadValuesKeepTheDialogOpenAndTheDocumentUnchanged)
+{
+    struct Case {
+        const char* name;
+        unsigned command;
+        Answer answer;
+    };
+    const Case cases[] = {
+        {"rule of negative width", kRule,
+         [](QDialog& d) {
+             TypeInto(&dynamic_cast<CRuleObjectDlg&>(d).WidthField(), "-1");
+             d.accept();
+         }},
+        {"space of 23 inches", kHorizontalSpace,
+         [](QDialog& d) {
+             auto& space = dynamic_cast<CHSpaceDlg&>(d);
+             Click(d, CHSpaceDlg::kCustom);
+             Click(d, CHSpaceDlg::kDimension);
+             space.UnitCombo().SelectUnit(1);
+             TypeInto(&space.DimensionField(), "23");
+             d.accept();
+         }},
+        {"vertical amount of 23 inches", kVerticalSpace,
+         [](QDialog& d) {
+             auto& space = dynamic_cast<CSpaceKindDlg&>(d);
+             Click(d, CSpaceKindDlg::kCustom);
+             space.UnitCombo().SelectUnit(1);
+             TypeInto(&space.AmountField(), "23");
+             d.accept();
+         }},
+        {"function name with a blank", kFunctionName,
+         [](QDialog& d) {
+             dynamic_cast<CFunctionDlg&>(d).NameEdit()->setText("arg max");
+             d.accept();
+         }},
+    };
+    LumenwriteView* view = StartShown(WriteDocument("bad.tex", "Spaces: \n\n"));
+    ASSERT_NE(view, nullptr);
+    const std::string before = MarkupText(*view);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        refused_ = false;
+        answers_ = {c.answer};
+        ASSERT_TRUE(Run(c.command));
+        EXPECT_TRUE(refused_) << "the dialog stays open";
+        EXPECT_EQ(MarkupText(*view), before);
+        EXPECT_FALSE(view->GetDocument().IsModified());
+    }
+}
+
+}  // namespace
