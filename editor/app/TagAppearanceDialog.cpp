@@ -35,7 +35,7 @@ constexpr unsigned kDefaultsName = 4277;
 constexpr unsigned kCloseText = 4234;
 constexpr unsigned kFileFilter = 4347;
 constexpr unsigned kFileMissing = 5064, kReadOnlyFolder = 5238, kReadOnlyAsk = 5078, kWriteFailed = 5991,
-                   kNotANumber = 5992;
+                   kNotANumber = 5992, kNameTaken = 5993;
 constexpr int kAllKinds = 0x17FF;
 
 // Kind filter: mask and label, all kinds first.
@@ -150,6 +150,7 @@ CTagAppearanceDlg::CTagAppearanceDlg(TagPropertyStore& store, QWidget* parent)
     if (QPushButton* save = Button(6073)) connect(save, &QPushButton::clicked, this, [this] { OnSave(); });
     if (QPushButton* saveAs = Button(6074)) connect(saveAs, &QPushButton::clicked, this, [this] { OnSaveAs(); });
     if (QPushButton* rename = Button(6068)) connect(rename, &QPushButton::clicked, this, [this] { OnRename(); });
+    if (QPushButton* made = Button(6069)) connect(made, &QPushButton::clicked, this, [this] { OnNewTag(); });
     if (tags_->currentItem()) SelectEntry(Typed(tags_->currentItem()->text()));
     UpdateChanged();
     UpdateEnabled();
@@ -351,6 +352,31 @@ void CTagAppearanceDlg::OnRename() {
     UpdateEnabled();
 }
 
+void CTagAppearanceDlg::OnNewTag() {
+    if (!current_ || !current_->IsTextKind()) return;
+    CTagNameDlg names(*current_, *table_, this);
+    names.AskForNewTag();
+    if (RunViewModal(names) != QDialog::Accepted) return;
+    const TextString name = names.Name();
+    if (name == current_->DisplayName()) return;
+    // The table may move its entries: the current one is found again by the
+    // name it is shown under.
+    const TextString source = current_->DisplayName();
+    current_ = nullptr;
+    TagAppearanceEntry* made = table_->CopyTag(name, source);
+    if (!made) {
+        ShowAlert(AlertInfo, kNameTaken, name.c_str());
+        SelectEntry(source);
+        return;
+    }
+    // The kind filter shows the new tag's kind.
+    FillTags();
+    SetListSelection(name);
+    SelectEntry(name);
+    UpdateChanged();
+    UpdateEnabled();
+}
+
 void CTagAppearanceDlg::UpdateChanged() {
     changed_->clear();
     for (const TagAppearanceEntry& entry : table_->Entries())
@@ -365,7 +391,8 @@ void CTagAppearanceDlg::UpdateEnabled() {
     enable(6073, differs && maySave_ && !store_.FileName().IsEmpty());
     enable(6076, differs);
     enable(6072, current_ && current_->IsModified());
-    enable(6068, current_ && !current_->IsDefaults());
+    enable(6068, current_ && !current_->IsDefaults() && !current_->IsCreated());
+    enable(6069, current_ && current_->IsTextKind());
     const int code = properties_->currentItem() ? properties_->currentItem()->data(Qt::UserRole).toInt() : 0;
     enable(6071, current_ && code != 0 && (code != kPropertyComponents || components_->currentIndex() >= 0));
     components_->setEnabled(code == kPropertyComponents);
@@ -524,10 +551,13 @@ void CTagNameDlg::accept() {
         return;
     }
     const TagIdentity& own = entry_.Identity();
+    // A new tag's internal name must not be another tag's either.
+    const TextString internal = forNewTag_ ? MakeInternalName(name) : TextString();
     if (name != own.alias && name != own.name) {
         for (TagAppearanceEntry& other : table_.Entries()) {
             if (&other == &entry_ || other.IsDefaults()) continue;
-            if (other.Identity().alias == name || other.Identity().name == name) {
+            if (other.Identity().alias == name || other.Identity().name == name ||
+                (forNewTag_ && other.Identity().name == internal)) {
                 refuse(6178);
                 edit_->selectAll();
                 return;

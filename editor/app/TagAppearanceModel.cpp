@@ -1,5 +1,6 @@
 #include "TagAppearanceModel.h"
 
+#include <string>
 #include <typeinfo>
 
 #include "AppAlerts.h"
@@ -267,6 +268,17 @@ bool LoadIdentity(const TagPropertyStore& store, int tag, TagIdentity& identity)
     return true;
 }
 
+TextString MakeInternalName(const TextString& name) {
+    std::string made = "QQQ";
+    for (const char c : name.view()) {
+        if (c == '_') made += '-';
+        else if (c == '$') made += 'S';
+        else if (c == '%') made += 'P';
+        else if (c != ' ') made += c;
+    }
+    return TextString(made.c_str());
+}
+
 // ---- Entry -------------------------------------------------------------------------------
 
 TagAppearanceEntry::TagAppearanceEntry(int tagId, const TagIdentity& identity) : tagId_(tagId), identity_(identity) {
@@ -287,6 +299,7 @@ TagAppearanceEntry& TagAppearanceEntry::operator=(const TagAppearanceEntry& othe
     if (this == &other) return *this;
     tagId_ = other.tagId_;
     identity_ = other.identity_;
+    created_ = other.created_;
     startIdentity_ = other.startIdentity_ ? std::make_unique<TagIdentity>(*other.startIdentity_) : nullptr;
     appearance_ = other.appearance_ ? other.appearance_->Clone() : nullptr;
     startAppearance_ = other.startAppearance_ ? other.startAppearance_->Clone() : nullptr;
@@ -329,11 +342,14 @@ void TagAppearanceEntry::Resolve(const DefaultsTagAppearance& base) {
 }
 
 bool TagAppearanceEntry::IsModified() const {
+    if (created_) return true;
     if (appearance_ && startAppearance_ && !appearance_->IsEqual(startAppearance_.get())) return true;
     return !IsDefaults() && startIdentity_ && *startIdentity_ != identity_;
 }
 
 bool TagAppearanceEntry::RevertToStart() {
+    // A made tag has no start to go back to.
+    if (created_) return false;
     bool any = false;
     if (startAppearance_) {
         appearance_ = startAppearance_->Clone();
@@ -354,7 +370,20 @@ bool TagAppearanceEntry::SaveChanges(TagPropertyStore& store) const {
     return all;
 }
 
+int TagAppearanceEntry::SaveAsNew(TagPropertyStore& store) {
+    if (!created_ || identity_.name.IsEmpty()) return 0;
+    const int tag = store.FindOrCreateTag(identity_.name);
+    if (tag == 0) return 0;
+    tagId_ = tag;
+    store.SetTagProperty(tag, TagProp::kKind, TypedValue::Number(identity_.kind));
+    if (identity_.tagFlags != 0) store.SetTagProperty(tag, kTagFlagsProperty, TypedValue::Number(identity_.tagFlags));
+    store.SetAlias(tag, identity_.alias);
+    if (appearance_) appearance_->SaveForTag(store, tag, nullptr);
+    return tag;
+}
+
 void TagAppearanceEntry::ForgetChanges() {
+    created_ = false;
     if (appearance_) startAppearance_ = appearance_->Clone();
     if (startIdentity_) *startIdentity_ = identity_;
 }
@@ -423,6 +452,29 @@ TagAppearanceEntry* TagAppearanceTable::Find(const TextString& displayName) {
     return nullptr;
 }
 
+TagAppearanceEntry* TagAppearanceTable::CopyTag(const TextString& name, const TextString& sourceName) {
+    TagAppearanceEntry* source = Find(sourceName);
+    if (!source || source->IsDefaults() || name.IsEmpty()) return nullptr;
+    const TextString internal = MakeInternalName(name);
+    for (const TagAppearanceEntry& other : entries_) {
+        const TagIdentity& id = other.Identity();
+        if (other.IsDefaults()) continue;
+        if (id.alias == name || id.name == name || id.name == internal || other.DisplayName() == name) return nullptr;
+    }
+    Prepare(*source);
+    if (!source->Appearance()) return nullptr;
+    TagAppearanceEntry copy(*source);
+    copy.created_ = true;
+    copy.identity_.alias = name;
+    copy.identity_.name = internal;
+    if (OwnerValue* owner = copy.appearance_->Owner(); owner && owner->ownerName == source->Identity().name)
+        owner->ownerName = internal;
+    copy.startAppearance_ = copy.appearance_->Clone();
+    copy.startIdentity_ = std::make_unique<TagIdentity>(copy.identity_);
+    entries_.push_back(std::move(copy));
+    return &entries_.back();
+}
+
 void TagAppearanceTable::DefaultsEdited() {
     TagAppearanceEntry& defaults = entries_.front();
     if (const TagAppearance* edited = defaults.Appearance()) defaults_.Assign(edited);
@@ -439,8 +491,16 @@ bool TagAppearanceTable::SaveAll(std::vector<int>& changedTags, bool& defaultsCh
     bool all = true;
     defaultsChanged = false;
     changedTags.clear();
-    for (const TagAppearanceEntry& entry : entries_) {
+    for (TagAppearanceEntry& entry : entries_) {
         if (!entry.IsModified()) continue;
+        if (entry.IsCreated()) {
+            // A tag of its own: written whole, not as changes of the tag it
+            // was copied from.
+            const int tag = entry.SaveAsNew(store_);
+            if (tag != 0) changedTags.push_back(tag);
+            all = tag != 0 && all;
+            continue;
+        }
         all = entry.SaveChanges(store_) && all;
         if (entry.IsDefaults())
             defaultsChanged = true;
@@ -455,6 +515,8 @@ void TagAppearanceTable::ForgetChanges() {
 }
 
 void TagAppearanceTable::RevertAll() {
+    // Tags made in the dialog go: nothing of them is in the screen tag file.
+    std::erase_if(entries_, [](const TagAppearanceEntry& entry) { return entry.IsCreated(); });
     for (TagAppearanceEntry& entry : entries_) entry.RevertToStart();
     DefaultsEdited();
 }

@@ -188,6 +188,11 @@ std::unique_ptr<TagAppearance> CreateTagAppearance(const TagIdentity& identity);
 // the names "enumerate" and "itemize"). False for an unknown tag.
 bool LoadIdentity(const TagPropertyStore& store, int tag, TagIdentity& identity);
 
+// The internal name of a tag the author makes under a new name: "QQQ" and
+// the name, with "_" made "-", "$" made "S", blanks dropped and "%" made
+// "P", so that it can stand as a section name of a screen tag file.
+TextString MakeInternalName(const TextString& name);
+
 // One tag (or the defaults) while the dialog is open.
 class TagAppearanceEntry {
 public:
@@ -196,6 +201,11 @@ public:
     TagAppearanceEntry& operator=(const TagAppearanceEntry& other);
 
     bool IsDefaults() const { return identity_.kind == kDefaultsKind; }
+    // Made in the dialog as a copy of another tag: not in the store until
+    // the changes are applied.
+    bool IsCreated() const { return created_; }
+    // A new tag can be made from a text tag or a paragraph heading.
+    bool IsTextKind() const { return !IsDefaults() && identity_.kind >= 1 && identity_.kind <= 3; }
     int TagId() const { return tagId_; }
     const TagIdentity& Identity() const { return identity_; }
     TextString DisplayName() const;
@@ -217,6 +227,10 @@ public:
     // Writes a changed alias and the appearance to the tag; true when every
     // write succeeded.
     bool SaveChanges(TagPropertyStore& store) const;
+    // A created entry: its tag is made in the store (found again when an
+    // earlier apply made it) and given the whole identity and appearance;
+    // the tag's id, 0 when it could not be made.
+    int SaveAsNew(TagPropertyStore& store);
     // The start copy becomes the current state (after a save).
     void ForgetChanges();
     bool Rename(const TextString& alias);
@@ -228,8 +242,10 @@ public:
     }
 
 private:
+    friend class TagAppearanceTable;
     int tagId_;
     TagIdentity identity_;
+    bool created_ = false;
     std::unique_ptr<TagIdentity> startIdentity_;
     std::unique_ptr<TagAppearance> appearance_;
     std::unique_ptr<TagAppearance> startAppearance_;
@@ -252,6 +268,12 @@ public:
     std::vector<TagAppearanceEntry>& Entries() { return entries_; }
     // The entry of a display name, or null.
     TagAppearanceEntry* Find(const TextString& displayName);
+    // A new tag shown as name, a copy of source's identity and appearance
+    // under the internal name MakeInternalName gives (the copy's owner
+    // follows when it named source). Null, and nothing added, for the
+    // defaults or when another entry has that name, alias or internal name.
+    // Entries may move: pointers to them are to be found again.
+    TagAppearanceEntry* CopyTag(const TextString& name, const TextString& sourceName);
     // After the defaults entry was edited: the defaults take its appearance
     // and every loaded entry follows them.
     void DefaultsEdited();
