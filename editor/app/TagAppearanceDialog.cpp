@@ -46,9 +46,15 @@ constexpr std::pair<int, unsigned> kKindLabels[] = {{kAllKinds, 4262}, {0x2, 426
 constexpr std::pair<int, unsigned> kPropertyNames[] = {
     {kPropertyFont, 4278}, {kPropertyMathStyle, 4305}, {kPropertyParagraph, 4279}, {kPropertyMath, 4280},
     {kPropertyComponents, 4308}};
-// The components it edits: the spacings and the elements.
-constexpr std::pair<int, unsigned> kComponentNames[] = {{4, 4293}, {5, 4294}, {6, 4295},  {7, 4287},  {8, 4288},
-                                                        {9, 4289}, {10, 4290}, {11, 4291}, {12, 4292}};
+// The components it edits: the list labels, the spacings and the elements.
+constexpr std::pair<int, unsigned> kComponentNames[] = {{1, 4282}, {4, 4293},  {5, 4294},  {6, 4295}, {7, 4287},
+                                                        {8, 4288}, {9, 4289}, {10, 4290}, {11, 4291}, {12, 4292}};
+
+unsigned ComponentName(int component) {
+    for (const auto& [code, text] : kComponentNames)
+        if (code == component) return text;
+    return 0;
+}
 
 template <typename T>
 T* Item(QWidget* parent, unsigned id) {
@@ -306,7 +312,13 @@ void CTagAppearanceDlg::OnEdit() {
         break;
     case kPropertyComponents: {
         const int component = components_->currentData().toInt();
-        if (SpacingValue* s = appearance->Spacing(component)) {
+        if (ListValue* l = appearance->List(); l && component == 1) {
+            CTagNumbersDlg dialog(6180,
+                                  {{&l->listLength1, false, &l->inheritMask, ListValue::kLength1},
+                                   {&l->listLength2, false, &l->inheritMask, ListValue::kLength2}},
+                                  Caption(*current_, ComponentName(component)), this);
+            changed = RunViewModal(dialog) == QDialog::Accepted;
+        } else if (SpacingValue* s = appearance->Spacing(component)) {
             CTagNumbersDlg dialog(6179,
                                   {{&s->scale1, true, &s->inheritMask, SpacingValue::kScale1},
                                    {&s->scale2, true, &s->inheritMask, SpacingValue::kScale2},
@@ -314,10 +326,10 @@ void CTagAppearanceDlg::OnEdit() {
                                    {&s->scale4, true, &s->inheritMask, SpacingValue::kScale4},
                                    {&s->length1, false, &s->inheritMask, SpacingValue::kLength1},
                                    {&s->length2, false, &s->inheritMask, SpacingValue::kLength2}},
-                                  Caption(*current_, kComponentNames[component - 4].second), this);
+                                  Caption(*current_, ComponentName(component)), this);
             changed = RunViewModal(dialog) == QDialog::Accepted;
         } else if (ElementValue* element = appearance->Element(component)) {
-            changed = EditFont(this, element->font, Caption(*current_, kComponentNames[component - 4].second));
+            changed = EditFont(this, element->font, Caption(*current_, ComponentName(component)));
         }
         break;
     }
@@ -645,7 +657,8 @@ CTagNumbersDlg::CTagNumbersDlg(unsigned names, std::vector<Field> fields, const 
     if (auto* label = Item<QLabel>(this, 6010)) label->setText(Shown(caption));
     const QStringList labels = HiddenText(this, 6178).split('|') ;
     const QStringList factorLabels = HiddenText(this, 6179).split('|');
-    const QStringList& shown = names == 6179 ? factorLabels : labels;
+    const QStringList listLabels = HiddenText(this, 6180).split('|');
+    const QStringList& shown = names == 6179 ? factorLabels : names == 6180 ? listLabels : labels;
     for (unsigned i = 0; i < 7; ++i) {
         auto* label = Item<QLabel>(this, 6011 + i);
         auto* edit = Item<QLineEdit>(this, 6038 + i);

@@ -191,6 +191,75 @@ SpacingValue* ParagraphTagAppearance::Spacing(int component) {
     return component >= 4 && component <= 6 ? &spacing[component - 4] : nullptr;
 }
 
+// ---- Lists ------------------------------------------------------------------------
+
+bool ListTagAppearance::LoadForTag(const TagPropertyStore& store, int tag) {
+    const bool paragraph = ParagraphTagAppearance::LoadForTag(store, tag);
+    return list.LoadForTag(store, tag) && paragraph;
+}
+
+bool ListTagAppearance::SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference) const {
+    const auto* ref = SameClass<ListTagAppearance>(this, reference);
+    const bool paragraph = ParagraphTagAppearance::SaveForTag(store, tag, ref);
+    return SaveChanged(list, ref ? &ref->list : nullptr, store, tag) && paragraph;
+}
+
+void ListTagAppearance::InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity) {
+    ParagraphTagAppearance::InitFrom(base, identity);
+    list.InitFrom(base.list);
+}
+
+void ListTagAppearance::ResolveInherited(const DefaultsTagAppearance& base) {
+    ParagraphTagAppearance::ResolveInherited(base);
+    list.InheritFrom(base.list);
+    list.FillUnset(font, math.mathStyle);
+}
+
+bool ListTagAppearance::IsEqual(const TagAppearance* other) const {
+    const auto* same = SameClass<ListTagAppearance>(this, other);
+    return same && ParagraphTagAppearance::IsEqual(other) && list.IsEqual(same->list);
+}
+
+bool ListTagAppearance::Assign(const TagAppearance* other) {
+    const auto* same = SameClass<ListTagAppearance>(this, other);
+    if (!same) return false;
+    *this = *same;
+    return true;
+}
+
+bool ListTextsTagAppearance::LoadForTag(const TagPropertyStore& store, int tag) {
+    const bool listed = ListTagAppearance::LoadForTag(store, tag);
+    return texts.LoadForTag(store, tag) && listed;
+}
+
+bool ListTextsTagAppearance::SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference) const {
+    const auto* ref = SameClass<ListTextsTagAppearance>(this, reference);
+    const bool listed = ListTagAppearance::SaveForTag(store, tag, ref);
+    return SaveChanged(texts, ref ? &ref->texts : nullptr, store, tag) && listed;
+}
+
+void ListTextsTagAppearance::InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity) {
+    ListTagAppearance::InitFrom(base, identity);
+    texts.InitFrom(*base.Texts(texts.property));
+}
+
+void ListTextsTagAppearance::ResolveInherited(const DefaultsTagAppearance& base) {
+    ListTagAppearance::ResolveInherited(base);
+    texts.InheritFrom(*base.Texts(texts.property));
+}
+
+bool ListTextsTagAppearance::IsEqual(const TagAppearance* other) const {
+    const auto* same = SameClass<ListTextsTagAppearance>(this, other);
+    return same && ListTagAppearance::IsEqual(other) && texts.IsEqual(same->texts);
+}
+
+bool ListTextsTagAppearance::Assign(const TagAppearance* other) {
+    const auto* same = SameClass<ListTextsTagAppearance>(this, other);
+    if (!same || same->texts.property != texts.property) return false;
+    *this = *same;
+    return true;
+}
+
 // ---- Defaults --------------------------------------------------------------------
 
 DefaultsTagAppearance::DefaultsTagAppearance() = default;
@@ -202,7 +271,9 @@ bool DefaultsTagAppearance::LoadDefaults(const TagPropertyStore& store) {
     all = paragraph.LoadDefaults(store) && all;
     all = math.LoadDefaults(store) && all;
     for (SpacingValue& value : spacing) all = value.LoadDefaults(store) && all;
-    return all;
+    all = list.LoadDefaults(store) && all;
+    all = numbering.LoadDefaults(store) && all;
+    return bullets.LoadDefaults(store) && all;
 }
 
 bool DefaultsTagAppearance::SaveDefaults(TagPropertyStore& store, const TagAppearance* reference) const {
@@ -213,7 +284,9 @@ bool DefaultsTagAppearance::SaveDefaults(TagPropertyStore& store, const TagAppea
     all = SaveChangedDefaults(paragraph, ref ? &ref->paragraph : nullptr, store) && all;
     all = SaveChangedDefaults(math, ref ? &ref->math : nullptr, store) && all;
     for (int i = 0; i < 3; ++i) all = SaveChangedDefaults(spacing[i], ref ? &ref->spacing[i] : nullptr, store) && all;
-    return all;
+    all = SaveChangedDefaults(list, ref ? &ref->list : nullptr, store) && all;
+    all = SaveChangedDefaults(numbering, ref ? &ref->numbering : nullptr, store) && all;
+    return SaveChangedDefaults(bullets, ref ? &ref->bullets : nullptr, store) && all;
 }
 
 bool DefaultsTagAppearance::LoadForTag(const TagPropertyStore& store, int) { return LoadDefaults(store); }
@@ -225,7 +298,8 @@ void DefaultsTagAppearance::InitFrom(const DefaultsTagAppearance& base, const Ta
 
 bool DefaultsTagAppearance::IsEqual(const TagAppearance* other) const {
     const auto* same = SameClass<DefaultsTagAppearance>(this, other);
-    return same && ParagraphTagAppearance::IsEqual(other) && mathStyle.IsEqual(same->mathStyle);
+    return same && ParagraphTagAppearance::IsEqual(other) && mathStyle.IsEqual(same->mathStyle) &&
+           list.IsEqual(same->list) && numbering.IsEqual(same->numbering) && bullets.IsEqual(same->bullets);
 }
 
 bool DefaultsTagAppearance::Assign(const TagAppearance* other) {
@@ -244,7 +318,12 @@ bool DefaultsTagAppearance::SupportsProperty(int code) const {
 std::unique_ptr<TagAppearance> CreateTagAppearance(const TagIdentity& identity) {
     switch (identity.kind) {
     case 1: case 2: return std::make_unique<TextTagAppearance>();
-    case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: return std::make_unique<ParagraphTagAppearance>();
+    case 3: case 4: return std::make_unique<ParagraphTagAppearance>();
+    case 9:
+        if (identity.tagFlags & kNumberedListFlag) return std::make_unique<ListTextsTagAppearance>(kNumberingProperty);
+        if (identity.tagFlags & kBulletListFlag) return std::make_unique<ListTextsTagAppearance>(kBulletProperty);
+        return std::make_unique<ListTagAppearance>();
+    case 5: case 6: case 7: case 8: case 10: return std::make_unique<ListTagAppearance>();
     case 12: return std::make_unique<BasicTagAppearance>();
     default: return nullptr;
     }

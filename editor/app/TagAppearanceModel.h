@@ -88,6 +88,10 @@ public:
         return nullptr;
     }
     virtual OwnerValue* Owner() { return nullptr; }
+    // Component 1: the list labels of an environment or list.
+    virtual ListValue* List() { return nullptr; }
+    // The numbering formats or bullets of a numbered or bulleted list.
+    virtual ListTextsValue* ListTexts() { return nullptr; }
 
     const FontValue* Font() const { return const_cast<TagAppearance*>(this)->Font(); }
     const MathStyleValue* MathStyle() const { return const_cast<TagAppearance*>(this)->MathStyle(); }
@@ -157,6 +161,39 @@ public:
     SpacingValue spacing[3] = {SpacingValue(4), SpacingValue(5), SpacingValue(6)};
 };
 
+// An environment or list tag: adds the list labels (component 1).
+class ListTagAppearance : public ParagraphTagAppearance {
+public:
+    std::unique_ptr<TagAppearance> Clone() const override { return std::make_unique<ListTagAppearance>(*this); }
+    bool LoadForTag(const TagPropertyStore& store, int tag) override;
+    bool SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference = nullptr) const override;
+    void InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity) override;
+    void ResolveInherited(const DefaultsTagAppearance& base) override;
+    bool IsEqual(const TagAppearance* other) const override;
+    bool Assign(const TagAppearance* other) override;
+    bool SupportsComponent(int code) const override { return code == 1 || ParagraphTagAppearance::SupportsComponent(code); }
+    ListValue* List() override { return &list; }
+
+    ListValue list;
+};
+
+// A numbered list (property 5738) or a bulleted one (5739): adds the texts
+// of its four levels.
+class ListTextsTagAppearance : public ListTagAppearance {
+public:
+    explicit ListTextsTagAppearance(int property) : texts(property) {}
+    std::unique_ptr<TagAppearance> Clone() const override { return std::make_unique<ListTextsTagAppearance>(*this); }
+    bool LoadForTag(const TagPropertyStore& store, int tag) override;
+    bool SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference = nullptr) const override;
+    void InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity) override;
+    void ResolveInherited(const DefaultsTagAppearance& base) override;
+    bool IsEqual(const TagAppearance* other) const override;
+    bool Assign(const TagAppearance* other) override;
+    ListTextsValue* ListTexts() override { return &texts; }
+
+    ListTextsValue texts;
+};
+
 // The document-wide defaults: one value of every kind, loaded from and
 // saved to the store's defaults. It is the base of every tag's appearance.
 class DefaultsTagAppearance : public ParagraphTagAppearance {
@@ -174,13 +211,22 @@ public:
     bool Assign(const TagAppearance* other) override;
     bool SupportsProperty(int code) const override;
     MathStyleValue* MathStyle() override { return &mathStyle; }
+    bool SupportsComponent(int code) const override { return code == 1 || ParagraphTagAppearance::SupportsComponent(code); }
+    ListValue* List() override { return &list; }
+    // The document's numbering formats or bullets (by property).
+    ListTextsValue* Texts(int property) { return property == kNumberingProperty ? &numbering : &bullets; }
+    const ListTextsValue* Texts(int property) const { return const_cast<DefaultsTagAppearance*>(this)->Texts(property); }
 
     MathStyleValue mathStyle{0};
+    ListValue list;
+    ListTextsValue numbering{kNumberingProperty};
+    ListTextsValue bullets{kBulletProperty};
 };
 
 // The appearance class of a tag kind: text kinds 1 and 2, paragraphs 3 and
-// 4, environments and lists 5 to 10, kind 12 the basic one; nothing for a
-// context tag (11), the defaults and unknown kinds.
+// 4, environments and lists 5 to 10 (a list flagged numbered or bulleted
+// with its level texts), kind 12 the basic one; nothing for a context tag
+// (11), the defaults and unknown kinds.
 std::unique_ptr<TagAppearance> CreateTagAppearance(const TagIdentity& identity);
 
 // The identity of a tag in the store (its alias, or its name when it has

@@ -241,6 +241,72 @@ TEST(TagAppearanceModel, ChangesAppliedEarlierStillDifferFromTheFile) {
     EXPECT_FALSE(withoutFile.AnyDiffers());
 }
 
+// A new tag copies a tag under a name no other tag has, and an internal
+// name made from it; it is written whole as a tag of its own, and Revert
+// All drops it.
+TEST(TagAppearanceModel, ANewTagIsACopyUnderANameOfItsOwn) {
+    const std::pair<const char*, const char*> names[] = {
+        {"my_tag 1%", "QQQmy-tag1P"}, {"Price $ 5", "QQQPriceS5"}, {"plain", "QQQplain"}, {"  ", "QQQ"}};
+    for (const auto& [name, internal] : names) EXPECT_EQ(MakeInternalName(name), internal) << name;
+
+    Store s;
+    TagAppearanceTable table(s.store);
+    // Refused: the defaults, an unknown source, a name or alias another tag
+    // has, an internal name another tag has, no name, a heading.
+    table.Find("bf")->Rename("Bold");
+    ASSERT_NE(table.CopyTag("my tag", "bf"), nullptr);
+    const std::size_t count = table.Entries().size();
+    for (const auto& [name, source] : {std::pair{"Copy", "Document defaults"}, std::pair{"Copy", "nothing"},
+                                       std::pair{"Bold", "Body"}, std::pair{"section", "Body"},
+                                       std::pair{"mytag", "Body"}, std::pair{"", "Body"}, std::pair{"Copy", "section"}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(table.CopyTag(name, source), nullptr);
+    }
+    EXPECT_EQ(table.Entries().size(), count);
+
+    TagAppearanceEntry* made = table.Find("my tag");
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->IsCreated());
+    EXPECT_EQ(made->Identity().name, "QQQmytag");
+    EXPECT_EQ(made->Identity().kind, s.store.GetTagKind(s.Tag("bf")));
+    EXPECT_EQ(made->Appearance()->Font()->weight, table.Find("Bold")->Appearance()->Font()->weight) << "the source's appearance";
+    EXPECT_TRUE(made->IsModified());
+    EXPECT_FALSE(made->RevertToStart()) << "a made tag has no start";
+    made->Appearance()->Font()->size = 19;
+
+    std::vector<int> changed;
+    bool defaultsChanged = false;
+    ASSERT_TRUE(table.SaveAll(changed, defaultsChanged));
+    const int tag = s.Tag("QQQmytag");
+    ASSERT_NE(tag, 0);
+    EXPECT_NE(tag, s.Tag("bf"));
+    EXPECT_NE(std::find(changed.begin(), changed.end(), tag), changed.end());
+    EXPECT_EQ(s.store.GetTagKind(tag), s.store.GetTagKind(s.Tag("bf")));
+    std::int32_t size = 0;
+    EXPECT_TRUE(s.Size("QQQmytag", size));
+    EXPECT_EQ(size, 19);
+    EXPECT_FALSE(s.Size("bf", size)) << "the source stays as it was";
+    EXPECT_EQ(s.store.FindTagByAlias("my tag"), tag);
+
+    // The screen tag file takes it as a section of its own, read back equal.
+    ASSERT_TRUE(s.store.WriteTags(changed.data(), static_cast<int>(changed.size())));
+    TagPropertyStore reread;
+    ASSERT_TRUE(reread.ReadStyleFile(FileSpec(TextString(s.path.c_str()))));
+    const int again = reread.FindTagByName("QQQmytag");
+    ASSERT_NE(again, 0);
+    EXPECT_EQ(reread.GetTagKind(again), s.store.GetTagKind(s.Tag("bf")));
+    EXPECT_TRUE(reread.GetTagInt(again, TagProp::kSize, size));
+    EXPECT_EQ(size, 19);
+
+    // Made and dropped again before anything is applied.
+    TagAppearanceTable other(s.store);
+    ASSERT_NE(other.CopyTag("Scratch", "Body"), nullptr);
+    EXPECT_TRUE(other.AnyDiffers());
+    other.RevertAll();
+    EXPECT_EQ(other.Find("Scratch"), nullptr);
+    EXPECT_FALSE(other.AnyDiffers());
+}
+
 // ---- In the running program -----------------------------------------------------------------
 
 using Step = std::function<int(QDialog&)>;
@@ -390,6 +456,63 @@ TEST_F(TagAppearanceDialog, ATagIsRenamedWithANameNoOtherTagHas) {
     const std::size_t at = saved.find("[subsection]");
     ASSERT_NE(at, std::string::npos);
     EXPECT_LT(saved.find("ALIAS=Subheading", at), saved.find("\n[", at + 1)) << saved.substr(at, 200);
+}
+
+// New: a copy of the current text tag under a name of its own, listed and
+// current; a name another tag has is refused in the name dialog. Saved, the
+// screen tag file holds it and the next opening lists it.
+TEST_F(TagAppearanceDialog, NewMakesACopyOfTheCurrentTag) {
+    const std::string path = Document();
+    ASSERT_NE(StartShown(path), nullptr);
+    bool newForBasic = true;
+    const Step names = [&](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagNameDlg&>(d);
+        EXPECT_EQ(dialog.Edit()->text().toStdString(), "bf");
+        for (const char* name : {"em", "Small bold"}) {
+            dialog.Edit()->setText(name);
+            dialog.accept();
+        }
+        return d.result();
+    };
+    answers_ = {1};
+    EXPECT_EQ(Run({[&](QDialog& d) {
+                       CTagAppearanceDlg& dialog = Dialog(d);
+                       EXPECT_TRUE(dialog.SelectEntry("Document defaults"));
+                       newForBasic = dialog.Button(6069)->isEnabled();
+                       EXPECT_TRUE(dialog.SelectEntry("bf"));
+                       EXPECT_TRUE(dialog.Button(6069)->isEnabled());
+                       dialog.Button(6069)->click();
+                       EXPECT_EQ(dialog.Current()->DisplayName(), "Small bold");
+                       EXPECT_TRUE(dialog.Current()->IsCreated());
+                       EXPECT_EQ(dialog.TagList()->findItems("Small bold", Qt::MatchExactly).size(), 1);
+                       EXPECT_EQ(dialog.ChangedList()->findItems("Small bold", Qt::MatchExactly).size(), 1);
+                       EXPECT_FALSE(dialog.Button(6072)->isEnabled()) << "nothing to restore it to";
+                       dialog.Button(6073)->click();
+                       dialog.Button(2)->click();
+                       return d.result();
+                   },
+                   names}),
+              2);
+    EXPECT_FALSE(newForBasic) << "no new tag from the defaults";
+    ASSERT_EQ(shown_.size(), 2u) << "the refusal and the save question";
+    EXPECT_NE(shown_[0].find("has this name already"), std::string::npos) << shown_[0];
+    const std::string saved = ReadFile(StyleFile());
+    const std::size_t at = saved.find("[QQQSmallbold]");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(saved.find("ALIAS=Small bold", at), saved.find("\n[", at + 1)) << saved.substr(at, 300);
+
+    app_.reset();
+    ASSERT_NE(StartShown(path), nullptr);
+    std::vector<std::string> listed;
+    Run({[&](QDialog& d) {
+        CTagAppearanceDlg& dialog = Dialog(d);
+        for (int row = 0; row < dialog.TagList()->count(); ++row)
+            listed.push_back(dialog.TagList()->item(row)->text().toStdString());
+        EXPECT_FALSE(dialog.Table().AnyDiffers());
+        dialog.Button(2)->click();
+        return d.result();
+    }});
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "Small bold"), listed.end());
 }
 
 // Save As copies the screen tag file to the chosen name with the change
