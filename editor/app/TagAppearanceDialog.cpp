@@ -21,6 +21,7 @@
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "ScreenTagFileDialog.h"
+#include "TagOwnerDialogs.h"
 #include "TagPropertyStore.h"
 #include "TextConvert.h"
 #include "ViewDialogs.h"
@@ -44,8 +45,8 @@ constexpr std::pair<int, unsigned> kKindLabels[] = {{kAllKinds, 4262}, {0x2, 426
                                                     {0x100, 4270},     {0x1000, 4271}};
 // The property codes the dialog edits and their names.
 constexpr std::pair<int, unsigned> kPropertyNames[] = {
-    {kPropertyFont, 4278}, {kPropertyMathStyle, 4305}, {kPropertyParagraph, 4279}, {kPropertyMath, 4280},
-    {kPropertyComponents, 4308}};
+    {kPropertyFont, 4278}, {kPropertyMathStyle, 4305}, {kPropertyParagraph, 4279}, {kPropertyOwner, 4281},
+    {kPropertyMath, 4280}, {kPropertyComponents, 4308}};
 // The components it edits: the list labels, the spacings and the elements.
 constexpr std::pair<int, unsigned> kComponentNames[] = {{1, 4282}, {4, 4293},  {5, 4294},  {6, 4295}, {7, 4287},
                                                         {8, 4288}, {9, 4289}, {10, 4290}, {11, 4291}, {12, 4292}};
@@ -308,6 +309,23 @@ void CTagAppearanceDlg::OnEdit() {
                                    {&p->length3, false, &p->inheritMask, ParagraphValue::kLength3}},
                                   Caption(*current_, 4279), this);
             changed = RunViewModal(dialog) == QDialog::Accepted;
+        }
+        break;
+    case kPropertyOwner:
+        if (OwnerValue* owner = appearance->Owner()) {
+            // The dialog edits copies; OK takes them back.
+            OwnerValue ownerCopy = *owner;
+            if (ListTextsValue* texts = appearance->ListTexts()) {
+                ListTextsValue textsCopy = *texts;
+                CTagListTextsDlg dialog(ownerCopy, textsCopy, *table_->Defaults().Texts(texts->property), *current_,
+                                        *table_, store_, this);
+                changed = RunViewModal(dialog) == QDialog::Accepted;
+                if (changed) *texts = textsCopy;
+            } else {
+                CTagOwnerDlg dialog(ownerCopy, *current_, *table_, this);
+                changed = RunViewModal(dialog) == QDialog::Accepted;
+            }
+            if (changed) *owner = ownerCopy;
         }
         break;
     case kPropertyComponents: {

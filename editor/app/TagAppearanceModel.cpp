@@ -310,6 +310,8 @@ bool DefaultsTagAppearance::Assign(const TagAppearance* other) {
 }
 
 bool DefaultsTagAppearance::SupportsProperty(int code) const {
+    // The defaults belong to no tag: nothing owns them.
+    if (code == kPropertyOwner) return false;
     return code == kPropertyMathStyle || ParagraphTagAppearance::SupportsProperty(code);
 }
 
