@@ -6,6 +6,7 @@
 // document, and a file that cannot be written refused with nothing lost.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,9 +24,11 @@
 #include <vector>
 
 #include "DocumentWindowFixture.h"
+#include "SpinEdit.h"
 #include "TagAppearanceDialog.h"
 #include "TagAppearanceModel.h"
 #include "TagCatalogue.h"
+#include "TagOwnerDialogs.h"
 #include "TagPropertyStore.h"
 #include "TypedValue.h"
 #include "ViewDialogs.h"
@@ -513,6 +516,126 @@ TEST_F(TagAppearanceDialog, NewMakesACopyOfTheCurrentTag) {
         return d.result();
     }});
     EXPECT_NE(std::find(listed.begin(), listed.end(), "Small bold"), listed.end());
+}
+
+// The owner dialogs over a table of headings, a verbatim tag, lists, a
+// text tag and an item: which tags may own which, what is enabled, a bad
+// level kept out, and the level texts of a numbered list.
+TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag) {
+    const std::string path = root_ + "/owners.cst";
+    std::ofstream(path) << "[Defaults]\nLISTNUMBERING=ARABIC,LOWERCASE,UPPERCASE,SMALLROMAN\n\n"
+                           "[section]\nTAG_TYPE=STRUCTURE\nTAGLEVEL=1\n\n"
+                           "[subsection]\nTAG_TYPE=STRUCTURE\nTAGLEVEL=2\n\n"
+                           "[verbatim]\nTAG_TYPE=VERBATIM\n\n"
+                           "[enumerate]\nTAG_TYPE=LISTENV\n\n"
+                           "[bf]\nTAG_TYPE=TEXT\n\n"
+                           "[item]\nTAG_TYPE=ITEM\n";
+    TagPropertyStore store;
+    ASSERT_TRUE(store.ReadStyleFile(FileSpec(TextString(path.c_str()))));
+    TagAppearanceTable table(store);
+    struct Case {
+        const char* tag;
+        std::vector<std::string> owners;
+        bool ownersEnabled, flagEnabled, levelEnabled;
+    } const cases[] = {
+        {"verbatim", {"section", "subsection", "verbatim"}, true, true, false},
+        {"subsection", {"section", "subsection", "verbatim"}, true, true, true},
+        {"bf", {}, false, true, false},
+        {"item", {}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        TagAppearanceEntry* entry = table.Find(c.tag);
+        ASSERT_NE(entry, nullptr);
+        table.Prepare(*entry);
+        OwnerValue owner = *entry->Appearance()->Owner();
+        CTagOwnerDlg dialog(owner, *entry, table, nullptr);
+        std::vector<std::string> listed;
+        for (int i = 0; i < dialog.OwnerBox()->count(); ++i) listed.push_back(dialog.OwnerBox()->itemText(i).toStdString());
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, c.owners);
+        EXPECT_EQ(dialog.OwnerBox()->isEnabled(), c.ownersEnabled);
+        EXPECT_EQ(dialog.FlagBox()->isEnabled(), c.flagEnabled);
+        EXPECT_EQ(dialog.LevelEdit()->isEnabled(), c.levelEnabled);
+        // A heading shows the owner it names (itself, from the start).
+        if (c.ownersEnabled) EXPECT_EQ(dialog.OwnerBox()->currentText().toStdString(), c.tag);
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(owner.ownerName.IsEmpty(), c.owners.empty()) << "only a heading keeps an owner name";
+    }
+
+    // A level out of 1 to 7 typed with the focus on it: said, level 0 in
+    // the copy, the dialog stays; with the focus elsewhere the last good
+    // level stays.
+    TagAppearanceEntry* subsection = table.Find("subsection");
+    OwnerValue owner = *subsection->Appearance()->Owner();
+    ASSERT_EQ(owner.level, 2);
+    {
+        CTagOwnerDlg dialog(owner, *subsection, table, nullptr);
+        dialog.LevelEdit()->setText("5");
+        dialog.LevelEdit()->setModified(true);
+        dialog.accept();
+        EXPECT_EQ(owner.level, 5);
+    }
+    for (const bool focused : {true, false}) {
+        SCOPED_TRACE(focused);
+        owner.level = 5;
+        CTagOwnerDlg dialog(owner, *subsection, table, nullptr);
+        dialog.LevelEdit()->setText("9");
+        dialog.LevelEdit()->setModified(true);
+        (focused ? static_cast<QWidget*>(dialog.LevelEdit()) : dialog.FlagBox())->setFocus();
+        shown_.clear();
+        dialog.accept();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, !focused);
+        EXPECT_EQ(owner.level, focused ? 0 : 5);
+        EXPECT_EQ(shown_.size(), focused ? 1u : 0u);
+    }
+
+    // The numbered list: its only owner is itself, disabled; its texts are
+    // the document's until it has its own; a format typed for level 2 is
+    // kept when level 3 is chosen; OK empties the owner name.
+    TagAppearanceEntry* enumerate = table.Find("enumerate");
+    table.Prepare(*enumerate);
+    ListTextsValue* texts = enumerate->Appearance()->ListTexts();
+    ASSERT_NE(texts, nullptr);
+    EXPECT_EQ(texts->Joined(), "ARABIC,LOWERCASE,UPPERCASE,SMALLROMAN") << "the document's";
+    OwnerValue listOwner = *enumerate->Appearance()->Owner();
+    ListTextsValue copy = *texts;
+    CTagListTextsDlg dialog(listOwner, copy, *table.Defaults().Texts(kNumberingProperty), *enumerate, table, store, nullptr);
+    EXPECT_EQ(dialog.OwnerBox()->count(), 1);
+    EXPECT_FALSE(dialog.OwnerBox()->isEnabled());
+    EXPECT_FALSE(dialog.OwnTextsBox()->isChecked());
+    EXPECT_FALSE(dialog.TextBox()->isEnabled());
+    EXPECT_GE(dialog.TextBox()->findText("BIGROMAN"), 0) << "the store's formats are offered";
+    dialog.OwnTextsBox()->click();
+    EXPECT_TRUE(dialog.TextBox()->isEnabled());
+    dialog.LevelBox()->setCurrentIndex(1);
+    emit dialog.LevelBox()->activated(1);
+    EXPECT_EQ(dialog.TextBox()->currentText().toStdString(), "LOWERCASE");
+    dialog.TextBox()->setCurrentText("BIGROMAN");
+    dialog.LevelBox()->setCurrentIndex(2);
+    emit dialog.LevelBox()->activated(2);
+    EXPECT_EQ(dialog.TextBox()->currentText().toStdString(), "UPPERCASE");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(copy.inherited, 0);
+    EXPECT_EQ(copy.Joined(), "ARABIC,BIGROMAN,UPPERCASE,SMALLROMAN");
+    EXPECT_TRUE(listOwner.ownerName.IsEmpty());
+
+    // Taken into the tag, it is a change that writes the list's own texts.
+    *texts = copy;
+    EXPECT_TRUE(enumerate->IsModified());
+    std::vector<int> changed;
+    bool defaultsChanged = false;
+    table.SaveAll(changed, defaultsChanged);
+    ASSERT_TRUE(store.WriteTags(changed.data(), static_cast<int>(changed.size())));
+    TagPropertyStore reread;
+    ASSERT_TRUE(reread.ReadStyleFile(FileSpec(TextString(path.c_str()))));
+    TagAppearanceTable again(reread);
+    TagAppearanceEntry* saved = again.Find("enumerate");
+    again.Prepare(*saved);
+    EXPECT_EQ(saved->Appearance()->ListTexts()->Joined(), "ARABIC,BIGROMAN,UPPERCASE,SMALLROMAN");
+    EXPECT_EQ(saved->Appearance()->ListTexts()->inherited, 0);
 }
 
 // Save As copies the screen tag file to the chosen name with the change
