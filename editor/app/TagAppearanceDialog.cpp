@@ -420,7 +420,7 @@ void CTagAppearanceDlg::UpdateEnabled() {
     };
     enable(6073, differs && maySave_ && !store_.FileName().IsEmpty());
     enable(6076, differs);
-    enable(6072, current_ && current_->IsModified());
+    enable(6072, current_ && current_->IsModified() && !current_->IsCreated());
     enable(6068, current_ && !current_->IsDefaults() && !current_->IsCreated());
     enable(6069, current_ && current_->IsTextKind());
     const int code = properties_->currentItem() ? properties_->currentItem()->data(Qt::UserRole).toInt() : 0;

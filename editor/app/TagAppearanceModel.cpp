@@ -535,7 +535,7 @@ TagAppearanceEntry* TagAppearanceTable::Find(const TextString& displayName) {
 
 TagAppearanceEntry* TagAppearanceTable::CopyTag(const TextString& name, const TextString& sourceName) {
     TagAppearanceEntry* source = Find(sourceName);
-    if (!source || source->IsDefaults() || name.IsEmpty()) return nullptr;
+    if (!source || !source->IsTextKind() || name.IsEmpty()) return nullptr;
     const TextString internal = MakeInternalName(name);
     for (const TagAppearanceEntry& other : entries_) {
         const TagIdentity& id = other.Identity();

@@ -316,8 +316,9 @@ public:
     TagAppearanceEntry* Find(const TextString& displayName);
     // A new tag shown as name, a copy of source's identity and appearance
     // under the internal name MakeInternalName gives (the copy's owner
-    // follows when it named source). Null, and nothing added, for the
-    // defaults or when another entry has that name, alias or internal name.
+    // follows when it named source). Null, and nothing added, when source is
+    // not of a text kind or another entry has that name, alias or internal
+    // name.
     // Entries may move: pointers to them are to be found again.
     TagAppearanceEntry* CopyTag(const TextString& name, const TextString& sourceName);
     // After the defaults entry was edited: the defaults take its appearance

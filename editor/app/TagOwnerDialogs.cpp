@@ -10,6 +10,7 @@
 #include "ComputeSettings.h"
 #include "SpinEdit.h"
 #include "TagPropertyStore.h"
+#include "TextConvert.h"
 #include "WordList.h"
 #include "platform/afx/Afx.h"
 

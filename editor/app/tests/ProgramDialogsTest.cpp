@@ -122,22 +122,29 @@ TEST_F(ProgramDialogs, DocumentPropertiesChoosesWhatTheDocumentIsSavedFor) {
         int saved;
     } const cases[] = {{0, 6078, 6078, 1}, {1, 6078, 6079, 2}, {2, 6079, 6080, 3}, {3, 6080, 6078, 1}, {7, 6080, 6079, 2},
                        {6, 6079, 6079, 2}};
+    // Cancel on the fresh document: it stays unchanged.
+    EXPECT_EQ(RunWith(kProperties,
+                      [](QDialog& dialog) {
+                          auto& choice = dynamic_cast<COutputChoiceDlg&>(dialog);
+                          EXPECT_EQ(choice.windowTitle().toStdString(), "Document Properties");
+                          choice.Button(6080)->setChecked(true);
+                          choice.reject();
+                          return 0;
+                      }),
+              1);
+    EXPECT_FALSE(document->IsModified());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         properties.SetSlot(COutputChoiceDlg::kSlotSaveFor, nullptr, c.stored, DocumentProperties::kKindValue, false);
-        document->SetModifiedFlag(false);
-        // Cancel keeps the slot and the document unchanged.
-        EXPECT_EQ(RunWith(kProperties,
-                          [&](QDialog& dialog) {
-                              auto& choice = dynamic_cast<COutputChoiceDlg&>(dialog);
-                              EXPECT_TRUE(choice.Button(c.shown)->isChecked());
-                              choice.Button(c.chosen)->setChecked(true);
-                              choice.reject();
-                              return 0;
-                          }),
-                  1);
+        // Cancel keeps the slot.
+        RunWith(kProperties, [&](QDialog& dialog) {
+            auto& choice = dynamic_cast<COutputChoiceDlg&>(dialog);
+            EXPECT_TRUE(choice.Button(c.shown)->isChecked());
+            choice.Button(c.chosen)->setChecked(true);
+            choice.reject();
+            return 0;
+        });
         EXPECT_EQ(saveFor(), c.stored);
-        EXPECT_FALSE(document->IsModified());
         RunWith(kProperties, [&](QDialog& dialog) {
             auto& choice = dynamic_cast<COutputChoiceDlg&>(dialog);
             choice.Button(c.chosen)->setChecked(true);

@@ -257,7 +257,7 @@ TEST(TagAppearanceModel, ANewTagIsACopyUnderANameOfItsOwn) {
     // Refused: the defaults, an unknown source, a name or alias another tag
     // has, an internal name another tag has, no name, a heading.
     table.Find("bf")->Rename("Bold");
-    ASSERT_NE(table.CopyTag("my tag", "bf"), nullptr);
+    ASSERT_NE(table.CopyTag("my tag", "Bold"), nullptr);
     const std::size_t count = table.Entries().size();
     for (const auto& [name, source] : {std::pair{"Copy", "Document defaults"}, std::pair{"Copy", "nothing"},
                                        std::pair{"Bold", "Body"}, std::pair{"section", "Body"},
@@ -276,6 +276,7 @@ TEST(TagAppearanceModel, ANewTagIsACopyUnderANameOfItsOwn) {
     EXPECT_TRUE(made->IsModified());
     EXPECT_FALSE(made->RevertToStart()) << "a made tag has no start";
     made->Appearance()->Font()->size = 19;
+    made->Appearance()->Font()->inheritMask &= ~FontValue::kSize;
 
     std::vector<int> changed;
     bool defaultsChanged = false;
@@ -558,7 +559,9 @@ TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag) {
         EXPECT_EQ(dialog.FlagBox()->isEnabled(), c.flagEnabled);
         EXPECT_EQ(dialog.LevelEdit()->isEnabled(), c.levelEnabled);
         // A heading shows the owner it names (itself, from the start).
-        if (c.ownersEnabled) EXPECT_EQ(dialog.OwnerBox()->currentText().toStdString(), c.tag);
+        if (c.ownersEnabled) {
+            EXPECT_EQ(dialog.OwnerBox()->currentText().toStdString(), c.tag);
+        }
         dialog.accept();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(owner.ownerName.IsEmpty(), c.owners.empty()) << "only a heading keeps an owner name";
@@ -610,11 +613,11 @@ TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag) {
     dialog.OwnTextsBox()->click();
     EXPECT_TRUE(dialog.TextBox()->isEnabled());
     dialog.LevelBox()->setCurrentIndex(1);
-    emit dialog.LevelBox()->activated(1);
+    Q_EMIT dialog.LevelBox()->activated(1);
     EXPECT_EQ(dialog.TextBox()->currentText().toStdString(), "LOWERCASE");
     dialog.TextBox()->setCurrentText("BIGROMAN");
     dialog.LevelBox()->setCurrentIndex(2);
-    emit dialog.LevelBox()->activated(2);
+    Q_EMIT dialog.LevelBox()->activated(2);
     EXPECT_EQ(dialog.TextBox()->currentText().toStdString(), "UPPERCASE");
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);

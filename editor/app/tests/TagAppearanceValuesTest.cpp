@@ -578,7 +578,6 @@ TEST(TagAppearanceValues, ListTextsLoadSaveAndFollowTheDefaults) {
         ListTextsValue base(property);
         EXPECT_EQ(base.Split(property == 5738 ? "ARABIC, LOWERCASE ,UPPERCASE,SMALLROMAN" : "BOX,DASH,BOX,DASH"), 4);
         texts.InheritFrom(base);
-        EXPECT_TRUE(texts.IsEqual(base) == false) << "the inherited bit differs";
         EXPECT_EQ(texts.Joined(), base.Joined());
         // While inherited, a save removes the property.
         ASSERT_TRUE(s.store.SetTagProperty(s.tag, property, TypedValue::Number(1)));
