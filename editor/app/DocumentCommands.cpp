@@ -13,6 +13,7 @@
 #include "AboutDialog.h"
 #include "AutoSubstDialog.h"
 #include "ClassOptionsSheet.h"
+#include "OutputChoiceDialog.h"
 #include "ScreenTagFileDialog.h"
 #include "TagAppearanceDialog.h"
 #include "ComputeSettings.h"
@@ -78,9 +79,9 @@ bool OpenPreambleDialog(LumenwriteView& view) {
 
 // The document information sheet over the document's properties and the
 // active view; 1 when it closed with OK.
-int RunDocumentInfo(LumenwriteApp& app, LumenwriteDoc& document, LumenwriteDoc::DialogRequest& request) {
+int RunDocumentInfo(LumenwriteApp& app, LumenwriteDoc& document, DocumentProperties* properties) {
     DocInfoContext context;
-    context.properties = request.properties;
+    context.properties = properties;
     if (!document.IsUntitled()) context.path = document.PathName().c_str();
     if (LumenwriteView* view = app.ActiveView()) {
         context.hasView = true;
@@ -140,7 +141,9 @@ void ConnectDocumentCommands(LumenwriteApp& app) {
                 LumenwriteView* view = app.ActiveView();
                 return view ? RunScreenTagFileDialog(view, request.properties, document.Tags()) : 0;
             }
-            return request.command == kCommandProperties ? RunDocumentInfo(app, document, request) : 0;
+            if (request.command != kCommandProperties || !request.properties) return 0;
+            COutputChoiceDlg dialog(*request.properties, app.Settings(), app.MainFrame());
+            return RunViewModal(dialog) == QDialog::Accepted ? 1 : 0;
         },
         {kCommandProperties, kCommandClassOptions, kCommandDocumentStyle});
     // The dialogs that hold editing views: their documents are made on the
@@ -156,6 +159,12 @@ void ConnectDocumentCommands(LumenwriteApp& app) {
         services.setSubstitutionSwitch = [&app](bool off) { app.SetSubstitutionOff(off); };
         if (command == kCommandShowDefinitions) return OpenDefinitionsDialog(view);
         if (command == kCommandPreamble) return OpenPreambleDialog(view);
+        if (command == viewcmd::kDocumentInfo) {
+            LumenwriteDoc& document = view.GetDocument();
+            DocumentProperties* properties = document.GetDocumentProperties();
+            if (properties && RunDocumentInfo(app, document, properties) == 1) document.MarkPropertiesModified();
+            return true;
+        }
         if (command == viewcmd::kEditFind || command == viewcmd::kEditReplace)
             return OpenFindDialog(view, command == viewcmd::kEditReplace, app.Settings());
         return OpenViewDialog(view, command, request, services);

@@ -21,6 +21,7 @@
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "ScreenTagFileDialog.h"
+#include "TagOwnerDialogs.h"
 #include "TagPropertyStore.h"
 #include "TextConvert.h"
 #include "ViewDialogs.h"
@@ -35,7 +36,7 @@ constexpr unsigned kDefaultsName = 4277;
 constexpr unsigned kCloseText = 4234;
 constexpr unsigned kFileFilter = 4347;
 constexpr unsigned kFileMissing = 5064, kReadOnlyFolder = 5238, kReadOnlyAsk = 5078, kWriteFailed = 5991,
-                   kNotANumber = 5992;
+                   kNotANumber = 5992, kNameTaken = 5993;
 constexpr int kAllKinds = 0x17FF;
 
 // Kind filter: mask and label, all kinds first.
@@ -44,11 +45,17 @@ constexpr std::pair<int, unsigned> kKindLabels[] = {{kAllKinds, 4262}, {0x2, 426
                                                     {0x100, 4270},     {0x1000, 4271}};
 // The property codes the dialog edits and their names.
 constexpr std::pair<int, unsigned> kPropertyNames[] = {
-    {kPropertyFont, 4278}, {kPropertyMathStyle, 4305}, {kPropertyParagraph, 4279}, {kPropertyMath, 4280},
-    {kPropertyComponents, 4308}};
-// The components it edits: the spacings and the elements.
-constexpr std::pair<int, unsigned> kComponentNames[] = {{4, 4293}, {5, 4294}, {6, 4295},  {7, 4287},  {8, 4288},
-                                                        {9, 4289}, {10, 4290}, {11, 4291}, {12, 4292}};
+    {kPropertyFont, 4278}, {kPropertyMathStyle, 4305}, {kPropertyParagraph, 4279}, {kPropertyOwner, 4281},
+    {kPropertyMath, 4280}, {kPropertyComponents, 4308}};
+// The components it edits: the list labels, the spacings and the elements.
+constexpr std::pair<int, unsigned> kComponentNames[] = {{1, 4282}, {4, 4293},  {5, 4294},  {6, 4295}, {7, 4287},
+                                                        {8, 4288}, {9, 4289}, {10, 4290}, {11, 4291}, {12, 4292}};
+
+unsigned ComponentName(int component) {
+    for (const auto& [code, text] : kComponentNames)
+        if (code == component) return text;
+    return 0;
+}
 
 template <typename T>
 T* Item(QWidget* parent, unsigned id) {
@@ -150,6 +157,7 @@ CTagAppearanceDlg::CTagAppearanceDlg(TagPropertyStore& store, QWidget* parent)
     if (QPushButton* save = Button(6073)) connect(save, &QPushButton::clicked, this, [this] { OnSave(); });
     if (QPushButton* saveAs = Button(6074)) connect(saveAs, &QPushButton::clicked, this, [this] { OnSaveAs(); });
     if (QPushButton* rename = Button(6068)) connect(rename, &QPushButton::clicked, this, [this] { OnRename(); });
+    if (QPushButton* made = Button(6069)) connect(made, &QPushButton::clicked, this, [this] { OnNewTag(); });
     if (tags_->currentItem()) SelectEntry(Typed(tags_->currentItem()->text()));
     UpdateChanged();
     UpdateEnabled();
@@ -303,9 +311,32 @@ void CTagAppearanceDlg::OnEdit() {
             changed = RunViewModal(dialog) == QDialog::Accepted;
         }
         break;
+    case kPropertyOwner:
+        if (OwnerValue* owner = appearance->Owner()) {
+            // The dialog edits copies; OK takes them back.
+            OwnerValue ownerCopy = *owner;
+            if (ListTextsValue* texts = appearance->ListTexts()) {
+                ListTextsValue textsCopy = *texts;
+                CTagListTextsDlg dialog(ownerCopy, textsCopy, *table_->Defaults().Texts(texts->property), *current_,
+                                        *table_, store_, this);
+                changed = RunViewModal(dialog) == QDialog::Accepted;
+                if (changed) *texts = textsCopy;
+            } else {
+                CTagOwnerDlg dialog(ownerCopy, *current_, *table_, this);
+                changed = RunViewModal(dialog) == QDialog::Accepted;
+            }
+            if (changed) *owner = ownerCopy;
+        }
+        break;
     case kPropertyComponents: {
         const int component = components_->currentData().toInt();
-        if (SpacingValue* s = appearance->Spacing(component)) {
+        if (ListValue* l = appearance->List(); l && component == 1) {
+            CTagNumbersDlg dialog(6180,
+                                  {{&l->listLength1, false, &l->inheritMask, ListValue::kLength1},
+                                   {&l->listLength2, false, &l->inheritMask, ListValue::kLength2}},
+                                  Caption(*current_, ComponentName(component)), this);
+            changed = RunViewModal(dialog) == QDialog::Accepted;
+        } else if (SpacingValue* s = appearance->Spacing(component)) {
             CTagNumbersDlg dialog(6179,
                                   {{&s->scale1, true, &s->inheritMask, SpacingValue::kScale1},
                                    {&s->scale2, true, &s->inheritMask, SpacingValue::kScale2},
@@ -313,10 +344,10 @@ void CTagAppearanceDlg::OnEdit() {
                                    {&s->scale4, true, &s->inheritMask, SpacingValue::kScale4},
                                    {&s->length1, false, &s->inheritMask, SpacingValue::kLength1},
                                    {&s->length2, false, &s->inheritMask, SpacingValue::kLength2}},
-                                  Caption(*current_, kComponentNames[component - 4].second), this);
+                                  Caption(*current_, ComponentName(component)), this);
             changed = RunViewModal(dialog) == QDialog::Accepted;
         } else if (ElementValue* element = appearance->Element(component)) {
-            changed = EditFont(this, element->font, Caption(*current_, kComponentNames[component - 4].second));
+            changed = EditFont(this, element->font, Caption(*current_, ComponentName(component)));
         }
         break;
     }
@@ -351,6 +382,31 @@ void CTagAppearanceDlg::OnRename() {
     UpdateEnabled();
 }
 
+void CTagAppearanceDlg::OnNewTag() {
+    if (!current_ || !current_->IsTextKind()) return;
+    CTagNameDlg names(*current_, *table_, this);
+    names.AskForNewTag();
+    if (RunViewModal(names) != QDialog::Accepted) return;
+    const TextString name = names.Name();
+    if (name == current_->DisplayName()) return;
+    // The table may move its entries: the current one is found again by the
+    // name it is shown under.
+    const TextString source = current_->DisplayName();
+    current_ = nullptr;
+    TagAppearanceEntry* made = table_->CopyTag(name, source);
+    if (!made) {
+        ShowAlert(AlertInfo, kNameTaken, name.c_str());
+        SelectEntry(source);
+        return;
+    }
+    // The kind filter shows the new tag's kind.
+    FillTags();
+    SetListSelection(name);
+    SelectEntry(name);
+    UpdateChanged();
+    UpdateEnabled();
+}
+
 void CTagAppearanceDlg::UpdateChanged() {
     changed_->clear();
     for (const TagAppearanceEntry& entry : table_->Entries())
@@ -364,8 +420,9 @@ void CTagAppearanceDlg::UpdateEnabled() {
     };
     enable(6073, differs && maySave_ && !store_.FileName().IsEmpty());
     enable(6076, differs);
-    enable(6072, current_ && current_->IsModified());
-    enable(6068, current_ && !current_->IsDefaults());
+    enable(6072, current_ && current_->IsModified() && !current_->IsCreated());
+    enable(6068, current_ && !current_->IsDefaults() && !current_->IsCreated());
+    enable(6069, current_ && current_->IsTextKind());
     const int code = properties_->currentItem() ? properties_->currentItem()->data(Qt::UserRole).toInt() : 0;
     enable(6071, current_ && code != 0 && (code != kPropertyComponents || components_->currentIndex() >= 0));
     components_->setEnabled(code == kPropertyComponents);
@@ -524,10 +581,13 @@ void CTagNameDlg::accept() {
         return;
     }
     const TagIdentity& own = entry_.Identity();
+    // A new tag's internal name must not be another tag's either.
+    const TextString internal = forNewTag_ ? MakeInternalName(name) : TextString();
     if (name != own.alias && name != own.name) {
         for (TagAppearanceEntry& other : table_.Entries()) {
             if (&other == &entry_ || other.IsDefaults()) continue;
-            if (other.Identity().alias == name || other.Identity().name == name) {
+            if (other.Identity().alias == name || other.Identity().name == name ||
+                (forNewTag_ && other.Identity().name == internal)) {
                 refuse(6178);
                 edit_->selectAll();
                 return;
@@ -615,7 +675,8 @@ CTagNumbersDlg::CTagNumbersDlg(unsigned names, std::vector<Field> fields, const 
     if (auto* label = Item<QLabel>(this, 6010)) label->setText(Shown(caption));
     const QStringList labels = HiddenText(this, 6178).split('|') ;
     const QStringList factorLabels = HiddenText(this, 6179).split('|');
-    const QStringList& shown = names == 6179 ? factorLabels : labels;
+    const QStringList listLabels = HiddenText(this, 6180).split('|');
+    const QStringList& shown = names == 6179 ? factorLabels : names == 6180 ? listLabels : labels;
     for (unsigned i = 0; i < 7; ++i) {
         auto* label = Item<QLabel>(this, 6011 + i);
         auto* edit = Item<QLineEdit>(this, 6038 + i);

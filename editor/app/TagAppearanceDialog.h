@@ -49,6 +49,9 @@ public:
     void OnRestore();
     // Rename: the name shown for the current tag, asked in the name dialog.
     void OnRename();
+    // New: a copy of the current text tag or heading under a name asked in
+    // the name dialog; the copy becomes the current tag.
+    void OnNewTag();
     // Save into the screen-tag file; true when it was written.
     bool OnSave();
     // Save As: the screen tag file copied to a name chosen in the file
@@ -102,6 +105,9 @@ public:
     static constexpr unsigned kTemplate = 6447;
     CTagNameDlg(const tagappearance::TagAppearanceEntry& entry, tagappearance::TagAppearanceTable& table,
                 QWidget* parent = nullptr);
+    // For New: the name must be another tag's neither; the starting tag's
+    // own name is kept (nothing is made).
+    void AskForNewTag() { forNewTag_ = true; }
     void accept() override;
     TextString Name() const;
     QLineEdit* Edit() const { return edit_; }
@@ -110,6 +116,7 @@ private:
     const tagappearance::TagAppearanceEntry& entry_;
     tagappearance::TagAppearanceTable& table_;
     QLineEdit* edit_ = nullptr;
+    bool forNewTag_ = false;
 };
 
 // The font of a tag (or of its mathematics, or of one of its elements):

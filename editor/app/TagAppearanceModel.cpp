@@ -1,5 +1,6 @@
 #include "TagAppearanceModel.h"
 
+#include <string>
 #include <typeinfo>
 
 #include "AppAlerts.h"
@@ -190,6 +191,75 @@ SpacingValue* ParagraphTagAppearance::Spacing(int component) {
     return component >= 4 && component <= 6 ? &spacing[component - 4] : nullptr;
 }
 
+// ---- Lists ------------------------------------------------------------------------
+
+bool ListTagAppearance::LoadForTag(const TagPropertyStore& store, int tag) {
+    const bool paragraph = ParagraphTagAppearance::LoadForTag(store, tag);
+    return list.LoadForTag(store, tag) && paragraph;
+}
+
+bool ListTagAppearance::SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference) const {
+    const auto* ref = SameClass<ListTagAppearance>(this, reference);
+    const bool paragraph = ParagraphTagAppearance::SaveForTag(store, tag, ref);
+    return SaveChanged(list, ref ? &ref->list : nullptr, store, tag) && paragraph;
+}
+
+void ListTagAppearance::InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity) {
+    ParagraphTagAppearance::InitFrom(base, identity);
+    list.InitFrom(base.list);
+}
+
+void ListTagAppearance::ResolveInherited(const DefaultsTagAppearance& base) {
+    ParagraphTagAppearance::ResolveInherited(base);
+    list.InheritFrom(base.list);
+    list.FillUnset(font, math.mathStyle);
+}
+
+bool ListTagAppearance::IsEqual(const TagAppearance* other) const {
+    const auto* same = SameClass<ListTagAppearance>(this, other);
+    return same && ParagraphTagAppearance::IsEqual(other) && list.IsEqual(same->list);
+}
+
+bool ListTagAppearance::Assign(const TagAppearance* other) {
+    const auto* same = SameClass<ListTagAppearance>(this, other);
+    if (!same) return false;
+    *this = *same;
+    return true;
+}
+
+bool ListTextsTagAppearance::LoadForTag(const TagPropertyStore& store, int tag) {
+    const bool listed = ListTagAppearance::LoadForTag(store, tag);
+    return texts.LoadForTag(store, tag) && listed;
+}
+
+bool ListTextsTagAppearance::SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference) const {
+    const auto* ref = SameClass<ListTextsTagAppearance>(this, reference);
+    const bool listed = ListTagAppearance::SaveForTag(store, tag, ref);
+    return SaveChanged(texts, ref ? &ref->texts : nullptr, store, tag) && listed;
+}
+
+void ListTextsTagAppearance::InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity) {
+    ListTagAppearance::InitFrom(base, identity);
+    texts.InitFrom(*base.Texts(texts.property));
+}
+
+void ListTextsTagAppearance::ResolveInherited(const DefaultsTagAppearance& base) {
+    ListTagAppearance::ResolveInherited(base);
+    texts.InheritFrom(*base.Texts(texts.property));
+}
+
+bool ListTextsTagAppearance::IsEqual(const TagAppearance* other) const {
+    const auto* same = SameClass<ListTextsTagAppearance>(this, other);
+    return same && ListTagAppearance::IsEqual(other) && texts.IsEqual(same->texts);
+}
+
+bool ListTextsTagAppearance::Assign(const TagAppearance* other) {
+    const auto* same = SameClass<ListTextsTagAppearance>(this, other);
+    if (!same || same->texts.property != texts.property) return false;
+    *this = *same;
+    return true;
+}
+
 // ---- Defaults --------------------------------------------------------------------
 
 DefaultsTagAppearance::DefaultsTagAppearance() = default;
@@ -201,7 +271,9 @@ bool DefaultsTagAppearance::LoadDefaults(const TagPropertyStore& store) {
     all = paragraph.LoadDefaults(store) && all;
     all = math.LoadDefaults(store) && all;
     for (SpacingValue& value : spacing) all = value.LoadDefaults(store) && all;
-    return all;
+    all = list.LoadDefaults(store) && all;
+    all = numbering.LoadDefaults(store) && all;
+    return bullets.LoadDefaults(store) && all;
 }
 
 bool DefaultsTagAppearance::SaveDefaults(TagPropertyStore& store, const TagAppearance* reference) const {
@@ -212,7 +284,9 @@ bool DefaultsTagAppearance::SaveDefaults(TagPropertyStore& store, const TagAppea
     all = SaveChangedDefaults(paragraph, ref ? &ref->paragraph : nullptr, store) && all;
     all = SaveChangedDefaults(math, ref ? &ref->math : nullptr, store) && all;
     for (int i = 0; i < 3; ++i) all = SaveChangedDefaults(spacing[i], ref ? &ref->spacing[i] : nullptr, store) && all;
-    return all;
+    all = SaveChangedDefaults(list, ref ? &ref->list : nullptr, store) && all;
+    all = SaveChangedDefaults(numbering, ref ? &ref->numbering : nullptr, store) && all;
+    return SaveChangedDefaults(bullets, ref ? &ref->bullets : nullptr, store) && all;
 }
 
 bool DefaultsTagAppearance::LoadForTag(const TagPropertyStore& store, int) { return LoadDefaults(store); }
@@ -224,7 +298,8 @@ void DefaultsTagAppearance::InitFrom(const DefaultsTagAppearance& base, const Ta
 
 bool DefaultsTagAppearance::IsEqual(const TagAppearance* other) const {
     const auto* same = SameClass<DefaultsTagAppearance>(this, other);
-    return same && ParagraphTagAppearance::IsEqual(other) && mathStyle.IsEqual(same->mathStyle);
+    return same && ParagraphTagAppearance::IsEqual(other) && mathStyle.IsEqual(same->mathStyle) &&
+           list.IsEqual(same->list) && numbering.IsEqual(same->numbering) && bullets.IsEqual(same->bullets);
 }
 
 bool DefaultsTagAppearance::Assign(const TagAppearance* other) {
@@ -235,6 +310,8 @@ bool DefaultsTagAppearance::Assign(const TagAppearance* other) {
 }
 
 bool DefaultsTagAppearance::SupportsProperty(int code) const {
+    // The defaults belong to no tag: nothing owns them.
+    if (code == kPropertyOwner) return false;
     return code == kPropertyMathStyle || ParagraphTagAppearance::SupportsProperty(code);
 }
 
@@ -243,7 +320,12 @@ bool DefaultsTagAppearance::SupportsProperty(int code) const {
 std::unique_ptr<TagAppearance> CreateTagAppearance(const TagIdentity& identity) {
     switch (identity.kind) {
     case 1: case 2: return std::make_unique<TextTagAppearance>();
-    case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: return std::make_unique<ParagraphTagAppearance>();
+    case 3: case 4: return std::make_unique<ParagraphTagAppearance>();
+    case 9:
+        if (identity.tagFlags & kNumberedListFlag) return std::make_unique<ListTextsTagAppearance>(kNumberingProperty);
+        if (identity.tagFlags & kBulletListFlag) return std::make_unique<ListTextsTagAppearance>(kBulletProperty);
+        return std::make_unique<ListTagAppearance>();
+    case 5: case 6: case 7: case 8: case 10: return std::make_unique<ListTagAppearance>();
     case 12: return std::make_unique<BasicTagAppearance>();
     default: return nullptr;
     }
@@ -267,6 +349,17 @@ bool LoadIdentity(const TagPropertyStore& store, int tag, TagIdentity& identity)
     return true;
 }
 
+TextString MakeInternalName(const TextString& name) {
+    std::string made = "QQQ";
+    for (const char c : name.view()) {
+        if (c == '_') made += '-';
+        else if (c == '$') made += 'S';
+        else if (c == '%') made += 'P';
+        else if (c != ' ') made += c;
+    }
+    return TextString(made.c_str());
+}
+
 // ---- Entry -------------------------------------------------------------------------------
 
 TagAppearanceEntry::TagAppearanceEntry(int tagId, const TagIdentity& identity) : tagId_(tagId), identity_(identity) {
@@ -287,6 +380,7 @@ TagAppearanceEntry& TagAppearanceEntry::operator=(const TagAppearanceEntry& othe
     if (this == &other) return *this;
     tagId_ = other.tagId_;
     identity_ = other.identity_;
+    created_ = other.created_;
     startIdentity_ = other.startIdentity_ ? std::make_unique<TagIdentity>(*other.startIdentity_) : nullptr;
     appearance_ = other.appearance_ ? other.appearance_->Clone() : nullptr;
     startAppearance_ = other.startAppearance_ ? other.startAppearance_->Clone() : nullptr;
@@ -329,11 +423,14 @@ void TagAppearanceEntry::Resolve(const DefaultsTagAppearance& base) {
 }
 
 bool TagAppearanceEntry::IsModified() const {
+    if (created_) return true;
     if (appearance_ && startAppearance_ && !appearance_->IsEqual(startAppearance_.get())) return true;
     return !IsDefaults() && startIdentity_ && *startIdentity_ != identity_;
 }
 
 bool TagAppearanceEntry::RevertToStart() {
+    // A made tag has no start to go back to.
+    if (created_) return false;
     bool any = false;
     if (startAppearance_) {
         appearance_ = startAppearance_->Clone();
@@ -354,7 +451,20 @@ bool TagAppearanceEntry::SaveChanges(TagPropertyStore& store) const {
     return all;
 }
 
+int TagAppearanceEntry::SaveAsNew(TagPropertyStore& store) {
+    if (!created_ || identity_.name.IsEmpty()) return 0;
+    const int tag = store.FindOrCreateTag(identity_.name);
+    if (tag == 0) return 0;
+    tagId_ = tag;
+    store.SetTagProperty(tag, TagProp::kKind, TypedValue::Number(identity_.kind));
+    if (identity_.tagFlags != 0) store.SetTagProperty(tag, kTagFlagsProperty, TypedValue::Number(identity_.tagFlags));
+    store.SetAlias(tag, identity_.alias);
+    if (appearance_) appearance_->SaveForTag(store, tag, nullptr);
+    return tag;
+}
+
 void TagAppearanceEntry::ForgetChanges() {
+    created_ = false;
     if (appearance_) startAppearance_ = appearance_->Clone();
     if (startIdentity_) *startIdentity_ = identity_;
 }
@@ -423,6 +533,29 @@ TagAppearanceEntry* TagAppearanceTable::Find(const TextString& displayName) {
     return nullptr;
 }
 
+TagAppearanceEntry* TagAppearanceTable::CopyTag(const TextString& name, const TextString& sourceName) {
+    TagAppearanceEntry* source = Find(sourceName);
+    if (!source || !source->IsTextKind() || name.IsEmpty()) return nullptr;
+    const TextString internal = MakeInternalName(name);
+    for (const TagAppearanceEntry& other : entries_) {
+        const TagIdentity& id = other.Identity();
+        if (other.IsDefaults()) continue;
+        if (id.alias == name || id.name == name || id.name == internal || other.DisplayName() == name) return nullptr;
+    }
+    Prepare(*source);
+    if (!source->Appearance()) return nullptr;
+    TagAppearanceEntry copy(*source);
+    copy.created_ = true;
+    copy.identity_.alias = name;
+    copy.identity_.name = internal;
+    if (OwnerValue* owner = copy.appearance_->Owner(); owner && owner->ownerName == source->Identity().name)
+        owner->ownerName = internal;
+    copy.startAppearance_ = copy.appearance_->Clone();
+    copy.startIdentity_ = std::make_unique<TagIdentity>(copy.identity_);
+    entries_.push_back(std::move(copy));
+    return &entries_.back();
+}
+
 void TagAppearanceTable::DefaultsEdited() {
     TagAppearanceEntry& defaults = entries_.front();
     if (const TagAppearance* edited = defaults.Appearance()) defaults_.Assign(edited);
@@ -439,8 +572,16 @@ bool TagAppearanceTable::SaveAll(std::vector<int>& changedTags, bool& defaultsCh
     bool all = true;
     defaultsChanged = false;
     changedTags.clear();
-    for (const TagAppearanceEntry& entry : entries_) {
+    for (TagAppearanceEntry& entry : entries_) {
         if (!entry.IsModified()) continue;
+        if (entry.IsCreated()) {
+            // A tag of its own: written whole, not as changes of the tag it
+            // was copied from.
+            const int tag = entry.SaveAsNew(store_);
+            if (tag != 0) changedTags.push_back(tag);
+            all = tag != 0 && all;
+            continue;
+        }
         all = entry.SaveChanges(store_) && all;
         if (entry.IsDefaults())
             defaultsChanged = true;
@@ -455,6 +596,8 @@ void TagAppearanceTable::ForgetChanges() {
 }
 
 void TagAppearanceTable::RevertAll() {
+    // Tags made in the dialog go: nothing of them is in the screen tag file.
+    std::erase_if(entries_, [](const TagAppearanceEntry& entry) { return entry.IsCreated(); });
     for (TagAppearanceEntry& entry : entries_) entry.RevertToStart();
     DefaultsEdited();
 }

@@ -88,6 +88,10 @@ public:
         return nullptr;
     }
     virtual OwnerValue* Owner() { return nullptr; }
+    // Component 1: the list labels of an environment or list.
+    virtual ListValue* List() { return nullptr; }
+    // The numbering formats or bullets of a numbered or bulleted list.
+    virtual ListTextsValue* ListTexts() { return nullptr; }
 
     const FontValue* Font() const { return const_cast<TagAppearance*>(this)->Font(); }
     const MathStyleValue* MathStyle() const { return const_cast<TagAppearance*>(this)->MathStyle(); }
@@ -157,6 +161,39 @@ public:
     SpacingValue spacing[3] = {SpacingValue(4), SpacingValue(5), SpacingValue(6)};
 };
 
+// An environment or list tag: adds the list labels (component 1).
+class ListTagAppearance : public ParagraphTagAppearance {
+public:
+    std::unique_ptr<TagAppearance> Clone() const override { return std::make_unique<ListTagAppearance>(*this); }
+    bool LoadForTag(const TagPropertyStore& store, int tag) override;
+    bool SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference = nullptr) const override;
+    void InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity) override;
+    void ResolveInherited(const DefaultsTagAppearance& base) override;
+    bool IsEqual(const TagAppearance* other) const override;
+    bool Assign(const TagAppearance* other) override;
+    bool SupportsComponent(int code) const override { return code == 1 || ParagraphTagAppearance::SupportsComponent(code); }
+    ListValue* List() override { return &list; }
+
+    ListValue list;
+};
+
+// A numbered list (property 5738) or a bulleted one (5739): adds the texts
+// of its four levels.
+class ListTextsTagAppearance : public ListTagAppearance {
+public:
+    explicit ListTextsTagAppearance(int property) : texts(property) {}
+    std::unique_ptr<TagAppearance> Clone() const override { return std::make_unique<ListTextsTagAppearance>(*this); }
+    bool LoadForTag(const TagPropertyStore& store, int tag) override;
+    bool SaveForTag(TagPropertyStore& store, int tag, const TagAppearance* reference = nullptr) const override;
+    void InitFrom(const DefaultsTagAppearance& base, const TagIdentity& identity) override;
+    void ResolveInherited(const DefaultsTagAppearance& base) override;
+    bool IsEqual(const TagAppearance* other) const override;
+    bool Assign(const TagAppearance* other) override;
+    ListTextsValue* ListTexts() override { return &texts; }
+
+    ListTextsValue texts;
+};
+
 // The document-wide defaults: one value of every kind, loaded from and
 // saved to the store's defaults. It is the base of every tag's appearance.
 class DefaultsTagAppearance : public ParagraphTagAppearance {
@@ -174,19 +211,33 @@ public:
     bool Assign(const TagAppearance* other) override;
     bool SupportsProperty(int code) const override;
     MathStyleValue* MathStyle() override { return &mathStyle; }
+    bool SupportsComponent(int code) const override { return code == 1 || ParagraphTagAppearance::SupportsComponent(code); }
+    ListValue* List() override { return &list; }
+    // The document's numbering formats or bullets (by property).
+    ListTextsValue* Texts(int property) { return property == kNumberingProperty ? &numbering : &bullets; }
+    const ListTextsValue* Texts(int property) const { return const_cast<DefaultsTagAppearance*>(this)->Texts(property); }
 
     MathStyleValue mathStyle{0};
+    ListValue list;
+    ListTextsValue numbering{kNumberingProperty};
+    ListTextsValue bullets{kBulletProperty};
 };
 
 // The appearance class of a tag kind: text kinds 1 and 2, paragraphs 3 and
-// 4, environments and lists 5 to 10, kind 12 the basic one; nothing for a
-// context tag (11), the defaults and unknown kinds.
+// 4, environments and lists 5 to 10 (a list flagged numbered or bulleted
+// with its level texts), kind 12 the basic one; nothing for a context tag
+// (11), the defaults and unknown kinds.
 std::unique_ptr<TagAppearance> CreateTagAppearance(const TagIdentity& identity);
 
 // The identity of a tag in the store (its alias, or its name when it has
 // none; list flags for kind 9 from the numbering and bullet properties or
 // the names "enumerate" and "itemize"). False for an unknown tag.
 bool LoadIdentity(const TagPropertyStore& store, int tag, TagIdentity& identity);
+
+// The internal name of a tag the author makes under a new name: "QQQ" and
+// the name, with "_" made "-", "$" made "S", blanks dropped and "%" made
+// "P", so that it can stand as a section name of a screen tag file.
+TextString MakeInternalName(const TextString& name);
 
 // One tag (or the defaults) while the dialog is open.
 class TagAppearanceEntry {
@@ -196,6 +247,11 @@ public:
     TagAppearanceEntry& operator=(const TagAppearanceEntry& other);
 
     bool IsDefaults() const { return identity_.kind == kDefaultsKind; }
+    // Made in the dialog as a copy of another tag: not in the store until
+    // the changes are applied.
+    bool IsCreated() const { return created_; }
+    // A new tag can be made from a text tag or a paragraph heading.
+    bool IsTextKind() const { return !IsDefaults() && identity_.kind >= 1 && identity_.kind <= 3; }
     int TagId() const { return tagId_; }
     const TagIdentity& Identity() const { return identity_; }
     TextString DisplayName() const;
@@ -217,6 +273,10 @@ public:
     // Writes a changed alias and the appearance to the tag; true when every
     // write succeeded.
     bool SaveChanges(TagPropertyStore& store) const;
+    // A created entry: its tag is made in the store (found again when an
+    // earlier apply made it) and given the whole identity and appearance;
+    // the tag's id, 0 when it could not be made.
+    int SaveAsNew(TagPropertyStore& store);
     // The start copy becomes the current state (after a save).
     void ForgetChanges();
     bool Rename(const TextString& alias);
@@ -228,8 +288,10 @@ public:
     }
 
 private:
+    friend class TagAppearanceTable;
     int tagId_;
     TagIdentity identity_;
+    bool created_ = false;
     std::unique_ptr<TagIdentity> startIdentity_;
     std::unique_ptr<TagAppearance> appearance_;
     std::unique_ptr<TagAppearance> startAppearance_;
@@ -252,6 +314,13 @@ public:
     std::vector<TagAppearanceEntry>& Entries() { return entries_; }
     // The entry of a display name, or null.
     TagAppearanceEntry* Find(const TextString& displayName);
+    // A new tag shown as name, a copy of source's identity and appearance
+    // under the internal name MakeInternalName gives (the copy's owner
+    // follows when it named source). Null, and nothing added, when source is
+    // not of a text kind or another entry has that name, alias or internal
+    // name.
+    // Entries may move: pointers to them are to be found again.
+    TagAppearanceEntry* CopyTag(const TextString& name, const TextString& sourceName);
     // After the defaults entry was edited: the defaults take its appearance
     // and every loaded entry follows them.
     void DefaultsEdited();

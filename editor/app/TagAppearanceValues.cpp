@@ -689,4 +689,167 @@ bool MathValue::IsEqual(const MathValue& other) const {
     return true;
 }
 
+// ---- ListValue ------------------------------------------------------------------------
+
+namespace {
+
+struct ListField {
+    int property;
+    int bit;
+    bool length;   // held in twips, stored in points
+    std::int32_t ListValue::*field;
+};
+
+constexpr ListField kListFields[] = {
+    {ListValue::kLength1Property, ListValue::kLength1, true, &ListValue::listLength1},
+    {ListValue::kLength2Property, ListValue::kLength2, true, &ListValue::listLength2},
+    {ListValue::kFlagProperty, ListValue::kFlag, false, &ListValue::listFlag},
+    {ListValue::kPlacementProperty, ListValue::kPlacement, false, &ListValue::listPlacement},
+};
+
+// Missing: the bit; an unset marker: nothing changes; a number: taken.
+void ReadListField(const TagPropertyStore& store, int tag, const ListField& f, ListValue& value) {
+    TypedValue stored = TypedValue::Of(TypedValue::kNumber);
+    const bool present = tag == kDefaults ? store.GetDefaultValue(f.property, stored, true)
+                                          : store.GetTagValueById(tag, f.property, stored, true);
+    if (!present) {
+        value.inheritMask |= f.bit;
+        return;
+    }
+    if (stored.IsUnset() || stored.type != TypedValue::kNumber) return;
+    value.*f.field = f.length ? TwipsFromPoints(stored.number) : stored.number;
+    value.inheritMask &= ~f.bit;
+}
+
+bool WriteListField(TagPropertyStore& store, int tag, const ListField& f, const ListValue& value, bool inherited) {
+    const std::int32_t held = value.*f.field;
+    const TypedValue stored = inherited ? TypedValue() : TypedValue::Number(f.length ? PointsFromTwips(held) : held);
+    return tag == kDefaults ? store.SetDefaultProperty(f.property, stored) : store.SetTagProperty(tag, f.property, stored);
+}
+
+}  // namespace
+
+bool ListValue::LoadForTag(const TagPropertyStore& store, int tag) {
+    inheritMask = 0;
+    for (const ListField& f : kListFields) ReadListField(store, tag, f, *this);
+    return element.LoadForTag(store, tag);
+}
+
+bool ListValue::LoadDefaults(const TagPropertyStore& store) {
+    inheritMask = 0;
+    for (const ListField& f : kListFields) ReadListField(store, kDefaults, f, *this);
+    inheritMask = 0;
+    return element.LoadDefaults(store);
+}
+
+bool ListValue::SaveForTag(TagPropertyStore& store, int tag) const {
+    bool all = true;
+    for (const ListField& f : kListFields) all = WriteListField(store, tag, f, *this, (inheritMask & f.bit) != 0) && all;
+    return element.SaveForTag(store, tag) && all;
+}
+
+bool ListValue::SaveDefaults(TagPropertyStore& store) const {
+    bool all = true;
+    for (const ListField& f : kListFields) all = WriteListField(store, kDefaults, f, *this, false) && all;
+    return element.SaveDefaults(store) && all;
+}
+
+void ListValue::InheritFrom(const ListValue& source) {
+    for (const ListField& f : kListFields)
+        if (inheritMask & f.bit) this->*f.field = source.*f.field;
+    element.MergeFrom(source.element);
+}
+
+void ListValue::MarkUnset() {
+    for (const ListField& f : kListFields)
+        if (this->*f.field == kUnsetNumber) inheritMask |= f.bit;
+    element.MarkUnset();
+}
+
+void ListValue::InitFrom(const ListValue& source) {
+    inheritMask = kAllMask;
+    for (const ListField& f : kListFields) this->*f.field = source.*f.field;
+    element.InitFrom(source.element);
+}
+
+bool ListValue::IsEqual(const ListValue& other) const {
+    if (component != other.component || inheritMask != other.inheritMask) return false;
+    for (const ListField& f : kListFields)
+        if (!(inheritMask & f.bit) && this->*f.field != other.*f.field) return false;
+    return element.IsEqual(other.element);
+}
+
+// ---- ListTextsValue -------------------------------------------------------------------
+
+TextString ListTextsValue::Joined() const {
+    TextString joined;
+    for (int level = 0; level < kLevels; ++level) {
+        if (level > 0) joined += ",";
+        joined += levelText[level];
+    }
+    return joined;
+}
+
+int ListTextsValue::Split(const TextString& text) {
+    int pieces = 0;
+    int from = 0;
+    while (pieces < kLevels && from <= text.GetLength()) {
+        const int comma = text.Find(',', from);
+        TextString piece = comma >= 0 ? text.MidCount(from, comma - from) : text.Mid(from);
+        piece.Trim();
+        levelText[pieces++] = piece;
+        if (comma < 0) break;
+        from = comma + 1;
+    }
+    // The first level the text gave nothing for is emptied; later ones stay.
+    if (pieces < kLevels) levelText[pieces].Empty();
+    return pieces;
+}
+
+bool ListTextsValue::LoadForTag(const TagPropertyStore& store, int tag) {
+    inherited = 0;
+    TypedValue stored = TypedValue::Of(TypedValue::kNumber);
+    if (!store.GetTagValueById(tag, property, stored, true) || stored.IsUnset() || stored.type != TypedValue::kNumber) {
+        inherited = kInherited;
+        return true;
+    }
+    return Split(store.FormatWords(property, stored.number)) == kLevels;
+}
+
+bool ListTextsValue::LoadDefaults(const TagPropertyStore& store) {
+    TypedValue stored = TypedValue::Of(TypedValue::kNumber);
+    TextString text;
+    if (store.GetDefaultValue(property, stored, false) && stored.type == TypedValue::kNumber && !stored.IsUnset())
+        text = store.FormatWords(property, stored.number);
+    const bool whole = Split(text) == kLevels;
+    inherited = 0;
+    return whole;
+}
+
+bool ListTextsValue::SaveForTag(TagPropertyStore& store, int tag) const {
+    if (inherited & kInherited) return store.SetTagProperty(tag, property, TypedValue());
+    return store.SetTagProperty(tag, property, TypedValue::Number(store.ParseWords(property, Joined())));
+}
+
+bool ListTextsValue::SaveDefaults(TagPropertyStore& store) const {
+    return store.SetDefaultProperty(property, TypedValue::Number(store.ParseWords(property, Joined())));
+}
+
+void ListTextsValue::InheritFrom(const ListTextsValue& source) {
+    if (!(inherited & kInherited)) return;
+    for (int level = 0; level < kLevels; ++level) levelText[level] = source.levelText[level];
+}
+
+void ListTextsValue::InitFrom(const ListTextsValue& source) {
+    inherited = kInherited;
+    for (int level = 0; level < kLevels; ++level) levelText[level] = source.levelText[level];
+}
+
+bool ListTextsValue::IsEqual(const ListTextsValue& other) const {
+    if (property != other.property || component != other.component || inherited != other.inherited) return false;
+    for (int level = 0; level < kLevels; ++level)
+        if (!(levelText[level] == other.levelText[level])) return false;
+    return true;
+}
+
 }  // namespace tagappearance

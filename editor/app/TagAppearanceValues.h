@@ -255,4 +255,69 @@ public:
     TextString ownerName;
 };
 
+// The list of a list appearance: the lengths of its labels (properties
+// 5648 and 5647, held in twips), a flag (5650) and where the label goes
+// (5649: 1, 3 or 2), with one inherit mask, and the element of the labels
+// (component 1). A stored unset marker leaves a field and its bit as they
+// were.
+class ListValue {
+public:
+    static constexpr int kLength1 = 1, kLength2 = 2, kFlag = 4, kPlacement = 8, kAllMask = 15;
+    static constexpr int kLength1Property = 5648, kLength2Property = 5647, kFlagProperty = 5650,
+                         kPlacementProperty = 5649;
+
+    // The element's load answers.
+    bool LoadForTag(const TagPropertyStore& store, int tag);
+    bool LoadDefaults(const TagPropertyStore& store);
+    // Inherited fields are removed; true when every write did.
+    bool SaveForTag(TagPropertyStore& store, int tag) const;
+    bool SaveDefaults(TagPropertyStore& store) const;
+
+    // The inherited fields from source, then the element merges.
+    void InheritFrom(const ListValue& source);
+    void FillUnset(const FontValue& font, const MathStyleValue& style) { element.FillUnset(font, style); }
+    void MarkUnset();
+    void InitFrom(const ListValue& source);
+    bool IsEqual(const ListValue& other) const;
+
+    int component = 0;
+    ElementValue element{1};
+    std::int32_t listLength1 = 0, listLength2 = 0;
+    std::int32_t listFlag = 0, listPlacement = 0;
+    int inheritMask = kAllMask;
+};
+
+// The numbering formats (property 5738) or bullets (5739) of list levels 1
+// to 4, held as the words the screen tag file gives them. Inherited (bit 1)
+// while the tag has none: the document defaults' texts then apply.
+class ListTextsValue {
+public:
+    static constexpr int kInherited = 1;
+    static constexpr int kLevels = 4;
+
+    explicit ListTextsValue(int property) : property(property) {}
+
+    // False when fewer than four texts were found: the first level without
+    // one is emptied, the later ones stay.
+    bool LoadForTag(const TagPropertyStore& store, int tag);
+    bool LoadDefaults(const TagPropertyStore& store);
+    // Removed from the tag while inherited.
+    bool SaveForTag(TagPropertyStore& store, int tag) const;
+    bool SaveDefaults(TagPropertyStore& store) const;
+
+    void InheritFrom(const ListTextsValue& source);
+    void InitFrom(const ListTextsValue& source);
+    bool IsEqual(const ListTextsValue& other) const;
+
+    // The four texts joined with ",", and split back (trimmed); the number
+    // of pieces split.
+    TextString Joined() const;
+    int Split(const TextString& text);
+
+    int property;
+    int component = 0;
+    TextString levelText[kLevels];
+    int inherited = kInherited;
+};
+
 }  // namespace tagappearance

@@ -327,7 +327,7 @@ CommandState LumenwriteView::CommandStateOf(unsigned id) {
         state.checked = record_.zoom != 100 && record_.zoom != 200;
     } else if (id == kNavigateBack || id == kNavigateForward) {
         state.enabled = (slot(6) & (id == kNavigateBack ? 1 : 2)) != 0;
-    } else if (id == kPreamble) {
+    } else if (id == kPreamble || id == kDocumentInfo) {
         state.enabled = !readOnly && !inDialog && HasViewDialogOpener();
     } else if (id == 0x19CD || id == 0x19CF) {
         state.enabled = !inDialog && !readOnly;
@@ -560,6 +560,7 @@ bool LumenwriteView::OnViewCommand(unsigned id) {
         case kApplyTag: ApplyTagDialog(); return true;
         case kAutoSubstitution:
         case kPreamble:
+        case kDocumentInfo:
         case kEditFind:
         case kEditReplace:
         case kCitation:

@@ -53,6 +53,8 @@ constexpr unsigned kApplyTag = 0x19B5;
 // The automatic substitution dialog.
 constexpr unsigned kAutoSubstitution = 0x19BF;
 constexpr unsigned kPreamble = 0x19CE;
+// The document information sheet.
+constexpr unsigned kDocumentInfo = 0x1972;
 constexpr unsigned kWholeObject = 0x19B6;
 constexpr unsigned kSpellCheck = 0x19B7;
 constexpr unsigned kFirstUserTool = 0x19C2;

@@ -166,7 +166,7 @@ TEST_F(MenuRules, EveryCommandOfEveryMenuFollowsItsRuleInEachState) {
         // Format (the tag appearance with a document window), Document (the
         // class options and Properties need a document that may change),
         // Tools.
-        {6581, "00111"}, {6579, "01111"}, {6515, "01111"}, {6606, "00111"}, {6608, "00111"}, {6609, "01111"}, {6610, "00111"}, {6583, "00111"}, {6584, "11111"}, {6592, "11111"}, {6593, "11111"}, {6591, "00111"},
+        {6581, "00111"}, {6579, "01111"}, {6515, "01111"}, {6606, "00111"}, {6608, "00111"}, {6609, "01111"}, {6610, "00111"}, {6514, "00111"}, {6583, "00111"}, {6584, "11111"}, {6592, "11111"}, {6593, "11111"}, {6591, "00111"},
         // The computation settings always; the engine's own setup with an
         // engine that has one.
         {6589, "11111"}, {6590, "00001"},

@@ -1,6 +1,7 @@
 // The program's sheets and boxes run from their commands: Document >
-// Properties edits the document's information and reopens on its last
-// page, Help > About shows the program; the dialogs are answered through
+// Information edits the document's information and reopens on its last
+// page, Document > Properties chooses what the document is saved for,
+// Help > About shows the program; the dialogs are answered through
 // the modal hook the way a person would fill them.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "DocInfoDialog.h"
 #include "DocumentProperties.h"
 #include "DocumentWindowFixture.h"
+#include "OutputChoiceDialog.h"
 #include "TagListDialog.h"
 #include "ViewDialogs.h"
 #include "platform/afx/Afx.h"
@@ -25,6 +28,7 @@
 namespace {
 
 constexpr unsigned kProperties = 0x19D2;
+constexpr unsigned kDocumentInfo = 0x1972;
 constexpr unsigned kAbout = 57664;
 constexpr unsigned kApplyTag = 6581;
 
@@ -53,14 +57,14 @@ protected:
     }
 };
 
-TEST_F(ProgramDialogs, DocumentPropertiesChangesTheDocumentOnlyOnOk) {
+TEST_F(ProgramDialogs, DocumentInformationChangesTheDocumentOnlyOnOk) {
     ASSERT_TRUE(Start({WriteDocument("info.tex", "Words.\n")}));
     LumenwriteDoc* document = app_->Documents().front();
-    ASSERT_TRUE(document->IsCommandEnabled(kProperties));
+    
     ASSERT_FALSE(document->IsModified());
 
     // Cancel after typing: nothing changes.
-    EXPECT_EQ(RunWith(kProperties,
+    EXPECT_EQ(RunWith(kDocumentInfo,
                       [](QDialog& dialog) {
                           auto& sheet = dynamic_cast<CDocInfoDlg&>(dialog);
                           EXPECT_EQ(sheet.windowTitle().toStdString(), "Document Properties");
@@ -74,7 +78,7 @@ TEST_F(ProgramDialogs, DocumentPropertiesChangesTheDocumentOnlyOnOk) {
 
     // OK on the description page: the title and description reach the
     // document, which is modified.
-    RunWith(kProperties, [](QDialog& dialog) {
+    RunWith(kDocumentInfo, [](QDialog& dialog) {
         auto& sheet = dynamic_cast<CDocInfoDlg&>(dialog);
         EXPECT_EQ(sheet.ActiveIndex(), 0);
         qobject_cast<QLineEdit*>(afx::GetDlgItem(sheet.Page(0), 6044))->setText("A Title");
@@ -90,12 +94,66 @@ TEST_F(ProgramDialogs, DocumentPropertiesChangesTheDocumentOnlyOnOk) {
     EXPECT_TRUE(document->IsModified());
 
     // The sheet reopens on the page it was closed on.
-    RunWith(kProperties, [](QDialog& dialog) {
+    RunWith(kDocumentInfo, [](QDialog& dialog) {
         auto& sheet = dynamic_cast<CDocInfoDlg&>(dialog);
         EXPECT_EQ(sheet.ActiveIndex(), 1);
         sheet.OnCancel();
         return 0;
     });
+}
+
+// Document > Properties shows what the document is saved for (slot 81)
+// and stores the chosen value on OK; Cancel changes nothing.
+TEST_F(ProgramDialogs, DocumentPropertiesChoosesWhatTheDocumentIsSavedFor) {
+    ASSERT_TRUE(Start({WriteDocument("output.tex", "Words.\n")}));
+    LumenwriteDoc* document = app_->Documents().front();
+    ASSERT_TRUE(document->IsCommandEnabled(kProperties));
+    DocumentProperties& properties = *document->GetDocumentProperties();
+    const auto saveFor = [&properties] {
+        const void* data = nullptr;
+        int value = 0, kind = 0;
+        return properties.GetSlot(COutputChoiceDlg::kSlotSaveFor, data, value, kind) ? value : -1;
+    };
+    // Stored value -> button shown; the button then chosen -> value stored.
+    struct Case {
+        int stored;
+        unsigned shown;
+        unsigned chosen;
+        int saved;
+    } const cases[] = {{0, 6078, 6078, 1}, {1, 6078, 6079, 2}, {2, 6079, 6080, 3}, {3, 6080, 6078, 1}, {7, 6080, 6079, 2},
+                       {6, 6079, 6079, 2}};
+    // Cancel on the fresh document: it stays unchanged.
+    EXPECT_EQ(RunWith(kProperties,
+                      [](QDialog& dialog) {
+                          auto& choice = dynamic_cast<COutputChoiceDlg&>(dialog);
+                          EXPECT_EQ(choice.windowTitle().toStdString(), "Document Properties");
+                          choice.Button(6080)->setChecked(true);
+                          choice.reject();
+                          return 0;
+                      }),
+              1);
+    EXPECT_FALSE(document->IsModified());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        properties.SetSlot(COutputChoiceDlg::kSlotSaveFor, nullptr, c.stored, DocumentProperties::kKindValue, false);
+        // Cancel keeps the slot.
+        RunWith(kProperties, [&](QDialog& dialog) {
+            auto& choice = dynamic_cast<COutputChoiceDlg&>(dialog);
+            EXPECT_TRUE(choice.Button(c.shown)->isChecked());
+            choice.Button(c.chosen)->setChecked(true);
+            choice.reject();
+            return 0;
+        });
+        EXPECT_EQ(saveFor(), c.stored);
+        RunWith(kProperties, [&](QDialog& dialog) {
+            auto& choice = dynamic_cast<COutputChoiceDlg&>(dialog);
+            choice.Button(c.chosen)->setChecked(true);
+            choice.accept();
+            return 1;
+        });
+        EXPECT_EQ(saveFor(), c.saved);
+        EXPECT_TRUE(document->IsModified());
+    }
 }
 
 // Format > Apply Tag lists the document's tags by name; the chosen one is

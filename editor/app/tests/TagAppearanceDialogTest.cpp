@@ -6,6 +6,7 @@
 // document, and a file that cannot be written refused with nothing lost.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,9 +24,11 @@
 #include <vector>
 
 #include "DocumentWindowFixture.h"
+#include "SpinEdit.h"
 #include "TagAppearanceDialog.h"
 #include "TagAppearanceModel.h"
 #include "TagCatalogue.h"
+#include "TagOwnerDialogs.h"
 #include "TagPropertyStore.h"
 #include "TypedValue.h"
 #include "ViewDialogs.h"
@@ -241,6 +244,73 @@ TEST(TagAppearanceModel, ChangesAppliedEarlierStillDifferFromTheFile) {
     EXPECT_FALSE(withoutFile.AnyDiffers());
 }
 
+// A new tag copies a tag under a name no other tag has, and an internal
+// name made from it; it is written whole as a tag of its own, and Revert
+// All drops it.
+TEST(TagAppearanceModel, ANewTagIsACopyUnderANameOfItsOwn) {
+    const std::pair<const char*, const char*> names[] = {
+        {"my_tag 1%", "QQQmy-tag1P"}, {"Price $ 5", "QQQPriceS5"}, {"plain", "QQQplain"}, {"  ", "QQQ"}};
+    for (const auto& [name, internal] : names) EXPECT_EQ(MakeInternalName(name), internal) << name;
+
+    Store s;
+    TagAppearanceTable table(s.store);
+    // Refused: the defaults, an unknown source, a name or alias another tag
+    // has, an internal name another tag has, no name, a heading.
+    table.Find("bf")->Rename("Bold");
+    ASSERT_NE(table.CopyTag("my tag", "Bold"), nullptr);
+    const std::size_t count = table.Entries().size();
+    for (const auto& [name, source] : {std::pair{"Copy", "Document defaults"}, std::pair{"Copy", "nothing"},
+                                       std::pair{"Bold", "Body"}, std::pair{"section", "Body"},
+                                       std::pair{"mytag", "Body"}, std::pair{"", "Body"}, std::pair{"Copy", "section"}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(table.CopyTag(name, source), nullptr);
+    }
+    EXPECT_EQ(table.Entries().size(), count);
+
+    TagAppearanceEntry* made = table.Find("my tag");
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->IsCreated());
+    EXPECT_EQ(made->Identity().name, "QQQmytag");
+    EXPECT_EQ(made->Identity().kind, s.store.GetTagKind(s.Tag("bf")));
+    EXPECT_EQ(made->Appearance()->Font()->weight, table.Find("Bold")->Appearance()->Font()->weight) << "the source's appearance";
+    EXPECT_TRUE(made->IsModified());
+    EXPECT_FALSE(made->RevertToStart()) << "a made tag has no start";
+    made->Appearance()->Font()->size = 19;
+    made->Appearance()->Font()->inheritMask &= ~FontValue::kSize;
+
+    std::vector<int> changed;
+    bool defaultsChanged = false;
+    ASSERT_TRUE(table.SaveAll(changed, defaultsChanged));
+    const int tag = s.Tag("QQQmytag");
+    ASSERT_NE(tag, 0);
+    EXPECT_NE(tag, s.Tag("bf"));
+    EXPECT_NE(std::find(changed.begin(), changed.end(), tag), changed.end());
+    EXPECT_EQ(s.store.GetTagKind(tag), s.store.GetTagKind(s.Tag("bf")));
+    std::int32_t size = 0;
+    EXPECT_TRUE(s.Size("QQQmytag", size));
+    EXPECT_EQ(size, 19);
+    EXPECT_FALSE(s.Size("bf", size)) << "the source stays as it was";
+    EXPECT_EQ(s.store.FindTagByAlias("my tag"), tag);
+
+    // The screen tag file takes it as a section of its own, read back equal.
+    ASSERT_TRUE(s.store.WriteTags(changed.data(), static_cast<int>(changed.size())));
+    TagPropertyStore reread;
+    ASSERT_TRUE(reread.ReadStyleFile(FileSpec(TextString(s.path.c_str()))));
+    const int again = reread.FindTagByName("QQQmytag");
+    ASSERT_NE(again, 0);
+    EXPECT_EQ(reread.GetTagKind(again), s.store.GetTagKind(s.Tag("bf")));
+    EXPECT_TRUE(reread.GetTagInt(again, TagProp::kSize, size));
+    EXPECT_EQ(size, 19);
+
+    // Made and dropped again before anything is applied.
+    TagAppearanceTable other(s.store);
+    ASSERT_NE(other.CopyTag("Scratch", "Body"), nullptr);
+    EXPECT_TRUE(other.AnyDiffers());
+    other.RevertAll();
+    EXPECT_EQ(other.Find("Scratch"), nullptr);
+    EXPECT_FALSE(other.AnyDiffers());
+}
+
 // ---- In the running program -----------------------------------------------------------------
 
 using Step = std::function<int(QDialog&)>;
@@ -390,6 +460,185 @@ TEST_F(TagAppearanceDialog, ATagIsRenamedWithANameNoOtherTagHas) {
     const std::size_t at = saved.find("[subsection]");
     ASSERT_NE(at, std::string::npos);
     EXPECT_LT(saved.find("ALIAS=Subheading", at), saved.find("\n[", at + 1)) << saved.substr(at, 200);
+}
+
+// New: a copy of the current text tag under a name of its own, listed and
+// current; a name another tag has is refused in the name dialog. Saved, the
+// screen tag file holds it and the next opening lists it.
+TEST_F(TagAppearanceDialog, NewMakesACopyOfTheCurrentTag) {
+    const std::string path = Document();
+    ASSERT_NE(StartShown(path), nullptr);
+    bool newForBasic = true;
+    const Step names = [&](QDialog& d) {
+        auto& dialog = dynamic_cast<CTagNameDlg&>(d);
+        EXPECT_EQ(dialog.Edit()->text().toStdString(), "bf");
+        for (const char* name : {"em", "Small bold"}) {
+            dialog.Edit()->setText(name);
+            dialog.accept();
+        }
+        return d.result();
+    };
+    answers_ = {1};
+    EXPECT_EQ(Run({[&](QDialog& d) {
+                       CTagAppearanceDlg& dialog = Dialog(d);
+                       EXPECT_TRUE(dialog.SelectEntry("Document defaults"));
+                       newForBasic = dialog.Button(6069)->isEnabled();
+                       EXPECT_TRUE(dialog.SelectEntry("bf"));
+                       EXPECT_TRUE(dialog.Button(6069)->isEnabled());
+                       dialog.Button(6069)->click();
+                       EXPECT_EQ(dialog.Current()->DisplayName(), "Small bold");
+                       EXPECT_TRUE(dialog.Current()->IsCreated());
+                       EXPECT_EQ(dialog.TagList()->findItems("Small bold", Qt::MatchExactly).size(), 1);
+                       EXPECT_EQ(dialog.ChangedList()->findItems("Small bold", Qt::MatchExactly).size(), 1);
+                       EXPECT_FALSE(dialog.Button(6072)->isEnabled()) << "nothing to restore it to";
+                       dialog.Button(6073)->click();
+                       dialog.Button(2)->click();
+                       return d.result();
+                   },
+                   names}),
+              2);
+    EXPECT_FALSE(newForBasic) << "no new tag from the defaults";
+    ASSERT_EQ(shown_.size(), 2u) << "the refusal and the save question";
+    EXPECT_NE(shown_[0].find("has this name already"), std::string::npos) << shown_[0];
+    const std::string saved = ReadFile(StyleFile());
+    const std::size_t at = saved.find("[QQQSmallbold]");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(saved.find("ALIAS=Small bold", at), saved.find("\n[", at + 1)) << saved.substr(at, 300);
+
+    app_.reset();
+    ASSERT_NE(StartShown(path), nullptr);
+    std::vector<std::string> listed;
+    Run({[&](QDialog& d) {
+        CTagAppearanceDlg& dialog = Dialog(d);
+        for (int row = 0; row < dialog.TagList()->count(); ++row)
+            listed.push_back(dialog.TagList()->item(row)->text().toStdString());
+        EXPECT_FALSE(dialog.Table().AnyDiffers());
+        dialog.Button(2)->click();
+        return d.result();
+    }});
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "Small bold"), listed.end());
+}
+
+// The owner dialogs over a table of headings, a verbatim tag, lists, a
+// text tag and an item: which tags may own which, what is enabled, a bad
+// level kept out, and the level texts of a numbered list.
+TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag) {
+    const std::string path = root_ + "/owners.cst";
+    std::ofstream(path) << "[Defaults]\nLISTNUMBERING=ARABIC,LOWERCASE,UPPERCASE,SMALLROMAN\n\n"
+                           "[section]\nTAG_TYPE=STRUCTURE\nTAGLEVEL=1\n\n"
+                           "[subsection]\nTAG_TYPE=STRUCTURE\nTAGLEVEL=2\n\n"
+                           "[verbatim]\nTAG_TYPE=VERBATIM\n\n"
+                           "[enumerate]\nTAG_TYPE=LISTENV\n\n"
+                           "[bf]\nTAG_TYPE=TEXT\n\n"
+                           "[item]\nTAG_TYPE=ITEM\n";
+    TagPropertyStore store;
+    ASSERT_TRUE(store.ReadStyleFile(FileSpec(TextString(path.c_str()))));
+    TagAppearanceTable table(store);
+    struct Case {
+        const char* tag;
+        std::vector<std::string> owners;
+        bool ownersEnabled, flagEnabled, levelEnabled;
+    } const cases[] = {
+        {"verbatim", {"section", "subsection", "verbatim"}, true, true, false},
+        {"subsection", {"section", "subsection", "verbatim"}, true, true, true},
+        {"bf", {}, false, true, false},
+        {"item", {}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        TagAppearanceEntry* entry = table.Find(c.tag);
+        ASSERT_NE(entry, nullptr);
+        table.Prepare(*entry);
+        OwnerValue owner = *entry->Appearance()->Owner();
+        CTagOwnerDlg dialog(owner, *entry, table, nullptr);
+        std::vector<std::string> listed;
+        for (int i = 0; i < dialog.OwnerBox()->count(); ++i) listed.push_back(dialog.OwnerBox()->itemText(i).toStdString());
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, c.owners);
+        EXPECT_EQ(dialog.OwnerBox()->isEnabled(), c.ownersEnabled);
+        EXPECT_EQ(dialog.FlagBox()->isEnabled(), c.flagEnabled);
+        EXPECT_EQ(dialog.LevelEdit()->isEnabled(), c.levelEnabled);
+        // A heading shows the owner it names (itself, from the start).
+        if (c.ownersEnabled) {
+            EXPECT_EQ(dialog.OwnerBox()->currentText().toStdString(), c.tag);
+        }
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(owner.ownerName.IsEmpty(), c.owners.empty()) << "only a heading keeps an owner name";
+    }
+
+    // A level out of 1 to 7 typed with the focus on it: said, level 0 in
+    // the copy, the dialog stays; with the focus elsewhere the last good
+    // level stays.
+    TagAppearanceEntry* subsection = table.Find("subsection");
+    OwnerValue owner = *subsection->Appearance()->Owner();
+    ASSERT_EQ(owner.level, 2);
+    {
+        CTagOwnerDlg dialog(owner, *subsection, table, nullptr);
+        dialog.LevelEdit()->setText("5");
+        dialog.LevelEdit()->setModified(true);
+        dialog.accept();
+        EXPECT_EQ(owner.level, 5);
+    }
+    for (const bool focused : {true, false}) {
+        SCOPED_TRACE(focused);
+        owner.level = 5;
+        CTagOwnerDlg dialog(owner, *subsection, table, nullptr);
+        dialog.LevelEdit()->setText("9");
+        dialog.LevelEdit()->setModified(true);
+        (focused ? static_cast<QWidget*>(dialog.LevelEdit()) : dialog.FlagBox())->setFocus();
+        shown_.clear();
+        dialog.accept();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, !focused);
+        EXPECT_EQ(owner.level, focused ? 0 : 5);
+        EXPECT_EQ(shown_.size(), focused ? 1u : 0u);
+    }
+
+    // The numbered list: its only owner is itself, disabled; its texts are
+    // the document's until it has its own; a format typed for level 2 is
+    // kept when level 3 is chosen; OK empties the owner name.
+    TagAppearanceEntry* enumerate = table.Find("enumerate");
+    table.Prepare(*enumerate);
+    ListTextsValue* texts = enumerate->Appearance()->ListTexts();
+    ASSERT_NE(texts, nullptr);
+    EXPECT_EQ(texts->Joined(), "ARABIC,LOWERCASE,UPPERCASE,SMALLROMAN") << "the document's";
+    OwnerValue listOwner = *enumerate->Appearance()->Owner();
+    ListTextsValue copy = *texts;
+    CTagListTextsDlg dialog(listOwner, copy, *table.Defaults().Texts(kNumberingProperty), *enumerate, table, store, nullptr);
+    EXPECT_EQ(dialog.OwnerBox()->count(), 1);
+    EXPECT_FALSE(dialog.OwnerBox()->isEnabled());
+    EXPECT_FALSE(dialog.OwnTextsBox()->isChecked());
+    EXPECT_FALSE(dialog.TextBox()->isEnabled());
+    EXPECT_GE(dialog.TextBox()->findText("BIGROMAN"), 0) << "the store's formats are offered";
+    dialog.OwnTextsBox()->click();
+    EXPECT_TRUE(dialog.TextBox()->isEnabled());
+    dialog.LevelBox()->setCurrentIndex(1);
+    Q_EMIT dialog.LevelBox()->activated(1);
+    EXPECT_EQ(dialog.TextBox()->currentText().toStdString(), "LOWERCASE");
+    dialog.TextBox()->setCurrentText("BIGROMAN");
+    dialog.LevelBox()->setCurrentIndex(2);
+    Q_EMIT dialog.LevelBox()->activated(2);
+    EXPECT_EQ(dialog.TextBox()->currentText().toStdString(), "UPPERCASE");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(copy.inherited, 0);
+    EXPECT_EQ(copy.Joined(), "ARABIC,BIGROMAN,UPPERCASE,SMALLROMAN");
+    EXPECT_TRUE(listOwner.ownerName.IsEmpty());
+
+    // Taken into the tag, it is a change that writes the list's own texts.
+    *texts = copy;
+    EXPECT_TRUE(enumerate->IsModified());
+    std::vector<int> changed;
+    bool defaultsChanged = false;
+    table.SaveAll(changed, defaultsChanged);
+    ASSERT_TRUE(store.WriteTags(changed.data(), static_cast<int>(changed.size())));
+    TagPropertyStore reread;
+    ASSERT_TRUE(reread.ReadStyleFile(FileSpec(TextString(path.c_str()))));
+    TagAppearanceTable again(reread);
+    TagAppearanceEntry* saved = again.Find("enumerate");
+    again.Prepare(*saved);
+    EXPECT_EQ(saved->Appearance()->ListTexts()->Joined(), "ARABIC,BIGROMAN,UPPERCASE,SMALLROMAN");
+    EXPECT_EQ(saved->Appearance()->ListTexts()->inherited, 0);
 }
 
 // Save As copies the screen tag file to the chosen name with the change

@@ -479,3 +479,139 @@ TEST(TagAppearanceValues, UnitConversions) {
 }
 
 }  // namespace
+
+namespace {
+
+TypedValue Unset() {
+    TypedValue value;
+    value.SetUnset(TypedValue::kNumber);
+    return value;
+}
+
+}  // namespace
+
+// The list labels: a length is stored in points and held in twips; a
+// missing property is inherited, a stored unset marker changes nothing.
+TEST(TagAppearanceValues, ListLoadsSavesAndInheritsItsFields) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, TypedValue>> stored;
+        int inherit;
+        std::int32_t length1, length2, flag, placement;
+    };
+    const Case cases[] = {
+        {"nothing: all inherited, held values kept", {}, 15, 140, 160, 9, 10},
+        {"lengths in points become twips",
+         {{5648, TypedValue::Number(18)}, {5647, TypedValue::Number(6)}},
+         ListValue::kFlag | ListValue::kPlacement, 360, 120, 9, 10},
+        {"flag and placement as they are",
+         {{5650, TypedValue::Number(1)}, {5649, TypedValue::Number(3)}},
+         ListValue::kLength1 | ListValue::kLength2, 140, 160, 1, 3},
+        {"unset markers change nothing and are not inherited",
+         {{5648, Unset()}, {5649, Unset()}, {5650, TypedValue::Number(0)}},
+         ListValue::kLength2, 140, 160, 0, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store s;
+        for (const auto& [id, value] : c.stored) ASSERT_TRUE(s.store.SetTagProperty(s.tag, id, value));
+        ListValue list;
+        list.listLength1 = 140;
+        list.listLength2 = 160;
+        list.listFlag = 9;
+        list.listPlacement = 10;
+        list.LoadForTag(s.store, s.tag);
+        EXPECT_EQ(list.inheritMask, c.inherit);
+        EXPECT_EQ(list.listLength1, c.length1);
+        EXPECT_EQ(list.listLength2, c.length2);
+        EXPECT_EQ(list.listFlag, c.flag);
+        EXPECT_EQ(list.listPlacement, c.placement);
+
+        // Written back into a fresh tag and loaded again: the same value.
+        Store other;
+        EXPECT_TRUE(list.SaveForTag(other.store, other.tag));
+        ListValue again;
+        again.listLength1 = 140;
+        again.listLength2 = 160;
+        again.listFlag = 9;
+        again.listPlacement = 10;
+        again.LoadForTag(other.store, other.tag);
+        EXPECT_TRUE(again.IsEqual(list));
+        std::int32_t number = 0;
+        EXPECT_EQ(other.store.GetTagInt(other.tag, 5648, number), !(c.inherit & ListValue::kLength1))
+            << "an inherited field is not written";
+    }
+
+    // Inherited fields follow the base; the tag's own stay.
+    ListValue base;
+    base.listLength1 = 400;
+    base.listPlacement = 2;
+    ListValue own;
+    own.inheritMask = ListValue::kPlacement;
+    own.listLength1 = 100;
+    own.InheritFrom(base);
+    EXPECT_EQ(own.listLength1, 100);
+    EXPECT_EQ(own.listPlacement, 2);
+    // A length of 7 twips and one of 13 round to the nearest point.
+    Store s;
+    own.inheritMask = 0;
+    own.listLength1 = 7;
+    own.listLength2 = 13;
+    ASSERT_TRUE(own.SaveForTag(s.store, s.tag));
+    std::int32_t points = -1;
+    EXPECT_TRUE(s.store.GetTagInt(s.tag, 5648, points));
+    EXPECT_EQ(points, 0);
+    EXPECT_TRUE(s.store.GetTagInt(s.tag, 5647, points));
+    EXPECT_EQ(points, 1);
+}
+
+// The level texts of a numbered or bulleted list: stored as the words of
+// the screen tag file, inherited while the tag has none.
+TEST(TagAppearanceValues, ListTextsLoadSaveAndFollowTheDefaults) {
+    for (const int property : {5738, 5739}) {
+        SCOPED_TRACE(property);
+        Store s;
+        ListTextsValue texts(property);
+        // Missing: inherited, and the base's texts come in.
+        EXPECT_TRUE(texts.LoadForTag(s.store, s.tag));
+        EXPECT_EQ(texts.inherited, ListTextsValue::kInherited);
+        ListTextsValue base(property);
+        EXPECT_EQ(base.Split(property == 5738 ? "ARABIC, LOWERCASE ,UPPERCASE,SMALLROMAN" : "BOX,DASH,BOX,DASH"), 4);
+        texts.InheritFrom(base);
+        EXPECT_EQ(texts.Joined(), base.Joined());
+        // While inherited, a save removes the property.
+        ASSERT_TRUE(s.store.SetTagProperty(s.tag, property, TypedValue::Number(1)));
+        EXPECT_TRUE(texts.SaveForTag(s.store, s.tag));
+        std::int32_t number = 0;
+        EXPECT_FALSE(s.store.GetTagInt(s.tag, property, number));
+        // Its own texts are written as words and read back the same.
+        texts.inherited = 0;
+        texts.levelText[2] = property == 5738 ? "BIGROMAN" : "SMALLBULLET";
+        EXPECT_TRUE(texts.SaveForTag(s.store, s.tag));
+        ListTextsValue again(property);
+        EXPECT_TRUE(again.LoadForTag(s.store, s.tag));
+        EXPECT_EQ(again.inherited, 0);
+        EXPECT_TRUE(again.IsEqual(texts)) << again.Joined().c_str() << " / " << texts.Joined().c_str();
+        // A stored unset marker counts as missing.
+        ASSERT_TRUE(s.store.SetTagProperty(s.tag, property, Unset()));
+        EXPECT_TRUE(again.LoadForTag(s.store, s.tag));
+        EXPECT_EQ(again.inherited, ListTextsValue::kInherited);
+    }
+
+    // Splitting: pieces trimmed; fewer than four empties the first level
+    // without a piece and keeps the later ones; a fifth piece is ignored.
+    struct Split {
+        const char* text;
+        int pieces;
+        const char* joined;
+    } const splits[] = {{"A, B ,C,D", 4, "A,B,C,D"}, {"A,B,C", 3, "A,B,C,"}, {"A", 1, "A,,c,d"},
+                        {"A,B,C,D,E", 4, "A,B,C,D"}, {"", 1, ",,c,d"}};
+    for (const Split& c : splits) {
+        SCOPED_TRACE(c.text);
+        ListTextsValue texts(5738);
+        const char* held[] = {"a", "b", "c", "d"};
+        for (int i = 0; i < 4; ++i) texts.levelText[i] = held[i];
+        EXPECT_EQ(texts.Split(c.text), c.pieces);
+        EXPECT_EQ(texts.Joined(), c.joined);
+    }
+}
