@@ -250,9 +250,11 @@ bool LumenwriteView::SaveSelectionPicture(const std::string& path, std::string& 
         return false;
     }
     QByteArray bytes;
+    std::string warning;
     if (!type->format) {
         const lwp::Metafile metafile = RenderSelectionMetafile(
-            std::string(type->extension) == ".emf" ? lwp::MetafileKind::Enhanced : lwp::MetafileKind::Windows, error);
+            std::string(type->extension) == ".emf" ? lwp::MetafileKind::Enhanced : lwp::MetafileKind::Windows, error,
+            &warning);
         if (!metafile.Valid()) return false;
         bytes = QByteArray(reinterpret_cast<const char*>(metafile.bytes.data()),
                            static_cast<qsizetype>(metafile.bytes.size()));
@@ -271,6 +273,8 @@ bool LumenwriteView::SaveSelectionPicture(const std::string& path, std::string& 
         error = "Cannot write the file " + path + ".";
         return false;
     }
+    // The picture stands, but it was recorded much coarser than shown.
+    if (!warning.empty()) afx::AfxMessageBox(warning, afx::MB_OK);
     return true;
 }
 
