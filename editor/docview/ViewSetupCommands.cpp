@@ -286,7 +286,18 @@ bool LumenwriteView::CopySelectionPicture(std::string& error) {
         error = "The clipboard cannot be used.";
         return false;
     }
-    clipboard->setImage(PictureImage(*picture));
+    // Beside the bitmap, the drawing as an enhanced metafile, which a
+    // program that takes one scales without losing detail; the bitmap
+    // alone when no metafile can be made.
+    auto* data = new QMimeData;
+    data->setImageData(PictureImage(*picture));
+    std::string unused;
+    const lwp::Metafile metafile = RenderSelectionMetafile(lwp::MetafileKind::Enhanced, unused);
+    if (metafile.Valid())
+        data->setData(QStringLiteral("image/x-emf"),
+                      QByteArray(reinterpret_cast<const char*>(metafile.bytes.data()),
+                                 static_cast<qsizetype>(metafile.bytes.size())));
+    clipboard->setMimeData(data);
     return true;
 }
 
