@@ -19,6 +19,7 @@
 #include "FrameProperties.h"
 #include "RequestRouting.h"
 #include "NodeFactory.h"
+#include "NumberText.h"
 #include "ObjectText.h"
 #include "PropList.h"
 
@@ -420,6 +421,34 @@ bool PlotFrameNode::ApplyViewAngles(std::int32_t theta, std::int32_t phi)
     plot_->SetTheta(degrees(theta));
     plot_->SetPhi(degrees(phi));
     // Drawn turned at the next paint, by the engine that runs.
+    plot_->SetMustRecompute(true);
+    SetRecordValueTree(0, 0, true);
+    return true;
+}
+
+bool PlotFrameNode::ApplyZoom(const TrackRect& box, const TrackRect& shown)
+{
+    TrackRect area;
+    if (!plot_ || !PictureRectIn(box, area)) return false;
+    const std::int32_t width = area.right - area.left, height = area.top - area.bottom;
+    if (width <= 0 || height <= 0) return false;
+    bool changed = false;
+    // The view of an axis (its data range when it has no view yet) moved
+    // at each end by the part of the area the rectangle's edge moved.
+    const auto zoom = [&](int view, std::int32_t lowMove, std::int32_t highMove, std::int32_t length) {
+        if (lowMove == 0 && highMove == 0) return;
+        const bool log = plot_->IsLogAxisSlot(view);
+        NumberValue range;
+        if (!plot_->GetRange(view, 0, range, log) && !plot_->GetRange(view - 4, 0, range, log)) return;
+        range.ComputeSpan();
+        range.Shift(MulDivRound(lowMove, 65536, length), MulDivRound(highMove, 65536, length), 16);
+        if (!plot_->SetRange(view, 0, range, log)) return;
+        plot_->rangeViewFlags |= 0x100u << (view - 4);
+        changed = true;
+    };
+    zoom(4, shown.left - area.left, shown.right - area.right, width);
+    zoom(5, shown.bottom - area.bottom, shown.top - area.top, height);
+    if (!changed) return false;
     plot_->SetMustRecompute(true);
     SetRecordValueTree(0, 0, true);
     return true;

@@ -87,6 +87,10 @@ public:
     // The plot turned to the angles (whole degrees) and to be computed
     // again; false when it already looks that way.
     bool ApplyViewAngles(std::int32_t theta, std::int32_t phi) override;
+    // The zoom box's rectangle (frame coordinates) becomes the plot's x and
+    // y views, as parts of the views the plot area shows now; the plot is
+    // computed again. False when the plot has no range to zoom.
+    bool ApplyZoom(const TrackRect& box, const TrackRect& shown) override;
 
 private:
     // Request 14 of the plot's sheet (pair (16, 1)): the frame's block in

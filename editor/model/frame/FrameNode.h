@@ -136,6 +136,9 @@ public:
     // polar angle first), asked of a frame that offers the rotation; true
     // when the frame changed.
     virtual bool ApplyViewAngles(std::int32_t theta, std::int32_t phi);
+    // The zoom box's result: the frame is to show the part of its picture
+    // that `shown` (frame coordinates) covers; true when the frame changed.
+    virtual bool ApplyZoom(const TrackRect& box, const TrackRect& shown);
     // Makes the trackers for a view: the frame area with the sizing
     // handles, then, when the frame offers tools, the tool area with its
     // palettes and tools.

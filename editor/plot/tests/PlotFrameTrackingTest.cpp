@@ -131,4 +131,52 @@ TEST(PlotFrameTracking, TheFrameGivesItsAreaAndTakesTheCubesAngles)
     EXPECT_NE(text.find("phi -45;"), std::string::npos) << text;
 }
 
+// The zoom box's rectangle becomes the plot's views: a part of the area
+// zooms in, a rectangle larger than the area zooms out; a logarithmic axis
+// is zoomed in its logarithms; a plot without ranges cannot be zoomed.
+TEST(PlotFrameTracking, TheZoomBoxSetsThePlotsViews)
+{
+    const TrackRect box{0, 1000, 2000, 0};
+    const struct {
+        const char* what;
+        int plotType;
+        const char* x[2];  // the x data range (null: none)
+        const char* y[2];  // the y view (null: none)
+        TrackRect shown;
+        bool changed;
+        const char* xView[2];
+        const char* yView[2];
+    } cases[] = {
+        {"the middle half", 1, {"-2", "2"}, {"0", "8"}, {500, 750, 1500, 250}, true, {"-1", "1"}, {"2", "6"}},
+        {"out to twice the area", 1, {"-2", "2"}, {"0", "8"}, {-500, 1250, 2500, -250}, true, {"-3", "3"},
+         {"-2", "10"}},
+        {"a logarithmic y", 20, {"0", "4"}, {"1", "10000"}, {0, 750, 2000, 250}, true, {"", ""},
+         {"10", "1000"}},
+        {"no ranges", 1, {nullptr, nullptr}, {nullptr, nullptr}, {500, 750, 1500, 250}, false, {"", ""},
+         {"", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlotFrameNode frame(0);
+        frame.ReadProperties(nullptr, TextString(("language \"Lumenwrite\";type \"MAPLEPLOT\";width 2in;height 1in;"
+                                                  "mustRecompute FALSE;plottype " +
+                                                  std::to_string(c.plotType) + ";")
+                                                     .c_str()));
+        PlotObject* plot = frame.Plot();
+        ASSERT_NE(plot, nullptr);
+        if (c.x[0]) ASSERT_TRUE(plot->SetRangeText(0, 0, c.x[0], c.x[1], false));
+        if (c.y[0]) {
+            ASSERT_TRUE(plot->SetRangeText(5, 0, c.y[0], c.y[1], false));
+            plot->rangeViewFlags |= 0x200;
+        }
+        EXPECT_EQ(frame.ApplyZoom(box, c.shown), c.changed);
+        if (!c.changed) continue;
+        EXPECT_TRUE(plot->mustRecompute);
+        EXPECT_EQ(plot->GetRangeLowerText(4, 0, 6, false), c.xView[0]);
+        EXPECT_EQ(plot->GetRangeUpperText(4, 0, 6, false), c.xView[1]);
+        EXPECT_EQ(plot->GetRangeLowerText(5, 0, 6, false), c.yView[0]);
+        EXPECT_EQ(plot->GetRangeUpperText(5, 0, 6, false), c.yView[1]);
+    }
+}
+
 }  // namespace
