@@ -51,7 +51,7 @@ int ExportPictureHost::RenderPicture(GraphicsState* state, ByteBuffer* text, Byt
     if (metafile) {
         // Shapes and text stay records; the picture's type is the file's
         // (a Windows metafile for ".wmf", else an enhanced one).
-        const lwp::MetafileKind kind = EqualNoCase(std::filesystem::path(path).extension().string(), ".wmf")
+        const lwp::MetafileKind kind = asciitext::EqualNoCase(std::filesystem::path(path).extension().string(), ".wmf")
                                            ? lwp::MetafileKind::Windows
                                            : lwp::MetafileKind::Enhanced;
         const lwp::Metafile picture = self->view_->RenderMarkupMetafile(markup, kind, error, nullptr, true);

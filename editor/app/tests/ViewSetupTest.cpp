@@ -562,9 +562,9 @@ TEST_F(ViewSetup, TheSelectionBecomesAPictureFileOrAClipboardImage) {
     ASSERT_FALSE(copied.isNull());
     EXPECT_EQ(copied.size(), part.size());
     // The drawing as an enhanced metafile beside it.
-    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
-    ASSERT_NE(offered, nullptr);
-    const QByteArray emf = offered->data(QStringLiteral("image/x-emf"));
+    const QMimeData* clipped = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(clipped, nullptr);
+    const QByteArray emf = clipped->data(QStringLiteral("image/x-emf"));
     EXPECT_EQ(lwp::KindOfBits(reinterpret_cast<const std::uint8_t*>(emf.constData()), static_cast<std::size_t>(emf.size())),
               lwp::MetafileKind::Enhanced);
 

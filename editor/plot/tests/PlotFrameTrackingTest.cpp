@@ -69,7 +69,9 @@ TEST(PlotFrameTracking, ThePlotsRecordsLimitItsMovementAndCarryItsAngles)
         SCOPED_TRACE(c.what);
         PlotObject plot;
         plot.plotType = c.plotType;
-        if (c.xRange) ASSERT_TRUE(plot.SetRangeText(0, 0, "-1", "1", false));
+        if (c.xRange) {
+            ASSERT_TRUE(plot.SetRangeText(0, 0, "-1", "1", false));
+        }
         if (c.yView) plot.rangeViewFlags |= 0x200;
         if (c.angles) {
             plot.SetTheta(c.theta);
@@ -164,7 +166,9 @@ TEST(PlotFrameTracking, TheZoomBoxSetsThePlotsViews)
                                                      .c_str()));
         PlotObject* plot = frame.Plot();
         ASSERT_NE(plot, nullptr);
-        if (c.x[0]) ASSERT_TRUE(plot->SetRangeText(0, 0, c.x[0], c.x[1], false));
+        if (c.x[0]) {
+            ASSERT_TRUE(plot->SetRangeText(0, 0, c.x[0], c.x[1], false));
+        }
         if (c.y[0]) {
             ASSERT_TRUE(plot->SetRangeText(5, 0, c.y[0], c.y[1], false));
             plot->rangeViewFlags |= 0x200;
@@ -172,10 +176,22 @@ TEST(PlotFrameTracking, TheZoomBoxSetsThePlotsViews)
         EXPECT_EQ(frame.ApplyZoom(box, c.shown), c.changed);
         if (!c.changed) continue;
         EXPECT_TRUE(plot->mustRecompute);
-        EXPECT_EQ(plot->GetRangeLowerText(4, 0, 6, false), c.xView[0]);
-        EXPECT_EQ(plot->GetRangeUpperText(4, 0, 6, false), c.xView[1]);
-        EXPECT_EQ(plot->GetRangeLowerText(5, 0, 6, false), c.yView[0]);
-        EXPECT_EQ(plot->GetRangeUpperText(5, 0, 6, false), c.yView[1]);
+        // The views are worked out in 16.16 parts of their spans: near
+        // the exact values, to a thousandth of the span.
+        const auto expectView = [&](int slot, const char* const expected[2]) {
+            const std::string low = plot->GetRangeLowerText(slot, 0, 6, false);
+            const std::string high = plot->GetRangeUpperText(slot, 0, 6, false);
+            if (!*expected[0]) {
+                EXPECT_EQ(low + high, "") << "slot " << slot;
+                return;
+            }
+            ASSERT_FALSE(low.empty() || high.empty()) << "slot " << slot;
+            const double a = std::stod(expected[0]), b = std::stod(expected[1]);
+            EXPECT_NEAR(std::stod(low), a, (b - a) * 1e-3) << "slot " << slot;
+            EXPECT_NEAR(std::stod(high), b, (b - a) * 1e-3) << "slot " << slot;
+        };
+        expectView(4, c.xView);
+        expectView(5, c.yView);
     }
 }
 
