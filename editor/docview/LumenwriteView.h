@@ -22,12 +22,14 @@
 #include "CommandTarget.h"
 #include "DrawFacade.h"
 #include "EngineRequest.h"
+#include "PageSetup.h"
 #include "ViewCommands.h"
 #include "platform/metafile/Metafile.h"
 
 class EditController;
 class KeyboardHandler;
 class QDialog;
+class QImage;
 class QScrollBar;
 class SpaceSpec;
 class QPrinter;
@@ -298,7 +300,21 @@ public:
     // The selection drawn into a Windows or enhanced metafile (its shapes
     // and text as records, not as a bitmap), sized as RenderSelection's
     // picture; an invalid metafile with a message when it cannot be made.
-    lwp::Metafile RenderSelectionMetafile(lwp::MetafileKind kind, std::string& error);
+    // A picture too large for the records' coordinates is recorded in
+    // coarser units; when they lose much detail, warning gets the alert.
+    lwp::Metafile RenderSelectionMetafile(lwp::MetafileKind kind, std::string& error, std::string* warning = nullptr);
+    // Marked-up text (as RenderMarkup takes it) drawn the same way; with
+    // cropToInk the picture holds only what the text inks, with a small
+    // margin.
+    lwp::Metafile RenderMarkupMetafile(const std::string& markup, lwp::MetafileKind kind, std::string& error,
+                                       std::string* warning = nullptr, bool cropToInk = false);
+    // The rectangle of the image that is not white, with a margin of two
+    // pixels; the whole image when it is blank.
+    static QRect InkOf(const QImage& image);
+    // The page setup of pictures of a selection or of markup: the
+    // document's, with the margins (points: left, right, top, bottom) of
+    // the picture settings, 1, 1, 0 and 0 where they set none.
+    PageSetup PicturePageSetup();
     // The picture of the selection into path (its type by its extension:
     // a bitmap, or a metafile for .emf and .wmf), written through a
     // temporary file; false with a message.

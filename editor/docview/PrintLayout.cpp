@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 
 #include "DateStamp.h"  // MulDivRound
 #include "DocumentContext.h"
@@ -637,6 +638,19 @@ bool PrintLayout::DrawPageOf(std::int32_t page, PrintJobInfo* info) {
 }
 
 // ---- PictureLayout ---------------------------------------------------------------------------------------
+
+int PictureRecordingStep(std::int64_t width, std::int64_t height, bool sixteenBit) {
+    // Twelve logical units to a screen pixel of 96 to the inch.
+    constexpr int kFullStep = 12, kScreenDpi = 96, kLogicalPerInch = kFullStep * kScreenDpi;
+    const std::int64_t limit = sixteenBit ? 32767 : (std::int64_t{1} << 24);
+    const auto recorded = [](std::int64_t units, int step) {
+        return (std::abs(units) * step * kScreenDpi + kLogicalPerInch - 1) / kLogicalPerInch;
+    };
+    int step = kFullStep;
+    while (step >= 1 && (recorded(width, step) > limit || recorded(height, step) > limit))
+        step -= step - 2 > 1 ? 2 : 1;
+    return std::max(step, 0);
+}
 
 PictureLayout::PictureLayout(const LayoutSource& source, const PageSetup& setup, std::uint32_t options,
                              std::uint32_t displayFlags)

@@ -317,6 +317,13 @@ private:
     PrintJobInfo* info_ = nullptr;
 };
 
+// The units a metafile of a picture width x height logical units large is
+// recorded in, as screen pixels' twelfths: 12 (one logical unit) when it
+// fits the records' coordinates (16 bits for a Windows metafile, else 24),
+// else the first of 10, 8, 6, 4, 2 and 1 at which it fits; 0 when it
+// does not fit even at one unit a screen pixel.
+int PictureRecordingStep(std::int64_t width, std::int64_t height, bool sixteenBit);
+
 // The whole document as one picture: laid out at the page width without a
 // page break, on a device the caller makes for its size.
 class PictureLayout : public PagedLayout {

@@ -2,6 +2,7 @@
 // device in a print layout of its own (its own drawing key and display;
 // the screen's layout is left as it is) and draws one page at a time.
 // Pictures of the document are drawn the same way on an image.
+#include <QImage>
 #include <algorithm>
 #include <filesystem>
 
@@ -19,6 +20,9 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
 #include "platform/metafile/MetafileRecorder.h"
+#include "settings/IniDbase.h"
+#include "settings/RegistryStore.h"
+#include "TextConvert.h"
 
 namespace {
 
@@ -26,6 +30,12 @@ AlertSink* Sink() {
     CLumenwriteApp* app = GetLumenwriteApp();
     return app ? app->GetAlertSink() : nullptr;
 }
+
+// A metafile's units are counted in screen pixels at 100 %: twelve logical
+// units to the pixel at most; a picture recorded at fewer than four units
+// a pixel has lost much of its detail.
+constexpr int kPictureScreenDpi = 96;
+constexpr int kCoarsePictureStep = 4;
 
 // The largest picture drawn at once (pixels); bigger ones are drawn
 // smaller, down to 3/16 of their size.
@@ -193,13 +203,34 @@ bool LumenwriteView::PrintPages(lwp::DeviceContext& dc, int from, int to, std::s
 
 namespace {
 
+// The part of rect (logical units) that the layout, laid out at width,
+// inks; rect itself when nothing is inked or the probe cannot be drawn.
+PageRect InkRectangle(PictureLayout& layout, std::int32_t width, const PageRect& rect) {
+    constexpr int kProbeDpi = 288;
+    const std::int64_t w = lwp::LogicalToPixels(rect.Width(), kProbeDpi), h = lwp::LogicalToPixels(rect.Height(), kProbeDpi);
+    if (w <= 0 || h <= 0 || w * h > kMaxPicturePixels) return rect;
+    std::unique_ptr<lwp::DeviceContext> probe =
+        lwp::DeviceContext::CreateRaster(static_cast<int>(w), static_cast<int>(h), kProbeDpi);
+    if (!probe) return rect;
+    probe->SetWindowOrigin({rect.left, rect.top});
+    layout.Attach(probe.get());
+    if (layout.Measure(width) <= 0 || !layout.Render(0xFFFFFF) || !probe->Image()) return rect;
+    const QRect ink = LumenwriteView::InkOf(*probe->Image());
+    const auto logical = [](int pixels) { return static_cast<std::int32_t>(lwp::PixelsToLogical(pixels, kProbeDpi)); };
+    return {rect.left + logical(ink.left()), rect.top + logical(ink.top()), rect.left + logical(ink.right() + 1),
+            rect.top + logical(ink.bottom() + 1)};
+}
+
 // The content of source recorded as a metafile of the rectangle's size,
-// one unit a logical unit: shapes and text stay records.
-lwp::Metafile DrawMetafile(const LayoutSource& source, LumenwriteDoc& document, std::int32_t width,
-                           lwp::MetafileKind kind, std::string& error) {
+// in logical units or, when the picture is too large for the records'
+// coordinates, in the coarser units PictureRecordingStep finds: shapes and
+// text stay records. warning gets the alert of a picture made much coarser.
+lwp::Metafile DrawMetafile(const LayoutSource& source, LumenwriteDoc& document, const PageSetup& setup,
+                           std::int32_t width, lwp::MetafileKind kind, bool cropToInk, std::string& error,
+                           std::string& warning) {
     error = JobRefusal(width > 0, source.file != nullptr, "picture");
     if (!error.empty()) return lwp::Metafile{};
-    PictureLayout layout(source, document.GetPageSetup(), 0, document.GetViewFlags());
+    PictureLayout layout(source, setup, 0, document.GetViewFlags());
     // Measured at the picture's own resolution, one logical unit a unit.
     std::unique_ptr<lwp::DeviceContext> measure = lwp::DeviceContext::CreateRaster(1, 1, lwp::kLogicalPerInch);
     if (!measure) {
@@ -214,11 +245,18 @@ lwp::Metafile DrawMetafile(const LayoutSource& source, LumenwriteDoc& document, 
     }
     PageRect rect{0, 0, width, height};
     layout.InflateByMargins(rect, false);
-    lwp::MetafileRecorder recorder(kind, rect.Width(), rect.Height(), lwp::kLogicalPerInch);
+    if (cropToInk) rect = InkRectangle(layout, width, rect);
+    const int step = PictureRecordingStep(rect.Width(), rect.Height(), kind == lwp::MetafileKind::Windows);
+    if (step < 1) {
+        error = GetResText(5243).c_str();
+        return lwp::Metafile{};
+    }
+    lwp::MetafileRecorder recorder(kind, rect.Width(), rect.Height(), lwp::kLogicalPerInch,
+                                   step * kPictureScreenDpi);
     std::unique_ptr<lwp::DeviceContext> picture =
         lwp::DeviceContext::CreateOnVectorDevice(&recorder, rect.Width(), rect.Height());
     if (!picture) {
-        error = "No picture can be made.";
+        error = GetResText(5244).c_str();
         return lwp::Metafile{};
     }
     picture->SetWindowOrigin({rect.left, rect.top});
@@ -229,17 +267,22 @@ lwp::Metafile DrawMetafile(const LayoutSource& source, LumenwriteDoc& document, 
         return lwp::Metafile{};
     }
     lwp::Metafile metafile = recorder.Finish();
-    if (!metafile.Valid()) error = "No picture can be made.";
+    if (!metafile.Valid()) {
+        error = GetResText(5244).c_str();
+        return metafile;
+    }
+    if (step < kCoarsePictureStep) warning = GetResText(5242).c_str();
     return metafile;
 }
 
 // The content of source drawn on an image width logical units wide, the
 // page setup's margins around it.
 std::unique_ptr<lwp::DeviceContext> DrawPicture(const LayoutSource& source, LumenwriteDoc& document,
-                                                std::int32_t width, int dpi, std::string& error) {
+                                                const PageSetup& setup, std::int32_t width, int dpi,
+                                                std::string& error) {
     error = JobRefusal(width > 0 && dpi > 0, source.file != nullptr, "picture");
     if (!error.empty()) return nullptr;
-    PictureLayout layout(source, document.GetPageSetup(), 0, document.GetViewFlags());
+    PictureLayout layout(source, setup, 0, document.GetViewFlags());
     // The layout measures on an image of the device's resolution first.
     std::unique_ptr<lwp::DeviceContext> measure = lwp::DeviceContext::CreateRaster(1, 1, dpi);
     if (!measure) {
@@ -268,7 +311,7 @@ std::unique_ptr<lwp::DeviceContext> DrawPicture(const LayoutSource& source, Lume
         w * h > kMaxPicturePixels ? nullptr
                                   : lwp::DeviceContext::CreateRaster(static_cast<int>(w), static_cast<int>(h), pictureDpi);
     if (!picture) {
-        error = "The picture is too large to be made.";
+        error = GetResText(5243).c_str();
         return nullptr;
     }
     // The content's top left lands inside the margins.
@@ -286,7 +329,7 @@ std::unique_ptr<lwp::DeviceContext> DrawPicture(const LayoutSource& source, Lume
 
 std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderAsPicture(std::int32_t width, int dpi,
                                                                     std::string& error) {
-    return DrawPicture(LayoutSourceOf(document_, this), document_, width, dpi, error);
+    return DrawPicture(LayoutSourceOf(document_, this), document_, document_.GetPageSetup(), width, dpi, error);
 }
 
 std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderSelection(int dpi, std::string& error) {
@@ -324,26 +367,63 @@ std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderMarkup(const std::stri
     WithMarkupSource(
         markup,
         [&](const LayoutSource& source, std::int32_t width) {
-            picture = DrawPicture(source, document_, width, dpi, error);
+            picture = DrawPicture(source, document_, PicturePageSetup(), width, dpi, error);
         },
         error);
     return picture;
 }
 
-lwp::Metafile LumenwriteView::RenderSelectionMetafile(lwp::MetafileKind kind, std::string& error) {
+lwp::Metafile LumenwriteView::RenderSelectionMetafile(lwp::MetafileKind kind, std::string& error,
+                                                      std::string* warning) {
     const std::string markup = SelectionMarkup();
     if (markup.empty()) {
         error = "Nothing is selected: there is nothing to draw.";
         return lwp::Metafile{};
     }
+    return RenderMarkupMetafile(markup, kind, error, warning);
+}
+
+lwp::Metafile LumenwriteView::RenderMarkupMetafile(const std::string& markup, lwp::MetafileKind kind,
+                                                   std::string& error, std::string* warning, bool cropToInk) {
     lwp::Metafile metafile;
     WithMarkupSource(
         markup,
         [&](const LayoutSource& source, std::int32_t width) {
-            metafile = DrawMetafile(source, document_, width, kind, error);
+            std::string coarse;
+            metafile = DrawMetafile(source, document_, PicturePageSetup(), width, kind, cropToInk, error, coarse);
+            if (warning) *warning = coarse;
         },
         error);
     return metafile;
+}
+
+QRect LumenwriteView::InkOf(const QImage& image) {
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return image.rect();
+    return QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-2, -2, 2, 2).intersected(image.rect());
+}
+
+PageSetup LumenwriteView::PicturePageSetup() {
+    PageSetup setup = document_.GetPageSetup();
+    constexpr int kPictureSection = 1013, kFirstMarginKey = 1021;
+    constexpr std::int32_t kDefaults[4] = {1, 1, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        std::int32_t margin = kDefaults[i];
+        if (!GetIntSetting(kPictureSection, kFirstMarginKey + i, margin) || margin < 0) margin = kDefaults[i];
+        setup.margins[i] = margin;
+    }
+    // The same margins on every page: a picture has one.
+    setup.marginFlag = 0;
+    return setup;
 }
 
 void LumenwriteView::PrintPreviewCommand() {

@@ -250,9 +250,11 @@ bool LumenwriteView::SaveSelectionPicture(const std::string& path, std::string& 
         return false;
     }
     QByteArray bytes;
+    std::string warning;
     if (!type->format) {
         const lwp::Metafile metafile = RenderSelectionMetafile(
-            std::string(type->extension) == ".emf" ? lwp::MetafileKind::Enhanced : lwp::MetafileKind::Windows, error);
+            std::string(type->extension) == ".emf" ? lwp::MetafileKind::Enhanced : lwp::MetafileKind::Windows, error,
+            &warning);
         if (!metafile.Valid()) return false;
         bytes = QByteArray(reinterpret_cast<const char*>(metafile.bytes.data()),
                            static_cast<qsizetype>(metafile.bytes.size()));
@@ -271,6 +273,8 @@ bool LumenwriteView::SaveSelectionPicture(const std::string& path, std::string& 
         error = "Cannot write the file " + path + ".";
         return false;
     }
+    // The picture stands, but it was recorded much coarser than shown.
+    if (!warning.empty()) afx::AfxMessageBox(warning, afx::MB_OK);
     return true;
 }
 
@@ -282,7 +286,18 @@ bool LumenwriteView::CopySelectionPicture(std::string& error) {
         error = "The clipboard cannot be used.";
         return false;
     }
-    clipboard->setImage(PictureImage(*picture));
+    // Beside the bitmap, the drawing as an enhanced metafile, which a
+    // program that takes one scales without losing detail; the bitmap
+    // alone when no metafile can be made.
+    auto* data = new QMimeData;
+    data->setImageData(PictureImage(*picture));
+    std::string unused;
+    const lwp::Metafile metafile = RenderSelectionMetafile(lwp::MetafileKind::Enhanced, unused);
+    if (metafile.Valid())
+        data->setData(QStringLiteral("image/x-emf"),
+                      QByteArray(reinterpret_cast<const char*>(metafile.bytes.data()),
+                                 static_cast<qsizetype>(metafile.bytes.size())));
+    clipboard->setMimeData(data);
     return true;
 }
 

@@ -2,12 +2,14 @@
 
 #include <strings.h>
 
+#include <climits>
 #include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <string>
 
 #include "ByteBuffer.h"
+#include "DateStamp.h"  // MulDivRound
 #include "DocumentGraphics.h"
 #include "DocumentPlotHandler.h"
 #include "EngineManager.h"
@@ -17,6 +19,7 @@
 #include "FrameProperties.h"
 #include "RequestRouting.h"
 #include "NodeFactory.h"
+#include "NumberText.h"
 #include "ObjectText.h"
 #include "PropList.h"
 
@@ -336,6 +339,119 @@ void PlotFrameNode::SetSizeFromTwips(std::int32_t width, std::int32_t height, in
     widthText_.Empty();
     heightText_.Empty();
     SetRecordValueTree(0, 0, true);
+}
+
+TrackRect PlotAreaIn(const PlotObject& plot, const TrackRect& rect, int engineKind)
+{
+    if (engineKind == 0) return rect;
+    std::int32_t margins[4] = {};
+    plot.GetDefaultRect(margins, engineKind);
+    const std::int32_t width = rect.right - rect.left, height = rect.top - rect.bottom;
+    return TrackRect{rect.left + MulDivRound(width, margins[0], 65536), rect.top - MulDivRound(height, margins[1], 65536),
+                     rect.right - MulDivRound(width, margins[2], 65536),
+                     rect.bottom + MulDivRound(height, margins[3], 65536)};
+}
+
+void AppendPlotTrackParams(TrackParam& chain, const PlotObject& plot, const TrackRect& area, int engineKind)
+{
+    if (engineKind == 0) return;
+    auto limit = std::make_unique<TrackParam>(kTrackContentLimit, area, 0x8000, 0, 0);
+    chain.Append(limit);
+    // The picture moves sideways only when the plot has an x range, up
+    // and down only when it has a y view.
+    if (plot.plotType != 5) {
+        NumberValue xRange;
+        const bool horizontal = plot.GetRange(0, 0, xRange, false);
+        const bool vertical = (plot.rangeViewFlags & 0x200) != 0;
+        const TrackRect locks{horizontal ? INT_MIN : area.left, vertical ? INT_MAX : area.bottom,
+                              horizontal ? INT_MAX : area.left, vertical ? INT_MIN : area.bottom};
+        chain.SetRect(kTrackContentLimit, locks);
+    }
+    if (!plot.IsPlane()) {
+        auto angles = std::make_unique<TrackParam>(kTrackViewAngles, TrackRect{}, 0x8000, 0, 0);
+        angles->theta = plot.GetTheta() * 65536;
+        angles->phi = plot.GetPhi() * 65536;
+        chain.Append(angles);
+    }
+}
+
+bool PlotFrameNode::OffersRotation() const
+{
+    return plot_ && !plot_->IsPlane() && EngineManager::Instance().EngineKind() != 0;
+}
+
+bool PlotFrameNode::PictureRectIn(const TrackRect& box, TrackRect& out) const
+{
+    if (!plot_) return FrameNode::PictureRectIn(box, out);
+    TrackRect picture = box;
+    FrameNode::PictureRectIn(box, picture);
+    out = PlotAreaIn(*plot_, picture, EngineManager::Instance().EngineKind());
+    return true;
+}
+
+bool PlotFrameNode::SetPictureRect(const TrackRect& box, const TrackRect& picture)
+{
+    TrackRect area, whole = box;
+    if (!plot_ || !PictureRectIn(box, area)) return FrameNode::SetPictureRect(box, picture);
+    FrameNode::PictureRectIn(box, whole);
+    // The mover moves the plot area; the picture around it moves as far.
+    const std::int32_t dx = picture.left - area.left, dy = picture.bottom - area.bottom;
+    return FrameNode::SetPictureRect(box, TrackRect{whole.left + dx, whole.top + dy, whole.right + dx, whole.bottom + dy});
+}
+
+void PlotFrameNode::BuildTrackParams(TrackParam& chain, const TrackRect& box) const
+{
+    FrameNode::BuildTrackParams(chain, box);
+    if (!plot_) return;
+    TrackRect area;
+    if (TrackParam* content = chain.Find(kTrackContentRect)) {
+        content->options = Options();
+        area = content->rect;
+    } else {
+        return;
+    }
+    AppendPlotTrackParams(chain, *plot_, area, EngineManager::Instance().EngineKind());
+}
+
+bool PlotFrameNode::ApplyViewAngles(std::int32_t theta, std::int32_t phi)
+{
+    if (!plot_) return false;
+    const auto degrees = [](std::int32_t fixed) { return static_cast<int>(std::lround(fixed / 65536.0)); };
+    if (degrees(theta) == plot_->GetTheta() && degrees(phi) == plot_->GetPhi()) return false;
+    plot_->SetTheta(degrees(theta));
+    plot_->SetPhi(degrees(phi));
+    // Drawn turned at the next paint, by the engine that runs.
+    plot_->SetMustRecompute(true);
+    SetRecordValueTree(0, 0, true);
+    return true;
+}
+
+bool PlotFrameNode::ApplyZoom(const TrackRect& box, const TrackRect& shown)
+{
+    TrackRect area;
+    if (!plot_ || !PictureRectIn(box, area)) return false;
+    const std::int32_t width = area.right - area.left, height = area.top - area.bottom;
+    if (width <= 0 || height <= 0) return false;
+    bool changed = false;
+    // The view of an axis (its data range when it has no view yet) moved
+    // at each end by the part of the area the rectangle's edge moved.
+    const auto zoom = [&](int view, std::int32_t lowMove, std::int32_t highMove, std::int32_t length) {
+        if (lowMove == 0 && highMove == 0) return;
+        const bool log = plot_->IsLogAxisSlot(view);
+        NumberValue range;
+        if (!plot_->GetRange(view, 0, range, log) && !plot_->GetRange(view - 4, 0, range, log)) return;
+        range.ComputeSpan();
+        range.Shift(MulDivRound(lowMove, 65536, length), MulDivRound(highMove, 65536, length), 16);
+        if (!plot_->SetRange(view, 0, range, log)) return;
+        plot_->rangeViewFlags |= 0x100u << (view - 4);
+        changed = true;
+    };
+    zoom(4, shown.left - area.left, shown.right - area.right, width);
+    zoom(5, shown.bottom - area.bottom, shown.top - area.top, height);
+    if (!changed) return false;
+    plot_->SetMustRecompute(true);
+    SetRecordValueTree(0, 0, true);
+    return true;
 }
 
 std::uint16_t PlotFrameNode::ApplyPlotSheet(EngineRequest& request, TextDrawState* tagState, bool* modified)

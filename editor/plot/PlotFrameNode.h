@@ -15,6 +15,7 @@
 #include <string>
 
 #include "FrameNode.h"
+#include "FrameTrackers.h"
 #include "PlotObject.h"
 
 class DocumentCommandTarget;
@@ -71,6 +72,26 @@ public:
     // The frame class of the block a plot frame hands its sheet.
     static constexpr std::uint16_t kPlotFrameClass = 2;
 
+    // ---- Working on the plot with the mouse ----
+    // The rotation cube is offered for plots in space while an engine runs
+    // (it draws them turned).
+    bool OffersRotation() const override;
+    // The plot area: the picture's rectangle (the box itself without a
+    // picture) less the margins the running engine draws with.
+    bool PictureRectIn(const TrackRect& box, TrackRect& out) const override;
+    // The plot area moved: the picture moves with it.
+    bool SetPictureRect(const TrackRect& box, const TrackRect& picture) override;
+    // The frame's records, with the plot area's options word, then the
+    // plot's own (AppendPlotTrackParams) for the running engine.
+    void BuildTrackParams(TrackParam& chain, const TrackRect& box) const override;
+    // The plot turned to the angles (whole degrees) and to be computed
+    // again; false when it already looks that way.
+    bool ApplyViewAngles(std::int32_t theta, std::int32_t phi) override;
+    // The zoom box's rectangle (frame coordinates) becomes the plot's x and
+    // y views, as parts of the views the plot area shows now; the plot is
+    // computed again. False when the plot has no range to zoom.
+    bool ApplyZoom(const TrackRect& box, const TrackRect& shown) override;
+
 private:
     // Request 14 of the plot's sheet (pair (16, 1)): the frame's block in
     // pointer argument 1, the edited plot in 2. Only an accepted sheet
@@ -88,6 +109,17 @@ private:
     // them (no graphics table, a picture that is not there).
     std::string unheldFileKeys_;
 };
+
+// The plot area of a frame rectangle (y upwards) inside the margins the
+// engine of that kind (0: none) draws with.
+TrackRect PlotAreaIn(const PlotObject& plot, const TrackRect& rect, int engineKind);
+// What a plot adds to a tracker chain whose plot area is `area`, for the
+// running engine's kind (0: none): with an engine, the area as the limit
+// of the picture's movement, narrowed (except for plot type 5) to no
+// horizontal movement without an x range and no vertical movement
+// without a y view; with an engine and a plot in space, its view angles
+// (16.16 degrees, the polar angle first).
+void AppendPlotTrackParams(TrackParam& chain, const PlotObject& plot, const TrackRect& area, int engineKind);
 
 // Registers the maker of plot frames with the node factory.
 void RegisterPlotFrameNodeMaker();

@@ -26,7 +26,9 @@ LRect Box(const QRectF& r)
 // when replaced; a clip change restores the saved state and saves it again.
 class MetafilePaintEngine : public QPaintEngine {
 public:
-    explicit MetafilePaintEngine(MetafileWriter& writer) : QPaintEngine(QPaintEngine::AllFeatures), w_(writer) {}
+    // scale: recorded units per unit of the painter's device.
+    MetafilePaintEngine(MetafileWriter& writer, double scale)
+        : QPaintEngine(QPaintEngine::AllFeatures), w_(writer), scale_(QTransform::fromScale(scale, scale)) {}
 
     bool begin(QPaintDevice*) override
     {
@@ -45,7 +47,7 @@ public:
     void updateState(const QPaintEngineState& state) override
     {
         const QPaintEngine::DirtyFlags flags = state.state();
-        if (flags & DirtyTransform) transform_ = state.transform();
+        if (flags & DirtyTransform) transform_ = state.transform() * scale_;
         if (flags & DirtyPen) {
             pen_ = state.pen();
             penValid_ = false;
@@ -57,10 +59,10 @@ public:
         if (flags & (DirtyClipRegion | DirtyClipPath | DirtyClipEnabled)) {
             bool enabled = state.isClipEnabled();
             if (flags & DirtyClipRegion) {
-                clipBox_ = Box(state.transform().mapRect(QRectF(state.clipRegion().boundingRect())));
+                clipBox_ = Box((state.transform() * scale_).mapRect(QRectF(state.clipRegion().boundingRect())));
                 enabled = state.clipOperation() != Qt::NoClip;
             } else if (flags & DirtyClipPath) {
-                clipBox_ = Box(state.transform().mapRect(state.clipPath().boundingRect()));
+                clipBox_ = Box((state.transform() * scale_).mapRect(state.clipPath().boundingRect()));
                 enabled = state.clipOperation() != Qt::NoClip;
             }
             SetClip(enabled);
@@ -190,6 +192,7 @@ private:
     }
 
     MetafileWriter& w_;
+    const QTransform scale_;
     QTransform transform_;
     QPen pen_;
     QBrush brush_;
@@ -202,18 +205,28 @@ private:
     bool brushNone_ = false;
 };
 
-MetafileRecorder::MetafileRecorder(MetafileKind kind, int width, int height, int dpi)
+MetafileRecorder::MetafileRecorder(MetafileKind kind, int width, int height, int dpi, int recordedDpi)
     : width_(std::max(width, 1)),
       height_(std::max(height, 1)),
       dpi_(dpi > 0 ? dpi : 96),
+      recordedDpi_(recordedDpi > 0 ? recordedDpi : dpi_),
       writer_(std::make_unique<MetafileWriter>(kind)),
-      engine_(std::make_unique<MetafilePaintEngine>(*writer_))
+      engine_(std::make_unique<MetafilePaintEngine>(*writer_, static_cast<double>(recordedDpi_) / dpi_))
 {
     if (kind == MetafileKind::Windows) {
         writer_->SetMapMode(8);
         writer_->SetWindowOrg(0, 0);
-        writer_->SetWindowExt(width_, height_);
+        const LPoint size = RecordedSize();
+        writer_->SetWindowExt(size.x, size.y);
     }
+}
+
+LPoint MetafileRecorder::RecordedSize() const
+{
+    const auto recorded = [this](int units) {
+        return static_cast<std::int32_t>(std::max<std::int64_t>(1, (std::int64_t{units} * recordedDpi_ + dpi_ - 1) / dpi_));
+    };
+    return {recorded(width_), recorded(height_)};
 }
 
 MetafileRecorder::~MetafileRecorder() = default;
@@ -228,9 +241,9 @@ Metafile MetafileRecorder::Finish(const std::vector<Colour>& palette)
     const LRect frame{0, 0, hundredths(width_) - 1, hundredths(height_) - 1};
     const LPoint um{static_cast<std::int32_t>(std::lround(width_ * 25400.0 / dpi_)),
                     static_cast<std::int32_t>(std::lround(height_ * 25400.0 / dpi_))};
-    // The reference device is this one: its size and pixels give the
-    // resolution back to whoever plays the picture.
-    return writer_->Finish(frame, {width_, height_}, um, palette);
+    // The reference device is the recorded one: its size and pixels give
+    // the resolution back to whoever plays the picture.
+    return writer_->Finish(frame, RecordedSize(), um, palette);
 }
 
 int MetafileRecorder::metric(PaintDeviceMetric metric) const

@@ -18,8 +18,10 @@ class MetafileRecorder : public QPaintDevice {
 public:
     // A picture of width x height pixels at dpi pixels per inch; a Windows
     // metafile gets the anisotropic mapping with its window extent set to
-    // the size, so that it can be played at any size.
-    MetafileRecorder(MetafileKind kind, int width, int height, int dpi);
+    // the size, so that it can be played at any size. With recordedDpi
+    // (0: dpi) the records hold coarser or finer units than the painter
+    // draws in: the painter still sees dpi, the picture keeps its size.
+    MetafileRecorder(MetafileKind kind, int width, int height, int dpi, int recordedDpi = 0);
     ~MetafileRecorder() override;
 
     QPaintEngine* paintEngine() const override;
@@ -29,6 +31,8 @@ public:
     // The metafile, once the painter has ended; its frame is the whole
     // device.
     Metafile Finish(const std::vector<Colour>& palette = {});
+    // The picture's size in recorded units (rounded up).
+    LPoint RecordedSize() const;
 
 protected:
     int metric(PaintDeviceMetric metric) const override;
@@ -37,6 +41,7 @@ private:
     int width_;
     int height_;
     int dpi_;
+    int recordedDpi_;
     std::unique_ptr<MetafileWriter> writer_;
     std::unique_ptr<MetafilePaintEngine> engine_;
 };

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -29,6 +30,8 @@
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/metafile/Metafile.h"
+#include "platform/metafile/MetafilePlayer.h"
 
 namespace fs = std::filesystem;
 
@@ -489,8 +492,9 @@ TEST_F(ViewPrinting, TheViewAsAPictureHasInkWhereItsTextIsAndNoneInTheMargins) {
 }  // namespace
 
 // An RTF export has its formulas drawn by the view: a PNG of the formula
-// alone (cropped to its ink), in a folder of the export's own that goes
-// with it; a metafile, which this host cannot make, gives nothing.
+// alone (cropped to its ink), or a metafile of the file's type (its
+// drawing as records, cropped the same way), in a folder of the export's
+// own that goes with it.
 TEST_F(ViewPrinting, AnExportsFormulaIsAPictureDrawnByTheView) {
     const std::string path = Write("formula.tex", "\\documentclass{article}\n\\begin{document}\nText.\n\\end{document}\n");
     ASSERT_TRUE(Start({path}));
@@ -500,15 +504,16 @@ TEST_F(ViewPrinting, AnExportsFormulaIsAPictureDrawnByTheView) {
         PictureServices* services = host.Services();
         ASSERT_NE(services, nullptr);
         GraphicsState& graphics = *services->graphics;
-        const auto render = [&](const char* tex, int metafile) {
+        const auto render = [&](const char* tex, const char* extension, int metafile) {
             graphics.Reset();
             graphics.Select(1, 0);
+            graphics.current.extension = extension;
             ByteBuffer text(tex);
             text.AppendByte(0);
             ByteBuffer result(1000);
             return services->formulaRenderer(&graphics, &text, &result, metafile);
         };
-        ASSERT_EQ(render("$x^{2}+\\frac{1}{2}$", 0), 1);
+        ASSERT_EQ(render("$x^{2}+\\frac{1}{2}$", ".png", 0), 1);
         EXPECT_EQ(graphics.current.resultKind, 2);
         folder = fs::path(graphics.FullPath()).parent_path().string();
         const QImage image(QString::fromStdString(graphics.FullPath()));
@@ -518,8 +523,36 @@ TEST_F(ViewPrinting, AnExportsFormulaIsAPictureDrawnByTheView) {
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) dark += qRed(image.pixel(x, y)) < 128;
         EXPECT_GT(dark, 20);
-        EXPECT_EQ(render("$y$", 1), 0);
-        EXPECT_EQ(graphics.current.resultKind, 0);
+        const double bitmapRatio = double(image.height()) / image.width();
+
+        const struct {
+            const char* extension;
+            lwp::MetafileKind kind;
+        } metafiles[] = {{".emf", lwp::MetafileKind::Enhanced}, {".wmf", lwp::MetafileKind::Windows}};
+        for (const auto& c : metafiles) {
+            SCOPED_TRACE(c.extension);
+            ASSERT_EQ(render("$x^{2}+\\frac{1}{2}$", c.extension, 1), 1);
+            EXPECT_EQ(graphics.current.resultKind, 2);
+            ASSERT_EQ(fs::path(graphics.FullPath()).extension(), c.extension);
+            lwp::MetafileFile file;
+            ASSERT_TRUE(lwp::ReadMetafileFile(graphics.FullPath(), file));
+            EXPECT_EQ(file.metafile.kind, c.kind);
+            double width = 0, height = 0;
+            lwp::LPoint window;
+            ASSERT_TRUE(lwp::MetafileFileSize(file, width, height, window));
+            ASSERT_GT(width, 0);
+            // The formula's ink, as the bitmap crops it, not the page's width.
+            EXPECT_NEAR(height / width, bitmapRatio, bitmapRatio * 0.25);
+            QImage played(400, static_cast<int>(400 * height / width) + 1, QImage::Format_RGB32);
+            played.fill(Qt::white);
+            QPainter painter(&played);
+            EXPECT_TRUE(lwp::PlayMetafileFile(painter, file, window, lwp::LRect{0, 0, played.width(), played.height()}));
+            painter.end();
+            int ink = 0;
+            for (int y = 0; y < played.height(); ++y)
+                for (int x = 0; x < played.width(); ++x) ink += qRed(played.pixel(x, y)) < 128;
+            EXPECT_GT(ink, 100) << "the formula is drawn";
+        }
     }
     EXPECT_FALSE(fs::exists(folder)) << "the pictures' folder goes with the export";
 }

@@ -38,6 +38,9 @@
 #include "ViewDialogs.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/metafile/MetafilePlayer.h"
+#include "settings/IniDbase.h"
+#include "settings/RegistryStore.h"
+#include "TextConvert.h"
 
 namespace {
 
@@ -536,10 +539,9 @@ TEST_F(ViewSetup, TheSelectionBecomesAPictureFileOrAClipboardImage) {
     QImage all(QString::fromStdString(whole));
     ASSERT_FALSE(all.isNull());
     EXPECT_GT(DarkPixels(all), 0);
-    // The last paragraph is drawn too: ink in the lowest sixth of the text.
-    const int inch = 300;
-    const int text = all.height() - 2 * inch;
-    EXPECT_GT(DarkPixels(all.copy(0, inch + text * 5 / 6, all.width(), text / 6)), 0);
+    // The last paragraph is drawn too: ink in the lowest sixth of the
+    // picture (no margin above or below it).
+    EXPECT_GT(DarkPixels(all.copy(0, all.height() * 5 / 6, all.width(), all.height() / 6)), 0);
 
     // The first two lines only.
     QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
@@ -551,8 +553,7 @@ TEST_F(ViewSetup, TheSelectionBecomesAPictureFileOrAClipboardImage) {
     QImage part(QString::fromStdString(line));
     ASSERT_FALSE(part.isNull()) << (shown_.empty() ? "" : shown_.back());
     EXPECT_GT(DarkPixels(part), 0);
-    const int margins = 2 * 300;  // an inch at 300 dpi above and below
-    EXPECT_LT((part.height() - margins) * 3, all.height() - margins) << "two lines of six paragraphs";
+    EXPECT_LT(part.height() * 3, all.height()) << "two lines of six paragraphs";
     EXPECT_EQ(part.width(), all.width());
 
     QGuiApplication::clipboard()->clear();
@@ -560,6 +561,12 @@ TEST_F(ViewSetup, TheSelectionBecomesAPictureFileOrAClipboardImage) {
     const QImage copied = QGuiApplication::clipboard()->image();
     ASSERT_FALSE(copied.isNull());
     EXPECT_EQ(copied.size(), part.size());
+    // The drawing as an enhanced metafile beside it.
+    const QMimeData* clipped = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(clipped, nullptr);
+    const QByteArray emf = clipped->data(QStringLiteral("image/x-emf"));
+    EXPECT_EQ(lwp::KindOfBits(reinterpret_cast<const std::uint8_t*>(emf.constData()), static_cast<std::size_t>(emf.size())),
+              lwp::MetafileKind::Enhanced);
 
     answers.push_back(documents_ + "/line.xyz");
     shown_.clear();
@@ -615,6 +622,98 @@ TEST_F(ViewSetup, TheSelectionBecomesAMetafileOfItsDrawing) {
         EXPECT_TRUE(lwp::PlayMetafileFile(painter, file, window, lwp::LRect{0, 0, played.width(), played.height()}));
         painter.end();
         EXPECT_GT(DarkPixels(played), 100) << "the text is drawn";
+    }
+}
+
+// A picture of the selection has the margins of the picture settings
+// (points, left, right, top, bottom; one point at the sides and none above
+// and below when none are set), not the page's inch.
+TEST_F(ViewSetup, ThePictureOfTheSelectionHasThePictureMargins) {
+    LumenwriteView* view = OpenLong("margins.tex", 2);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Run(kSelectAll));
+    std::string error;
+    std::unique_ptr<lwp::DeviceContext> plain = view->RenderSelection(288, error);
+    ASSERT_TRUE(plain) << error;
+    const QImage base = *plain->Image();
+    // The page's text is 6.5 inches wide; one point (4 pixels) each side.
+    EXPECT_NEAR(base.width(), 288 * 6.5 + 8, 2);
+    const struct {
+        int margins[4];
+    } cases[] = {{{72, 1, 0, 0}}, {{1, 1, 36, 18}}, {{0, 0, 0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.margins[0] << "," << c.margins[1] << "," << c.margins[2] << ","
+                                        << c.margins[3]);
+        for (int i = 0; i < 4; ++i) app_->Settings()->WriteInt(1013, 1021 + i, c.margins[i], RegistryStore::kHiveUser);
+        std::unique_ptr<lwp::DeviceContext> picture = view->RenderSelection(288, error);
+        ASSERT_TRUE(picture) << error;
+        const QImage image = *picture->Image();
+        EXPECT_NEAR(image.width(), base.width() + (c.margins[0] + c.margins[1] - 2) * 4, 2);
+        EXPECT_NEAR(image.height(), base.height() + (c.margins[2] + c.margins[3]) * 4, 2);
+        // Nothing is drawn in the left and top margins.
+        if (c.margins[0] > 2) EXPECT_EQ(DarkPixels(image.copy(0, 0, c.margins[0] * 4 - 4, image.height())), 0);
+        if (c.margins[2] > 2) EXPECT_EQ(DarkPixels(image.copy(0, 0, image.width(), c.margins[2] * 4 - 4)), 0);
+        EXPECT_GT(DarkPixels(image), 0);
+    }
+}
+
+// A metafile's records have a coordinate range (16 bits in a Windows
+// metafile): a selection too long for it at full detail is recorded in
+// coarser units and keeps its proportions; one that needs very coarse units
+// is written with an alert; one that fits no units is refused with an
+// alert and writes nothing.
+TEST_F(ViewSetup, ALongSelectionFitsTheMetafilesCoordinates) {
+    std::deque<std::string> answers;
+    SetViewDialogHooks(
+        [&](FileDialogChoice& choice) {
+            if (answers.empty()) return false;
+            choice.path = answers.front();
+            answers.pop_front();
+            return true;
+        },
+        nullptr);
+    const struct {
+        int paragraphs;
+        unsigned alert;  // 0: none
+        bool written;
+    } cases[] = {{80, 0, true}, {260, 5242, true}, {900, 5243, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paragraphs);
+        LumenwriteView* view = OpenLong("long" + std::to_string(c.paragraphs) + ".tex", c.paragraphs);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(Run(kSelectAll));
+        std::string error;
+        std::unique_ptr<lwp::DeviceContext> bitmap = view->RenderSelection(24, error);
+        ASSERT_TRUE(bitmap) << error;
+        const double inches = bitmap->HeightPixels() / 24.0;
+        const double bitmapRatio = double(bitmap->HeightPixels()) / bitmap->WidthPixels();
+        const std::string path = documents_ + "/long" + std::to_string(c.paragraphs) + ".wmf";
+        answers.push_back(path);
+        shown_.clear();
+        ASSERT_TRUE(Run(kSavePicture));
+        if (c.alert) {
+            ASSERT_EQ(shown_.size(), 1u);
+            EXPECT_EQ(shown_.back(), GetResText(c.alert).c_str());
+        } else {
+            EXPECT_TRUE(shown_.empty()) << shown_.back();
+        }
+        EXPECT_EQ(fs::exists(path), c.written) << inches << " inches";
+        if (!c.written) continue;
+        lwp::MetafileFile file;
+        ASSERT_TRUE(lwp::ReadMetafileFile(path, file));
+        double width = 0, height = 0;
+        lwp::LPoint window;
+        ASSERT_TRUE(lwp::MetafileFileSize(file, width, height, window));
+        EXPECT_GT(inches, 28.5) << "longer than full detail holds";
+        EXPECT_LE(window.y, 32767);
+        EXPECT_NEAR(height / width, bitmapRatio, bitmapRatio * 0.02);
+        QImage played(200, static_cast<int>(200 * height / width), QImage::Format_RGB32);
+        played.fill(Qt::white);
+        QPainter painter(&played);
+        EXPECT_TRUE(lwp::PlayMetafileFile(painter, file, window, lwp::LRect{0, 0, played.width(), played.height()}));
+        painter.end();
+        // Text all the way down: ink in the last tenth.
+        EXPECT_GT(DarkPixels(played.copy(0, played.height() * 9 / 10, played.width(), played.height() / 10)), 0);
     }
 }
 

@@ -241,4 +241,35 @@ TEST(PrintPreview, StatusTextShowsThePagesInTheNumberingStyle) {
     EXPECT_EQ(plain.StatusText(description), "Page %u");
 }
 
+// A picture's metafile is recorded at one logical unit (1152 to the inch)
+// while it fits the records' coordinates; larger ones at 10, 8, 6, 4, 2
+// and 1 twelfths of a 96-dpi pixel, the first that fits; none at all when
+// even one pixel a unit is too fine.
+TEST(PrintLayout, APictureTooLargeForItsRecordsIsRecordedCoarser) {
+    constexpr std::int64_t kInch = 1152;
+    const struct {
+        std::int64_t width, height;
+        bool sixteenBit;
+        int step;
+    } cases[] = {
+        {8 * kInch, 28 * kInch, true, 12},   // 32256 units
+        {8 * kInch, 29 * kInch, true, 10},   // 27840 at 960 to the inch
+        {32768, 100, true, 10},              // the width alone is too large
+        {100, 43 * kInch, true, 6},          // 41280 at 960, 33024 at 768
+        {100, 85 * kInch, true, 4},          // 32640 at 384
+        {100, 86 * kInch, true, 2},          // 33024 at 384
+        {100, 170 * kInch, true, 2},
+        {100, 171 * kInch, true, 1},
+        {100, 341 * kInch, true, 1},
+        {100, 342 * kInch, true, 0},
+        {-8 * kInch, -29 * kInch, true, 10}, // a rectangle given upside down
+        {8 * kInch, 342 * kInch, false, 12}, // 24 bits hold it
+        {100, (std::int64_t{1} << 24) + 1, false, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << (c.sixteenBit ? " in 16 bits" : ""));
+        EXPECT_EQ(PictureRecordingStep(c.width, c.height, c.sixteenBit), c.step);
+    }
+}
+
 }  // namespace

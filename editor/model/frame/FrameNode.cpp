@@ -205,8 +205,18 @@ std::uint32_t FrameBaseNode::TrackMouse(TextDrawState& state, std::int32_t x, st
         ByteBuffer before;
         TextWriterState writer;
         if (undoText) GetRangeText(before, writer, nullptr, nullptr);
-        // A moved picture first, in the box it was moved in; then the box.
-        bool changed = CropFromItem(*chain, box);
+        // A zoom, or else a moved picture, in the box it was made in; then
+        // the turned view; then the box.
+        const TrackParam* span = chain->Find(kTrackZoomSpan);
+        bool changed = span && span->hasFirst && span->hasSecond
+                           ? ApplyZoom(box, TrackRect{std::min(span->firstX, span->secondX),
+                                                      std::max(span->firstY, span->secondY),
+                                                      std::max(span->firstX, span->secondX),
+                                                      std::min(span->firstY, span->secondY)})
+                           : CropFromItem(*chain, box);
+        if (OffersRotation())
+            if (const TrackParam* angles = chain->Find(kTrackViewAngles))
+                changed = ApplyViewAngles(angles->theta, angles->phi) || changed;
         if (resized) {
             // The new box: height above the baseline and depth below it.
             const std::int32_t depth = std::max(0, -result.bottom);
@@ -226,6 +236,8 @@ std::uint32_t FrameBaseNode::TrackMouse(TextDrawState& state, std::int32_t x, st
 }
 
 bool FrameBaseNode::PictureRectIn(const TrackRect&, TrackRect&) const { return false; }
+bool FrameBaseNode::ApplyViewAngles(std::int32_t, std::int32_t) { return false; }
+bool FrameBaseNode::ApplyZoom(const TrackRect&, const TrackRect&) { return false; }
 bool FrameBaseNode::SetPictureRect(const TrackRect&, const TrackRect&) { return false; }
 
 void FrameBaseNode::BuildTrackParams(TrackParam& chain, const TrackRect& box) const

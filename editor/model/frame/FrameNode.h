@@ -129,8 +129,16 @@ public:
     // frame coordinates): the choice lists of the tool palette (corner 4:
     // mover 11509, rotation 11507, zoom in 11501 and out 11503, the first
     // one selected) and of the second palette (corner 2: 11505, and 11516
-    // for the extra choice), and the picture's rectangle.
-    void BuildTrackParams(TrackParam& chain, const TrackRect& box) const;
+    // for the extra choice), and the picture's rectangle. A frame kind may
+    // add records of its own (limits, view angles).
+    virtual void BuildTrackParams(TrackParam& chain, const TrackRect& box) const;
+    // The view angles a rotation left in the chain (16.16 degrees, the
+    // polar angle first), asked of a frame that offers the rotation; true
+    // when the frame changed.
+    virtual bool ApplyViewAngles(std::int32_t theta, std::int32_t phi);
+    // The zoom box's result: the frame is to show the part of its picture
+    // that `shown` (frame coordinates) covers; true when the frame changed.
+    virtual bool ApplyZoom(const TrackRect& box, const TrackRect& shown);
     // Makes the trackers for a view: the frame area with the sizing
     // handles, then, when the frame offers tools, the tool area with its
     // palettes and tools.
