@@ -792,6 +792,8 @@ constexpr unsigned kAutomatic = 6105, kFirstBound = 6040, kTheta = 6038, kPhi = 
                    kPhiArrows = 6212, kLighting = 6136, kBackground = 6137, kAngleLabel = 6178, kOrderText = 6181,
                    kNumberText = 6182, kPositiveText = 6183, kDefaultLighting = 6185;
 constexpr std::uint32_t kViewBits = 0x700;
+constexpr unsigned kAnimation = 6070;
+constexpr int kAnimatingEngine = 4;
 }  // namespace
 
 CPlotViewPage::CPlotViewPage(PlotSheetRecord record) : CLWZPropertyPage(kTemplate, 0), record_(record) {}
@@ -839,6 +841,10 @@ void CPlotViewPage::OnInitDialog() {
     if (background_) background_->onSelectionChange = [this] { backgroundChosen_ = true; };
     if (auto* box = Item<QCheckBox>(this, kAutomatic)) connect(box, &QCheckBox::clicked, this, [this] { AutomaticClicked(); });
     AutomaticClicked();
+    // Only the second engine animates plots: its animated plots have a timing.
+    ShowControls(this, {kAnimation}, plot.animated && EngineManager::Instance().EngineKind() == kAnimatingEngine);
+    if (auto* button = Item<QPushButton>(this, kAnimation))
+        connect(button, &QPushButton::clicked, this, [this] { OpenAnimation(); });
     if (!EngineRuns()) setEnabled(false);
 }
 
@@ -847,6 +853,13 @@ void CPlotViewPage::AutomaticClicked() {
     const int axes = Space() ? 3 : 2;
     for (int i = 0; i < 2 * axes; ++i)
         if (QWidget* w = afx::GetDlgItem(this, kFirstBound + static_cast<unsigned>(i))) w->setEnabled(own);
+}
+
+void CPlotViewPage::OpenAnimation() {
+    // The dialog stores a changed timing straight into the plot's copy;
+    // the sheet's OK then finds the plot changed.
+    CPlotAnimationDlg dialog(*record_.plot, this);
+    RunViewModal(dialog);
 }
 
 bool CPlotViewPage::ValidateAxis(int axis) {
@@ -1030,6 +1043,64 @@ void CPlotItemRangesDlg::accept() {
         }
         if (r.points != r.row->points && r.row->slot < 3) plot_.SetGridSizeAt(item_, r.row->slot, r.points);
     }
+    QDialog::accept();
+}
+
+// ---- The animation's timing ---------------------------------------------------------------------------
+
+int PlotObjectAnimationGroup::ControlState(int index) const {
+    // Times and rate only: the visibility boxes and the radios are not
+    // the plot's to choose here.
+    return plot && plot->animated && index >= 0 && index <= 8 ? 2 : 0;
+}
+
+void PlotObjectAnimationGroup::LoadSettings() {
+    const PlotAnimation* record = plot ? plot->GetAnimation(0) : nullptr;
+    if (!record) return;
+    start = record->startTime;
+    end = record->endTime;
+    rate = record->framesPerSecond;
+    visibleBeforeStart = record->visibleBeforeStart;
+    visibleAfterEnd = record->visibleAfterEnd;
+}
+
+void PlotObjectAnimationGroup::SaveSettings() {
+    if (!plot) return;
+    PlotAnimation record;
+    record.startTime = start;
+    record.endTime = end;
+    record.framesPerSecond = rate;
+    record.visibleBeforeStart = visibleBeforeStart;
+    record.visibleAfterEnd = visibleAfterEnd;
+    plot->SetAnimation(0, record);
+}
+
+namespace {
+constexpr unsigned kAnimationControls[PlotAnimationGroup::kControls] = {6011, 6038, 6211, 6012, 6039, 6212, 6013,
+                                                                        6040, 6213, 0,    0,    0,    0};
+}  // namespace
+
+CPlotAnimationDlg::CPlotAnimationDlg(PlotObject& plot, QWidget* parent) : QDialog(parent) {
+    if (afx::LoadDialogTemplate(GetAppResourceHandle(), kTemplate, template_))
+        setFixedSize(afx::BuildDialogControls(template_, this));
+    setWindowTitle(QString::fromStdString(template_.caption));
+    group_.SetControlTable(kAnimationControls);
+    group_.plot = &plot;
+    group_.Initialize(this);
+    if (auto* ok = findChild<QPushButton*>(QStringLiteral("1"))) {
+        ok->setDefault(true);
+        connect(ok, &QPushButton::clicked, this, [this] { accept(); });
+    }
+    if (auto* cancel = findChild<QPushButton*>(QStringLiteral("2")))
+        connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+void CPlotAnimationDlg::accept() {
+    bool changed = false;
+    if (!group_.ReadControls(this, changed)) return;
+    // A timing left as it was adds no record to the plot.
+    if (changed) group_.SaveSettings();
+    changed_ = changed;
     QDialog::accept();
 }
 
