@@ -51,9 +51,17 @@ public:
     bool OnKillActive() override;
     void OnOK() override;
 
+    // The placement letters of a frame as bits and back (letters of no
+    // meaning here are not part of the bits).
+    static std::uint16_t ParsePlacementLetters(const std::string& letters);
+    static std::string WritePlacementLetters(std::uint16_t bits);
+
 private:
     void SetUnit(int unit);
+    void PlacementChosen();
+    std::uint16_t ShownPlacement() const;
     PlotSheetRecord record_;
+    std::uint16_t placement_ = 0;
     CSpinEdit* width_ = nullptr;
     CSpinEdit* height_ = nullptr;
     int shownWidth_ = 0, shownHeight_ = 0, shownUnit_ = 0;
