@@ -504,16 +504,16 @@ bool PlotAnimationGroup::ReadControls(QWidget* parent, bool& changed) {
     CSpinEdit* rateEdit = edits_[2];
     if (!startEdit || !endEdit) return true;
     std::string startText, endText, rateText;
-    startEdit->ParseText();
-    if (!startEdit->FormatValue(startText, -1)) {
-        startEdit->ReportOutOfRange(parent, StartLabelId());
+    // A field left empty is no number (the edit alone would read it as 0).
+    auto read = [parent](CSpinEdit* edit, std::string& text, unsigned label) {
+        const bool typed = !edit->text().trimmed().isEmpty();
+        edit->ParseText();
+        if (typed && edit->FormatValue(text, -1)) return true;
+        edit->ReportOutOfRange(parent, label);
         return false;
-    }
-    endEdit->ParseText();
-    if (!endEdit->FormatValue(endText, -1)) {
-        endEdit->ReportOutOfRange(parent, EndLabelId());
-        return false;
-    }
+    };
+    if (!read(startEdit, startText, StartLabelId())) return false;
+    if (!read(endEdit, endText, EndLabelId())) return false;
     const double newStart = std::atof(startText.c_str()), newEnd = std::atof(endText.c_str());
     if (newEnd < newStart) {
         Alert(parent, OrderLabelId());
@@ -523,9 +523,7 @@ bool PlotAnimationGroup::ReadControls(QWidget* parent, bool& changed) {
     if (newStart != start || newEnd != end) changed = true;
     double newRate = rate;
     if (rateEdit && ControlState(8) != 0) {
-        rateEdit->ParseText();
-        if (!rateEdit->FormatValue(rateText, -1)) {
-            rateEdit->ReportOutOfRange(parent, RateLabelId());
+        if (!read(rateEdit, rateText, RateLabelId())) {
             changed = false;
             return false;
         }

@@ -649,7 +649,9 @@ TEST_F(PlotProperties, TheAnimationsTimingIsCheckedThenTaken) {
         }
         dialog.findChild<QPushButton*>("1")->click();
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.told == nullptr);
-        if (c.told) EXPECT_TRUE(ShownPart(c.told)) << ::testing::PrintToString(shown_);
+        if (c.told) {
+            EXPECT_TRUE(ShownPart(c.told)) << ::testing::PrintToString(shown_);
+        }
         std::string text;
         plot.WriteProperties(text);
         if (c.saved) {
@@ -667,49 +669,57 @@ TEST_F(PlotProperties, TheAnimationsTimingIsCheckedThenTaken) {
     EXPECT_FALSE(start->isVisibleTo(&dialog));
 }
 
-// Through the program with the animating engine: the view page of an
-// animated plot opens the timing, which is saved with the document and
-// read back; a plot that is not animated offers no timing.
+// Through the program: the view page of an animated plot, with the
+// animating engine running, opens the timing, which is saved with the
+// document and read back; a plot that is not animated offers no timing.
 TEST_F(PlotProperties, AnAnimatedPlotsTimingIsSavedWithIt) {
     constexpr int kAnimatingEngine = 4;
     const std::string path = WriteDocument("moving.tex", "$\\sin x$\n");
-    LumenwriteView* view = OpenWithEngine(path, kAnimatingEngine);
+    LumenwriteView* view = OpenWithMaple(path);
     ASSERT_NE(view, nullptr);
-    const std::string still = Plot(*view);
-    ASSERT_FALSE(still.empty());
-    CPlotPropertiesSheet* sheet = OpenSheet(*view);
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(sheet->SetActivePage(kViewPage));
-    auto* button = sheet->Page(kViewPage)->findChild<QPushButton*>("6070");
-    ASSERT_NE(button, nullptr);
-    EXPECT_TRUE(button->isHidden());
-    sheet->findChild<QPushButton*>("2")->click();
-    Settle();
-    // The same plot made animated in its saved text.
+    ASSERT_FALSE(Plot(*view).empty());
     ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
     host_test::StopMaple();
     app_.reset();
-    std::string saved = ReadFile(path);
-    const std::size_t type = saved.find("plottype ");
+    // The same plot, and the same plot made animated in its saved text.
+    const std::string still = ReadFile(path);
+    std::string moving = still;
+    const std::size_t type = moving.find("plottype ");
     ASSERT_NE(type, std::string::npos);
-    saved.insert(type, "animated TRUE;");
-    WriteFile(path, saved);
-    view = OpenWithEngine(path, kAnimatingEngine);
-    ASSERT_NE(view, nullptr);
-    sheet = OpenSheet(*view);
-    ASSERT_NE(sheet, nullptr);
-    rangeFields_ = {{6038, "1"}, {6039, "6"}, {6040, "12"}};
-    Do(*sheet, {kViewPage, {}, {6070}, {}});
-    EXPECT_TRUE(rangesAccepted_);
-    ASSERT_TRUE(Accept(sheet));
-    const char* timing = "animationStartTime \"1\"; animationEndTime \"6\"; animationFramesPerSecond \"12\"";
-    EXPECT_NE(FrameText(*view).find(timing), std::string::npos) << FrameText(*view);
-    ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
-    host_test::StopMaple();
-    app_.reset();
-    view = OpenWithEngine(path, kAnimatingEngine);
-    ASSERT_NE(view, nullptr);
-    EXPECT_NE(FrameText(*view).find(timing), std::string::npos) << FrameText(*view);
+    moving.insert(type, "animated TRUE;");
+    for (const auto& [text, animated] : {std::pair{still, false}, std::pair{moving, true}}) {
+        SCOPED_TRACE(animated ? "animated" : "still");
+        WriteFile(path, text);
+        view = OpenWithMaple(path);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(host_test::StartEngine(engine_, kAnimatingEngine));
+        CPlotPropertiesSheet* sheet = OpenSheet(*view);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(kViewPage));
+        auto* button = sheet->Page(kViewPage)->findChild<QPushButton*>("6070");
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->isHidden(), !animated);
+        if (!animated) {
+            sheet->findChild<QPushButton*>("2")->click();
+            Settle();
+            host_test::StopEngine(kAnimatingEngine);
+            app_.reset();
+            continue;
+        }
+        rangeFields_ = {{6038, "1"}, {6039, "6"}, {6040, "12"}};
+        button->click();
+        EXPECT_TRUE(rangesAccepted_);
+        ASSERT_TRUE(Accept(sheet));
+        const char* timing = "animationStartTime \"1\"; animationEndTime \"6\"; animationFramesPerSecond \"12\"";
+        EXPECT_NE(FrameText(*view).find(timing), std::string::npos) << FrameText(*view);
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+        host_test::StopEngine(kAnimatingEngine);
+        app_.reset();
+        EXPECT_NE(ReadFile(path).find(timing), std::string::npos);
+        view = OpenWithMaple(path);
+        ASSERT_NE(view, nullptr);
+        EXPECT_NE(FrameText(*view).find(timing), std::string::npos) << FrameText(*view);
+    }
 }
 
 // Placement letters and their bits, both ways.

@@ -422,7 +422,7 @@ TEST_F(MaplePlots, LogarithmicAxesSpaceTheGraphByItsLogarithms) {
          [](double x, double y) { return x > 0 && y > 0 ? std::fabs(std::log10(y) - 3 * std::log10(x)) : 99.0; },
          "1e-06"},
         // Exponential growth is a straight line on a logarithmic height.
-        {"exponential", "logplot(exp(q1x),q1x=0..10,color=COLOR(RGB, 1, 0, 0))", false, true,
+        {"exponential", "QPLT1:=logplot({exp(q1x)},q1x=0..10,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])", false, true,
          [](double x, double y) { return y > 0 ? std::fabs(std::log10(y) - x / std::log(10.0)) : 99.0; }, "100"},
     };
     for (const Case& c : cases) {
@@ -457,7 +457,10 @@ TEST(PlotSceneRanges, ALogarithmicAxisLeavesOutWhatItCannotShow) {
     scene.logAxis[1] = true;
     scene.curves.push_back({0xFF0000, 0, 1, false, 0, 2, {-1, -5, 0, 0, 1, 0.01, 2, 100}});
     scene.FitRanges();
-    EXPECT_EQ(scene.range[0], -1);  // the horizontal axis stays linear
+    // The points at heights -5 and 0 are not drawn: their places along the
+    // linear axis take no part either.
+    EXPECT_EQ(scene.range[0], 1);
+    EXPECT_EQ(scene.range[1], 2);
     EXPECT_EQ(scene.range[2], 0.01);
     EXPECT_EQ(scene.range[3], 100);
     // A set range below 0 is refused with a reason, not drawn wrong.
