@@ -342,7 +342,7 @@ double AxisPlace(const PlotScene& s, int axis, double v) {
 }
 
 // Tick positions of a logarithmic axis from a to b (both above 0): the
-// powers of ten when at least two lie in the range (every second, fifth...
+// powers of ten when at least three lie in the range (every second, fifth...
 // when there are more than about count), else 1, 2 and 5 times them, else
 // the linear ticks.
 std::vector<double> LogTicks(double a, double b, int count) {
@@ -351,7 +351,7 @@ std::vector<double> LogTicks(double a, double b, int count) {
     const double la = std::log10(a), lb = std::log10(b);
     const int first = static_cast<int>(std::ceil(la - 1e-9)), last = static_cast<int>(std::floor(lb + 1e-9));
     const int wanted = count > 0 ? count : 6;
-    if (last - first >= 1) {
+    if (last - first >= 2) {
         const int every = std::max(1, (last - first + wanted) / wanted);
         for (int k = first; k <= last && out.size() < 50; k += every) out.push_back(std::pow(10.0, k));
         return out;

@@ -424,6 +424,9 @@ TEST_F(MaplePlots, LogarithmicAxesSpaceTheGraphByItsLogarithms) {
         // Exponential growth is a straight line on a logarithmic height.
         {"exponential", "QPLT1:=logplot({exp(q1x)},q1x=0..10,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])", false, true,
          [](double x, double y) { return y > 0 ? std::fabs(std::log10(y) - x / std::log(10.0)) : 99.0; }, "100"},
+        // Less than two orders of magnitude: ticks at 1, 2 and 5 times them.
+        {"a short range", "QPLT1:=logplot({q1x^2+1},q1x=-5..5,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])", false, true,
+         [](double x, double y) { return y > 0 ? std::fabs(std::log10(y) - std::log10(x * x + 1)) : 99.0; }, "20"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
