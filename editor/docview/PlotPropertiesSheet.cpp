@@ -167,7 +167,50 @@ constexpr unsigned kWidthEdit = 6040, kHeightEdit = 6041, kWidthArrows = 6211, k
 constexpr unsigned kWidthLabel = 6180, kHeightLabel = 6181, kUnitList = 6136, kUnitNamesShown = 10045;
 constexpr std::uint16_t kWholeOrPoint = 2;
 constexpr int kInches = 1, kPoints = 4;
+constexpr unsigned kInLine = 6079, kDisplayed = 6080, kFloating = 6081;
+// Where a floating frame may go: here, page, top, bottom.
+constexpr unsigned kFloatBoxes[4] = {6158, 6159, 6160, 6161};
+constexpr std::uint16_t kFloatBits[4] = {0x10, 0x20, 0x40, 0x80};
+constexpr std::uint16_t kPlacementBits = 0x7, kAnyFloat = 0xF0;
+struct Letter {
+    char letter;
+    std::uint16_t bit;
+};
+constexpr Letter kLetters[] = {{'i', 0x1},   {'d', 0x2},   {'f', 0x4},     {'h', 0x10},    {'p', 0x20},   {'t', 0x40},
+                               {'b', 0x80},  {'X', 0x100}, {'w', 0x200},   {'T', 0x4000},  {'*', 0x8000}};
+// The letters the bits do not hold, kept as they were.
+std::string OtherLetters(const std::string& letters) {
+    std::string other;
+    for (char c : letters)
+        if (std::none_of(std::begin(kLetters), std::end(kLetters), [c](const Letter& l) { return l.letter == c; }))
+            other += c;
+    return other;
+}
 }  // namespace
+
+std::uint16_t CPlotObjFramePage::ParsePlacementLetters(const std::string& letters) {
+    std::uint16_t bits = 0;
+    for (char c : letters)
+        for (const Letter& l : kLetters)
+            if (l.letter == c) bits |= l.bit;
+    // Without a word on where it may float, a frame may go anywhere but here.
+    if ((bits & kAnyFloat) == 0) bits |= 0xE0;
+    return bits;
+}
+
+std::string CPlotObjFramePage::WritePlacementLetters(std::uint16_t bits) {
+    std::string out;
+    if (bits & 0x4) out += 'f';
+    else if (bits & 0x2) out += 'd';
+    else if (bits & 0x1) out += 'i';
+    const std::size_t before = out.size();
+    for (const auto& [letter, bit] : {std::pair{'h', 0x10}, std::pair{'p', 0x20}, std::pair{'t', 0x40}, std::pair{'b', 0x80}})
+        if (bits & bit) out += letter;
+    if (out.size() == before) out += "tbp";
+    for (const auto& [letter, bit] : {std::pair{'w', 0x200}, std::pair{'X', 0x100}, std::pair{'T', 0x4000}, std::pair{'*', 0x8000}})
+        if (bits & bit) out += letter;
+    return out;
+}
 
 CPlotObjFramePage::CPlotObjFramePage(PlotSheetRecord record) : CLWZPropertyPage(kTemplate, 0), record_(record) {}
 
@@ -191,10 +234,38 @@ void CPlotObjFramePage::OnInitDialog() {
                 [this, units](int) { SetUnit(units->currentData().toInt()); });
     }
     SetUnit(unit);
+    const char* letters = frame.PlacementText();
+    placement_ = ParsePlacementLetters(letters ? letters : "");
+    compsettings::GroupRadios(this, {kInLine, kDisplayed, kFloating});
+    // A frame that may not leave its line shows only that placement.
+    const bool free = frame.mayFloat != 0;
+    Check(this, !free || (placement_ & 0x1) ? kInLine : (placement_ & 0x2) ? kDisplayed : kFloating, true);
+    for (unsigned id : {kDisplayed, kFloating})
+        if (QWidget* radio = afx::GetDlgItem(this, id)) radio->setEnabled(free);
+    for (int i = 0; i < 4; ++i) Check(this, kFloatBoxes[i], placement_ & kFloatBits[i]);
+    for (unsigned id : {kInLine, kDisplayed, kFloating})
+        if (auto* radio = Item<QRadioButton>(this, id)) connect(radio, &QRadioButton::clicked, this, [this] { PlacementChosen(); });
+    PlacementChosen();
     // What OK compares with: the values as the fields show them.
     if (width_) width_->GetValue(&shownWidth_);
     if (height_) height_->GetValue(&shownHeight_);
     shownUnit_ = unit;
+}
+
+void CPlotObjFramePage::PlacementChosen() {
+    // Where it may float matters only to a floating frame.
+    const bool floating = Checked(this, kFloating);
+    for (unsigned id : kFloatBoxes)
+        if (QWidget* box = afx::GetDlgItem(this, id)) box->setEnabled(floating);
+}
+
+std::uint16_t CPlotObjFramePage::ShownPlacement() const {
+    auto* self = const_cast<CPlotObjFramePage*>(this);
+    std::uint16_t bits = placement_ & ~(kPlacementBits | kAnyFloat);
+    bits |= Checked(self, kFloating) ? 0x4 : Checked(self, kDisplayed) ? 0x2 : 0x1;
+    for (int i = 0; i < 4; ++i)
+        if (Checked(self, kFloatBoxes[i])) bits |= kFloatBits[i];
+    return bits;
 }
 
 void CPlotObjFramePage::SetUnit(int unit) {
@@ -222,6 +293,12 @@ bool CPlotObjFramePage::OnKillActive() {
 
 void CPlotObjFramePage::OnOK() {
     FrameProperties& frame = *record_.frame;
+    const std::uint16_t placement = ShownPlacement();
+    if (placement != placement_) {
+        const char* before = frame.PlacementText();
+        const std::string letters = WritePlacementLetters(placement) + OtherLetters(before ? before : "");
+        if (frame.SetPlacementText(letters.c_str())) frame.changes |= FrameProperties::kFrameChanged;
+    }
     int width = shownWidth_, height = shownHeight_, unit = shownUnit_;
     if (width_) width_->GetValue(&width);
     if (height_) height_->GetValue(&height);
@@ -792,6 +869,8 @@ constexpr unsigned kAutomatic = 6105, kFirstBound = 6040, kTheta = 6038, kPhi = 
                    kPhiArrows = 6212, kLighting = 6136, kBackground = 6137, kAngleLabel = 6178, kOrderText = 6181,
                    kNumberText = 6182, kPositiveText = 6183, kDefaultLighting = 6185;
 constexpr std::uint32_t kViewBits = 0x700;
+constexpr unsigned kAnimation = 6070;
+constexpr int kAnimatingEngine = 4;
 }  // namespace
 
 CPlotViewPage::CPlotViewPage(PlotSheetRecord record) : CLWZPropertyPage(kTemplate, 0), record_(record) {}
@@ -839,6 +918,10 @@ void CPlotViewPage::OnInitDialog() {
     if (background_) background_->onSelectionChange = [this] { backgroundChosen_ = true; };
     if (auto* box = Item<QCheckBox>(this, kAutomatic)) connect(box, &QCheckBox::clicked, this, [this] { AutomaticClicked(); });
     AutomaticClicked();
+    // Only the second engine animates plots: its animated plots have a timing.
+    ShowControls(this, {kAnimation}, plot.animated && EngineManager::Instance().EngineKind() == kAnimatingEngine);
+    if (auto* button = Item<QPushButton>(this, kAnimation))
+        connect(button, &QPushButton::clicked, this, [this] { OpenAnimation(); });
     if (!EngineRuns()) setEnabled(false);
 }
 
@@ -847,6 +930,13 @@ void CPlotViewPage::AutomaticClicked() {
     const int axes = Space() ? 3 : 2;
     for (int i = 0; i < 2 * axes; ++i)
         if (QWidget* w = afx::GetDlgItem(this, kFirstBound + static_cast<unsigned>(i))) w->setEnabled(own);
+}
+
+void CPlotViewPage::OpenAnimation() {
+    // The dialog stores a changed timing straight into the plot's copy;
+    // the sheet's OK then finds the plot changed.
+    CPlotAnimationDlg dialog(*record_.plot, this);
+    RunViewModal(dialog);
 }
 
 bool CPlotViewPage::ValidateAxis(int axis) {
@@ -1030,6 +1120,64 @@ void CPlotItemRangesDlg::accept() {
         }
         if (r.points != r.row->points && r.row->slot < 3) plot_.SetGridSizeAt(item_, r.row->slot, r.points);
     }
+    QDialog::accept();
+}
+
+// ---- The animation's timing ---------------------------------------------------------------------------
+
+int PlotObjectAnimationGroup::ControlState(int index) const {
+    // Times and rate only: the visibility boxes and the radios are not
+    // the plot's to choose here.
+    return plot && plot->animated && index >= 0 && index <= 8 ? 2 : 0;
+}
+
+void PlotObjectAnimationGroup::LoadSettings() {
+    const PlotAnimation* record = plot ? plot->GetAnimation(0) : nullptr;
+    if (!record) return;
+    start = record->startTime;
+    end = record->endTime;
+    rate = record->framesPerSecond;
+    visibleBeforeStart = record->visibleBeforeStart;
+    visibleAfterEnd = record->visibleAfterEnd;
+}
+
+void PlotObjectAnimationGroup::SaveSettings() {
+    if (!plot) return;
+    PlotAnimation record;
+    record.startTime = start;
+    record.endTime = end;
+    record.framesPerSecond = rate;
+    record.visibleBeforeStart = visibleBeforeStart;
+    record.visibleAfterEnd = visibleAfterEnd;
+    plot->SetAnimation(0, record);
+}
+
+namespace {
+constexpr unsigned kAnimationControls[PlotAnimationGroup::kControls] = {6011, 6038, 6211, 6012, 6039, 6212, 6013,
+                                                                        6040, 6213, 0,    0,    0,    0};
+}  // namespace
+
+CPlotAnimationDlg::CPlotAnimationDlg(PlotObject& plot, QWidget* parent) : QDialog(parent) {
+    if (afx::LoadDialogTemplate(GetAppResourceHandle(), kTemplate, template_))
+        setFixedSize(afx::BuildDialogControls(template_, this));
+    setWindowTitle(QString::fromStdString(template_.caption));
+    group_.SetControlTable(kAnimationControls);
+    group_.plot = &plot;
+    group_.Initialize(this);
+    if (auto* ok = findChild<QPushButton*>(QStringLiteral("1"))) {
+        ok->setDefault(true);
+        connect(ok, &QPushButton::clicked, this, [this] { accept(); });
+    }
+    if (auto* cancel = findChild<QPushButton*>(QStringLiteral("2")))
+        connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+void CPlotAnimationDlg::accept() {
+    bool changed = false;
+    if (!group_.ReadControls(this, changed)) return;
+    // A timing left as it was adds no record to the plot.
+    if (changed) group_.SaveSettings();
+    changed_ = changed;
     QDialog::accept();
 }
 

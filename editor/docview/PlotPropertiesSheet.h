@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "FramedSheet.h"
+#include "PlotRangeDialog.h"
 #include "platform/afx/Afx.h"
 
 class CColorCombo;
@@ -50,9 +51,17 @@ public:
     bool OnKillActive() override;
     void OnOK() override;
 
+    // The placement letters of a frame as bits and back (letters of no
+    // meaning here are not part of the bits).
+    static std::uint16_t ParsePlacementLetters(const std::string& letters);
+    static std::string WritePlacementLetters(std::uint16_t bits);
+
 private:
     void SetUnit(int unit);
+    void PlacementChosen();
+    std::uint16_t ShownPlacement() const;
     PlotSheetRecord record_;
+    std::uint16_t placement_ = 0;
     CSpinEdit* width_ = nullptr;
     CSpinEdit* height_ = nullptr;
     int shownWidth_ = 0, shownHeight_ = 0, shownUnit_ = 0;
@@ -162,6 +171,7 @@ private:
     // message naming the fault.
     bool ValidateAxis(int axis);
     void AutomaticClicked();
+    void OpenAnimation();
     PlotSheetRecord record_;
     CSpinEdit* theta_ = nullptr;
     CSpinEdit* phi_ = nullptr;
@@ -184,6 +194,36 @@ private:
     int item_;
     std::array<std::unique_ptr<Row>, 4> rows_;
     afx::DialogTemplate template_;
+};
+
+// The timing of an animated plot: its animation record (of the plot as a
+// whole, item 0). Only an animated plot shows the block.
+class PlotObjectAnimationGroup : public PlotAnimationGroup {
+public:
+    PlotObject* plot = nullptr;
+    int ControlState(int index) const override;
+    void LoadSettings() override;
+    void SaveSettings() override;
+    unsigned StartLabelId() const override { return 6180; }
+    unsigned EndLabelId() const override { return 6181; }
+    unsigned RateLabelId() const override { return 6182; }
+    unsigned OrderLabelId() const override { return 6178; }
+};
+
+// The animation's start and end time and its frames per second, opened
+// from the view page; OK stores a changed timing into the plot.
+class CPlotAnimationDlg : public QDialog {
+public:
+    static constexpr unsigned kTemplate = 6493;
+    CPlotAnimationDlg(PlotObject& plot, QWidget* parent);
+    void accept() override;
+    // Whether OK changed the plot's timing.
+    bool Changed() const { return changed_; }
+
+private:
+    PlotObjectAnimationGroup group_;
+    afx::DialogTemplate template_;
+    bool changed_ = false;
 };
 
 class CPlotPropertiesSheet : public CPSheetFramed {

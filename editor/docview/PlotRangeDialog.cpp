@@ -403,9 +403,19 @@ constexpr unsigned kGroupControls[DefaultAnimationGroup::kControls] = {6023, 605
 constexpr unsigned kStartLabel = 6192, kEndLabel = 6193, kRateLabel = 6194, kOrderLabel = 6203;
 }  // namespace
 
-unsigned DefaultAnimationGroup::ControlId(int index) const {
-    return index >= 0 && index < kControls ? kGroupControls[index] : 0;
+PlotAnimationGroup::~PlotAnimationGroup() = default;
+
+unsigned PlotAnimationGroup::ControlId(int index) const {
+    return controls_ && index >= 0 && index < kControls ? controls_[index] : 0;
 }
+
+DefaultAnimationGroup::DefaultAnimationGroup() : PlotAnimationGroup(kGroupControls) {}
+
+unsigned DefaultAnimationGroup::StartLabelId() const { return kStartLabel; }
+unsigned DefaultAnimationGroup::EndLabelId() const { return kEndLabel; }
+unsigned DefaultAnimationGroup::RateLabelId() const { return kRateLabel; }
+unsigned DefaultAnimationGroup::OrderLabelId() const { return kOrderLabel; }
+bool DefaultAnimationGroup::IsUserMode() const { return !documentFlag; }
 
 int DefaultAnimationGroup::ControlState(int index) const {
     if (ControlId(index) == 0) return 0;
@@ -447,12 +457,12 @@ void DefaultAnimationGroup::RevertToDefaults() {
     SaveDocument();
 }
 
-void DefaultAnimationGroup::Initialize(QWidget* parent) {
+void PlotAnimationGroup::Initialize(QWidget* parent) {
     LoadSettings();
     ShowControls(parent);
 }
 
-void DefaultAnimationGroup::ShowControls(QWidget* parent) {
+void PlotAnimationGroup::ShowControls(QWidget* parent) {
     for (int i = 0; i < kControls; ++i) {
         const int s = ControlState(i);
         QWidget* w = ControlId(i) ? afx::GetDlgItem(parent, ControlId(i)) : nullptr;
@@ -480,7 +490,7 @@ void DefaultAnimationGroup::ShowControls(QWidget* parent) {
             continue;
         }
         if (s != 0 && i >= 11)
-            if (auto* radio = qobject_cast<QRadioButton*>(w)) radio->setChecked((i == 11) == !documentFlag);
+            if (auto* radio = qobject_cast<QRadioButton*>(w)) radio->setChecked((i == 11) == IsUserMode());
         if (w) {
             w->setVisible(s != 0);
             w->setEnabled(s == 2);
@@ -488,34 +498,32 @@ void DefaultAnimationGroup::ShowControls(QWidget* parent) {
     }
 }
 
-bool DefaultAnimationGroup::ReadControls(QWidget* parent, bool& changed) {
+bool PlotAnimationGroup::ReadControls(QWidget* parent, bool& changed) {
     CSpinEdit* startEdit = edits_[0];
     CSpinEdit* endEdit = edits_[1];
     CSpinEdit* rateEdit = edits_[2];
     if (!startEdit || !endEdit) return true;
     std::string startText, endText, rateText;
-    startEdit->ParseText();
-    if (!startEdit->FormatValue(startText, -1)) {
-        startEdit->ReportOutOfRange(parent, kStartLabel);
+    // A field left empty is no number (the edit alone would read it as 0).
+    auto read = [parent](CSpinEdit* edit, std::string& text, unsigned label) {
+        const bool typed = !edit->text().trimmed().isEmpty();
+        edit->ParseText();
+        if (typed && edit->FormatValue(text, -1)) return true;
+        edit->ReportOutOfRange(parent, label);
         return false;
-    }
-    endEdit->ParseText();
-    if (!endEdit->FormatValue(endText, -1)) {
-        endEdit->ReportOutOfRange(parent, kEndLabel);
-        return false;
-    }
+    };
+    if (!read(startEdit, startText, StartLabelId())) return false;
+    if (!read(endEdit, endText, EndLabelId())) return false;
     const double newStart = std::atof(startText.c_str()), newEnd = std::atof(endText.c_str());
     if (newEnd < newStart) {
-        Alert(parent, kOrderLabel);
+        Alert(parent, OrderLabelId());
         startEdit->FocusAndSelect();
         return false;
     }
     if (newStart != start || newEnd != end) changed = true;
     double newRate = rate;
     if (rateEdit && ControlState(8) != 0) {
-        rateEdit->ParseText();
-        if (!rateEdit->FormatValue(rateText, -1)) {
-            rateEdit->ReportOutOfRange(parent, kRateLabel);
+        if (!read(rateEdit, rateText, RateLabelId())) {
             changed = false;
             return false;
         }

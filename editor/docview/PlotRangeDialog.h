@@ -131,12 +131,53 @@ public:
     int ControlState(int index) const override;
 };
 
-// The animation's timing: start, end and frames per second, from the
-// user's string or the document's (a flag first).
-class DefaultAnimationGroup {
+// The block of controls for an animation's timing inside a dialog: start,
+// end and frames per second as spin edits (made on first display), two
+// visibility boxes and a pair of radio buttons (defaults or the document's
+// own). The owner gives the table of the 13 control ids (0: no such
+// control); the subclass binds the values to their storage and names the
+// labels its messages quote.
+class PlotAnimationGroup {
 public:
     static constexpr int kControls = 13;
     double start = 0, end = 10, rate = 5;
+    bool visibleBeforeStart = true, visibleAfterEnd = true;
+
+    explicit PlotAnimationGroup(const unsigned* controls = nullptr) : controls_(controls) {}
+    virtual ~PlotAnimationGroup();
+    PlotAnimationGroup(const PlotAnimationGroup&) = delete;
+    PlotAnimationGroup& operator=(const PlotAnimationGroup&) = delete;
+
+    void SetControlTable(const unsigned* controls) { controls_ = controls; }
+    unsigned ControlId(int index) const;
+    // 0 hidden, 1 shown disabled, 2 shown and enabled.
+    virtual int ControlState(int index) const = 0;
+    virtual void LoadSettings() = 0;
+    virtual void SaveSettings() = 0;
+    virtual unsigned StartLabelId() const = 0;
+    virtual unsigned EndLabelId() const = 0;
+    virtual unsigned RateLabelId() const = 0;
+    // The text an end before the start is refused with.
+    virtual unsigned OrderLabelId() const = 0;
+    // The values follow the user's defaults (not the document's own).
+    virtual bool IsUserMode() const { return true; }
+
+    void Initialize(QWidget* parent);
+    void ShowControls(QWidget* parent);
+    // False after the message naming the field at fault. The values are
+    // taken (and changed set) only when a number differs from the held one.
+    bool ReadControls(QWidget* parent, bool& changed);
+
+private:
+    const unsigned* controls_;
+    QPointer<CSpinEdit> edits_[3];
+};
+
+// The timing of the defaults of one plot kind: from the user's string or
+// the document's (a flag first).
+class DefaultAnimationGroup : public PlotAnimationGroup {
+public:
+    DefaultAnimationGroup();
     int kind = 0;
     bool documentFlag = false;   // the document's own values
     bool documentVersion = false;
@@ -144,22 +185,19 @@ public:
     int key = 0, slot = 0;
     DocumentProperties* properties = nullptr;
 
-    unsigned ControlId(int index) const;
-    int ControlState(int index) const;
-    void LoadSettings();
-    void SaveSettings();
+    int ControlState(int index) const override;
+    void LoadSettings() override;
+    void SaveSettings() override;
+    unsigned StartLabelId() const override;
+    unsigned EndLabelId() const override;
+    unsigned RateLabelId() const override;
+    unsigned OrderLabelId() const override;
+    bool IsUserMode() const override;
     void LoadUser();
     void LoadDocument();
     void SaveUser() const;
     void SaveDocument() const;
     void RevertToDefaults();
-    void Initialize(QWidget* parent);
-    void ShowControls(QWidget* parent);
-    // False after the message naming the field at fault.
-    bool ReadControls(QWidget* parent, bool& changed);
-
-private:
-    QPointer<CSpinEdit> edits_[3];
 };
 
 class CPlotRangeDlg : public QDialog {

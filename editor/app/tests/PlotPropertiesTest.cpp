@@ -18,6 +18,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +33,7 @@
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "MainFrame.h"
+#include "PlotObject.h"
 #include "PlotPropertiesSheet.h"
 #include "RequestRouting.h"
 #include "ViewCommands.h"
@@ -44,6 +47,17 @@ constexpr unsigned kProperties = 0x1975;
 constexpr int kPlot2DRectangular = 20156;
 constexpr int kPlot3DRectangular = 20157;
 constexpr int kFramePage = 0, kLabelPage = 1, kItemsPage = 2, kAxesPage = 3, kViewPage = 4;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
 
 struct ProgramSettings : host_test::FolderSettings {
     bool GetText(int section, int key, TextString& out) override {
@@ -93,10 +107,11 @@ protected:
         return rangesAccepted_ ? 1 : 2;
     }
 
-    LumenwriteView* OpenWithMaple(const std::string& path) {
+    LumenwriteView* OpenWithMaple(const std::string& path) { return OpenWithEngine(path, 1); }
+    LumenwriteView* OpenWithEngine(const std::string& path, int kind) {
         if (!Start({path}) || !app_->ActiveView()) return nullptr;
         engine_.program = app_->Settings();
-        if (!host_test::StartMaple(engine_)) return nullptr;
+        if (!host_test::StartEngine(engine_, kind)) return nullptr;
         return app_->ActiveView();
     }
     static void Settle() {
@@ -217,6 +232,9 @@ TEST_F(PlotProperties, APagesChangeIsSavedAndShownAgain) {
          {kViewPage, {}, {6105}, {{6040, "-1"}, {6041, "2"}, {6042, "-3"}, {6043, "4"}}},
          "view", kViewPage, 6043, "4"},
         {"a wider frame", {kFramePage, {}, {}, {{6040, "4"}}}, "width 4in", kFramePage, 6040, "4"},
+        {"a displayed frame", {kFramePage, {}, {6080}, {}}, "\\FRAME{d", kFramePage, 6080, "checked"},
+        {"floating only at the top", {kFramePage, {}, {6081, 6159, 6161}, {}}, "\\FRAME{ft", kFramePage, 6160,
+         "checked"},
         {"a caption below", {kLabelPage, {}, {}, {{6219, "The sine"}}}, "{The sine}", kLabelPage, 6219, "The sine"},
         {"a name", {kLabelPage, {}, {}, {{6039, "sine plot"}}}, "sine plot", kLabelPage, 6039, "sine plot"},
     };
@@ -589,6 +607,144 @@ TEST_F(PlotProperties, OneUndoTakesTheChangeBack) {
     ASSERT_TRUE(app_->MainFrame()->OnCommand(viewcmd::kEditUndo));
     Settle();
     EXPECT_EQ(FrameText(*view), before);
+}
+
+// The timing of an animated plot through its dialog: good values are
+// taken, bad ones told with the dialog kept and the plot unchanged; a
+// timing left as it was adds nothing to the plot.
+TEST_F(PlotProperties, TheAnimationsTimingIsCheckedThenTaken) {
+    struct Case {
+        const char* name;
+        const char* start;
+        const char* end;
+        const char* rate;
+        const char* told;  // a part of the message; null: taken
+        const char* saved;  // a part of the plot's text after OK; null: no timing
+    };
+    const Case cases[] = {
+        {"a new timing", "1", "4", "10", nullptr, "animationStartTime \"1\"; animationEndTime \"4\"; animationFramesPerSecond \"10\""},
+        {"end at the start", "2", "2", "5", nullptr, "animationEndTime \"2\""},
+        {"the slowest rate", "0", "10", "0.1", nullptr, "animationFramesPerSecond \"0.1\""},
+        {"the fastest rate", "0", "10", "25", nullptr, "animationFramesPerSecond \"25\""},
+        {"left as it was", "0", "10", "5", nullptr, nullptr},
+        {"end just before the start", "3", "2.9", "5", "may not be before", nullptr},
+        {"a rate too fast", "0", "10", "26", "frames per second", nullptr},
+        {"a rate too slow", "0", "10", "0.05", "frames per second", nullptr},
+        {"a word for the start", "soon", "10", "5", "start time", nullptr},
+        {"an empty end", "0", "", "5", "end time", nullptr},
+    };
+    ASSERT_TRUE(Start({}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown_.clear();
+        PlotObject plot;
+        plot.plotType = 4;
+        plot.animated = true;
+        CPlotAnimationDlg dialog(plot, nullptr);
+        for (const auto& [id, text] : {std::pair{6038u, c.start}, std::pair{6039u, c.end}, std::pair{6040u, c.rate}}) {
+            auto* field = dialog.findChild<QLineEdit*>(QString::number(id));
+            ASSERT_NE(field, nullptr) << id;
+            EXPECT_TRUE(field->isVisibleTo(&dialog));
+            field->setText(text);
+        }
+        dialog.findChild<QPushButton*>("1")->click();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.told == nullptr);
+        if (c.told) {
+            EXPECT_TRUE(ShownPart(c.told)) << ::testing::PrintToString(shown_);
+        }
+        std::string text;
+        plot.WriteProperties(text);
+        if (c.saved) {
+            EXPECT_NE(text.find(c.saved), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(plot.GetAnimation(0), nullptr);
+            EXPECT_EQ(text.find("animationStartTime"), std::string::npos) << text;
+        }
+    }
+    // A plot that is not animated has no timing to show.
+    PlotObject still;
+    CPlotAnimationDlg dialog(still, nullptr);
+    auto* start = dialog.findChild<QLineEdit*>("6038");
+    ASSERT_NE(start, nullptr);
+    EXPECT_FALSE(start->isVisibleTo(&dialog));
+}
+
+// Through the program: the view page of an animated plot, with the
+// animating engine running, opens the timing, which is saved with the
+// document and read back; a plot that is not animated offers no timing.
+TEST_F(PlotProperties, AnAnimatedPlotsTimingIsSavedWithIt) {
+    constexpr int kAnimatingEngine = 4;
+    const std::string path = WriteDocument("moving.tex", "$\\sin x$\n");
+    LumenwriteView* view = OpenWithMaple(path);
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(Plot(*view).empty());
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+    host_test::StopMaple();
+    app_.reset();
+    // The same plot, and the same plot made animated in its saved text.
+    const std::string still = ReadFile(path);
+    std::string moving = still;
+    const std::size_t type = moving.find("plottype ");
+    ASSERT_NE(type, std::string::npos);
+    moving.insert(type, "animated TRUE;");
+    for (const auto& [text, animated] : {std::pair{still, false}, std::pair{moving, true}}) {
+        SCOPED_TRACE(animated ? "animated" : "still");
+        WriteFile(path, text);
+        view = OpenWithMaple(path);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(host_test::StartEngine(engine_, kAnimatingEngine));
+        CPlotPropertiesSheet* sheet = OpenSheet(*view);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(kViewPage));
+        auto* button = sheet->Page(kViewPage)->findChild<QPushButton*>("6070");
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->isHidden(), !animated);
+        if (!animated) {
+            sheet->findChild<QPushButton*>("2")->click();
+            Settle();
+            host_test::StopEngine(kAnimatingEngine);
+            app_.reset();
+            continue;
+        }
+        rangeFields_ = {{6038, "1"}, {6039, "6"}, {6040, "12"}};
+        button->click();
+        EXPECT_TRUE(rangesAccepted_);
+        ASSERT_TRUE(Accept(sheet));
+        const char* timing = "animationStartTime \"1\"; animationEndTime \"6\"; animationFramesPerSecond \"12\"";
+        EXPECT_NE(FrameText(*view).find(timing), std::string::npos) << FrameText(*view);
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(kFileSave));
+        host_test::StopEngine(kAnimatingEngine);
+        app_.reset();
+        EXPECT_NE(ReadFile(path).find(timing), std::string::npos);
+        view = OpenWithMaple(path);
+        ASSERT_NE(view, nullptr);
+        EXPECT_NE(FrameText(*view).find(timing), std::string::npos) << FrameText(*view);
+    }
+}
+
+// Placement letters and their bits, both ways.
+TEST(FramePlacement, LettersAndBitsAgree) {
+    struct Case {
+        const char* letters;
+        std::uint16_t bits;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"", 0xE0, "ptb"},             // no float letters: page, top, bottom
+        {"i", 0xE1, "iptb"},
+        {"ftbp", 0xE4, "fptb"},
+        {"fh", 0x14, "fh"},
+        {"dwX", 0x3E2, "dptbwX"},
+        {"fb*T", 0xC084, "fbT*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letters);
+        EXPECT_EQ(CPlotObjFramePage::ParsePlacementLetters(c.letters), c.bits);
+        EXPECT_EQ(CPlotObjFramePage::WritePlacementLetters(c.bits), c.written);
+        EXPECT_EQ(CPlotObjFramePage::ParsePlacementLetters(c.written), c.bits);
+    }
+    // Floating with no place to go still goes somewhere.
+    EXPECT_EQ(CPlotObjFramePage::WritePlacementLetters(0x04), "ftbp");
 }
 
 }  // namespace

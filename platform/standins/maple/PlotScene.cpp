@@ -59,10 +59,14 @@ bool PlotScene::HasFiniteValues() const {
 void PlotScene::FitRanges() {
     double low[3] = {INFINITY, INFINITY, INFINITY};
     double high[3] = {-INFINITY, -INFINITY, -INFINITY};
+    // A point a logarithmic axis cannot show takes no part in the ranges.
+    auto shown = [&](double v, int axis) {
+        return std::isfinite(v) && (dimension != 2 || axis > 1 || !logAxis[axis] || v > 0);
+    };
     auto take = [&](const std::vector<double>& values, int stride) {
         for (std::size_t i = 0; i + static_cast<std::size_t>(stride) <= values.size(); i += static_cast<std::size_t>(stride)) {
             bool finite = true;
-            for (int k = 0; k < stride; ++k) finite = finite && std::isfinite(values[i + static_cast<std::size_t>(k)]);
+            for (int k = 0; k < stride; ++k) finite = finite && shown(values[i + static_cast<std::size_t>(k)], k);
             if (!finite) continue;
             for (int k = 0; k < stride; ++k) {
                 low[k] = std::min(low[k], values[i + static_cast<std::size_t>(k)]);
@@ -76,7 +80,8 @@ void PlotScene::FitRanges() {
     // than the rest: shown whole, they flatten the curve to its axis. The
     // height is then the spread of the middle four fifths of the values,
     // four times over on each side, within what was drawn.
-    if (dimension == 2 && !viewSet[1]) {
+    // (On a logarithmic vertical axis every order of magnitude shows.)
+    if (dimension == 2 && !viewSet[1] && !logAxis[1]) {
         std::vector<double> heights;
         for (const PlotCurve& c : curves)
             for (std::size_t i = 1; c.dimension >= 2 && i < c.values.size(); i += static_cast<std::size_t>(c.dimension))
@@ -94,8 +99,13 @@ void PlotScene::FitRanges() {
     for (int axis = 0; axis < 3; ++axis) {
         if (viewSet[axis]) continue;
         double a = low[axis], b = high[axis];
-        if (!std::isfinite(a) || !std::isfinite(b)) a = b = 0;
-        if (a == b) {
+        const bool logarithmic = dimension == 2 && axis < 2 && logAxis[axis];
+        if (!std::isfinite(a) || !std::isfinite(b)) a = b = logarithmic ? 1 : 0;
+        if (a == b && logarithmic) {
+            // One order of magnitude each way.
+            a /= 10;
+            b *= 10;
+        } else if (a == b) {
             a -= 1;
             b += 1;
         }
@@ -113,6 +123,7 @@ std::string PlotScene::Write() const {
     AppendNumber(out, orientation[1]);
     out += "\naxes " + std::to_string(axes) + "\n";
     if (equalScales) out += "scaling 1\n";
+    if (logAxis[0] || logAxis[1]) out += "log " + std::to_string(logAxis[0]) + " " + std::to_string(logAxis[1]) + "\n";
     if (ticks[0] >= 0 || ticks[1] >= 0 || ticks[2] >= 0)
         out += "ticks " + std::to_string(ticks[0]) + " " + std::to_string(ticks[1]) + " " + std::to_string(ticks[2]) + "\n";
     for (int i = 0; i < 3; ++i) {
@@ -174,6 +185,11 @@ bool PlotScene::Read(std::string_view text, PlotScene& scene) {
         } else if (word == "scaling") {
             ok = NextInt(p, end, n, 0, 1);
             scene.equalScales = n != 0;
+        } else if (word == "log") {
+            for (bool& b : scene.logAxis) {
+                ok = ok && NextInt(p, end, n, 0, 1);
+                b = n != 0;
+            }
         } else if (word == "ticks") {
             for (int& t : scene.ticks) {
                 ok = ok && NextInt(p, end, n, -1, 100);
@@ -317,29 +333,69 @@ bool Clip(double& x1, double& y1, double& x2, double& y2, double xmin, double xm
 
 using Area = PlotArea;
 
+// Where a value lies along an axis of a plane plot: itself, or its
+// logarithm on a logarithmic axis (NaN for 0 and below, which breaks a
+// curve there).
+double AxisPlace(const PlotScene& s, int axis, double v) {
+    if (s.dimension != 2 || axis > 1 || !s.logAxis[axis]) return v;
+    return v > 0 ? std::log10(v) : NAN;
+}
+
+// Tick positions of a logarithmic axis from a to b (both above 0): the
+// powers of ten when at least three lie in the range (every second, fifth...
+// when there are more than about count), else 1, 2 and 5 times them, else
+// the linear ticks.
+std::vector<double> LogTicks(double a, double b, int count) {
+    std::vector<double> out;
+    if (!(a > 0 && b > a) || count == 0) return out;
+    const double la = std::log10(a), lb = std::log10(b);
+    const int first = static_cast<int>(std::ceil(la - 1e-9)), last = static_cast<int>(std::floor(lb + 1e-9));
+    const int wanted = count > 0 ? count : 6;
+    if (last - first >= 2) {
+        const int every = std::max(1, (last - first + wanted) / wanted);
+        for (int k = first; k <= last && out.size() < 50; k += every) out.push_back(std::pow(10.0, k));
+        return out;
+    }
+    for (int k = first - 1; k <= last && out.size() < 50; ++k)
+        for (double m : {1.0, 2.0, 5.0}) {
+            const double t = m * std::pow(10.0, k);
+            if (t >= a * (1 - 1e-9) && t <= b * (1 + 1e-9)) out.push_back(t);
+        }
+    return out.size() >= 2 ? out : Ticks(a, b, count);
+}
+
 void Render2D(const PlotScene& s, Painter& paint, const Area& area) {
     const double xmin = s.range[0], xmax = s.range[1], ymin = s.range[2], ymax = s.range[3];
-    auto X = [&](double x) { return area.x0 + (x - xmin) / (xmax - xmin) * (area.x1 - area.x0); };
-    auto Y = [&](double y) { return area.y0 + (y - ymin) / (ymax - ymin) * (area.y1 - area.y0); };
+    // The drawing works on the axes' places (logarithms on a logarithmic
+    // axis); ticks and labels stay in plot units.
+    const double pxmin = AxisPlace(s, 0, xmin), pxmax = AxisPlace(s, 0, xmax);
+    const double pymin = AxisPlace(s, 1, ymin), pymax = AxisPlace(s, 1, ymax);
+    auto PX = [&](double x) { return area.x0 + (x - pxmin) / (pxmax - pxmin) * (area.x1 - area.x0); };
+    auto PY = [&](double y) { return area.y0 + (y - pymin) / (pymax - pymin) * (area.y1 - area.y0); };
+    auto X = [&](double x) { return PX(AxisPlace(s, 0, x)); };
+    auto Y = [&](double y) { return PY(AxisPlace(s, 1, y)); };
     const unsigned long black = LineWord(0, 0, 1);
     if (s.axes != 3) {
         const double tick = (area.y1 - area.y0) / 60;
         const bool boxed = s.axes == 1 || s.axes == 2;
-        const double ax = boxed || !(xmin <= 0 && 0 <= xmax) ? xmin : 0.0;
-        const double ay = boxed || !(ymin <= 0 && 0 <= ymax) ? ymin : 0.0;
+        // An axis crosses the other at its 0, which a logarithmic one has not.
+        const double ax = boxed || s.logAxis[0] || !(xmin <= 0 && 0 <= xmax) ? xmin : 0.0;
+        const double ay = boxed || s.logAxis[1] || !(ymin <= 0 && 0 <= ymax) ? ymin : 0.0;
         paint.Line(X(xmin), Y(ay), X(xmax), Y(ay), black);
         paint.Line(X(ax), Y(ymin), X(ax), Y(ymax), black);
         if (s.axes == 1) {
             paint.Line(X(xmin), Y(ymax), X(xmax), Y(ymax), black);
             paint.Line(X(xmax), Y(ymin), X(xmax), Y(ymax), black);
         }
-        for (double t : Ticks(xmin, xmax, s.ticks[0])) {
+        const std::vector<double> xticks = s.logAxis[0] ? LogTicks(xmin, xmax, s.ticks[0]) : Ticks(xmin, xmax, s.ticks[0]);
+        const std::vector<double> yticks = s.logAxis[1] ? LogTicks(ymin, ymax, s.ticks[1]) : Ticks(ymin, ymax, s.ticks[1]);
+        for (double t : xticks) {
             paint.Line(X(t), Y(ay), X(t), Y(ay) - tick, black);
-            if (t != ax || boxed) paint.Text(X(t), Y(ay) - 1.5 * tick, TickText(t), 4);
+            if (t != ax || boxed || s.logAxis[0]) paint.Text(X(t), Y(ay) - 1.5 * tick, TickText(t), 4);
         }
-        for (double t : Ticks(ymin, ymax, s.ticks[1])) {
+        for (double t : yticks) {
             paint.Line(X(ax), Y(t), X(ax) - tick, Y(t), black);
-            if (t != ay || boxed) paint.Text(X(ax) - 1.5 * tick, Y(t), TickText(t), 1);
+            if (t != ay || boxed || s.logAxis[1]) paint.Text(X(ax) - 1.5 * tick, Y(t), TickText(t), 1);
         }
         if (!s.labels[0].empty()) paint.Text(area.x1, Y(ay) + tick, s.labels[0], 1 | 8);
         if (!s.labels[1].empty()) paint.Text(X(ax) + tick, area.y1, s.labels[1], 2 | 4);
@@ -350,15 +406,15 @@ void Render2D(const PlotScene& s, Painter& paint, const Area& area) {
                                             : LineWord(c.colour, c.lineStyle, c.thickness);
         const std::size_t n = c.values.size() / 2;
         for (std::size_t i = 0; i < n && !paint.Stop(); ++i) {
-            const double x = c.values[2 * i], y = c.values[2 * i + 1];
+            const double x = AxisPlace(s, 0, c.values[2 * i]), y = AxisPlace(s, 1, c.values[2 * i + 1]);
             if (c.points) {
-                if (x >= xmin && x <= xmax && y >= ymin && y <= ymax) paint.Point(X(x), Y(y), word);
+                if (x >= pxmin && x <= pxmax && y >= pymin && y <= pymax) paint.Point(PX(x), PY(y), word);
                 continue;
             }
             if (i + 1 >= n) break;
-            double x1 = x, y1 = y, x2 = c.values[2 * i + 2], y2 = c.values[2 * i + 3];
+            double x1 = x, y1 = y, x2 = AxisPlace(s, 0, c.values[2 * i + 2]), y2 = AxisPlace(s, 1, c.values[2 * i + 3]);
             if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) continue;
-            if (Clip(x1, y1, x2, y2, xmin, xmax, ymin, ymax)) paint.Line(X(x1), Y(y1), X(x2), Y(y2), word);
+            if (Clip(x1, y1, x2, y2, pxmin, pxmax, pymin, pymax)) paint.Line(PX(x1), PY(y1), PX(x2), PY(y2), word);
         }
     }
 }
@@ -472,7 +528,8 @@ void Render3D(const PlotScene& s, Painter& paint, const Area& area) {
 PlotArea ScenePlotArea(const PlotScene& scene, double width, double height) {
     PlotArea area{width * kMarginLeft / 65536.0, width * (1 - kMarginRight / 65536.0), height * kMarginBottom / 65536.0,
                   height * (1 - kMarginTop / 65536.0)};
-    const double dx = scene.range[1] - scene.range[0], dy = scene.range[3] - scene.range[2];
+    const double dx = AxisPlace(scene, 0, scene.range[1]) - AxisPlace(scene, 0, scene.range[0]);
+    const double dy = AxisPlace(scene, 1, scene.range[3]) - AxisPlace(scene, 1, scene.range[2]);
     if (scene.dimension != 2 || !scene.equalScales || !(dx > 0 && dy > 0) || !std::isfinite(dx / dy)) return area;
     // The same length per unit on both axes: the longer side of the area
     // is narrowed about its middle.
@@ -494,9 +551,12 @@ const char* RenderScene(const PlotScene& scene, const MapleRenderCallbacks* call
     if (!(width > 0 && height > 0)) return nullptr;
     if (auto begin = paint.Entry<MapleRenderBeginFn>(kMapleRenderBegin)) begin(record, 0, 0);
     const Area area = ScenePlotArea(scene, width, height);
-    for (int axis = 0; axis < scene.dimension; ++axis)
+    for (int axis = 0; axis < scene.dimension; ++axis) {
         if (!(scene.range[2 * axis] < scene.range[2 * axis + 1]) || !std::isfinite(scene.range[2 * axis + 1] - scene.range[2 * axis]))
             return "the plot has an empty range";
+        if (!std::isfinite(AxisPlace(scene, axis, scene.range[2 * axis])))
+            return "a logarithmic axis of the plot has a range that is not above 0";
+    }
     if (scene.dimension == 3) Render3D(scene, paint, area);
     else Render2D(scene, paint, area);
     return nullptr;

@@ -44,6 +44,11 @@ struct PlotScene {
     // One unit is as long on every axis (a circle stays round): the plot
     // area is narrowed on the longer side instead of the units stretched.
     bool equalScales = false;
+    // The horizontal and the vertical axis of a plane plot on a
+    // logarithmic scale: values, ranges and ticks stay in plot units, the
+    // drawing spaces them by their logarithms (values of 0 or below are
+    // not drawn).
+    bool logAxis[2] = {false, false};
     std::vector<PlotCurve> curves;
     std::vector<PlotMesh> meshes;
 

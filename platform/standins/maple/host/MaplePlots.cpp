@@ -368,6 +368,10 @@ public:
             head == "polarplot" || head == "plotpolar") {
             part.dimension = 2;
             const bool polar = o.polar || head == "polarplot" || head == "plotpolar";
+            // A logarithmic vertical axis, and for loglogplot a logarithmic
+            // horizontal one, whose graph is sampled evenly along it.
+            part.logAxis[1] = head == "logplot" || head == "loglogplot";
+            part.logAxis[0] = head == "loglogplot";
             for (const gen& e : exprs) {
                 // The graph of a numeric solution named alone (MuPAD plots
                 // a procedure so).
@@ -379,7 +383,7 @@ public:
                     if (!Ode(giac::makevecteur(e, gen(One(graph)), pos[1]), o, part)) return false;
                     continue;
                 }
-                if (!Graph(e, pos, o, polar, part)) return false;
+                if (!Graph(e, pos, o, polar, part, part.logAxis[0])) return false;
             }
             return true;
         }
@@ -478,7 +482,7 @@ private:
         return o.degrees ? angle * giac::cst_pi / gen(180) : angle;
     }
 
-    bool Graph(const gen& e, const vecteur& pos, const Options& o, bool polar, PlotScene& part) {
+    bool Graph(const gen& e, const vecteur& pos, const Options& o, bool polar, PlotScene& part, bool logX = false) {
         // [x(t), y(t), t=a..b]: a parametric curve.
         if (e.type == giac::_VECT && e._VECTptr->size() == 3 && IsEquation(e._VECTptr->back())) {
             gen t;
@@ -502,6 +506,18 @@ private:
         }
         if (!(a < b)) return Fail("Error, (in plot) the range is empty");
         gen r;
+        if (logX && !polar) {
+            if (!(a > 0)) return Fail("Error, (in loglogplot) the range must lie above 0");
+            // f(10^u) for u from lg a to lg b, the places then taken back to x.
+            const gen u = giac::subst(e, x, giac::pow(gen(10), x, ctx_), false, ctx_);
+            r = giac::_plotfunc(giac::makesequence(u, Equation(x, std::log10(a), std::log10(b)), StepOption(o.numpoints)), ctx_);
+            const std::size_t from = part.curves.size();
+            CollectLines(r, ctx_, o, part.curves);
+            for (std::size_t i = from; i < part.curves.size(); ++i)
+                for (std::size_t k = 0; k < part.curves[i].values.size(); k += 2)
+                    part.curves[i].values[k] = std::pow(10.0, part.curves[i].values[k]);
+            return true;
+        }
         if (polar) {
             const gen angle = Angle(x, o);
             const vecteur xy = giac::makevecteur(e * giac::symbolic(giac::at_cos, angle), e * giac::symbolic(giac::at_sin, angle));
@@ -1242,6 +1258,10 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
         for (const gen& a : args) {
             if (!IsEquation(a)) continue;
             if (NameOf(Lhs(a), ctx) == "dimension" && Rhs(a).type == giac::_INT_) scene.dimension = Rhs(a).val == 3 ? 3 : 2;
+            // AxesScaling = [Lin|Log, Lin|Log]: the scales of a plane plot's axes.
+            if (NameOf(Lhs(a), ctx) == "axesscaling" && Rhs(a).type == giac::_VECT)
+                for (std::size_t k = 0; k < 2 && k < Rhs(a)._VECTptr->size(); ++k)
+                    scene.logAxis[k] = NameOf((*Rhs(a)._VECTptr)[k], ctx) == "log";
             times.Read(a, ctx);
         }
         for (const gen& a : args) {
@@ -1343,6 +1363,7 @@ bool PlotStatements::Run(const std::string& statement, giac::context* ctx, Outpu
                 for (auto& c : found->second.curves) scene.curves.push_back(std::move(c));
                 for (auto& m : found->second.meshes) scene.meshes.push_back(std::move(m));
                 scene.equalScales = scene.equalScales || found->second.equalScales;
+                for (int k = 0; k < 2; ++k) scene.logAxis[k] = scene.logAxis[k] || found->second.logAxis[k];
             }
         parts_.clear();
         if (!scene.HasFiniteValues()) {

@@ -402,6 +402,78 @@ TEST_F(MaplePlots, TickMarksFollowTheCountsAsked) {
     EXPECT_LT(yNone, numbers(", tickmarks=[20,20]"));
 }
 
+// Graphs on logarithmic axes: the drawn curve lies where the logarithms
+// of its points put it, the ticks are powers of ten, and a linear graph of
+// the same function would be far off.
+TEST_F(MaplePlots, LogarithmicAxesSpaceTheGraphByItsLogarithms) {
+    struct Case {
+        const char* name;
+        const char* command;
+        bool logX, logY;
+        // Distance of a point (in plot units) from the curve, measured
+        // along the logarithmic scale.
+        std::function<double(double, double)> off;
+        const char* tick;  // a label that must be drawn
+    };
+    const std::vector<Case> cases = {
+        {"vertical axis", "QPLT1:=logplot({q1x^2},q1x=1..100,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])", false, true,
+         [](double x, double y) { return y > 0 ? std::fabs(std::log10(y) - 2 * std::log10(x)) : 99.0; }, "1000"},
+        {"both axes", "QPLT1:=loglogplot({q1x^3},q1x=0.01..10,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])", true, true,
+         [](double x, double y) { return x > 0 && y > 0 ? std::fabs(std::log10(y) - 3 * std::log10(x)) : 99.0; },
+         "1e-06"},
+        // Exponential growth is a straight line on a logarithmic height.
+        {"exponential", "QPLT1:=logplot({exp(q1x)},q1x=0..10,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])", false, true,
+         [](double x, double y) { return y > 0 ? std::fabs(std::log10(y) - x / std::log(10.0)) : 99.0; }, "100"},
+        // Less than two orders of magnitude: ticks at 1, 2 and 5 times them.
+        {"a short range", "QPLT1:=logplot({q1x^2+1},q1x=-5..5,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])", false, true,
+         [](double x, double y) { return y > 0 ? std::fabs(std::log10(y) - std::log10(x * x + 1)) : 99.0; }, "20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawn drawn;
+        void* plot = DrawnPlot(eval_, render_, kernel_, c.command, drawn);
+        ASSERT_NE(plot, nullptr);
+        double r[6];
+        ranges_(plot, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5]);
+        ASSERT_GT(r[2], 0);
+        auto place = [](double v, bool log) { return log ? std::log10(v) : v; };
+        const Mapping map{place(r[0], c.logX), place(r[1], c.logX), place(r[2], c.logY), place(r[3], c.logY),
+                          double(drawn.width), double(drawn.height)};
+        auto back = [](double v, bool log) { return log ? std::pow(10.0, v) : v; };
+        int red = 0;
+        for (const auto& s : drawn.lines) {
+            if ((s.colour & 0xFFFFFF) != 0xFF0000) continue;
+            ++red;
+            for (const auto& [px, py] : {std::pair{s.x1, s.y1}, std::pair{s.x2, s.y2}}) {
+                const double x = back(map.X(px), c.logX), y = back(map.Y(py), c.logY);
+                EXPECT_LE(c.off(x, y), 0.02) << x << ", " << y;
+            }
+        }
+        EXPECT_GE(red, 10);
+        EXPECT_NE(std::find(drawn.texts.begin(), drawn.texts.end(), c.tick), drawn.texts.end());
+        dispose_(plot);
+    }
+}
+
+TEST(PlotSceneRanges, ALogarithmicAxisLeavesOutWhatItCannotShow) {
+    PlotScene scene;
+    scene.logAxis[1] = true;
+    scene.curves.push_back({0xFF0000, 0, 1, false, 0, 2, {-1, -5, 0, 0, 1, 0.01, 2, 100}});
+    scene.FitRanges();
+    // The points at heights -5 and 0 are not drawn: their places along the
+    // linear axis take no part either.
+    EXPECT_EQ(scene.range[0], 1);
+    EXPECT_EQ(scene.range[1], 2);
+    EXPECT_EQ(scene.range[2], 0.01);
+    EXPECT_EQ(scene.range[3], 100);
+    // A set range below 0 is refused with a reason, not drawn wrong.
+    scene.range[2] = -1;
+    Drawn drawn;
+    const MapleRenderCallbacks table = Recorder();
+    EXPECT_NE(lw::enginehost::RenderScene(scene, &table, &drawn), nullptr);
+    EXPECT_TRUE(drawn.lines.empty());
+}
+
 TEST(PlotSceneText, ReadsWhatItWritesAndRefusesBrokenText) {
     PlotScene scene;
     scene.dimension = 3;
@@ -418,8 +490,11 @@ TEST(PlotSceneText, ReadsWhatItWritesAndRefusesBrokenText) {
     EXPECT_EQ(back.ticks[0], -1);
     EXPECT_FALSE(back.equalScales);
     scene.equalScales = true;
+    scene.logAxis[1] = true;
     ASSERT_TRUE(PlotScene::Read(scene.Write(), back));
     EXPECT_TRUE(back.equalScales);
+    EXPECT_FALSE(back.logAxis[0]);
+    EXPECT_TRUE(back.logAxis[1]);
     EXPECT_TRUE(std::isnan(back.curves[0].values[2]));
     for (const char* broken : {"", "range 0 1 0 1 0 1\n", "scene 4\n", "scene 2\ncurve 0 0 1 0 0 2 4 1 2 3\n",
                                "scene 2\nmesh 0 99999 2\n", "scene 2\ncurve 0 0 1 0 0 2 2 1 x\n", "scene 2\nwhat 1\n"}) {
