@@ -1433,6 +1433,42 @@ ReadActionContext MakeContext(ConstructStep& step) {
     return context;
 }
 
+// Where a package or the document gives \( its own meaning (a program
+// box whose lines are a program's), what stands up to the \) is that
+// meaning's, line ends included: read as a formula and written with
+// dollars, TeX set a formula instead. One past the "\)", or -1 when \(
+// means a formula or no \) follows.
+int RedefinedParenthesisEnd(ConstructStep& step) {
+    const char* text = step.Text();
+    int n = step.call.length;
+    const int start = step.CommandStart();
+    if (start + 1 >= n || text[start] != '\\' || text[start + 1] != '(') return -1;
+    if (!DocumentCodeOf(step.reader).Redefines("\\(")) return -1;
+    int p = start + 2;
+    for (;;) {
+        if (p + 1 >= n) {
+            if (!step.call.IsLineBuffer() || step.reader.scanner == nullptr ||
+                step.reader.scanner->ReadMoreInput() == CommandScanner::kInputEnd) {
+                return -1;
+            }
+            step.call.length = step.reader.scanner->Length();
+            text = step.Text();
+            n = step.call.length;
+            continue;
+        }
+        if (text[p] == '%') {
+            while (p < n && text[p] != '\n') ++p;
+            continue;
+        }
+        if (text[p] == '\\') {
+            if (text[p + 1] == ')') return p + 2;
+            p += 2;
+            continue;
+        }
+        ++p;
+    }
+}
+
 int FamilyAction(ConstructStep& step) {
     if (step.action == BodyAction::kEndFloat) PopFontDeclarations(step);
     if (step.action == BodyAction::kEndFloat && !step.reader.floats.closed) {
@@ -1454,6 +1490,18 @@ int FamilyAction(ConstructStep& step) {
         const char* data = step.Token().GetData();
         if (floor + 3 < step.TokenLength() && data[floor + 3] == '<') floor += ReadLength3(data, floor);
         if (top != nullptr && top->value < floor) top->value = std::min(floor, step.TokenLength());
+    }
+    if (step.action == 15) {
+        if (const int end = RedefinedParenthesisEnd(step); end > 0) {
+            step.EnsureHeader();
+            step.Write("\\QTO{(}{");
+            step.WriteText(std::string_view(step.Text() + step.CommandStart(),
+                                            static_cast<std::size_t>(end - step.CommandStart())),
+                           AppendMode::kVerbatim);
+            step.Write("}");
+            step.ConsumeTo(end);
+            return SpanResult::kContinue;
+        }
     }
     ReadActionContext context = MakeContext(step);
     // Text that the family writes starts a paragraph.
@@ -2074,8 +2122,25 @@ int RawStep(SpanCall& call, NativeReaderState& reader) {
                 while (p < call.length && (call.text[p] == ' ' || call.text[p] == '\t')) ++p;
                 // The line end itself is left to be read as the text's own
                 // (an empty line after it still ends the paragraph).
-                if (p < call.length && (call.text[p] == '\n' || call.text[p] == '\r'))
+                if (p < call.length && (call.text[p] == '\n' || call.text[p] == '\r')) {
                     macros.AppendTokenText("\r\n", 2, *call.token, *call.position, AppendMode::kVerbatim);
+                } else if (p < call.length && DocumentCodeOf(reader).EnvironmentDropsLineEnds(reader.rawEndName.str())) {
+                    // An environment that makes TeX read lines without their
+                    // ends reads the line of its \end so: the rest of that
+                    // line and its end stay with it as written (the next
+                    // line joins this one with no blank to TeX; a blank
+                    // written there would print one).
+                    int lineEnd = p;
+                    while (lineEnd < call.length && call.text[lineEnd] != '\n') ++lineEnd;
+                    if (lineEnd < call.length) {
+                        int restEnd = lineEnd;
+                        if (restEnd > *call.start && call.text[restEnd - 1] == '\r') --restEnd;
+                        macros.AppendTokenText(call.text + *call.start, restEnd - *call.start, *call.token,
+                                               *call.position, AppendMode::kLines);
+                        macros.AppendTokenText("\r\n", 2, *call.token, *call.position, AppendMode::kVerbatim);
+                        *call.start = lineEnd + 1;
+                    }
+                }
                 CloseKeptEnvironment(reader, *call.token, *call.position);
             }
         } else {

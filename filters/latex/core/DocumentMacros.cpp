@@ -644,6 +644,144 @@ bool InstalledPackageMacros::Expand(std::string& text)
     return macros_.Expand(text, true) && text != before;
 }
 
+void DocumentCode::Reset(std::string head, std::string classLine, std::string documentFolder)
+{
+    head_ = std::move(head);
+    classLine_ = std::move(classLine);
+    folder_ = std::move(documentFolder);
+    reset_ = true;
+    read_ = false;
+    files_.clear();
+}
+
+void DocumentCode::Read()
+{
+    if (read_) return;
+    read_ = true;
+    std::vector<std::string> names;
+    const std::string className = ClassName(classLine_);
+    if (IsTexFileName(className)) names.push_back(className + ".cls");
+    for (const std::string& name : PackagesLoaded(head_, nullptr)) names.push_back(name + ".sty");
+    std::vector<std::string> installed;
+    for (const std::string& name : names) {
+        if (!folder_.empty() && IsTexFileName(name)) {
+            std::string own = ReadTexFile(folder_ + "/" + name);
+            if (!own.empty()) {
+                files_.push_back(std::move(own));
+                continue;
+            }
+        }
+        installed.push_back(name);
+    }
+    const std::map<std::string, std::string> found = FindTexFiles(installed);
+    for (const std::string& name : installed) {
+        const auto path = found.find(name);
+        if (path != found.end()) files_.push_back(ReadTexFile(path->second));
+    }
+    files_.push_back(head_);
+}
+
+namespace {
+
+// Whether the text before at on its line holds a comment sign.
+bool InComment(std::string_view code, std::size_t at)
+{
+    std::size_t line = code.rfind('\n', at);
+    line = line == std::string_view::npos ? 0 : line + 1;
+    for (std::size_t i = line; i < at; ++i) {
+        if (code[i] == '\\') ++i;
+        else if (code[i] == '%') return true;
+    }
+    return false;
+}
+
+// The control word or symbol that ends just before at ("\def" of
+// "\def\("), blanks, a "{" and a "*" skipped; empty when none does.
+std::string_view WordBefore(std::string_view code, std::size_t at)
+{
+    std::size_t end = at;
+    while (end > 0 && (code[end - 1] == ' ' || code[end - 1] == '{' || code[end - 1] == '*')) --end;
+    std::size_t start = end;
+    while (start > 0 && IsLetter(code[start - 1])) --start;
+    if (start == 0 || code[start - 1] != '\\' || start == end) return {};
+    return code.substr(start - 1, end - start + 1);
+}
+
+// The occurrences of a control sequence as a whole (a control word not
+// followed by a letter), outside comments.
+template <typename Visit>
+bool AnyOccurrence(std::string_view code, std::string_view name, Visit visit)
+{
+    const bool word = name.size() > 1 && IsLetter(name.back());
+    for (std::size_t at = code.find(name); at != std::string_view::npos; at = code.find(name, at + 1)) {
+        const std::size_t end = at + name.size();
+        if (word && end < code.size() && IsLetter(code[end])) continue;
+        if (InComment(code, at)) continue;
+        if (visit(at, end)) return true;
+    }
+    return false;
+}
+
+bool IsDefiningWord(std::string_view word)
+{
+    static constexpr std::string_view kWords[] = {
+        "\\def", "\\gdef", "\\edef", "\\xdef", "\\let", "\\newcommand", "\\renewcommand", "\\providecommand",
+        "\\DeclareRobustCommand", "\\NewDocumentCommand", "\\RenewDocumentCommand", "\\DeclareDocumentCommand",
+        "\\ProvideDocumentCommand"};
+    return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
+}
+
+}  // namespace
+
+bool DocumentCode::Redefines(std::string_view command)
+{
+    if (command.size() < 2 || command[0] != '\\') return false;
+    Read();
+    for (const std::string& code : files_) {
+        if (AnyOccurrence(code, command, [&](std::size_t at, std::size_t) {
+                return IsDefiningWord(WordBefore(code, at));
+            }))
+            return true;
+    }
+    return false;
+}
+
+bool DocumentCode::EnvironmentDropsLineEnds(std::string_view name)
+{
+    if (name.empty()) return false;
+    Read();
+    const std::string braced = "{" + std::string(name) + "}";
+    const std::string command = "\\" + std::string(name);
+    for (const std::string& code : files_) {
+        if (!DropsLineEnds(code)) continue;
+        const bool defines =
+            AnyOccurrence(code, braced, [&](std::size_t at, std::size_t) {
+                const std::string_view word = WordBefore(code, at + 1);
+                return word == "\\newenvironment" || word == "\\renewenvironment" ||
+                       word == "\\NewDocumentEnvironment" || word == "\\RenewDocumentEnvironment" ||
+                       word == "\\DeclareDocumentEnvironment" || word == "\\ProvideDocumentEnvironment";
+            }) ||
+            AnyOccurrence(code, command, [&](std::size_t at, std::size_t) {
+                return IsDefiningWord(WordBefore(code, at));
+            });
+        if (defines) return true;
+    }
+    return false;
+}
+
+bool DropsLineEnds(std::string_view code)
+{
+    return AnyOccurrence(code, "\\endlinechar", [&](std::size_t, std::size_t end) {
+        std::size_t i = SkipBlanks(code, end);
+        if (i < code.size() && code[i] == '=') i = SkipBlanks(code, i + 1);
+        if (i >= code.size()) return false;
+        if (code[i] == '-' || code.compare(i, 5, "\\m@ne") == 0) return true;
+        std::size_t digits = i;
+        while (digits < code.size() && std::isdigit(static_cast<unsigned char>(code[digits]))) ++digits;
+        return digits > i && code.substr(i, digits - i) != "13";
+    });
+}
+
 // \let\name\target or \let\name=\target: the target's definition when
 // it is one of ours, else the name stands for the target.
 void DocumentMacros::ReadLet(std::string_view text, std::size_t i)

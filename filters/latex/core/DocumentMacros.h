@@ -108,6 +108,38 @@ private:
     DocumentMacros macros_;
 };
 
+// The code TeX runs before a document's body: the files of its class and
+// of the packages it loads (a package in the document's folder before
+// TeX's installed one), then its own head. Read the first time a question
+// needs it, since finding the files asks TeX's file search (kpsewhich).
+// It answers what only that code can tell the reader: a command the
+// document's packages give a meaning of their own, an environment that
+// changes what a line end is.
+class DocumentCode {
+public:
+    void Reset(std::string head, std::string classLine, std::string documentFolder);
+    bool IsReset() const { return reset_; }
+    // Whether some file defines the command ("\(", "\foo") anew: \def,
+    // \let, \renewcommand, \DeclareRobustCommand... of it.
+    bool Redefines(std::string_view command);
+    // Whether the file that defines the environment makes TeX read lines
+    // without their ends (\endlinechar set to -1 or another value than a
+    // line end's): the line that holds the environment's \end is read so
+    // too, and its end is no blank.
+    bool EnvironmentDropsLineEnds(std::string_view name);
+
+private:
+    void Read();
+    std::string head_, classLine_, folder_;
+    bool reset_ = false;
+    bool read_ = false;
+    std::vector<std::string> files_;   // each file's code, the head last
+};
+
+// Whether TeX code assigns \endlinechar a value other than a line end's
+// (13): lines read under it lose their ends.
+bool DropsLineEnds(std::string_view code);
+
 // The paths TeX's file search finds for the files named (name.sty,
 // name.cls), by name; a name it does not find is not in the answer. Names
 // that are paths are not looked up.

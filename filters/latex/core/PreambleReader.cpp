@@ -10,6 +10,7 @@
 
 #include "ByteBuffer.h"
 #include "DocumentKeys.h"
+#include "DocumentMacros.h"
 #include "DocumentState.h"
 #include "FilterFile.h"
 #include "FilterInfo.h"
@@ -808,7 +809,14 @@ PreambleReader::Next PreambleReader::HandleCommand(PreambleCommand& command, int
                 !VerbatimDefinitionNames(std::string_view(text + command.start,
                                                           static_cast<std::size_t>(command.end + 1 - command.start)))
                      .empty();
-            define(verbatim ? EnvironmentDefinition::kSortVerbatim : sort);
+            // One that makes TeX read its lines without their ends is
+            // kept as written where it is used, as an environment of a
+            // package is: read as paragraphs, its line ends became blanks.
+            const bool dropsLineEnds =
+                command.kind == kNewenvironment && command.end >= command.start &&
+                filtercore::DropsLineEnds(std::string_view(text + command.start,
+                                                           static_cast<std::size_t>(command.end + 1 - command.start)));
+            if (!dropsLineEnds) define(verbatim ? EnvironmentDefinition::kSortVerbatim : sort);
             ownDefinitionSeen_ = true;
             AppendCommandText(5, command.start, command.end + 1, true);
             break;

@@ -174,6 +174,7 @@ void NativeReaderState::Clear() {
     furthestRead = 0;
     bibliographyStyle.Empty();
     environmentDefinitions = false;
+    documentCode = filtercore::DocumentCode();
     floats.Reset();
     deferredMarks = 0;
     math.Reset();
@@ -182,6 +183,24 @@ void NativeReaderState::Clear() {
 NativeReaderState& ReaderState() {
     static NativeReaderState state;
     return state;
+}
+
+filtercore::DocumentCode& DocumentCodeOf(NativeReaderState& reader) {
+    if (!reader.documentCode.IsReset()) {
+        auto slot = [&reader](int number) {
+            if (reader.info == nullptr) return std::string();
+            const char* text = reader.info->Text(number);
+            const int length = text != nullptr ? reader.info->Value(number) : 0;
+            std::string value = length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string();
+            while (!value.empty() && value.back() == '\0') value.pop_back();
+            return value;
+        };
+        std::string head = slot(4);
+        head += "\n";
+        head += slot(5);
+        reader.documentCode.Reset(std::move(head), slot(3), reader.path.GetDirectory().FormatPath(kPathStyleUnix).str());
+    }
+    return reader.documentCode;
 }
 
 void PrepareReaderMachinery(NativeReaderState& reader) {

@@ -17,6 +17,7 @@
 
 #include "ByteBuffer.h"
 #include "CommandScanner.h"
+#include "DocumentMacros.h"
 #include "FileSpec.h"
 #include "FloatsOnRead.h"
 #include "MathOnRead.h"
@@ -129,6 +130,9 @@ struct NativeReaderState {
     int keptEnvironmentStart = -1;        // where its text begins in the token
     TextString bibliographyStyle;
     bool environmentDefinitions = false;  // FFilterData bit 0x8
+    // The code of the document's class, packages and head, read when a
+    // question first needs it (DocumentCodeOf).
+    filtercore::DocumentCode documentCode;
 
     // --- Floats, notes and mathematics ------------------------------------------------------
     FloatReadState floats;          // open floats and notes (innermost last), float-closed flag
@@ -154,6 +158,11 @@ struct NativeReaderState {
 
 // The reader of this loaded library.
 NativeReaderState& ReaderState();
+
+// The document's code as its head names it (class line, package lines,
+// its other head lines, and the folder of the document for packages of
+// its own); set up the first time it is asked for once the head is read.
+filtercore::DocumentCode& DocumentCodeOf(NativeReaderState& reader);
 
 // Builds the machinery of an opened reader (scanner with a line buffer of
 // lineBufferSize, dictionaries, scopes, classifier, base scope) and

@@ -334,6 +334,54 @@ void WriteStyleIn(TextFlow& flow, std::string_view style, std::string_view body)
     AddBody("}", 0);
 }
 
+// Kept TeX that holds the editor's own markup: a formula's text argument
+// that the model keeps as TeX carries what the reader made of its inside
+// (a declaration kept as written, a style). Written as it stands, that
+// markup read back as commands nobody defines, wrapped once more on each
+// save, and TeX set the letters of what it held apart. A kept piece gives
+// its TeX back, a style its text command (the argument is text).
+std::string KeptMarkupAsTeX(std::string_view body)
+{
+    if (body.find("\\QT") == std::string_view::npos) return std::string(body);
+    const char* text = body.data();
+    const int length = static_cast<int>(body.size());
+    std::string out;
+    int i = 0;
+    while (i < length) {
+        const bool kept = body.compare(static_cast<std::size_t>(i), 5, "\\QTO{") == 0;
+        const bool style = body.compare(static_cast<std::size_t>(i), 5, "\\QTR{") == 0;
+        if (kept || style) {
+            const Arg name = NextBraced(text, i + 4, length);
+            const Arg inside = name.Present() ? NextBraced(text, name.end + 1, length) : Arg{};
+            if (inside.Present()) {
+                const std::string tex = KeptMarkupAsTeX(inside.Inner(text));
+                const std::string styleName(name.Inner(text));
+                const char* command = style ? StyleCommandName(styleName.c_str(), false, true) : nullptr;
+                if (kept) {
+                    out += RestoreUnpairedBraces(tex);
+                } else if (styleName == "group") {
+                    out += "{" + tex + "}";
+                } else if (IsSizeStyle(styleName)) {
+                    out += "{\\" + styleName + " " + tex + "}";
+                } else if (command != nullptr) {
+                    out += "\\" + std::string(command) + "{" + tex + "}";
+                } else {
+                    out.append(text + i, static_cast<std::size_t>(inside.end + 1 - i));
+                }
+                i = inside.end + 1;
+                continue;
+            }
+        }
+        if (text[i] == '\\' && i + 1 < length) {
+            out.append(text + i, 2);
+            i += 2;
+            continue;
+        }
+        out.push_back(text[i++]);
+    }
+    return out;
+}
+
 // next: the character after the symbol in the paragraph's text.
 // math: the character stands in mathematics (not in a text argument there).
 void WriteUnicode(TextFlow& flow, std::string_view hex, char next, bool math)
@@ -515,7 +563,7 @@ int ConvertText(const char* text, int length, int firstFlags)
             Arg a = NextBraced(text, nameEnd, length);
             Arg b = a.Present() ? NextBraced(text, a.end + 1, length) : Arg{};
             if (b.Present()) {
-                std::string body = RestoreUnpairedBraces(b.Inner(text));
+                std::string body = RestoreUnpairedBraces(KeptMarkupAsTeX(b.Inner(text)));
                 if (body.empty()) body = std::string(a.Inner(text));
                 // The editor's model does not know the item marks the
                 // reader gave a list item or a theorem: once the paragraph

@@ -281,3 +281,58 @@ TEST(DocumentMacros, InstalledPackagesDefineWhatTheDocumentLoads)
 }
 
 }  // namespace
+
+namespace {
+
+// What only a document's code can tell the reader: a command given a
+// meaning of its own, an environment read without line ends. The code is
+// the head's here and a package's beside the document.
+TEST(DocumentCode, RedefinedCommandsAndEnvironmentsWithoutLineEnds)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "code-beside";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "trees.sty") << "\\endlinechar=-1\\relax\n\\def\\bundle{\\begingroup}\n"
+                                           "\\def\\endbundle{\\endgroup}\n\\endlinechar=13\\relax\n";
+    std::ofstream(folder / "plain.sty") << "\\newenvironment{plainbox}{[}{]}\n\\endlinechar=13\n";
+    const struct {
+        const char* head;
+        const char* command;
+        bool redefined;
+    } commands[] = {
+        {"\\def\\({\\begin{box}}", "\\(", true},
+        {"\\renewcommand{\\(}{x}", "\\(", true},
+        {"\\DeclareRobustCommand*\\(}{x}", "\\(", true},
+        {"\\let\\(\\relax", "\\(", true},
+        {"\\let\\open\\(", "\\(", false},          // \( is the target, not the name
+        {"% \\def\\({x}", "\\(", false},           // a comment
+        {"\\newcommand{\\(x}{y}", "\\(", true},
+        {"\\def\\foobar{x}", "\\foo", false},      // another word
+        {"\\usepackage{amsmath}", "\\(", false},
+    };
+    for (const auto& c : commands) {
+        filtercore::DocumentCode code;
+        code.Reset(c.head, "", "");
+        EXPECT_EQ(code.Redefines(c.command), c.redefined) << c.head;
+    }
+    const struct {
+        const char* head;
+        const char* environment;
+        bool drops;
+    } environments[] = {
+        {"\\usepackage{trees}", "bundle", true},
+        {"\\usepackage{trees}", "chunk", false},
+        {"\\usepackage{plain}", "plainbox", false},
+        {"\\newenvironment{joined}{\\endlinechar=-1 [}{]}", "joined", true},
+        {"\\newenvironment{joined}{\\endlinechar\\m@ne [}{]}", "joined", true},
+        {"\\newenvironment{joined}{\\endlinechar=13 [}{]}", "joined", false},
+        {"\\newenvironment{other}{[}{]}\\endlinechar=-1", "joined", false},
+    };
+    for (const auto& c : environments) {
+        filtercore::DocumentCode code;
+        code.Reset(c.head, "\\documentclass{article}", folder.string());
+        EXPECT_EQ(code.EnvironmentDropsLineEnds(c.environment), c.drops) << c.head << " " << c.environment;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
