@@ -537,6 +537,18 @@ constexpr PackageDefinitions kPackageDefinitions[] = {
 \NewDocumentCommand\overscriptleftrightarrow{s m}{\overleftrightarrow{#2}}
 \NewDocumentCommand\underscriptleftrightarrow{s m}{\underleftrightarrow{#2}}
 )"},
+    // Commands that follow the surrounding font (bold, italic, sans serif
+    // text around the formula): a formula of the body is set in its upright
+    // medium roman, which decides each of them.
+    {"maybemath",
+     R"(\newcommand\maybebm[1]{{#1}}
+\newcommand\mayberm[1]{{\mathrm{#1}}}
+\newcommand\maybeit[1]{{#1}}
+\newcommand\maybeitrm[1]{{\mathrm{#1}}}
+\newcommand\maybeitsubscript[1]{{#1}}
+\newcommand\maybesf[1]{{#1}}
+\newcommand\maybebmsf[1]{{#1}}
+)"},
     {"derivative",
      R"(\NewDocumentCommand\odv{s o m m}{\frac{\mathrm{d}\IfNoValueTF{#2}{}{^{#2}}#3}{\mathrm{d}#4\IfNoValueTF{#2}{}{^{#2}}}}
 \NewDocumentCommand\pdv{s o m m}{\frac{\partial\IfNoValueTF{#2}{}{^{#2}}#3}{\partial #4\IfNoValueTF{#2}{}{^{#2}}}}

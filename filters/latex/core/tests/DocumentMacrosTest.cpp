@@ -217,6 +217,8 @@ TEST(DocumentMacros, LoadedPackagesBringTheirCommands)
         {"\\usepackage{abraces}", "$\\aoverbrace[*{6}{0}l1D1r*{5}{0}]{x}$", "$\\overbrace{x}$"},
         {"\\usepackage{halloweenmath}", "$x\\pumpkin y \\xrightwitchonbroom*[g]{f} \\bigskull_{i} \\mathwitch* A$",
          "$x\\mathbin{\\unicode{x1F383}}y \\xrightarrow[g]{f} \\mathop{\\unicode{x1F480}}_{i} \\mathop{\\unicode{x1F9D9}} A$"},
+        {"\\usepackage{maybemath}", "$\\maybebm{x^3} + \\mayberm{B_\\maybeitsubscript{d}}$",
+         "${x^3} + {\\mathrm{B_{d}}}$"},
         {"\\DeclareRobustCommand{\\vv}[1]{\\vec{#1}}", "$\\vv{x}$", "$\\vec{x}$"},
         // A command that looks at the next character takes its branch.
         {"\\makeatletter\\def\\then{\\@ifnextchar[{\\@then}{\\mathrel{\\rightarrow}}}\\makeatother",
