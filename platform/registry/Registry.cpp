@@ -668,6 +668,12 @@ ErrorCode RegSetValueEx(HKEY key, const char* name, std::uint32_t type, const st
     return ChangeHive(key->hive, [&](Hive& hive, bool& changed) {
         Node* node = NodeOf(key);
         if (!node) return ERROR_KEY_DELETED;
+        // A value set to what it holds already changes nothing: the file
+        // is not written again (a view saving its settings each time it
+        // is activated).
+        if (const Value* old = FindValue(node, valueName.c_str());
+            old && old->type == type && old->data == std::vector<std::uint8_t>(data, data + size))
+            return ERROR_SUCCESS;
         if (!HiveWritable(hive, key->hive)) return ERROR_ACCESS_DENIED;
         Value& v = node->values[valueName];
         v.name = valueName;

@@ -358,6 +358,14 @@ TEST_F(RegistryTest, AWriteBatchWritesTheFileOnceAtItsEnd) {
     for (int i = 0; i < 30; ++i) EXPECT_EQ(GetText(sub, ("v" + std::to_string(i)).c_str()), std::to_string(i));
     EXPECT_EQ(GetText(key, "old"), "<missing>");
     RegCloseKey(sub);
+    // Setting a value to what it holds writes nothing; another type does.
+    const std::uint64_t settled = FileWrites(userFile_);
+    SetText(key, "again", "1");
+    SetText(key, "again", "1");
+    EXPECT_EQ(FileWrites(userFile_), settled + 1);
+    const std::uint32_t one = 1;
+    ASSERT_EQ(RegSetValueEx(key, "again", REG_DWORD, reinterpret_cast<const std::uint8_t*>(&one), sizeof one), ERROR_SUCCESS);
+    EXPECT_EQ(FileWrites(userFile_), settled + 2);
     RegCloseKey(key);
     EXPECT_EQ(RegEndWriteBatch(RegRootCurrentUser()), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegBeginWriteBatch(nullptr), ERROR_INVALID_HANDLE);
