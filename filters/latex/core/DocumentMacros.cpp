@@ -549,6 +549,45 @@ constexpr PackageDefinitions kPackageDefinitions[] = {
 \newcommand\maybesf[1]{{#1}}
 \newcommand\maybebmsf[1]{{#1}}
 )"},
+    // The process algebra's and the specification language's symbols,
+    // which the package takes from symbol fonts or builds of pieces: the
+    // characters they print, in their classes; an operator's name in
+    // brackets after it as the package sets it.
+    {"zed-csp",
+     R"(\newcommand\spot{\mathrel{\bullet}}
+\newcommand\nat{\mathbb{N}}
+\newcommand\num{\mathbb{Z}}
+\newcommand\rat{\mathbb{Q}}
+\newcommand\real{\mathbb{R}}
+\newcommand\power{\mathbb{P}}
+\newcommand\finset{\mathbb{F}}
+\newcommand\tick{\checkmark}
+\newcommand\at{\mathord{@}}
+\NewDocumentCommand\then{o}{\IfNoValueTF{#1}{\mathrel{\rightarrow}}{\mathrel{\stackrel{#1}{\rightarrow}}}}
+\newcommand\barchoice{\mathrel{\mid}}
+\newcommand\intchoice{\mathrel{\sqcap}}
+\newcommand\extchoice{\mathrel{\Box}}
+\newcommand\interrupt{\mathrel{\triangle}}
+\NewDocumentCommand\timeout{o}{\mathrel{\triangleright\IfNoValueTF{#1}{}{\{#1\}}}}
+\NewDocumentCommand\transfer{o}{\mathrel{\swarrow\IfNoValueTF{#1}{}{\{#1\}}}}
+\newcommand\interleave{\mathrel{\mid\mid\mid}}
+\newcommand\chain{\mathrel{\gg}}
+\newcommand\Intchoice{\mathop{\sqcap}\nolimits}
+\newcommand\Extchoice{\mathop{\Box}\nolimits}
+\newcommand\Parallel{\mathop{\parallel}\nolimits}
+\newcommand\Interleave{\mathop{\mid\mid\mid}\nolimits}
+\newcommand\Bottom{\mathord{\perp}}
+\newcommand\Chaos{{Chaos}}
+\newcommand\Stop{{Stop}}
+\newcommand\Skip{{Skip}}
+\NewDocumentCommand\Semantics{o}{{semantics}\IfNoValueTF{#1}{}{\,\llbracket #1\rrbracket}}
+\NewDocumentCommand\Traces{o}{{traces}\IfNoValueTF{#1}{}{\,\llbracket #1\rrbracket}}
+\NewDocumentCommand\Failures{o}{{failures}\IfNoValueTF{#1}{}{\,\llbracket #1\rrbracket}}
+\NewDocumentCommand\TimedTraces{o}{{timed\,traces}\IfNoValueTF{#1}{}{\,\llbracket #1\rrbracket}}
+\NewDocumentCommand\TimedFailures{o}{{timed\,failures}\IfNoValueTF{#1}{}{\,\llbracket #1\rrbracket}}
+\NewDocumentCommand\Divergences{o}{{divergences}\IfNoValueTF{#1}{}{\,\llbracket #1\rrbracket}}
+\NewDocumentCommand\Infinites{o}{{infinites}\IfNoValueTF{#1}{}{\,\llbracket #1\rrbracket}}
+)"},
     {"derivative",
      R"(\NewDocumentCommand\odv{s o m m}{\frac{\mathrm{d}\IfNoValueTF{#2}{}{^{#2}}#3}{\mathrm{d}#4\IfNoValueTF{#2}{}{^{#2}}}}
 \NewDocumentCommand\pdv{s o m m}{\frac{\partial\IfNoValueTF{#2}{}{^{#2}}#3}{\partial #4\IfNoValueTF{#2}{}{^{#2}}}}
@@ -776,16 +815,20 @@ bool InstalledPackageMacros::Expand(std::string& text)
         }
         std::vector<std::string> files;
         std::string loads = "\\usepackage{";
+        // A known package's own file is read too, for the simple commands
+        // the table leaves out; the table's definitions come after it and
+        // replace those of the file that a converter cannot read.
+        std::string known;
         for (const std::string& name : names) {
             loads += name + ",";
-            const bool known = std::any_of(std::begin(kPackageDefinitions), std::end(kPackageDefinitions),
-                                           [&name](const PackageDefinitions& p) { return p.package == name; });
-            if (!known) files.push_back(name + ".sty");
+            files.push_back(name + ".sty");
+            for (const PackageDefinitions& p : kPackageDefinitions)
+                if (p.package == name) known += std::string(p.definitions) + "\n";
         }
         loads += "}\n";
         std::string packages;
         for (const auto& [file, path] : FindTexFiles(files)) packages += ReadTexFile(path) + "\n";
-        macros_ = DocumentMacros::ForDocument(loads + packages + preamble_, documentFolder_);
+        macros_ = DocumentMacros::ForDocument(loads + packages + known + preamble_, documentFolder_);
     }
     const std::string before = text;
     return macros_.Expand(text, true) && text != before;

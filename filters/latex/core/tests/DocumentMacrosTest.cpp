@@ -219,6 +219,9 @@ TEST(DocumentMacros, LoadedPackagesBringTheirCommands)
          "$x\\mathbin{\\unicode{x1F383}}y \\xrightarrow[g]{f} \\mathop{\\unicode{x1F480}}_{i} \\mathop{\\unicode{x1F9D9}} A$"},
         {"\\usepackage{maybemath}", "$\\maybebm{x^3} + \\mayberm{B_\\maybeitsubscript{d}}$",
          "${x^3} + {\\mathrm{B_{d}}}$"},
+        {"\\usepackage{zed-csp}", "$\\mu X \\spot a \\then[t] P \\timeout[t] \\Traces[P] \\Traces$",
+         "$\\mu X \\mathrel{\\bullet}a \\mathrel{\\stackrel{t}{\\rightarrow}} P \\mathrel{\\triangleright\\{t\\}} "
+         "{traces}\\,\\llbracket P\\rrbracket {traces}$"},
         {"\\DeclareRobustCommand{\\vv}[1]{\\vec{#1}}", "$\\vv{x}$", "$\\vec{x}$"},
         // A command that looks at the next character takes its branch.
         {"\\makeatletter\\def\\then{\\@ifnextchar[{\\@then}{\\mathrel{\\rightarrow}}}\\makeatother",
