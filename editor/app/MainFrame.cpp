@@ -24,6 +24,7 @@
 #include "SymbolPalettes.h"
 #include "TextConvert.h"
 #include "settings/IniDbase.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 
@@ -565,9 +566,14 @@ void CMainFrame::OnClose() {
     // Every modified document is asked first; a cancel keeps the program.
     if (app && !app->SaveAllModified()) return;
     if (app) app->NestWaitCursor(true);
-    SaveBarSettings();
-    stateFlags_ |= kClosing;
-    if (app) app->RecordSession();
+    {
+        // The bars, palettes, window and session reach the settings file
+        // in one write (no dialog is asked between them).
+        lwp::RegWriteBatch batch(lwp::RegRootCurrentUser());
+        SaveBarSettings();
+        stateFlags_ |= kClosing;
+        if (app) app->RecordSession();
+    }
     afx::CMDIFrameWnd::OnClose();
     if (app && app->GetRequestTarget()) stateFlags_ &= ~kClosing;
     if (app) app->NestWaitCursor(false);

@@ -38,6 +38,7 @@
 #include "DelimiterDialogs.h"
 #include "ObjectDialogs.h"
 #include "ViewFiles.h"
+#include "platform/registry/Registry.h"
 
 namespace viewcmd {
 
@@ -456,6 +457,8 @@ void LumenwriteView::NotifyDocumentChanged() {
 }
 
 void LumenwriteView::SaveViewDefaults() {
+    // The view's settings reach the settings file in one write.
+    lwp::RegWriteBatch batch(lwp::RegRootCurrentUser());
     const bool sub = dynamic_cast<LumenwriteSubDoc*>(&document_) != nullptr;
     if (!sub) WriteInt(680, 691, frame_ && frame_->isMaximized() ? 1 : 0);
     std::uint32_t flags = 0;

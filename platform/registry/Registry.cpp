@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,10 @@ struct Hive {
     bool badFile = false;    // the file is not a registry file: never overwritten
     int lockFd = -1;
     pid_t lockOwner = 0;  // a forked child must not share its parent's lock
+    int batchDepth = 0;      // open write batches (RegBeginWriteBatch)
+    bool batchChanged = false;  // a change of the batch waits to be saved
+    bool batchLocked = false;   // the batch holds the writers' lock
+    pid_t batchOwner = 0;       // the process whose batch it is
 };
 
 }  // namespace
@@ -339,8 +344,20 @@ void BumpGeneration(Hive& hive) {
     }
 }
 
+// A forked child does not own its parent's batch: it neither holds the
+// parent's lock (releasing it would release the parent's) nor sees the
+// parent's unsaved changes.
+void LeaveForeignBatch(Hive& hive) {
+    if (hive.batchDepth == 0 || hive.batchOwner == ::getpid()) return;
+    hive.batchDepth = 0;
+    hive.batchChanged = false;
+    hive.batchLocked = false;
+    hive.everLoaded = false;
+}
+
 // Brings the tree up to date with the file (under the lock).
 ErrorCode Sync(Hive& hive, int index) {
+    LeaveForeignBatch(hive);
     const std::string& path = HivePath(hive, index);
     EnsureLockFile(hive, index, false);
     const std::uint64_t generation = ReadGeneration(hive);
@@ -497,10 +514,18 @@ template <class Change>
 ErrorCode ChangeHive(int index, Change&& change) {
     std::lock_guard guard(gMutex);
     Hive& hive = gHives[index];
-    HiveLock lock(hive, index);
+    // Inside a write batch the batch holds the lock (a second flock on the
+    // same file would be released with this call's end) and saves once.
+    LeaveForeignBatch(hive);
+    std::optional<HiveLock> lock;
+    if (hive.batchDepth == 0) lock.emplace(hive, index);
     if (const ErrorCode e = Sync(hive, index); e != ERROR_SUCCESS) return e;
     bool changed = false;
     if (const ErrorCode e = change(hive, changed); e != ERROR_SUCCESS || !changed) return e;
+    if (hive.batchDepth > 0) {
+        hive.batchChanged = true;
+        return ERROR_SUCCESS;
+    }
     if (const ErrorCode e = Save(hive, index); e != ERROR_SUCCESS) {
         hive.everLoaded = false;
         return e;
@@ -513,10 +538,58 @@ ErrorCode ChangeHive(int index, Change&& change) {
 HKEY RegRootLocalMachine() { return &gRootMachine; }
 HKEY RegRootCurrentUser() { return &gRootUser; }
 
+namespace {
+
+// Ends a hive's outermost batch: saves its changes and lets the lock go.
+ErrorCode FinishBatch(Hive& hive, int index) {
+    ErrorCode result = ERROR_SUCCESS;
+    if (hive.batchChanged) {
+        result = Save(hive, index);
+        // A failed save drops the batch's changes: the tree is read again.
+        if (result != ERROR_SUCCESS) hive.everLoaded = false;
+    }
+    if (hive.batchLocked && hive.lockFd >= 0) ::flock(hive.lockFd, LOCK_UN);
+    hive.batchDepth = 0;
+    hive.batchChanged = false;
+    hive.batchLocked = false;
+    return result;
+}
+
+}  // namespace
+
+ErrorCode RegBeginWriteBatch(HKEY root) {
+    if (!root || !IsRootObject(root)) return ERROR_INVALID_HANDLE;
+    std::lock_guard guard(gMutex);
+    Hive& hive = gHives[root->hive];
+    LeaveForeignBatch(hive);
+    if (hive.batchDepth++ > 0) return ERROR_SUCCESS;
+    hive.batchOwner = ::getpid();
+    EnsureLockFile(hive, root->hive, true);
+    if (hive.lockFd >= 0) {
+        while (::flock(hive.lockFd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        hive.batchLocked = true;
+    }
+    return ERROR_SUCCESS;
+}
+
+ErrorCode RegEndWriteBatch(HKEY root) {
+    if (!root || !IsRootObject(root)) return ERROR_INVALID_HANDLE;
+    std::lock_guard guard(gMutex);
+    Hive& hive = gHives[root->hive];
+    LeaveForeignBatch(hive);
+    if (hive.batchDepth == 0) return ERROR_INVALID_PARAMETER;
+    if (--hive.batchDepth > 0) return ERROR_SUCCESS;
+    hive.batchDepth = 1;
+    return FinishBatch(hive, root->hive);
+}
+
 void RegSetHiveFile(HKEY root, const char* path) {
     if (!IsRootObject(root)) return;
     std::lock_guard guard(gMutex);
     Hive& hive = gHives[root->hive];
+    // A batch open on the old file is finished there.
+    if (hive.batchDepth > 0) FinishBatch(hive, root->hive);
     if (hive.lockFd >= 0) {
         ::close(hive.lockFd);
         hive.lockFd = -1;
@@ -595,6 +668,12 @@ ErrorCode RegSetValueEx(HKEY key, const char* name, std::uint32_t type, const st
     return ChangeHive(key->hive, [&](Hive& hive, bool& changed) {
         Node* node = NodeOf(key);
         if (!node) return ERROR_KEY_DELETED;
+        // A value set to what it holds already changes nothing: the file
+        // is not written again (a view saving its settings each time it
+        // is activated).
+        if (const Value* old = FindValue(node, valueName.c_str());
+            old && old->type == type && old->data == std::vector<std::uint8_t>(data, data + size))
+            return ERROR_SUCCESS;
         if (!HiveWritable(hive, key->hive)) return ERROR_ACCESS_DENIED;
         Value& v = node->values[valueName];
         v.name = valueName;

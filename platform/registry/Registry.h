@@ -96,6 +96,35 @@ ErrorCode RegEnumValue(HKEY key, std::uint32_t index, char* name,
                        std::uint32_t* nameLength, std::uint32_t* type,
                        std::uint8_t* data, std::uint32_t* dataSize);
 
+// A write batch on a hive root: the changes made between the begin and the
+// end are kept in memory and written to the hive file once, at the end
+// (a program setting up its many defaults writes the file once, not once
+// per value). The batch holds the writers' lock throughout, so no other
+// process's change falls between its changes; keep it short. Batches nest:
+// only the outermost end writes. The end answers the error of that write
+// (the batch's changes are then dropped); an end without a begin answers
+// ERROR_INVALID_PARAMETER.
+ErrorCode RegBeginWriteBatch(HKEY root);
+ErrorCode RegEndWriteBatch(HKEY root);
+
+// A write batch for a scope: End writes it early and answers the error.
+class RegWriteBatch {
+public:
+    explicit RegWriteBatch(HKEY root) : root_(root), open_(RegBeginWriteBatch(root) == ERROR_SUCCESS) {}
+    ~RegWriteBatch() { End(); }
+    RegWriteBatch(const RegWriteBatch&) = delete;
+    RegWriteBatch& operator=(const RegWriteBatch&) = delete;
+    ErrorCode End() {
+        if (!open_) return ERROR_SUCCESS;
+        open_ = false;
+        return RegEndWriteBatch(root_);
+    }
+
+private:
+    HKEY root_;
+    bool open_;
+};
+
 // Where the hives live. Tests and the settings point the two hive files
 // elsewhere; an empty path restores the default (current user:
 // $XDG_CONFIG_HOME/lumenwrite/user.reg, or ~/.config/...; machine:

@@ -71,6 +71,9 @@ IniDbase::IniDbase(const ByteBuffer* schema, const FileSpec& installationFile, c
 {
     if (schema) IndexSchema(*schema);
     store_ = std::make_unique<RegistryStore>(registryPath);
+    // The defaults and the installation file's values are many values: the
+    // user's settings file is written once for all of them.
+    lwp::RegWriteBatch batch(lwp::RegRootCurrentUser());
 
     // A new version of the program starts from fresh settings.
     const IniKey version(kVersionSection, kVersionKey);
@@ -122,6 +125,7 @@ void IniDbase::GetInstallationFile(FileSpec& out) const
 void IniDbase::ResetAll()
 {
     if (!schema_) return;
+    lwp::RegWriteBatch batch(lwp::RegRootCurrentUser());
     DeleteKey(IniKey());
     int missing = 0;
     ApplySchemaDefaults(missing);
@@ -181,6 +185,7 @@ TextString IniDbase::DefaultText(const SchemaKeyRecord& record) const
 
 void IniDbase::CheckAndImport()
 {
+    lwp::RegWriteBatch batch(lwp::RegRootCurrentUser());
     int missing = 0;
     ApplySchemaDefaults(missing);
     ImportInstallationFiles(missing != 0);

@@ -4,6 +4,7 @@
 #include "settings/ColourNames.h"
 #include "settings/SettingsStartup.h"
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <utility>
@@ -61,6 +62,33 @@ TEST_F(SettingsSchemaTest, TheEditorsSettingsHaveTheirDefaultsAndRanges)
               "\r\n[UserInterfaceLanguage]\r\nUILanguageID=ENU\r\n"
               "\r\n[Folders]\r\nFontMetricsFile=lwfontmt.dat\r\nCharacterMapFile=lwcharmp.dat\r\n"
               "CoverageFile=lwcover.dat\r\n");
+}
+
+// The writers' change count the registry keeps in the user hive's lock
+// file: one per write of the settings file.
+std::uint64_t SettingsFileWrites(const std::string& folder)
+{
+    std::uint64_t count = 0;
+    if (FILE* f = std::fopen((folder + "/user.reg.lock").c_str(), "rb")) {
+        if (std::fread(&count, sizeof count, 1, f) != 1) count = 0;
+        std::fclose(f);
+    }
+    return count;
+}
+
+// A first start sets every default of the schema, and a reset sets them
+// again: each writes the settings file once, not once per value.
+TEST_F(SettingsSchemaTest, AFirstStartAndAResetWriteTheSettingsFileOnce)
+{
+    auto db = CreateSettingsDatabase(Spec("lumenwrite"), FileSpec(), &schema_, "5.50");
+    EXPECT_EQ(SettingsFileWrites(dir_), 1u);
+    int number = -1;
+    EXPECT_TRUE(db->GetInt(629, 635, number, RegistryStore::kHiveUser));
+    EXPECT_EQ(number, 10);
+    db->ResetAll();
+    EXPECT_EQ(SettingsFileWrites(dir_), 2u);
+    EXPECT_TRUE(db->GetInt(629, 635, number, RegistryStore::kHiveUser));
+    EXPECT_EQ(number, 10);
 }
 
 TEST_F(SettingsSchemaTest, TheSecondStartImportsTheLanguageFile)

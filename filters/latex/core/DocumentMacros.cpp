@@ -453,6 +453,141 @@ constexpr PackageDefinitions kPackageDefinitions[] = {
 \newcommand\minute{min}
 \newcommand\hour{h}
 )"},
+    // Braces whose shape a specification draws: the brace itself, as
+    // amsmath sets it; the specifications (where its tips and labels go)
+    // shape nothing else, and the scripts after it are the brace's.
+    {"abraces",
+     R"(\NewDocumentCommand\aoverbrace{o m o}{\overbrace{#2}}
+\NewDocumentCommand\aunderbrace{o m o}{\underbrace{#2}}
+)"},
+    // Symbols the package draws as pictures: the pictures' characters (a
+    // jack-o'-lantern, a skull, a ghost, a witch, a bat, a cloud) in their
+    // classes (operation, large operator, ordinary symbol); its arrows of
+    // brooms, pitchforks, ghosts and bats as the arrows they extend.
+    {"halloweenmath",
+     R"(\newcommand\pumpkin{\mathbin{\unicode{x1F383}}}
+\newcommand\bigpumpkin{\mathop{\unicode{x1F383}}}
+\newcommand\greatpumpkin{\mathop{\unicode{x1F383}}}
+\newcommand\skull{\mathbin{\unicode{x1F480}}}
+\newcommand\bigskull{\mathop{\unicode{x1F480}}}
+\newcommand\mathghost{\mathord{\unicode{x1F47B}}}
+\newcommand\mathleftghost{\mathord{\unicode{x1F47B}}}
+\newcommand\mathrightghost{\mathord{\unicode{x1F47B}}}
+\NewDocumentCommand\mathwitch{s}{\mathop{\unicode{x1F9D9}}}
+\NewDocumentCommand\reversemathwitch{s}{\mathop{\unicode{x1F9D9}}}
+\newcommand\mathbat{\mathord{\unicode{x1F987}}}
+\newcommand\mathleftbat{\mathord{\unicode{x1F987}}}
+\newcommand\mathrightbat{\mathord{\unicode{x1F987}}}
+\newcommand\mathcloud{\mathord{\unicode{x2601}}}
+\newcommand\reversemathcloud{\mathord{\unicode{x2601}}}
+\newcommand\rightbroom{\mathrel{\rightarrow}}
+\newcommand\leftbroom{\mathrel{\leftarrow}}
+\newcommand\hmrightpitchfork{\mathrel{\rightarrow}}
+\newcommand\hmleftpitchfork{\mathrel{\leftarrow}}
+\newcommand\overbat[1]{\overset{\unicode{x1F987}}{#1}}
+\newcommand\underbat[1]{\underset{\unicode{x1F987}}{#1}}
+\NewDocumentCommand\xrightwitchonbroom{s o m}{\xrightarrow[\IfNoValueTF{#2}{}{#2}]{#3}}
+\NewDocumentCommand\overrightwitchonbroom{s m}{\overrightarrow{#2}}
+\NewDocumentCommand\underrightwitchonbroom{s m}{\underrightarrow{#2}}
+\NewDocumentCommand\xrightwitchonpitchfork{s o m}{\xrightarrow[\IfNoValueTF{#2}{}{#2}]{#3}}
+\NewDocumentCommand\overrightwitchonpitchfork{s m}{\overrightarrow{#2}}
+\NewDocumentCommand\underrightwitchonpitchfork{s m}{\underrightarrow{#2}}
+\NewDocumentCommand\xrightswishingghost{s o m}{\xrightarrow[\IfNoValueTF{#2}{}{#2}]{#3}}
+\NewDocumentCommand\overrightswishingghost{s m}{\overrightarrow{#2}}
+\NewDocumentCommand\underrightswishingghost{s m}{\underrightarrow{#2}}
+\NewDocumentCommand\xrightflutteringbat{s o m}{\xrightarrow[\IfNoValueTF{#2}{}{#2}]{#3}}
+\NewDocumentCommand\overrightflutteringbat{s m}{\overrightarrow{#2}}
+\NewDocumentCommand\underrightflutteringbat{s m}{\underrightarrow{#2}}
+\NewDocumentCommand\xrightbroom{s o m}{\xrightarrow[\IfNoValueTF{#2}{}{#2}]{#3}}
+\NewDocumentCommand\overrightbroom{s m}{\overrightarrow{#2}}
+\NewDocumentCommand\underrightbroom{s m}{\underrightarrow{#2}}
+\NewDocumentCommand\xrightpitchfork{s o m}{\xrightarrow[\IfNoValueTF{#2}{}{#2}]{#3}}
+\NewDocumentCommand\overrightpitchfork{s m}{\overrightarrow{#2}}
+\NewDocumentCommand\underrightpitchfork{s m}{\underrightarrow{#2}}
+\NewDocumentCommand\overscriptrightbroom{s m}{\overrightarrow{#2}}
+\NewDocumentCommand\underscriptrightbroom{s m}{\underrightarrow{#2}}
+\NewDocumentCommand\overscriptrightpitchfork{s m}{\overrightarrow{#2}}
+\NewDocumentCommand\underscriptrightpitchfork{s m}{\underrightarrow{#2}}
+\NewDocumentCommand\overscriptrightarrow{s m}{\overrightarrow{#2}}
+\NewDocumentCommand\underscriptrightarrow{s m}{\underrightarrow{#2}}
+\NewDocumentCommand\xleftwitchonbroom{s o m}{\xleftarrow[\IfNoValueTF{#2}{}{#2}]{#3}}
+\NewDocumentCommand\overleftwitchonbroom{s m}{\overleftarrow{#2}}
+\NewDocumentCommand\underleftwitchonbroom{s m}{\underleftarrow{#2}}
+\NewDocumentCommand\xleftwitchonpitchfork{s o m}{\xleftarrow[\IfNoValueTF{#2}{}{#2}]{#3}}
+\NewDocumentCommand\overleftwitchonpitchfork{s m}{\overleftarrow{#2}}
+\NewDocumentCommand\underleftwitchonpitchfork{s m}{\underleftarrow{#2}}
+\NewDocumentCommand\xleftswishingghost{s o m}{\xleftarrow[\IfNoValueTF{#2}{}{#2}]{#3}}
+\NewDocumentCommand\overleftswishingghost{s m}{\overleftarrow{#2}}
+\NewDocumentCommand\underleftswishingghost{s m}{\underleftarrow{#2}}
+\NewDocumentCommand\xleftflutteringbat{s o m}{\xleftarrow[\IfNoValueTF{#2}{}{#2}]{#3}}
+\NewDocumentCommand\overleftflutteringbat{s m}{\overleftarrow{#2}}
+\NewDocumentCommand\underleftflutteringbat{s m}{\underleftarrow{#2}}
+\NewDocumentCommand\xleftbroom{s o m}{\xleftarrow[\IfNoValueTF{#2}{}{#2}]{#3}}
+\NewDocumentCommand\overleftbroom{s m}{\overleftarrow{#2}}
+\NewDocumentCommand\underleftbroom{s m}{\underleftarrow{#2}}
+\NewDocumentCommand\xleftpitchfork{s o m}{\xleftarrow[\IfNoValueTF{#2}{}{#2}]{#3}}
+\NewDocumentCommand\overleftpitchfork{s m}{\overleftarrow{#2}}
+\NewDocumentCommand\underleftpitchfork{s m}{\underleftarrow{#2}}
+\NewDocumentCommand\overscriptleftbroom{s m}{\overleftarrow{#2}}
+\NewDocumentCommand\underscriptleftbroom{s m}{\underleftarrow{#2}}
+\NewDocumentCommand\overscriptleftpitchfork{s m}{\overleftarrow{#2}}
+\NewDocumentCommand\underscriptleftpitchfork{s m}{\underleftarrow{#2}}
+\NewDocumentCommand\overscriptleftarrow{s m}{\overleftarrow{#2}}
+\NewDocumentCommand\underscriptleftarrow{s m}{\underleftarrow{#2}}
+\NewDocumentCommand\overscriptleftrightarrow{s m}{\overleftrightarrow{#2}}
+\NewDocumentCommand\underscriptleftrightarrow{s m}{\underleftrightarrow{#2}}
+)"},
+    // Commands that follow the surrounding font (bold, italic, sans serif
+    // text around the formula): a formula of the body is set in its upright
+    // medium roman, which decides each of them.
+    {"maybemath",
+     R"(\newcommand\maybebm[1]{{#1}}
+\newcommand\mayberm[1]{{\mathrm{#1}}}
+\newcommand\maybeit[1]{{#1}}
+\newcommand\maybeitrm[1]{{\mathrm{#1}}}
+\newcommand\maybeitsubscript[1]{{#1}}
+\newcommand\maybesf[1]{{#1}}
+\newcommand\maybebmsf[1]{{#1}}
+)"},
+    // The process algebra's and the specification language's symbols,
+    // which the package takes from symbol fonts or builds of pieces: the
+    // characters they print, in their classes; an operator's name in
+    // brackets after it as the package sets it.
+    {"zed-csp",
+     R"(\newcommand\spot{\mathrel{\bullet}}
+\newcommand\nat{\mathbb{N}}
+\newcommand\num{\mathbb{Z}}
+\newcommand\rat{\mathbb{Q}}
+\newcommand\real{\mathbb{R}}
+\newcommand\power{\mathbb{P}}
+\newcommand\finset{\mathbb{F}}
+\newcommand\tick{\checkmark}
+\newcommand\at{\mathord{@}}
+\NewDocumentCommand\then{o}{\IfNoValueTF{#1}{\mathrel{\rightarrow}}{\mathrel{\stackrel{#1}{\rightarrow}}}}
+\newcommand\barchoice{\mathrel{\mid}}
+\newcommand\intchoice{\mathrel{\sqcap}}
+\newcommand\extchoice{\mathrel{\Box}}
+\newcommand\interrupt{\mathrel{\triangle}}
+\NewDocumentCommand\timeout{o}{\mathrel{\triangleright\IfNoValueTF{#1}{}{\{#1\}}}}
+\NewDocumentCommand\transfer{o}{\mathrel{\swarrow\IfNoValueTF{#1}{}{\{#1\}}}}
+\newcommand\interleave{\mathrel{\mid\mid\mid}}
+\newcommand\chain{\mathrel{\gg}}
+\newcommand\Intchoice{\mathop{\sqcap}\nolimits}
+\newcommand\Extchoice{\mathop{\Box}\nolimits}
+\newcommand\Parallel{\mathop{\parallel}\nolimits}
+\newcommand\Interleave{\mathop{\mid\mid\mid}\nolimits}
+\newcommand\Bottom{\mathord{\perp}}
+\newcommand\Chaos{{Chaos}}
+\newcommand\Stop{{Stop}}
+\newcommand\Skip{{Skip}}
+\NewDocumentCommand\Semantics{o}{{semantics}\IfNoValueTF{#1}{}{\,\llbracket #1\rrbracket}}
+\NewDocumentCommand\Traces{o}{{traces}\IfNoValueTF{#1}{}{\,\llbracket #1\rrbracket}}
+\NewDocumentCommand\Failures{o}{{failures}\IfNoValueTF{#1}{}{\,\llbracket #1\rrbracket}}
+\NewDocumentCommand\TimedTraces{o}{{timed\,traces}\IfNoValueTF{#1}{}{\,\llbracket #1\rrbracket}}
+\NewDocumentCommand\TimedFailures{o}{{timed\,failures}\IfNoValueTF{#1}{}{\,\llbracket #1\rrbracket}}
+\NewDocumentCommand\Divergences{o}{{divergences}\IfNoValueTF{#1}{}{\,\llbracket #1\rrbracket}}
+\NewDocumentCommand\Infinites{o}{{infinites}\IfNoValueTF{#1}{}{\,\llbracket #1\rrbracket}}
+)"},
     {"derivative",
      R"(\NewDocumentCommand\odv{s o m m}{\frac{\mathrm{d}\IfNoValueTF{#2}{}{^{#2}}#3}{\mathrm{d}#4\IfNoValueTF{#2}{}{^{#2}}}}
 \NewDocumentCommand\pdv{s o m m}{\frac{\partial\IfNoValueTF{#2}{}{^{#2}}#3}{\partial #4\IfNoValueTF{#2}{}{^{#2}}}}
@@ -506,6 +641,57 @@ std::vector<std::string> PackagesLoaded(std::string preamble, const DocumentMacr
     }
     return names;
 }
+
+// The fields of a key=value list ("name={x}, text=y"): each value with
+// the one pair of braces around it taken away.
+std::map<std::string, std::string> KeyValues(std::string_view list)
+{
+    std::map<std::string, std::string> fields;
+    std::size_t i = 0;
+    while (i < list.size()) {
+        std::size_t end = i;
+        int depth = 0;
+        for (; end < list.size() && !(depth == 0 && list[end] == ','); ++end) {
+            if (list[end] == '\\') {
+                ++end;
+            } else if (list[end] == '{') {
+                ++depth;
+            } else if (list[end] == '}') {
+                --depth;
+            }
+        }
+        end = std::min(end, list.size());
+        const std::string_view item = list.substr(i, end - i);
+        if (const std::size_t equals = item.find('='); equals != std::string_view::npos) {
+            std::string key(item.substr(0, equals));
+            std::erase_if(key, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+            std::string_view value = item.substr(equals + 1);
+            while (!value.empty() && std::isspace(static_cast<unsigned char>(value.front()))) value.remove_prefix(1);
+            while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
+            if (value.size() >= 2 && value.front() == '{' && BraceGroupEnd(value, 0) == value.size())
+                value = value.substr(1, value.size() - 2);
+            if (!key.empty()) fields[key] = std::string(value);
+        }
+        i = end + 1;
+    }
+    return fields;
+}
+
+// The glossary commands that print an entry's field, with the field and
+// whether the first letter is made a capital.
+struct GlossaryCommand {
+    std::string_view command;
+    std::string_view field;
+    bool capital;
+};
+constexpr GlossaryCommand kGlossaryCommands[] = {
+    {"gls", "text", false},       {"Gls", "text", true},        {"glspl", "plural", false},
+    {"Glspl", "plural", true},    {"glstext", "text", false},   {"Glstext", "text", true},
+    {"glsname", "name", false},   {"Glsname", "name", true},    {"glssymbol", "symbol", false},
+    {"Glssymbol", "symbol", true}, {"glsfirst", "first", false}, {"Glsfirst", "first", true},
+    {"glsdesc", "description", false}, {"Glsdesc", "description", true},
+    {"acrshort", "text", false},  {"acrlong", "long", false},   {"acrfull", "first", false},
+};
 
 }  // namespace
 
@@ -629,16 +815,20 @@ bool InstalledPackageMacros::Expand(std::string& text)
         }
         std::vector<std::string> files;
         std::string loads = "\\usepackage{";
+        // A known package's own file is read too, for the simple commands
+        // the table leaves out; the table's definitions come after it and
+        // replace those of the file that a converter cannot read.
+        std::string known;
         for (const std::string& name : names) {
             loads += name + ",";
-            const bool known = std::any_of(std::begin(kPackageDefinitions), std::end(kPackageDefinitions),
-                                           [&name](const PackageDefinitions& p) { return p.package == name; });
-            if (!known) files.push_back(name + ".sty");
+            files.push_back(name + ".sty");
+            for (const PackageDefinitions& p : kPackageDefinitions)
+                if (p.package == name) known += std::string(p.definitions) + "\n";
         }
         loads += "}\n";
         std::string packages;
         for (const auto& [file, path] : FindTexFiles(files)) packages += ReadTexFile(path) + "\n";
-        macros_ = DocumentMacros::ForDocument(loads + packages + preamble_, documentFolder_);
+        macros_ = DocumentMacros::ForDocument(loads + packages + known + preamble_, documentFolder_);
     }
     const std::string before = text;
     return macros_.Expand(text, true) && text != before;
@@ -848,6 +1038,10 @@ void DocumentMacros::Read(std::string_view preamble)
             at = ReadEnvironment(preamble, at + 1 + command.size());
             continue;
         }
+        if (command == "newglossaryentry" || command == "newacronym") {
+            at = ReadGlossaryEntry(preamble, at + 1 + command.size(), command == "newacronym") - 1;
+            continue;
+        }
         if (command == "NewDocumentCommand" || command == "RenewDocumentCommand" ||
             command == "ProvideDocumentCommand" || command == "DeclareDocumentCommand") {
             const std::size_t end = ReadDocumentCommand(preamble, at + 1 + command.size());
@@ -920,6 +1114,80 @@ void DocumentMacros::Read(std::string_view preamble)
         macros_[std::string(name)] = std::move(macro);
         at = end - 1;
     }
+}
+
+// \newglossaryentry{key}{fields} or \newacronym[options]{key}{short}{long},
+// from i on (after the command's name): the entry's fields, those the
+// glossary package derives filled in. Answers where the definition ends
+// (i itself when it is not whole).
+std::size_t DocumentMacros::ReadGlossaryEntry(std::string_view text, std::size_t i, bool acronym)
+{
+    std::size_t end = SkipBlanks(text, i);
+    if (acronym && end < text.size() && text[end] == '[') {
+        const std::size_t close = BracketEnd(text, end);
+        if (close == std::string_view::npos) return i + 1;
+        end = close + 1;
+    }
+    std::string key, first, second;
+    if (!ReadArgument(text, end, key) || !ReadArgument(text, end, first)) return i + 1;
+    std::map<std::string, std::string> fields;
+    if (acronym) {
+        if (!ReadArgument(text, end, second)) return i + 1;
+        fields = {{"name", first}, {"text", first}, {"long", second}, {"first", second + " (" + first + ")"}};
+    } else {
+        fields = KeyValues(first);
+    }
+    if (!fields.count("name")) return end;
+    fields.try_emplace("text", fields["name"]);
+    fields.try_emplace("first", fields["text"]);
+    fields.try_emplace("plural", fields["text"] + "s");
+    glossary_[key] = std::move(fields);
+    return end;
+}
+
+// A glossary command's text at `at` (\gls[options]{key}[insert],
+// \glslink[options]{key}{text}): the entry's field, or the text given;
+// false when it names no entry of the document's (or that field is not
+// there). end receives where the call ends.
+bool DocumentMacros::GlossaryText(std::string_view out, std::size_t at, std::string_view name, std::string& text,
+                                  std::size_t& end) const
+{
+    const bool given = name == "glslink" || name == "glsdisp";
+    const GlossaryCommand* command = nullptr;
+    for (const GlossaryCommand& c : kGlossaryCommands)
+        if (c.command == name) command = &c;
+    if (!given && !command) return false;
+    std::size_t i = at + 1 + name.size();
+    if (i < out.size() && out[i] == '*') ++i;
+    const std::size_t b = SkipBlanks(out, i);
+    if (b < out.size() && out[b] == '[') {
+        const std::size_t close = BracketEnd(out, b);
+        if (close == std::string_view::npos) return false;
+        i = close + 1;
+    }
+    std::string key;
+    if (!ReadArgument(out, i, key)) return false;
+    const auto entry = glossary_.find(key);
+    if (entry == glossary_.end()) return false;
+    if (given) {
+        if (!ReadArgument(out, i, text)) return false;
+        end = i;
+        return true;
+    }
+    const auto field = entry->second.find(std::string(command->field));
+    if (field == entry->second.end()) return false;
+    text = field->second;
+    if (command->capital && !text.empty() && text.front() >= 'a' && text.front() <= 'z')
+        text.front() = static_cast<char>(text.front() - 'a' + 'A');
+    // What the final optional argument inserts follows the entry's text.
+    if (const std::size_t c = i; c < out.size() && out[c] == '[') {
+        const std::size_t close = BracketEnd(out, c);
+        if (close == std::string_view::npos) return false;
+        text.append(out.substr(c + 1, close - c - 1));
+        i = close + 1;
+    }
+    end = i;
+    return true;
 }
 
 // "[n]" and "[default]" of a definition, from i on (nothing is no arguments).
@@ -1064,7 +1332,7 @@ bool DocumentMacros::ExpandKept(std::string_view name, std::string& kept)
 
 bool DocumentMacros::Expand(std::string& text, bool inMath) const
 {
-    if (macros_.empty()) return true;
+    if (macros_.empty() && glossary_.empty()) return true;
     std::string out = text;
     int expansions = 0;
     for (std::size_t at = out.find('\\'); at != std::string::npos; at = out.find('\\', at)) {
@@ -1109,6 +1377,16 @@ bool DocumentMacros::Expand(std::string& text, bool inMath) const
         }
         const auto found = macros_.find(name);
         if (found == macros_.end()) {
+            // A glossary entry's reference prints the entry's text, which
+            // may hold the document's macros in turn.
+            std::string entry;
+            std::size_t end = 0;
+            if (!glossary_.empty() && GlossaryText(out, at, name, entry, end)) {
+                if (++expansions > kMaxExpansions) return false;
+                out.replace(at, end - at, "{" + entry + "}");
+                if (out.size() > kMaxLength) return false;
+                continue;
+            }
             at += 1 + name.size();
             continue;
         }

@@ -7,7 +7,9 @@
 // \let, \chardef of a printable character, \newenvironment /
 // \renewenvironment (as the macros \name and \endname), and
 // \NewDocumentCommand and its kin with arguments m, o,
-// O{default}, s, g and d<open><close>. Others stay as written. A package the
+// O{default}, s, g and d<open><close>; a glossary's entries
+// (\newglossaryentry, \newacronym), whose references (\gls{key} and its
+// kin) print the entry's text. Others stay as written. A package the
 // preamble loads whose commands a formula reader cannot know (physics,
 // derivative) brings its commands' definitions in the same terms, read
 // before the preamble's own (which replace them). A conditional an expansion
@@ -38,7 +40,7 @@ public:
     // definition, with the call's arguments.
     void Read(std::string_view definitions);
 
-    bool Empty() const { return macros_.empty(); }
+    bool Empty() const { return macros_.empty() && glossary_.empty(); }
     // Whether a macro of this name (without its backslash) is known; an
     // environment's begin code is the macro of its name, its end code the
     // one of "end" and its name, as LaTeX defines them.
@@ -83,7 +85,13 @@ private:
     void ReadCharDef(std::string_view text, std::size_t afterChardef);
     static bool ReadArgumentCount(std::string_view text, std::size_t& i, Macro& macro);
     std::size_t ReadEnvironment(std::string_view text, std::size_t i);
+    std::size_t ReadGlossaryEntry(std::string_view text, std::size_t i, bool acronym);
+    bool GlossaryText(std::string_view out, std::size_t at, std::string_view name, std::string& text,
+                      std::size_t& end) const;
     std::map<std::string, Macro, std::less<>> macros_;
+    // The glossary's entries (\newglossaryentry, \newacronym) by key: their
+    // fields (name, text, plural, first, symbol, description...).
+    std::map<std::string, std::map<std::string, std::string>, std::less<>> glossary_;
     // How deep Read is in the definitions a call of a macro makes.
     int callDepth_ = 0;
 };

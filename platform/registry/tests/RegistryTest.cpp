@@ -320,4 +320,85 @@ TEST_F(RegistryTest, BadArgumentsAreRefused) {
     RegCloseKey(readOnly);
 }
 
+// The writers' change count kept in the hive's lock file: one per write of
+// the hive file.
+std::uint64_t FileWrites(const std::string& hiveFile) {
+    std::ifstream in(hiveFile + ".lock", std::ios::binary);
+    std::uint64_t count = 0;
+    in.read(reinterpret_cast<char*>(&count), sizeof count);
+    return in ? count : 0;
+}
+
+TEST_F(RegistryTest, AWriteBatchWritesTheFileOnceAtItsEnd) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(RegRootCurrentUser(), "Defaults", 0, KEY_ALL_ACCESS, &key, nullptr), ERROR_SUCCESS);
+    SetText(key, "old", "0");
+    const std::uint64_t before = FileWrites(userFile_);
+    {
+        RegWriteBatch outer(RegRootCurrentUser());
+        HKEY sub = nullptr;
+        ASSERT_EQ(RegCreateKeyEx(key, "Sub", 0, KEY_ALL_ACCESS, &sub, nullptr), ERROR_SUCCESS);
+        {
+            RegWriteBatch inner(RegRootCurrentUser());
+            for (int i = 0; i < 30; ++i) SetText(sub, ("v" + std::to_string(i)).c_str(), std::to_string(i));
+            EXPECT_EQ(inner.End(), ERROR_SUCCESS);
+        }
+        EXPECT_EQ(RegDeleteValue(key, "old"), ERROR_SUCCESS);
+        // The batch's changes are read back before they reach the file.
+        EXPECT_EQ(GetText(sub, "v29"), "29");
+        EXPECT_EQ(GetText(key, "old"), "<missing>");
+        EXPECT_EQ(FileWrites(userFile_), before);
+        EXPECT_EQ(ReadFile(userFile_).find("\"v0\""), std::string::npos);
+        RegCloseKey(sub);
+    }
+    EXPECT_EQ(FileWrites(userFile_), before + 1);
+    Restart();
+    HKEY sub = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(RegRootCurrentUser(), "Defaults\\Sub", 0, KEY_READ, &sub), ERROR_SUCCESS);
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(GetText(sub, ("v" + std::to_string(i)).c_str()), std::to_string(i));
+    EXPECT_EQ(GetText(key, "old"), "<missing>");
+    RegCloseKey(sub);
+    // Setting a value to what it holds writes nothing; another type does.
+    const std::uint64_t settled = FileWrites(userFile_);
+    SetText(key, "again", "1");
+    SetText(key, "again", "1");
+    EXPECT_EQ(FileWrites(userFile_), settled + 1);
+    const std::uint32_t one = 1;
+    ASSERT_EQ(RegSetValueEx(key, "again", REG_DWORD, reinterpret_cast<const std::uint8_t*>(&one), sizeof one), ERROR_SUCCESS);
+    EXPECT_EQ(FileWrites(userFile_), settled + 2);
+    RegCloseKey(key);
+    EXPECT_EQ(RegEndWriteBatch(RegRootCurrentUser()), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegBeginWriteBatch(nullptr), ERROR_INVALID_HANDLE);
+}
+
+// Another process's change waits for the batch and is not lost by it; a
+// child forked inside the batch neither sees nor writes the parent's
+// unsaved changes.
+TEST_F(RegistryTest, AnotherProcessWritesAfterABatchWithoutLosingEither) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(RegRootCurrentUser(), "Shared", 0, KEY_ALL_ACCESS, &key, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegBeginWriteBatch(RegRootCurrentUser()), ERROR_SUCCESS);
+    SetText(key, "parent", "1");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const bool sawUnsaved = GetText(key, "parent") != "<missing>";
+        const ErrorCode e = RegSetValueEx(key, "child", REG_SZ, reinterpret_cast<const std::uint8_t*>("2"), 2);
+        ::_exit(!sawUnsaved && e == ERROR_SUCCESS ? 0 : 1);
+    }
+    // The child blocks on the lock meanwhile.
+    ::usleep(100000);
+    SetText(key, "late", "3");
+    ASSERT_EQ(RegEndWriteBatch(RegRootCurrentUser()), ERROR_SUCCESS);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    Restart();
+    EXPECT_EQ(GetText(key, "parent"), "1");
+    EXPECT_EQ(GetText(key, "late"), "3");
+    EXPECT_EQ(GetText(key, "child"), "2");
+    RegCloseKey(key);
+}
+
 }  // namespace

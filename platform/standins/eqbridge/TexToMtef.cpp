@@ -651,6 +651,9 @@ private:
         if (name == "mathop" || name == "mathbin" || name == "mathrel" || name == "mathord" ||
             name == "mathopen" || name == "mathclose" || name == "mathpunct" || name == "mathinner")
             return Argument();
+        // LaTeX's \ensuremath (a document's command that is right in text
+        // and in formulas) is its argument in a formula.
+        if (name == "ensuremath") return Argument();
         if (name == "smash" || name == "mathstrut" || name == "strut") {
             if (name == "smash") Argument();
             return;

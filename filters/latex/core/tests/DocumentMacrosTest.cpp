@@ -212,6 +212,16 @@ TEST(DocumentMacros, LoadedPackagesBringTheirCommands)
          "$t_0 = 1.5\\,\\mathrm{\\mu s} + 3\\,\\mathrm{m/s}$"},
         {"\\usepackage[detect-all]{siunitx}", "$\\num{42} \\si{\\kilo\\gram} \\qty{7}{\\kelvin} \\ang{30}$",
          "$42 \\mathrm{kg} 7\\,\\mathrm{K} 30^{\\circ}$"},
+        {"\\usepackage{abraces}", "$\\aoverbrace[L1U1R]{a + b}^{n} + \\aunderbrace{c}[D]_{m}$",
+         "$\\overbrace{a + b}^{n} + \\underbrace{c}_{m}$"},
+        {"\\usepackage{abraces}", "$\\aoverbrace[*{6}{0}l1D1r*{5}{0}]{x}$", "$\\overbrace{x}$"},
+        {"\\usepackage{halloweenmath}", "$x\\pumpkin y \\xrightwitchonbroom*[g]{f} \\bigskull_{i} \\mathwitch* A$",
+         "$x\\mathbin{\\unicode{x1F383}}y \\xrightarrow[g]{f} \\mathop{\\unicode{x1F480}}_{i} \\mathop{\\unicode{x1F9D9}} A$"},
+        {"\\usepackage{maybemath}", "$\\maybebm{x^3} + \\mayberm{B_\\maybeitsubscript{d}}$",
+         "${x^3} + {\\mathrm{B_{d}}}$"},
+        {"\\usepackage{zed-csp}", "$\\mu X \\spot a \\then[t] P \\timeout[t] \\Traces[P] \\Traces$",
+         "$\\mu X \\mathrel{\\bullet}a \\mathrel{\\stackrel{t}{\\rightarrow}} P \\mathrel{\\triangleright\\{t\\}} "
+         "{traces}\\,\\llbracket P\\rrbracket {traces}$"},
         {"\\DeclareRobustCommand{\\vv}[1]{\\vec{#1}}", "$\\vv{x}$", "$\\vec{x}$"},
         // A command that looks at the next character takes its branch.
         {"\\makeatletter\\def\\then{\\@ifnextchar[{\\@then}{\\mathrel{\\rightarrow}}}\\makeatother",
@@ -222,6 +232,37 @@ TEST(DocumentMacros, LoadedPackagesBringTheirCommands)
         std::string text = c.in;
         EXPECT_TRUE(macros.Expand(text, true)) << c.in;
         EXPECT_EQ(text, c.out) << c.preamble << " " << c.in;
+    }
+}
+
+// A glossary entry's reference prints the entry's field (the text its name
+// gives unless it has its own), or the text a link gives; the document's
+// macros in it are expanded in turn. A key the document does not define,
+// or a field its entry lacks, stays as written.
+TEST(DocumentMacros, GlossaryReferencesPrintTheirEntries)
+{
+    const char* const preamble =
+        "\\newcommand{\\erf}{\\operatorname{erf}}\n"
+        "\\newglossaryentry{Gamma}{name=\\ensuremath{\\Gamma(z)},\ndescription=Gamma function,\nsort=Gamma}\n"
+        "\\newglossaryentry{erf}{name={\\ensuremath{\\erf(x)}}, description={Error function, as, listed}}\n"
+        "\\newglossaryentry{set}{name=set, text={set}, plural={sets of}, symbol={\\mathcal{S}}}\n"
+        "\\newacronym[longplural=x]{fft}{FFT}{fast Fourier transform}\n";
+    const struct { const char* in; const char* out; } cases[] = {
+        {"$\\gls{Gamma} = \\int$", "${\\ensuremath{\\Gamma(z)}} = \\int$"},
+        {"$\\gls[hyper=false]{erf}$", "${\\ensuremath{\\operatorname{erf}(x)}}$"},
+        {"$\\glslink{Gamma}{\\Gamma(x+1)} = x$", "${\\Gamma(x+1)} = x$"},
+        {"\\Gls{set} and \\glspl{set}[ of]", "{Set} and {sets of of}"},
+        {"$\\glssymbol{set}$", "${\\mathcal{S}}$"},
+        {"\\glsdesc{erf}", "{Error function, as, listed}"},
+        {"\\acrshort{fft}, \\acrfull{fft}", "{FFT}, {fast Fourier transform (FFT)}"},
+        {"$\\gls{unknown} + \\glssymbol{Gamma}$", "$\\gls{unknown} + \\glssymbol{Gamma}$"},
+    };
+    const DocumentMacros macros = DocumentMacros::FromPreamble(preamble);
+    EXPECT_FALSE(macros.Empty());
+    for (const auto& c : cases) {
+        std::string text = c.in;
+        EXPECT_TRUE(macros.Expand(text, true)) << c.in;
+        EXPECT_EQ(text, c.out) << c.in;
     }
 }
 

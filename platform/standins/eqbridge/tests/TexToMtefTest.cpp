@@ -60,6 +60,7 @@ TEST(TexToMtef, MathClassesAreTheirArgument)
         {"$\\mathop{\\mathrm{head}}\\nolimits s$", "$\\mathrm{head} s$"},
         {"$x \\mathbin{\\&} y \\mathpunct{,} \\mathopen{(}z\\mathclose{)} \\mathord{\\ast} \\mathinner{w}$",
          "$x \\& y , (z) \\ast w$"},
+        {"$\\ensuremath{\\Gamma(z)} = {\\ensuremath{x}}$", "${\\Gamma(z)} = {x}$"},
     };
     for (const auto& c : cases) {
         const auto withClass = ConvertTex(c.withClass);
