@@ -311,8 +311,13 @@ bool EditController::Execute(EngineRequest& request)
             SetDisplayState(saved, false);
         }
         updateDesiredX_ = false;
-        highlightHidden_ = false;
     }
+    // Hidden for this request or shown by it: either way the next request
+    // (a paint above all) hides and shows the highlight again itself. Left
+    // set by a request that showed the range on its own (a find from a
+    // dialog), every later paint drew over the highlight and it vanished.
+    if (restore)
+        highlightHidden_ = false;
     cancelRestore_ = false;
     leaveSink();
     UpdateScrollBar();

@@ -305,6 +305,37 @@ TEST_F(FindReplaceDialogTest, FindNextSelectsEachOccurrenceAndCountsThemAtTheEnd
     EXPECT_TRUE(CDlgView::Dialogs().empty());
 }
 
+// The occurrence found is shown highlighted in the document while the
+// dialog keeps the keyboard: the view, painted again, shows it inverted.
+TEST_F(FindReplaceDialogTest, TheOccurrenceFoundIsHighlightedWhileTheDialogKeepsTheKeyboard)
+{
+    LumenwriteView* view = StartShown(WriteDocument("doc.tex", "A cat sat on the mat.\n\n"));
+    ASSERT_NE(view, nullptr);
+    // Dark pixels of the view as a person sees it after it is painted again.
+    const auto dark = [view] {
+        view->update();
+        QApplication::processEvents();
+        const QImage image = view->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) count += qGray(image.pixel(x, y)) < 80 ? 1 : 0;
+        return count;
+    };
+    const int before = dark();
+    ASSERT_TRUE(Run(kEditFind));
+    CFindDlg* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    TypeInto(*dialog, 0, "cat");
+    const int typed = dark();
+    Click(dialog->FindButton());
+    ASSERT_TRUE(view->HasSelection());
+    EXPECT_FALSE(view->hasFocus()) << "the dialog keeps the keyboard";
+    // An inverted word of three letters is well over a hundred pixels.
+    EXPECT_GT(dark(), std::max(before, typed) + 100) << "before " << before << ", typed " << typed;
+    EXPECT_GT(dark(), std::max(before, typed) + 100) << "a second paint keeps it";
+    Click(dialog->CloseButton());
+}
+
 // Replace takes the occurrence found and finds the next; each question
 // answered; Undo takes the replacements back one by one.
 TEST_F(FindReplaceDialogTest, ReplaceStepsThroughTheOccurrencesAndGoesOnFromTheStartWhenAsked)
