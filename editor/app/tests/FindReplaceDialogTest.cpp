@@ -336,6 +336,39 @@ TEST_F(FindReplaceDialogTest, TheOccurrenceFoundIsHighlightedWhileTheDialogKeeps
     Click(dialog->CloseButton());
 }
 
+// A dialog never moved by the user opens over the middle of the main
+// window (a position never stored read as the window's corner); once moved
+// and closed after a search, it opens where it was left.
+TEST_F(FindReplaceDialogTest, TheDialogOpensOverTheMainWindowUntilTheUserMovesIt)
+{
+    LumenwriteView* view = StartShown(WriteDocument("doc.tex", kBody));
+    ASSERT_NE(view, nullptr);
+    QWidget* main = app_->MainFrame();
+    main->move(40, 30);
+    QApplication::processEvents();
+    ASSERT_TRUE(Run(kEditFind));
+    CFindDlg* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->Frame(), nullptr);
+    const QPoint middle = main->frameGeometry().center();
+    const QRect first = dialog->Frame()->frameGeometry();
+    EXPECT_LE(std::abs(first.center().x() - middle.x()), 2) << first.x() << "," << first.y();
+    EXPECT_LE(std::abs(first.center().y() - middle.y()), 2) << first.x() << "," << first.y();
+    // Moved, searched, closed: the next one opens where this one was.
+    const QPoint moved = main->frameGeometry().topLeft() + QPoint(120, 90);
+    dialog->Frame()->move(moved);
+    QApplication::processEvents();
+    TypeInto(*dialog, 0, "cat");
+    Click(dialog->FindButton());
+    Click(dialog->CloseButton());
+    ASSERT_TRUE(Run(kEditFind));
+    dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    const QPoint again = dialog->Frame()->frameGeometry().topLeft();
+    EXPECT_LE((again - moved).manhattanLength(), 4) << again.x() << "," << again.y();
+    Click(dialog->CloseButton());
+}
+
 // Replace takes the occurrence found and finds the next; each question
 // answered; Undo takes the replacements back one by one.
 TEST_F(FindReplaceDialogTest, ReplaceStepsThroughTheOccurrencesAndGoesOnFromTheStartWhenAsked)
