@@ -308,8 +308,13 @@ bool EditController::Execute(EngineRequest& request)
             SetDisplayState(saved, false);
         }
         updateDesiredX_ = false;
-        highlightHidden_ = false;
     }
+    // Hidden for this request or shown by it: either way the next request
+    // (a paint above all) hides and shows the highlight again itself. Left
+    // set by a request that showed the range on its own (a find from a
+    // dialog), every later paint drew over the highlight and it vanished.
+    if (restore)
+        highlightHidden_ = false;
     cancelRestore_ = false;
     leaveSink();
     UpdateScrollBar();
@@ -1364,8 +1369,12 @@ bool EditController::FindReplaceStep(EngineRequest& request)
         findOrigin_.reset();
         findPos_.reset();
         otherEnd_.reset();
+        // The caret is moved, not exchanged: the undo record of the
+        // sequence's last replacement belongs to the caret's cursor and
+        // would go with it.
         if (record->savedCaret)
-            caret_ = std::move(record->savedCaret);
+            *caret_ = *record->savedCaret;
+        record->savedCaret.reset();
         otherEnd_ = std::move(record->savedOtherEnd);
         record->started = 0;
         ApplyRangeRule();
@@ -1419,8 +1428,11 @@ bool EditController::FindReplaceStep(EngineRequest& request)
     }
 
     if (record->mode == 3) {
+        // A replace all leaves no selection behind: one that stood when it
+        // went on from an occurrence (after a confirmation) holds a place
+        // the replacements have moved.
         record->savedCaret = std::make_unique<EditPosition>(*caret_);
-        record->savedOtherEnd = otherEnd_ ? std::make_unique<EditPosition>(*otherEnd_) : nullptr;
+        record->savedOtherEnd.reset();
     }
     if (!otherEnd_)
         otherEnd_ = std::make_unique<EditPosition>(*caret_);

@@ -21,6 +21,7 @@
 #include "LumenwriteView.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
+#include "TextConvert.h"
 #include "text/ObjectText.h"
 
 namespace {
@@ -486,9 +487,18 @@ void CDlgView::RestoreFramePosition(int section)
     DocumentHost* host = GetDocumentHost();
     IniDbase* settings = host ? host->Settings() : nullptr;
     QWidget* main = owner_ ? owner_->window() : nullptr;
+    // Only a position the user left is taken: a key never written reads
+    // as its default (0, the main window's corner), and the dialog keeps
+    // the place over the main window it was given.
+    const auto stored = [settings](int section, int key, int& out) {
+        TextString text;
+        if (!settings->ReadValue(IniKey(section, key), text, RegistryStore::kHiveUserThenMachine) || text.IsEmpty())
+            return false;
+        out = TextToInt(text.c_str());
+        return true;
+    };
     int left = 0, top = 0;
-    if (frame_ && settings && main && settings->GetInt(section, kKeyLeft, left, RegistryStore::kHiveUserThenMachine) &&
-        settings->GetInt(section, kKeyTop, top, RegistryStore::kHiveUserThenMachine)) {
+    if (frame_ && settings && main && stored(section, kKeyLeft, left) && stored(section, kKeyTop, top)) {
         const QSize track = MaximumTrackSize();
         const QRect m = main->frameGeometry();
         int x = m.left() + (left * track.width() + 5000) / 10000;
