@@ -266,6 +266,86 @@ TEST_F(ViewPaint, LettersInMathematicsAreItalicDigitsAndFunctionNamesUpright) {
         << "the letters after it are not";
 }
 
+// The ink of a band cut to its box, as a picture of black and white.
+QImage InkPicture(const QImage& image, const Band& band) {
+    int left = image.width(), right = -1, top = -1, bottom = -1;
+    for (int y = std::max(band.top, 0); y < std::min(band.bottom, image.height()); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+    if (right < 0) return {};
+    return image.copy(left, top, right - left + 1, bottom - top + 1)
+        .convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+}
+
+// Whether two ink pictures show other letters: other sizes, or more than a
+// tenth of their pixels differ.
+bool OtherLetters(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return true;
+    int differ = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) differ += a.pixelIndex(x, y) != b.pixelIndex(x, y) ? 1 : 0;
+    return differ * 10 > a.width() * a.height();
+}
+
+TEST_F(ViewPaint, EachAlphabetOfMathematicsIsDrawnInItsOwnLettersInlineAndDisplayed) {
+    // The same capitals in the default alphabet and under each alphabet of
+    // its own, in a formula in the text and in a displayed formula; the
+    // bold alphabets in both.
+    const std::string path = documents_ + "/alphabets.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n"
+                           "ABRZ\n\n$ABRZ$\n\n$\\mathbb{ABRZ}$\n\n$\\mathcal{ABRZ}$\n\n$\\mathfrak{ABRZ}$\n\n"
+                           "\\[\\mathbb{ABRZ}\\]\n\n\\[\\mathcal{ABRZ}\\]\n\n"
+                           "Hammock\n\n\\[Hammock\\]\n\n\\[\\mathrm{Hammock}\\]\n\n\\[\\mathbf{Hammock}\\]\n\n"
+                           "\\[\\boldsymbol{Hammock}\\]\n\n\\[\\mathbf{H}ammock\\]\n\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 600, 700);
+    ASSERT_NE(view, nullptr);
+    const QImage image = PageArea(*view);
+    Review(image, "math-alphabets");
+    int linesBottom = 0;
+    const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
+    enum { kText, kItalic, kBlackboard, kCalligraphic, kFraktur, kShownBlackboard, kShownCalligraphic,
+           kWord, kShownWord, kShownRoman, kShownBold, kShownBoldSymbol, kShownBoldH, kCount };
+    ASSERT_EQ(bands.size(), static_cast<std::size_t>(kCount));
+    std::vector<QImage> ink;
+    for (const Band& band : bands) {
+        ink.push_back(InkPicture(image, band));
+        ASSERT_FALSE(ink.back().isNull());
+    }
+    const struct {
+        int band;
+        const char* what;
+    } alphabets[] = {{kBlackboard, "\\mathbb"},          {kCalligraphic, "\\mathcal"},
+                     {kFraktur, "\\mathfrak"},           {kShownBlackboard, "\\mathbb displayed"},
+                     {kShownCalligraphic, "\\mathcal displayed"}};
+    for (const auto& [band, what] : alphabets) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(OtherLetters(ink[band], ink[kText])) << "not the upright letters of the text";
+        EXPECT_TRUE(OtherLetters(ink[band], ink[kItalic])) << "not the italic letters of a formula";
+    }
+    EXPECT_FALSE(OtherLetters(ink[kBlackboard], ink[kShownBlackboard])) << "the same letters displayed";
+    EXPECT_TRUE(OtherLetters(ink[kBlackboard], ink[kCalligraphic]));
+    EXPECT_TRUE(OtherLetters(ink[kCalligraphic], ink[kFraktur]));
+    // The blackboard letters stand upright.
+    EXPECT_LE(std::abs(InkIn(image, bands[kBlackboard]).lean - InkIn(image, bands[kText]).lean), 1);
+    // Displayed, the bold alphabet is upright and bold, the bold symbol
+    // italic and bold, as in a formula in the text.
+    const InkBox word = InkIn(image, bands[kWord]);
+    EXPECT_GT(InkIn(image, bands[kShownWord]).lean, word.lean + 1) << "a displayed formula's letters lean";
+    EXPECT_LE(std::abs(InkIn(image, bands[kShownRoman]).lean - word.lean), 1) << "\\mathrm displayed is upright";
+    EXPECT_LE(std::abs(InkIn(image, bands[kShownBold]).lean - word.lean), 1) << "\\mathbf displayed is upright";
+    EXPECT_GT(DarkPixels(image, bands[kShownBold]), DarkPixels(image, bands[kShownRoman]) * 6 / 5)
+        << "\\mathbf displayed is bold";
+    EXPECT_GT(InkIn(image, bands[kShownBoldSymbol]).lean, word.lean + 1) << "\\boldsymbol displayed leans";
+    EXPECT_GT(DarkPixels(image, bands[kShownBoldSymbol]), DarkPixels(image, bands[kShownWord]) * 6 / 5)
+        << "\\boldsymbol displayed is bold";
+    EXPECT_GT(DarkPixels(image, bands[kShownBoldH]), DarkPixels(image, bands[kShownWord])) << "the H is bold";
+}
+
 TEST_F(ViewPaint, GreekLowerCaseInMathematicsIsItalicCapitalsUpright) {
     // Greek letters are read by their names as characters of their own:
     // the lower case lean as Latin letters in mathematics do, the capitals
