@@ -95,7 +95,8 @@ TEST_F(EditingEndToEnd, EditsThatJoinSplitOrMakeParagraphsAreOneStepEachUndoneAn
          "aXc\ndeh"},
         {"pasting over a range over two paragraphs", [](View& v) { v.Select(2, 3); return v.Run(18); },
          "aXbc\ndeeh"},
-        {"typing over a range over three paragraphs", [](View& v) { v.Select(1, 9); return v.Type(u"YZ"); },
+        {"a new paragraph after two letters", [](View& v) { v.CaretAt(2); return v.Run(26); }, "aX\nbc\ndeeh"},
+        {"typing over a range over three paragraphs", [](View& v) { v.Select(1, 7); return v.Type(u"YZ"); },
          "aYZeh"},
     };
     std::vector<std::string> states{original};
@@ -126,14 +127,17 @@ TEST_F(EditingEndToEnd, EditsThatJoinSplitOrMakeParagraphsAreOneStepEachUndoneAn
 
 TEST_F(EditingEndToEnd, UndoingTypingOverParagraphsSelectsWhatCameBackAndRedoTypesItAgain) {
     View view({"one two", "three four"});
-    view.Select(4, 8);
+    view.Select(4, 9);
     ASSERT_TRUE(view.Type(u"2"));
     EXPECT_EQ(view.file.AllText(), "one 2 four");
     // One step: the paragraphs come back at once, the range over them
-    // selected; redo types over them again.
+    // selected (copied as two paragraphs); redo types over them again.
     ASSERT_TRUE(view.Run(12));
     EXPECT_EQ(view.file.AllText(), "one two\nthree four");
-    EXPECT_EQ(view.Selected(), "two\nthree");
+    const std::string selected = view.Selected();
+    EXPECT_NE(selected.find(">two\n"), std::string::npos) << selected;
+    EXPECT_NE(selected.find(">three"), std::string::npos) << selected;
+    EXPECT_EQ(selected.find("four"), std::string::npos) << selected;
     ASSERT_TRUE(view.RunInt(12, EditController::kRedo));
     EXPECT_EQ(view.file.AllText(), "one 2 four");
 }

@@ -683,7 +683,7 @@ def scenario_focus(desktop):
     desktop.key("ctrl+End")
     shot = desktop.settled(region)
     steps = [("a menu closed with Escape", lambda: desktop.key("alt+e"), ["Escape"]),
-             ("a menu opened with the mouse and closed with Escape", lambda: desktop.click(30, 10), ["Escape"]),
+             ("a menu opened with the mouse and closed with Escape", lambda: desktop.click(20, 8), ["Escape"]),
              ("the About box closed with Return", lambda: (desktop.key("alt+h"), time.sleep(0.5),
                                                            desktop.key("a")), ["Return"]),
              ("the zoom dialog closed with Escape", lambda: (desktop.key("alt+v"), time.sleep(0.5),
