@@ -295,17 +295,24 @@ bool OtherLetters(const QImage& a, const QImage& b) {
 TEST_F(ViewPaint, EachAlphabetOfMathematicsIsDrawnInItsOwnLettersInlineAndDisplayed) {
     // The same capitals in the default alphabet and under each alphabet of
     // its own, in a formula in the text and in a displayed formula; the
-    // bold alphabets in both.
+    // bold alphabets in equations.
     const std::string path = documents_ + "/alphabets.tex";
     std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n"
                            "ABRZ\n\n$ABRZ$\n\n$\\mathbb{ABRZ}$\n\n$\\mathcal{ABRZ}$\n\n$\\mathfrak{ABRZ}$\n\n"
                            "\\[\\mathbb{ABRZ}\\]\n\n\\[\\mathcal{ABRZ}\\]\n\n"
-                           "Hammock\n\n\\[Hammock\\]\n\n\\[\\mathrm{Hammock}\\]\n\n\\[\\mathbf{Hammock}\\]\n\n"
-                           "\\[\\boldsymbol{Hammock}\\]\n\n\\[\\mathbf{H}ammock\\]\n\n\\end{document}\n";
+                           "Hammock\n\n"
+                           "\\begin{equation}Hammock\\end{equation}\n\n"
+                           "\\begin{equation}\\mathrm{Hammock}\\end{equation}\n\n"
+                           "\\begin{equation}\\mathbf{Hammock}\\end{equation}\n\n"
+                           "\\begin{equation}\\boldsymbol{Hammock}\\end{equation}\n\n"
+                           "\\begin{equation}\\mathbf{H}ammock\\end{equation}\n\n\\end{document}\n";
     LumenwriteView* view = Open(path, 600, 700);
     ASSERT_NE(view, nullptr);
-    const QImage image = PageArea(*view);
-    Review(image, "math-alphabets");
+    // The equations' numbers stand at the right margin: the formulas are
+    // measured left of them.
+    const QImage page = PageArea(*view);
+    const QImage image = page.copy(0, 0, page.width() * 3 / 4, page.height());
+    Review(page, "math-alphabets");
     int linesBottom = 0;
     const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
     enum { kText, kItalic, kBlackboard, kCalligraphic, kFraktur, kShownBlackboard, kShownCalligraphic,
@@ -332,7 +339,7 @@ TEST_F(ViewPaint, EachAlphabetOfMathematicsIsDrawnInItsOwnLettersInlineAndDispla
     EXPECT_TRUE(OtherLetters(ink[kCalligraphic], ink[kFraktur]));
     // The blackboard letters stand upright.
     EXPECT_LE(std::abs(InkIn(image, bands[kBlackboard]).lean - InkIn(image, bands[kText]).lean), 1);
-    // Displayed, the bold alphabet is upright and bold, the bold symbol
+    // In an equation the bold alphabet is upright and bold, the bold symbol
     // italic and bold, as in a formula in the text.
     const InkBox word = InkIn(image, bands[kWord]);
     EXPECT_GT(InkIn(image, bands[kShownWord]).lean, word.lean + 1) << "a displayed formula's letters lean";

@@ -709,7 +709,9 @@ def scenario_alphabets(desktop):
     fraktur, bold) in the text and displayed, kept for review."""
     path = write_document("alphabets.tex", "Sets $\\mathbb{N}\\subset\\mathbb{R}$, a family $\\mathcal{F}$ and "
                           "an ideal $\\mathfrak{p}$ of $A$, a vector $\\mathbf{v}$.\n\n"
-                          "\\[\\mathcal{L}(\\mathbf{x}) = \\boldsymbol{\\alpha} x + \\mathbf{B}\\]\n")
+                          "\\[\\mathcal{L}(\\mathbf{x}) = \\boldsymbol{\\alpha} x + \\mathbf{B}\\]\n\n"
+                          "\\begin{equation}\\mathbf{F} = m\\mathbf{a} + \\boldsymbol{w},\\quad "
+                          "\\mathfrak{g}\\subset\\mathbb{C}\\end{equation}\n")
     frame = open_document(desktop, path)
     desktop.keep(frame, "alphabets")
 
