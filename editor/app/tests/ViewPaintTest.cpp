@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "ByteBuffer.h"
 #include "DrawFacade.h"
 #include "EngineRequest.h"
+#include "FileSpec.h"
 #include "DocumentWindowFixture.h"
 #include "EditController.h"
 #include "EditDisplay.h"
@@ -351,6 +353,47 @@ TEST_F(ViewPaint, EachAlphabetOfMathematicsIsDrawnInItsOwnLettersInlineAndDispla
     EXPECT_GT(DarkPixels(image, bands[kShownBoldSymbol]), DarkPixels(image, bands[kShownWord]) * 6 / 5)
         << "\\boldsymbol displayed is bold";
     EXPECT_GT(DarkPixels(image, bands[kShownBoldH]), DarkPixels(image, bands[kShownWord])) << "the H is bold";
+}
+
+TEST_F(ViewPaint, BoxesOfPlainTextShowTheirTextAndOtherBoxesStayFields) {
+    // A box of plain text, with or without a width, prints its text: the
+    // paragraph looks as the same words typed; a box holding a command is
+    // still a field, and the document keeps the TeX as written.
+    const std::string path = documents_ + "/boxes.tex";
+    const std::string body = "\\documentclass{article}\n\\begin{document}\n"
+                             "Lumen words here\n\nLumen \\hbox to 3pt{words} here\n\nLumen \\hbox{words} here\n\n"
+                             "Lumen \\mbox{words} here\n\nLumen \\hbox spread 2em{words} here\n\n"
+                             "Lumen \\hbox{\\bf words} here\n\n\\end{document}\n";
+    std::ofstream(path) << body;
+    LumenwriteView* view = Open(path, 600, 400);
+    ASSERT_NE(view, nullptr);
+    const QImage image = PageArea(*view);
+    Review(image, "boxes");
+    int linesBottom = 0;
+    const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
+    ASSERT_EQ(bands.size(), 6u);
+    const QImage typed = InkPicture(image, bands[0]);
+    const struct {
+        int band;
+        bool asText;
+        const char* what;
+    } cases[] = {{1, true, "\\hbox to"}, {2, true, "\\hbox"}, {3, true, "\\mbox"}, {4, true, "\\hbox spread"},
+                 {5, false, "a box holding a command"}};
+    for (const auto& [band, asText, what] : cases) {
+        SCOPED_TRACE(what);
+        const QImage shown = InkPicture(image, bands[static_cast<std::size_t>(band)]);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(OtherLetters(shown, typed), !asText);
+    }
+    // Saved, the boxes are written as they were.
+    LumenwriteDoc* document = app_->Documents().front();
+    const std::string copy = documents_ + "/boxes-saved.tex";
+    ASSERT_TRUE(document->SaveCopyTo(FileSpec(TextString(copy.c_str()))));
+    std::ifstream in(copy, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("\\hbox to 3pt{words}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\\hbox spread 2em{words}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\\hbox{\\bf words}"), std::string::npos) << saved;
 }
 
 TEST_F(ViewPaint, GreekLowerCaseInMathematicsIsItalicCapitalsUpright) {
