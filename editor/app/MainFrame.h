@@ -177,6 +177,10 @@ public:
     // The active view gets the keyboard focus back; true as well while a
     // combo box of the frame is in use, false without a view.
     bool RestoreFocusToView();
+    // Once a menu has closed or the frame is active again after a dialog:
+    // the keys go to the active view unless a person put the focus on a
+    // field of the frame (the menu bar or nothing at all do not count).
+    void ReturnKeysToView();
     // A drop-down list of the frame that is open, or the edit field of an
     // editable combo box of the frame (the focus window when null).
     bool IsComboBoxInUse(QWidget* window = nullptr) const;

@@ -8,6 +8,8 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -47,6 +49,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress && frame_->PreTranslateKey(watched, static_cast<QKeyEvent*>(event)))
             return true;
+        // A menu closed (Escape leaves the menu bar holding the keys) or
+        // the frame active again (a dialog gives the focus back to where
+        // it was taken, which may be the menu bar): checked once the
+        // closing is over.
+        if ((event->type() == QEvent::Hide && qobject_cast<QMenu*>(watched)) ||
+            (event->type() == QEvent::WindowActivate && watched == frame_))
+            QMetaObject::invokeMethod(frame_, [frame = frame_] { frame->ReturnKeysToView(); }, Qt::QueuedConnection);
         return QObject::eventFilter(watched, event);
     }
 
@@ -167,6 +176,14 @@ bool CMainFrame::RestoreFocusToView() {
     if (!view) return false;
     view->setFocus();
     return true;
+}
+
+void CMainFrame::ReturnKeysToView() {
+    if (IsDestroyed() || !isActiveWindow() || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != menuBar() && focus != this) return;
+    RestoreFocusToView();
 }
 
 // ---- Painting -------------------------------------------------------------------------

@@ -747,22 +747,17 @@ bool EditController::Undo(EngineRequest& request)
     std::int32_t which = 0;
     if (request.GetInteger(0, which) && which == kRedo)
         return Redo();
-    // What redo puts back: the part's text before the undo, when the
-    // record lies within one part.
+    // What redo puts back: the parts the record spans as they stand, for
+    // every record that keeps its parts' texts (a record of other parts
+    // changed in place elsewhere, or of the whole document, has none).
     RedoEntry entry;
     bool redoable = false;
     if (auto* record = dynamic_cast<EditUndoStep*>(caret_->Cursor() ? caret_->Cursor()->UndoStepRecord() : nullptr)) {
-        redoable = record->state != 1 && !record->crossesParts && !record->hasJoinedText && record->madeParts == 0 && record->moreParts.empty() &&
-                   record->partTags.empty() && record->kind != EditUndoStep::kClearDocument &&
-                   (record->pieces == nullptr || record->pieces->next == nullptr) &&
-                   PartTextAt(*caret_, record->startText, entry.text);
+        redoable = record->hasPartText && record->moreParts.empty() && record->kind != EditUndoStep::kClearDocument &&
+                   ReadPartRun(*caret_, record->startText, 1 + record->madeParts, entry.run);
         entry.location = record->startText;
         entry.caret = caret_->WriteLocation();
-        if (record->kind == EditUndoStep::kSplit && record->madeParts == 1) {
-            entry.split = PartTextAt(*caret_, record->startText, entry.text) &&
-                          NextPartTextAt(*caret_, record->startText, entry.nextText);
-            redoable = entry.split;
-        }
+        entry.replaced = PartsAfterUndo(*record);
     }
     if (!otherEnd_) {
         otherEnd_ = std::make_unique<EditPosition>(*caret_);
@@ -785,8 +780,7 @@ bool EditController::Redo()
     redo_.pop_back();
     DropRange();
     redoing_ = true;
-    const bool done = entry.split ? RedoSplitPart(*caret_, entry.location, entry.text, entry.nextText, *display_)
-                                  : ReplacePartText(*caret_, entry.location, entry.text, entry.caret, *display_);
+    const bool done = ReplacePartRun(*caret_, entry.location, entry.replaced, entry.run, entry.caret, *display_);
     redoing_ = false;
     return done;
 }

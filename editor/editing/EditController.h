@@ -4,9 +4,10 @@
 // the position runners and keeps the display in step.
 //
 // Redo: a ReqUndo (12) with integer argument 0 = 1 puts back what the last
-// undo took back. Each undo of a record within one part keeps the part's
-// text from before the undo; redo puts it back (itself recorded, so that it
-// can be undone again), and a new edit clears the redo list.
+// undo took back. Each undo keeps the parts its record spans as they stood
+// before it (one part, or several where the edit joined, split or made
+// parts); redo puts them back (itself recorded, so that it can be undone
+// again), and a new edit clears the redo list.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "EditDisplay.h"
 #include "EditPosition.h"
 #include "EngineRequest.h"
+#include "PositionRunners.h"
 #include "TextString.h"
 
 class DrawFacade;
@@ -94,14 +96,13 @@ private:
     };
     static const Route* RouteOf(std::int32_t code);
 
+    // What redo puts back: the parts the undone edit left, from the part
+    // the location names, in place of the `replaced` parts the undo left.
     struct RedoEntry {
         TextString location;
-        TextString text;
         TextString caret;
-        // A new paragraph: the location is where the part was split, text
-        // and nextText the two parts' texts.
-        bool split = false;
-        TextString nextText;
+        PartRun run;
+        int replaced = 1;
     };
 
     bool Dispatch(EngineRequest& request);

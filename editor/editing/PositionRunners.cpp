@@ -1008,8 +1008,13 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
     case 18: {
         if (end.Precedes(&start))
             std::swap(start, end);
-        // A range over several parts is deleted first (a step of its own);
-        // what is typed or pasted then takes its place.
+        // A range over several parts is deleted first; what is typed or
+        // pasted then takes its place. Both are one step: the deletion's
+        // record gives the parts as they were to the insertion's.
+        const TextString rangeEnd = end.WriteLocation();
+        EditUndoStep::PartTags tagsBefore = CaptureTags(start);
+        bool across = false;
+        TextString partsBefore, joinedParts;
         if (!samePart) {
             // Nothing is deleted for a request that brings nothing.
             ByteBuffer probe;
@@ -1022,13 +1027,18 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
             if (!RunOnRange(start, end, remove, display))
                 return false;
             end = start;
+            if (EditUndoStep* removal = CurrentRecord(start); removal && removal->hasPartText) {
+                across = true;
+                partsBefore = removal->partText;
+                joinedParts = removal->joinedText;
+                DropRecord(start);
+            }
         }
         // What the range held goes first; the record keeps the paragraph
         // as it was with the range's ends.
-        const TextString before = ContentText(ContextOf(start));
+        const TextString before = across ? partsBefore : ContentText(ContextOf(start));
         const TextString where = start.WriteLocation();
-        const TextString endWhere = end.WriteLocation();
-        EditUndoStep::PartTags tagsBefore = CaptureTags(start);
+        const TextString endWhere = across ? rangeEnd : end.WriteLocation();
         ByteBuffer buffer;
         EngineRequest remove(6, request.Context());
         remove.SetInteger(0, code);
@@ -1057,7 +1067,15 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
         }
         RecordInsertion(start, where, code == 18 ? EditUndoStep::kPaste : EditUndoStep::kTypeOver, before, 2,
                         &endWhere);
-        KeepTagsForUndo(start, buffer, std::move(tagsBefore));
+        if (across) {
+            if (EditUndoStep* record = CurrentRecord(start)) {
+                record->joinedText = joinedParts;
+                record->hasJoinedText = true;
+                record->partTags.push_back(std::move(tagsBefore));
+            }
+        } else {
+            KeepTagsForUndo(start, buffer, std::move(tagsBefore));
+        }
         std::int32_t made = 0;
         if (code == 18 && request.GetInteger(9, made) && made > 0)
             if (EditUndoStep* record = CurrentRecord(start))
@@ -2132,22 +2150,6 @@ bool PartTextAt(const EditPosition& from, const TextString& location, TextString
     return true;
 }
 
-bool NextPartTextAt(const EditPosition& from, const TextString& location, TextString& text)
-{
-    EditPosition at(from);
-    if (!at.ReadLocation(location.c_str()))
-        return false;
-    PartCursor after(*at.Cursor());
-    after.SeekPart(at.Part());
-    if (!after.ToNext())
-        return false;
-    DocumentContext* context = ParagraphPart::ContextOf(after.LoadPart());
-    if (!context)
-        return false;
-    text = ContentText(context);
-    return true;
-}
-
 namespace {
 
 // The record of a part whose text is about to be put back at location: its
@@ -2177,32 +2179,96 @@ EditPosition RenewPartPositions(const EditPosition& target)
 
 }  // namespace
 
-bool RedoSplitPart(EditPosition& at, const TextString& location, const TextString& first, const TextString& second,
-                   EditDisplay& display)
+bool ReadPartRun(const EditPosition& from, const TextString& location, int count, PartRun& run)
 {
-    EditPosition target(at);
-    if (!target.ReadLocation(location.c_str()))
+    EditPosition at(from);
+    if (count < 1 || !at.ReadLocation(location.c_str()))
         return false;
-    DocumentContext* context = ContextOf(target);
+    DocumentContext* context = ContextOf(at);
     if (!context)
         return false;
-    std::unique_ptr<EditUndoStep> step = PartTextRecord(EditUndoStep::kSplit, location, context);
-    step->madeParts = 1;
-    ReloadContent(context, first);
-    PartContext* made = target.Cursor()->Document()->NewPartAfter(target.Cursor()->Handle(), target.Cursor()->Tags());
-    DocumentContext* next = ParagraphPart::ContextOf(made);
-    if (!next)
+    run.first = ContentText(context);
+    run.tags = CaptureTags(at);
+    run.count = count;
+    ByteBuffer following;
+    PartCursor walk(*at.Cursor());
+    walk.SeekPart(at.Part());
+    for (int i = 1; i < count; ++i)
+        if (!walk.ToNext() || !AppendPartToken(walk, following))
+            return false;
+    run.following = TextString(following.GetData() ? following.GetData() : "", static_cast<int>(following.GetLength()));
+    return true;
+}
+
+int PartsAfterUndo(const EditUndoStep& step)
+{
+    if (!step.hasJoinedText)
+        return 1;
+    return 1 + static_cast<int>(
+                   SplitTokens(step.joinedText.c_str(), static_cast<std::size_t>(step.joinedText.GetLength())).size());
+}
+
+bool ReplacePartRun(EditPosition& at, const TextString& location, int replaced, const PartRun& run,
+                    const TextString& caretLocation, EditDisplay& display)
+{
+    EditPosition target(at);
+    if (replaced < 1 || run.count < 1 || !target.ReadLocation(location.c_str()))
         return false;
-    ReloadContent(next, second);
+    DocumentContext* context = ContextOf(target);
+    PartRun now;
+    if (!context || !ReadPartRun(target, location, replaced, now))
+        return false;
+    // The record puts the parts standing now back: the first one's text and
+    // tags, the parts the run makes dropped, the others made again.
+    auto step = std::make_unique<EditUndoStep>();
+    step->kind = EditUndoStep::kTypeOver;
+    step->startText = location;
+    step->endText = location;
+    step->partText = now.first;
+    step->hasPartText = true;
+    step->partTags.push_back(now.tags);
+    step->madeParts = run.count - 1;
+    step->joinedText = now.following;
+    step->hasJoinedText = replaced > 1;
+
+    RestoreTags(context, run.tags);
+    ReloadContent(context, run.first);
+    PartContext* first = target.Part();
+    for (int i = 1; i < replaced; ++i) {
+        PartCursor after(*target.Cursor());
+        after.SeekPart(first);
+        if (!after.ToNext())
+            break;
+        PartContext* part = after.LoadPart();
+        DocumentContext* partContext = ParagraphPart::ContextOf(part);
+        if (!partContext)
+            break;
+        if (PositionList* positions = target.Cursor()->Positions())
+            for (PositionList::Node* node = positions->Head(); node; node = node->next)
+                if (node->position->Part() == part)
+                    node->position->Set(target.Cursor(), first, target.Key(), 0);
+        ReloadContent(partContext, TextString());
+        after.DropPartIfEmpty(part);
+    }
+    const std::vector<std::string> tokens =
+        SplitTokens(run.following.c_str(), static_cast<std::size_t>(run.following.GetLength()));
+    DocumentFile* document = target.Cursor()->Document();
+    for (auto token = tokens.rbegin(); token != tokens.rend(); ++token) {
+        PartCursor here(*target.Cursor());
+        here.SeekPart(first);
+        PartContext* made = document->NewPartAfter(here.Handle(), here.Tags());
+        if (made)
+            document->ReadTokenInto(made, token->data(), static_cast<int>(token->size()), here.Tags());
+    }
     EditPosition placed = RenewPartPositions(target);
-    PartCursor moved(*placed.Cursor());
-    moved.SeekPart(made);
     EditPosition from(placed);
+    EditPosition to(placed);
+    for (std::size_t i = 0; i < tokens.size() && to.MoveToAdjacentPart(true); ++i)
+        to.MoveToPartEdge(false);
     at = placed;
-    at.Set(&moved, made, at.Key(), 0);
+    at.ReadLocation(caretLocation.c_str());
     at.Cursor()->MarkModified();
     Record(at, std::move(step));
-    EditPosition to(at);
     std::int32_t extra = 0;
     ExtendOverParts(to, extra, 5);
     display.RefreshRange(&from, &to, RefreshFlags{0x4001 | 32, extra}, nullptr);

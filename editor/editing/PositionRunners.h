@@ -166,13 +166,25 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
                     std::uint32_t& flags);
 // The native text of the part that a location text names.
 bool PartTextAt(const EditPosition& from, const TextString& location, TextString& text);
-// The text of the part after the one a location text names.
-bool NextPartTextAt(const EditPosition& from, const TextString& location, TextString& text);
-// Splits the part a location text names again into the two texts it had
-// (a redone new paragraph), recorded for undo; the caret at the second
-// part's start.
-bool RedoSplitPart(EditPosition& at, const TextString& location, const TextString& first, const TextString& second,
-                   EditDisplay& display);
+// A run of consecutive parts as redo puts it back: the first part's text
+// and tags, and the parts after it as tokens with their tags.
+struct PartRun {
+    TextString first;
+    EditUndoStep::PartTags tags;
+    TextString following;
+    int count = 0;
+};
+// The count parts from the one a location text names; false when there
+// are fewer.
+bool ReadPartRun(const EditPosition& from, const TextString& location, int count, PartRun& run);
+// How many parts the record's undo leaves where its edit was: the first
+// part and the parts a join took. The edit itself left 1 + madeParts.
+int PartsAfterUndo(const EditUndoStep& step);
+// The `replaced` parts from the one location names give way to the run
+// (a redone edit, whether it joined, split or made parts), recorded for
+// undo as one step; the position goes to caretLocation.
+bool ReplacePartRun(EditPosition& at, const TextString& location, int replaced, const PartRun& run,
+                    const TextString& caretLocation, EditDisplay& display);
 // Puts text back into the part that location names, recording what it
 // replaced as an undo record; the position goes to caretLocation.
 bool ReplacePartText(EditPosition& at, const TextString& location, const TextString& text,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "DeviceMetrics.h"
 
@@ -36,6 +37,12 @@ public:
     // word or are characters of their own; digits, signs, punctuation and
     // Greek capitals stay upright. Written in text/MathSpacing.cpp.
     static bool SlantedLetter(char16_t code);
+    // The letters of a word under an alphabet that no face of the body has
+    // (blackboard, calligraphic, fraktur): each one as the character of
+    // that alphabet (UTF-16); true when such an alphabet is in force, and
+    // then every character of the word is upright. Written in
+    // text/MathSpacing.cpp.
+    static bool AlphabetLetters(TextDrawState& state, const char16_t* chars, int count, std::u16string& out);
     // Characters in a font, measured and drawn at the point when one is
     // given: a mark drawn above after another one stands over it, a rule's
     // thickness above its ink (the font would set both at one height, the

@@ -105,6 +105,9 @@ DrawExtent MathRun(TextDrawState& state, const char16_t* chars, int units, const
     DrawExtent total;
     state.RealizeFont();
     const int upright = state.Font();
+    // An alphabet of its own: its characters, upright.
+    if (std::u16string letters; MathLayout::AlphabetLetters(state, chars, units, letters))
+        return MathLayout::StackedMarks(state, upright, letters.data(), static_cast<int>(letters.size()), at);
     int slanted = 0;
     for (int from = 0; from < units;) {
         const bool slant = SlantedInMath(chars[from]);

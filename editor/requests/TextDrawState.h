@@ -45,6 +45,9 @@ public:
     // Whether a tag in force in the context gives the property itself (the
     // document's defaults and the property's fallbacks do not count).
     virtual bool GivenByTagInForce(int, int) const { return false; }
+    // Of the tags in force in the context, the innermost one named in the
+    // list: its index there; -1 when none of them is in force.
+    virtual int InnermostTagNamed(int, const char* const*, int) const { return -1; }
     virtual bool PopContextStyle(int) { return false; }
 };
 

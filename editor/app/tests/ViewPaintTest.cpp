@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "ByteBuffer.h"
 #include "DrawFacade.h"
 #include "EngineRequest.h"
+#include "FileSpec.h"
 #include "DocumentWindowFixture.h"
 #include "EditController.h"
 #include "EditDisplay.h"
@@ -264,6 +266,134 @@ TEST_F(ViewPaint, LettersInMathematicsAreItalicDigitsAndFunctionNamesUpright) {
     EXPECT_GT(DarkPixels(image, bands[kBoldH]), DarkPixels(image, bands[kMath])) << "the H is bold";
     EXPECT_LT(DarkPixels(image, bands[kBoldH]), DarkPixels(image, bands[kBold]) * 9 / 10)
         << "the letters after it are not";
+}
+
+// The ink of a band cut to its box, as a picture of black and white.
+QImage InkPicture(const QImage& image, const Band& band) {
+    int left = image.width(), right = -1, top = -1, bottom = -1;
+    for (int y = std::max(band.top, 0); y < std::min(band.bottom, image.height()); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+    if (right < 0) return {};
+    return image.copy(left, top, right - left + 1, bottom - top + 1)
+        .convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+}
+
+// Whether two ink pictures show other letters: other sizes, or more than a
+// tenth of their pixels differ.
+bool OtherLetters(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return true;
+    int differ = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) differ += a.pixelIndex(x, y) != b.pixelIndex(x, y) ? 1 : 0;
+    return differ * 10 > a.width() * a.height();
+}
+
+TEST_F(ViewPaint, EachAlphabetOfMathematicsIsDrawnInItsOwnLettersInlineAndDisplayed) {
+    // The same capitals in the default alphabet and under each alphabet of
+    // its own, in a formula in the text and in a displayed formula; the
+    // bold alphabets in equations.
+    const std::string path = documents_ + "/alphabets.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n"
+                           "ABRZ\n\n$ABRZ$\n\n$\\mathbb{ABRZ}$\n\n$\\mathcal{ABRZ}$\n\n$\\mathfrak{ABRZ}$\n\n"
+                           "\\[\\mathbb{ABRZ}\\]\n\n\\[\\mathcal{ABRZ}\\]\n\n"
+                           "Hammock\n\n"
+                           "\\begin{equation}Hammock\\end{equation}\n\n"
+                           "\\begin{equation}\\mathrm{Hammock}\\end{equation}\n\n"
+                           "\\begin{equation}\\mathbf{Hammock}\\end{equation}\n\n"
+                           "\\begin{equation}\\boldsymbol{Hammock}\\end{equation}\n\n"
+                           "\\begin{equation}\\mathbf{H}ammock\\end{equation}\n\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 600, 700);
+    ASSERT_NE(view, nullptr);
+    // The equations' numbers stand at the right margin: the formulas are
+    // measured left of them.
+    const QImage page = PageArea(*view);
+    const QImage image = page.copy(0, 0, page.width() * 3 / 4, page.height());
+    Review(page, "math-alphabets");
+    int linesBottom = 0;
+    const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
+    enum { kText, kItalic, kBlackboard, kCalligraphic, kFraktur, kShownBlackboard, kShownCalligraphic,
+           kWord, kShownWord, kShownRoman, kShownBold, kShownBoldSymbol, kShownBoldH, kCount };
+    ASSERT_EQ(bands.size(), static_cast<std::size_t>(kCount));
+    std::vector<QImage> ink;
+    for (const Band& band : bands) {
+        ink.push_back(InkPicture(image, band));
+        ASSERT_FALSE(ink.back().isNull());
+    }
+    const struct {
+        int band;
+        const char* what;
+    } alphabets[] = {{kBlackboard, "\\mathbb"},          {kCalligraphic, "\\mathcal"},
+                     {kFraktur, "\\mathfrak"},           {kShownBlackboard, "\\mathbb displayed"},
+                     {kShownCalligraphic, "\\mathcal displayed"}};
+    for (const auto& [band, what] : alphabets) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(OtherLetters(ink[band], ink[kText])) << "not the upright letters of the text";
+        EXPECT_TRUE(OtherLetters(ink[band], ink[kItalic])) << "not the italic letters of a formula";
+    }
+    EXPECT_FALSE(OtherLetters(ink[kBlackboard], ink[kShownBlackboard])) << "the same letters displayed";
+    EXPECT_TRUE(OtherLetters(ink[kBlackboard], ink[kCalligraphic]));
+    EXPECT_TRUE(OtherLetters(ink[kCalligraphic], ink[kFraktur]));
+    // The blackboard letters stand upright.
+    EXPECT_LE(std::abs(InkIn(image, bands[kBlackboard]).lean - InkIn(image, bands[kText]).lean), 1);
+    // In an equation the bold alphabet is upright and bold, the bold symbol
+    // italic and bold, as in a formula in the text.
+    const InkBox word = InkIn(image, bands[kWord]);
+    EXPECT_GT(InkIn(image, bands[kShownWord]).lean, word.lean + 1) << "a displayed formula's letters lean";
+    EXPECT_LE(std::abs(InkIn(image, bands[kShownRoman]).lean - word.lean), 1) << "\\mathrm displayed is upright";
+    EXPECT_LE(std::abs(InkIn(image, bands[kShownBold]).lean - word.lean), 1) << "\\mathbf displayed is upright";
+    EXPECT_GT(DarkPixels(image, bands[kShownBold]), DarkPixels(image, bands[kShownRoman]) * 6 / 5)
+        << "\\mathbf displayed is bold";
+    EXPECT_GT(InkIn(image, bands[kShownBoldSymbol]).lean, word.lean + 1) << "\\boldsymbol displayed leans";
+    EXPECT_GT(DarkPixels(image, bands[kShownBoldSymbol]), DarkPixels(image, bands[kShownWord]) * 6 / 5)
+        << "\\boldsymbol displayed is bold";
+    EXPECT_GT(DarkPixels(image, bands[kShownBoldH]), DarkPixels(image, bands[kShownWord])) << "the H is bold";
+}
+
+TEST_F(ViewPaint, BoxesOfPlainTextShowTheirTextAndOtherBoxesStayFields) {
+    // A box of plain text, with or without a width, prints its text: the
+    // paragraph looks as the same words typed; a box holding a command is
+    // still a field, and the document keeps the TeX as written.
+    const std::string path = documents_ + "/boxes.tex";
+    const std::string body = "\\documentclass{article}\n\\begin{document}\n"
+                             "Lumen words here\n\nLumen \\hbox to 3pt{words} here\n\nLumen \\hbox{words} here\n\n"
+                             "Lumen \\mbox{words} here\n\nLumen \\hbox spread 2em{words} here\n\n"
+                             "Lumen \\hbox{\\bf words} here\n\n\\end{document}\n";
+    std::ofstream(path) << body;
+    LumenwriteView* view = Open(path, 600, 400);
+    ASSERT_NE(view, nullptr);
+    const QImage image = PageArea(*view);
+    Review(image, "boxes");
+    int linesBottom = 0;
+    const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
+    ASSERT_EQ(bands.size(), 6u);
+    const QImage typed = InkPicture(image, bands[0]);
+    const struct {
+        int band;
+        bool asText;
+        const char* what;
+    } cases[] = {{1, true, "\\hbox to"}, {2, true, "\\hbox"}, {3, true, "\\mbox"}, {4, true, "\\hbox spread"},
+                 {5, false, "a box holding a command"}};
+    for (const auto& [band, asText, what] : cases) {
+        SCOPED_TRACE(what);
+        const QImage shown = InkPicture(image, bands[static_cast<std::size_t>(band)]);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(OtherLetters(shown, typed), !asText);
+    }
+    // Saved, the boxes are written as they were.
+    LumenwriteDoc* document = app_->Documents().front();
+    const std::string copy = documents_ + "/boxes-saved.tex";
+    ASSERT_TRUE(document->SaveCopyTo(FileSpec(TextString(copy.c_str()))));
+    std::ifstream in(copy, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("\\hbox to 3pt{words}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\\hbox spread 2em{words}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\\hbox{\\bf words}"), std::string::npos) << saved;
 }
 
 TEST_F(ViewPaint, GreekLowerCaseInMathematicsIsItalicCapitalsUpright) {

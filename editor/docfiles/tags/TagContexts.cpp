@@ -207,6 +207,17 @@ bool TagPropertyStore::GivenByTagInForce(int context, int property) const {
     return false;
 }
 
+int TagPropertyStore::InnermostTagNamed(int context, const char* const* names, int count) const {
+    const ContextStyleStack* stack = Stack(context);
+    for (int level = stack ? stack->Size() - 1 : -1; level >= 0; --level) {
+        TextString name;
+        GetTagName(stack->MapAt(level)->OwnerTag(), name, false);
+        for (int i = 0; i < count; ++i)
+            if (name == names[i]) return i;
+    }
+    return -1;
+}
+
 bool TagPropertyStore::GetIntForContext(int context, int property, std::int32_t& out) const {
     TypedValue value = TypedValue::Of(TypedValue::kNumber);
     if (!GetValueForContext(context, property, value, false, false, false) || value.type != TypedValue::kNumber)

@@ -119,6 +119,7 @@ public:
     bool PushTagStyle(int context, int tag);
     bool PopContextStyle(int context) override;
     bool GivenByTagInForce(int context, int property) const override;
+    int InnermostTagNamed(int context, const char* const* names, int count) const override;
     void SetContextDepth(int context, int depth);
     int ContextDepth(int context) const;
     int ContextCount(int context) const;

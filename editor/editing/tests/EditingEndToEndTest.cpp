@@ -74,6 +74,74 @@ TEST_F(EditingEndToEnd, EachEditIsUndoneAndRedoneAndTheWholeSequenceUndoesToTheO
     EXPECT_EQ(view.file.AllText(), states.back());
 }
 
+TEST_F(EditingEndToEnd, EditsThatJoinSplitOrMakeParagraphsAreOneStepEachUndoneAndRedone) {
+    View view({"ab", "cd", "ef", "gh"});
+    const std::string original = view.file.AllText();
+
+    struct Step {
+        const char* name;
+        std::function<bool(View&)> run;
+        const char* after;
+    };
+    const Step steps[] = {
+        {"Delete at the end of a paragraph joins the next", [](View& v) { v.CaretAt(2); return v.Run(6); },
+         "abcd\nef\ngh"},
+        {"Backspace at the start of a paragraph joins it to the one before",
+         [](View& v) { v.CaretAt(5); return v.Run(8); }, "abcdef\ngh"},
+        {"a new paragraph", [](View& v) { v.CaretAt(3); return v.Run(26); }, "abc\ndef\ngh"},
+        {"cutting a range over two paragraphs", [](View& v) { v.Select(1, 5); return v.Run(3); }, "af\ngh"},
+        {"pasting two paragraphs", [](View& v) { v.CaretAt(4); return v.Run(18); }, "af\ngbc\ndeh"},
+        {"typing over a range over two paragraphs", [](View& v) { v.Select(1, 4); return v.Type(u"X"); },
+         "aXc\ndeh"},
+        {"pasting over a range over two paragraphs", [](View& v) { v.Select(2, 3); return v.Run(18); },
+         "aXbc\ndeeh"},
+        {"a new paragraph after two letters", [](View& v) { v.CaretAt(2); return v.Run(26); }, "aX\nbc\ndeeh"},
+        {"typing over a range over three paragraphs", [](View& v) { v.Select(1, 7); return v.Type(u"YZ"); },
+         "aYZeh"},
+    };
+    std::vector<std::string> states{original};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(step.run(view));
+        EXPECT_EQ(view.file.AllText(), step.after);
+        // One undo gives the state before, redo the state after.
+        EXPECT_TRUE(view.Run(12));
+        EXPECT_EQ(view.file.AllText(), states.back());
+        EXPECT_TRUE(view.RunInt(12, EditController::kRedo));
+        EXPECT_EQ(view.file.AllText(), step.after);
+        // The redone step is undone and redone again.
+        EXPECT_TRUE(view.Run(12));
+        EXPECT_EQ(view.file.AllText(), states.back());
+        EXPECT_TRUE(view.RunInt(12, EditController::kRedo));
+        EXPECT_EQ(view.file.AllText(), step.after);
+        states.push_back(step.after);
+    }
+    for (std::size_t i = states.size() - 1; i > 0; --i) {
+        SCOPED_TRACE(i);
+        while (view.file.AllText() != states[i - 1] && view.Run(12)) {
+        }
+        EXPECT_EQ(view.file.AllText(), states[i - 1]);
+    }
+    EXPECT_EQ(view.file.AllText(), original);
+}
+
+TEST_F(EditingEndToEnd, UndoingTypingOverParagraphsSelectsWhatCameBackAndRedoTypesItAgain) {
+    View view({"one two", "three four"});
+    view.Select(4, 9);
+    ASSERT_TRUE(view.Type(u"2"));
+    EXPECT_EQ(view.file.AllText(), "one 2 four");
+    // One step: the paragraphs come back at once, the range over them
+    // selected (copied as two paragraphs); redo types over them again.
+    ASSERT_TRUE(view.Run(12));
+    EXPECT_EQ(view.file.AllText(), "one two\nthree four");
+    const std::string selected = view.Selected();
+    EXPECT_NE(selected.find(">two\n"), std::string::npos) << selected;
+    EXPECT_NE(selected.find(">three"), std::string::npos) << selected;
+    EXPECT_EQ(selected.find("four"), std::string::npos) << selected;
+    ASSERT_TRUE(view.RunInt(12, EditController::kRedo));
+    EXPECT_EQ(view.file.AllText(), "one 2 four");
+}
+
 TEST_F(EditingEndToEnd, ADocumentChangingRequestComesBackAsCode120AndACaretMoveKeepsItsCode) {
     View view({"ab cd"});
     EngineRequest move(32, nullptr);

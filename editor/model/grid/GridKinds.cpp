@@ -470,7 +470,8 @@ void DisplayNode::AlignCellsByEnvironment() {
     }
 }
 
-std::uint16_t DisplayNode::ReadShortForm(DocumentContext* context, const TextString& body, const TextString& label) {
+std::uint16_t DisplayNode::ReadShortForm(DocumentContext* context, const TextString& body, const TextString& label,
+                                         TagProperties* tags) {
     environment_ = 0;
     shortForm_ = true;
     columnCount_ = 1;
@@ -485,7 +486,7 @@ std::uint16_t DisplayNode::ReadShortForm(DocumentContext* context, const TextStr
     std::string lead, trail;
     gridtext::EdgeBlanks(body.c_str(), body.GetLength(), lead, trail);
     cell->SetEdgeBlanks(std::move(lead), std::move(trail));
-    TextRun run(body.c_str(), body.GetLength(), nullptr);
+    TextRun run(body.c_str(), body.GetLength(), tags);
     run.SetMathMode(2);
     std::uint16_t answer = cell->Content()->ReadContent(context, kStyleDisplayPart, &run);
     if (answer == kReadOk || answer == kReadEndOfText) cell->KeepSource(body.c_str(), body.GetLength());
@@ -507,7 +508,7 @@ std::uint16_t DisplayNode::ReadContent(DocumentContext* context, std::uint16_t, 
     bool number = groups[0].GetLength() > 0;
     for (int i = 0; i < groups[0].GetLength(); ++i)
         if (first[i] < '0' || first[i] > '9') number = false;
-    if (!number || found == 2) return ReadShortForm(context, groups[0], groups[1]);
+    if (!number || found == 2) return ReadShortForm(context, groups[0], groups[1], scanner->Tags());
     environment_ = std::clamp(std::atoi(groups[0].c_str()), 0, 15);
     const int columns = std::atoi(groups[1].c_str());
     if (columns <= 0 || columns > 0x7FFF) return kReadMalformed;

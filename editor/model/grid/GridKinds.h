@@ -11,6 +11,8 @@
 
 #include "grid/GridNode.h"
 
+class TagProperties;
+
 class MatrixNode : public GridNode {
 public:
     // An empty matrix for the text reader.
@@ -195,7 +197,10 @@ protected:
     DrawPoint PlaceRowNumber(GridLayoutRecord& record, int row, const Extent& number, TextDrawState* state);
 
 private:
-    std::uint16_t ReadShortForm(DocumentContext* context, const TextString& body, const TextString& label);
+    // The body is read with the tags of the text it came from, so that the
+    // alphabets and styles in it (\QTR) are the document's tags.
+    std::uint16_t ReadShortForm(DocumentContext* context, const TextString& body, const TextString& label,
+                                TagProperties* tags);
 
     std::int32_t environment_ = 0;
     TextString labelOptions_;

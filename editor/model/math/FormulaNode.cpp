@@ -45,10 +45,12 @@ FormulaNode::NameOfCode gNameOf = &DefaultName;
 FormulaNode::CodeOfName gCodeOf = &DefaultCode;
 
 // A FORMULALIST read from a text; null when the text cannot be read.
-std::unique_ptr<ListNode> ReadList(const TextString& text, std::uint16_t style, DocumentContext* context) {
+// The tags are those of the text it came from (null for an engine's answer).
+std::unique_ptr<ListNode> ReadList(const TextString& text, std::uint16_t style, DocumentContext* context,
+                                   TagProperties* tags = nullptr) {
     std::unique_ptr<ListNode> list = mathparts::NewPart(kKindFormulaList, style, context);
     if (text.IsEmpty()) return list;
-    TextRun scanner(text.c_str(), text.GetLength(), nullptr);
+    TextRun scanner(text.c_str(), text.GetLength(), tags);
     SetScannerReadsSequence(scanner, true);
     const std::uint16_t answer = list->ReadContent(context, style, &scanner);
     if (answer != kReadOk && answer != kReadEndOfText) return nullptr;
@@ -118,9 +120,9 @@ std::uint16_t FormulaNode::ReadContent(DocumentContext* context, std::uint16_t s
     for (TextString& text : texts) {
         if (!objtext::ReadBracedArgument(*scanner, text, false)) return kReadMalformed;
     }
-    source_ = texts[0].IsEmpty() ? nullptr : ReadList(texts[0], childStyle, context);
+    source_ = texts[0].IsEmpty() ? nullptr : ReadList(texts[0], childStyle, context, scanner->Tags());
     if (!texts[0].IsEmpty() && !source_) return kReadMalformed;
-    parts_[0] = texts[1].IsEmpty() ? nullptr : ReadList(texts[1], childStyle, context);
+    parts_[0] = texts[1].IsEmpty() ? nullptr : ReadList(texts[1], childStyle, context, scanner->Tags());
     if (!texts[1].IsEmpty() && !parts_[0]) return kReadMalformed;
     code_ = gCodeOf(std::string(texts[2].c_str(), static_cast<size_t>(texts[2].GetLength())));
     recompute_ = true;

@@ -10,6 +10,8 @@
 // metrics.
 #include "ListNodeLayout.h"
 
+#include <iterator>
+
 #include "DrawFacade.h"
 #include "SpecCharNode.h"
 #include "TextDrawState.h"
@@ -93,4 +95,76 @@ DrawExtent MathLayout::StackedMarks(TextDrawState& state, int font, const char16
 // East Asian characters take a text font but have no italic.
 bool MathLayout::SlantedLetter(char16_t code) {
     return DrawFacade::FontSelectorFor(kLetterSelector, code) > 0 && !SpecCharNode::IsEastAsian(code);
+}
+
+namespace {
+
+// The alphabets of mathematics that take their letters from the
+// mathematical alphanumeric characters, under the names of their tags.
+enum Alphabet { kDoubleStruck, kScript, kFraktur };
+constexpr const char* kAlphabetTags[] = {"Bbb", "cal", "frak"};
+
+struct AlphabetStart {
+    char32_t capitals;
+    char32_t small;
+    char32_t digits;  // 0: the digits stay as they are
+};
+constexpr AlphabetStart kStarts[] = {
+    {0x1D538, 0x1D552, 0x1D7D8},
+    {0x1D49C, 0x1D4B6, 0},
+    {0x1D504, 0x1D51E, 0},
+};
+
+// Letters that had a character of their own before the block was made:
+// the block leaves their places empty.
+struct Older {
+    char16_t letter;
+    char32_t code;
+};
+constexpr Older kOlderDoubleStruck[] = {{u'C', 0x2102}, {u'H', 0x210D}, {u'N', 0x2115}, {u'P', 0x2119},
+                                        {u'Q', 0x211A}, {u'R', 0x211D}, {u'Z', 0x2124}};
+constexpr Older kOlderScript[] = {{u'B', 0x212C}, {u'E', 0x2130}, {u'F', 0x2131}, {u'H', 0x210B}, {u'I', 0x2110},
+                                  {u'L', 0x2112}, {u'M', 0x2133}, {u'R', 0x211B}, {u'e', 0x212F}, {u'g', 0x210A},
+                                  {u'o', 0x2134}};
+constexpr Older kOlderFraktur[] = {{u'C', 0x212D}, {u'H', 0x210C}, {u'I', 0x2111}, {u'R', 0x211C}, {u'Z', 0x2128}};
+
+template <std::size_t N>
+char32_t FindOlder(const Older (&list)[N], char16_t c) {
+    for (const Older& older : list)
+        if (older.letter == c) return older.code;
+    return 0;
+}
+
+char32_t AlphabetCode(int alphabet, char16_t c) {
+    const char32_t older = alphabet == kDoubleStruck ? FindOlder(kOlderDoubleStruck, c)
+                           : alphabet == kScript     ? FindOlder(kOlderScript, c)
+                                                     : FindOlder(kOlderFraktur, c);
+    if (older) return older;
+    const AlphabetStart& start = kStarts[alphabet];
+    if (c >= u'A' && c <= u'Z') return start.capitals + (c - u'A');
+    if (c >= u'a' && c <= u'z') return start.small + (c - u'a');
+    if (start.digits && c >= u'0' && c <= u'9') return start.digits + (c - u'0');
+    return c;
+}
+
+void AppendUtf16(std::u16string& out, char32_t code) {
+    if (code < 0x10000) {
+        out.push_back(static_cast<char16_t>(code));
+        return;
+    }
+    code -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+}
+
+}  // namespace
+
+bool MathLayout::AlphabetLetters(TextDrawState& state, const char16_t* chars, int count, std::u16string& out) {
+    out.clear();
+    if (!state.Tags() || !chars) return false;
+    const int alphabet = state.Tags()->InnermostTagNamed(state.Context(), kAlphabetTags,
+                                                         static_cast<int>(std::size(kAlphabetTags)));
+    if (alphabet < 0) return false;
+    for (int i = 0; i < count; ++i) AppendUtf16(out, AlphabetCode(alphabet, chars[i]));
+    return true;
 }

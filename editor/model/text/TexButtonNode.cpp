@@ -229,6 +229,28 @@ ShownForm texobj::ShownFormOf(const TextString& tex) {
             return shown;
         }
     }
+    if (word == "hbox" || word == "vbox" || word == "mbox") {
+        // "to" or "spread" and a width, then the box's group; only a group
+        // of plain text (no command, formula or group in it) is shown as
+        // its text, and only when nothing follows it.
+        int p = at;
+        while (p < length && IsBlank(text[p])) ++p;
+        if (word != "mbox" && (std::string_view(text + p, static_cast<std::size_t>(length - p)).starts_with("to") ||
+                               std::string_view(text + p, static_cast<std::size_t>(length - p)).starts_with("spread")))
+            while (p < length && text[p] != '{' && text[p] != '\\') ++p;
+        if (p >= length || text[p] != '{') return shown;
+        const int open = p + 1;
+        int close = open;
+        while (close < length && text[close] != '}' && text[close] != '{' && text[close] != '\\' &&
+               text[close] != '$' && text[close] != '%')
+            ++close;
+        if (close >= length || text[close] != '}' || close == open) return shown;
+        int after = close + 1;
+        while (after < length && IsBlank(text[after])) ++after;
+        if (after < length) return shown;
+        shown.boxText = TextString(text + open, close - open);
+        return shown;
+    }
     if (word == "not") {
         // TeX's \not is a slash of no width that falls on the relation after it.
         if (restIsEmpty(at)) shown.overlay = u'/';
@@ -414,7 +436,10 @@ std::u16string TexButtonNode::ShownText() const {
     return wide;
 }
 
-bool TexButtonNode::ShowsPrintedText() const { return IsLogo() || code_ == kCountedSecond || code_ == kCountedThird; }
+bool TexButtonNode::ShowsPrintedText() const {
+    return IsLogo() || code_ == kCountedSecond || code_ == kCountedThird ||
+           (code_ == kRawTex && !shown_.boxText.IsEmpty());
+}
 
 bool TexButtonNode::UsesPlainStyle(TextDrawState*) const {
     if (IsRefOrCitation(code_)) return tag_ == nullptr;
@@ -894,7 +919,8 @@ void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record) {
     case kReference: case kIndexEntry: case kNocite:
         display_ = LabelText(stringId_) + body_;
         break;
-    case kRawTex: case kCountedFirst: case kFootnote: case kMarginNote: case kCustomNote: display_ = name_; break;
+    case kRawTex: display_ = shown_.boxText.IsEmpty() ? name_ : shown_.boxText; break;
+    case kCountedFirst: case kFootnote: case kMarginNote: case kCustomNote: display_ = name_; break;
     default:
         display_ = IsLogo() ? name_ : TextString();
         break;

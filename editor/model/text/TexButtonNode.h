@@ -71,13 +71,18 @@ TextString LabelText(unsigned id);
 // after it, and TeX that puts nothing on the page where it stands (a
 // running head, a page style, a definition, a counter or length setting)
 // a quiet mark. None set: shown as a field.
+// A box of plain text (\hbox, \vbox, \mbox, with or without "to" or
+// "spread" and a width) shows its text as TeX prints it.
 struct ShownForm {
     char16_t character = 0;
     char16_t delimiter = 0;  // a stretchy delimiter code (0xE080-0xE096)
     int step = 0;
     char16_t overlay = 0;    // drawn over the next character, of no width
     char16_t quietMark = 0;  // drawn small and grey
-    bool Shown() const { return character != 0 || delimiter != 0 || overlay != 0 || quietMark != 0; }
+    TextString boxText;      // the text of a box, printed as text
+    bool Shown() const {
+        return character != 0 || delimiter != 0 || overlay != 0 || quietMark != 0 || !boxText.IsEmpty();
+    }
 };
 ShownForm ShownFormOf(const TextString& tex);
 // Whether kept TeX holds only comments (each line blank or a "%" line).

@@ -179,6 +179,10 @@ class Desktop:
         self.review = os.path.join(WORK, "shots")
 
     def start_server(self):
+        if os.environ.get("LW_DESKTOP_DISPLAY"):
+            # A display number given to this run (a machine that hands out
+            # display numbers to its users): the server takes that one.
+            return self.start_server_on(os.environ["LW_DESKTOP_DISPLAY"])
         reader, writer = os.pipe()
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(writer), "-screen", "0", "1280x960x24", "-nolisten",
                                       "tcp", "-noreset"], pass_fds=[writer], stdout=subprocess.DEVNULL,
@@ -193,6 +197,16 @@ class Desktop:
             number += chunk
         os.close(reader)
         self.display = ":" + number.decode().strip()
+        self.prepare_environment()
+
+    def start_server_on(self, display):
+        self.display = ":" + display.lstrip(":")
+        self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1280x960x24", "-nolisten", "tcp",
+                                      "-noreset"], stdout=subprocess.DEVNULL,
+                                     stderr=open(os.path.join(WORK, "xvfb.log"), "w"))
+        self.prepare_environment()
+
+    def prepare_environment(self):
         self.env = dict(os.environ, DISPLAY=self.display)
         for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "LW_RESOURCE_DIR"):
             self.env.pop(name, None)
@@ -614,6 +628,92 @@ def scenario_undo_redo(desktop):
         desktop.wait_shot(region, lambda s: same_but_caret(s, shots[step]), 10,
                           "Redo %d to show the text after edit %d" % (step, step))
     desktop.keep(shots[10], "after-redo")
+
+
+def scenario_paragraph_undo(desktop):
+    """Edits that join paragraphs or type over several of them: Backspace at
+    a paragraph's start and Delete at its end join it with its neighbour,
+    text typed over a selection of three paragraphs takes their place. Each
+    is one Undo step that shows the paragraphs again, and Redo shows the
+    edit again."""
+    path, region, before = start_with_short_document(
+        desktop, "First paragraph of words.\n\nSecond paragraph here.\n\nThird and last one.\n")
+    desktop.key("ctrl+Home")
+    original = desktop.settled(region)
+
+    def undone_and_redone(edited, name):
+        desktop.keep(edited, name)
+        desktop.key("ctrl+z")
+        desktop.wait_shot(region, lambda s: same_but_caret(s, original), 10, "Undo of %s to show it as before" % name)
+        # A restored range is selected; an arrow key leaves it.
+        desktop.key("Left")
+        desktop.wait_shot(region, lambda s: same_but_caret(s, original), 10, "the paragraphs as before (%s)" % name)
+        desktop.key("ctrl+y")
+        desktop.wait_shot(region, lambda s: same_but_caret(s, edited), 10, "Redo of %s to show it again" % name)
+        desktop.key("ctrl+z")
+        desktop.wait_shot(region, lambda s: same_but_caret(s, original), 10, "Undo again of %s" % name)
+        desktop.key("ctrl+Home")
+
+    # Backspace at the start of the second paragraph.
+    desktop.key("Down", "Home")
+    desktop.settled(region)
+    desktop.key("BackSpace")
+    joined = desktop.wait_shot(region, lambda s: changed_beyond_caret(s, original), 10, "the join to be painted")
+    undone_and_redone(desktop.settled(region), "backspace-join")
+    # Delete at the end of the first.
+    desktop.key("End")
+    desktop.settled(region)
+    desktop.key("Delete")
+    desktop.wait_shot(region, lambda s: changed_beyond_caret(s, original), 10, "the join to be painted")
+    undone_and_redone(desktop.settled(region), "delete-join")
+    # Typing over a selection from the first paragraph into the third.
+    desktop.key("Right", "shift+Down", "shift+Down", "shift+Right")
+    selected = desktop.wait_shot(region, lambda s: changed_beyond_caret(s, original), 10, "the selection")
+    desktop.settled(region)
+    desktop.type("Q")
+    desktop.wait_shot(region, lambda s: changed_beyond_caret(s, selected), 10, "the typing to be painted")
+    undone_and_redone(desktop.settled(region), "typed-over")
+    check(joined is not None, "the joins were painted")
+
+
+def scenario_focus(desktop):
+    """After a menu is closed with Escape, and after a dialog is closed,
+    what is typed goes to the document."""
+    path, region, before = start_with_short_document(desktop)
+    desktop.key("ctrl+End")
+    shot = desktop.settled(region)
+    steps = [("a menu closed with Escape", lambda: desktop.key("alt+e"), ["Escape"]),
+             ("a menu opened with the mouse and closed with Escape", lambda: desktop.click(20, 8), ["Escape"]),
+             ("the About box closed with Return", lambda: (desktop.key("alt+h"), time.sleep(0.5),
+                                                           desktop.key("a")), ["Return"]),
+             ("the zoom dialog closed with Escape", lambda: (desktop.key("alt+v"), time.sleep(0.5),
+                                                             desktop.key("z")), ["Escape"])]
+    for number, (what, opening, closing) in enumerate(steps):
+        others = desktop.other_windows()
+        desktop.focus()
+        opening()
+        window = desktop.new_window(others, what="the window of " + what)
+        time.sleep(0.5)
+        desktop.key(*closing)
+        wait_for(lambda: window not in desktop.windows(), 10, "the window of %s to close" % what)
+        time.sleep(0.3)
+        # No focus asked for again: the keys go wherever the program put it.
+        desktop.type("xy"[number % 2])
+        shot = desktop.wait_shot(region, lambda s: changed_beyond_caret(s, shot), 10,
+                                 "a letter typed after %s to reach the document" % what)
+        desktop.keep(desktop.settled(region), "typed-after-%d" % number)
+
+
+def scenario_alphabets(desktop):
+    """Formulas in the alphabets of their own (blackboard, calligraphic,
+    fraktur, bold) in the text and displayed, kept for review."""
+    path = write_document("alphabets.tex", "Sets $\\mathbb{N}\\subset\\mathbb{R}$, a family $\\mathcal{F}$ and "
+                          "an ideal $\\mathfrak{p}$ of $A$, a vector $\\mathbf{v}$.\n\n"
+                          "\\[\\mathcal{L}(\\mathbf{x}) = \\boldsymbol{\\alpha} x + \\mathbf{B}\\]\n\n"
+                          "\\begin{equation}\\mathbf{F} = m\\mathbf{a} + \\boldsymbol{w},\\quad "
+                          "\\mathfrak{g}\\subset\\mathbb{C}\\end{equation}\n")
+    frame = open_document(desktop, path)
+    desktop.keep(frame, "alphabets")
 
 
 def scenario_exit(desktop):
@@ -1618,6 +1718,9 @@ SCENARIOS = {
     "typing": scenario_typing,
     "selection": scenario_selection,
     "undo_redo": scenario_undo_redo,
+    "paragraph_undo": scenario_paragraph_undo,
+    "focus": scenario_focus,
+    "alphabets": scenario_alphabets,
     "exit": scenario_exit,
     "idle": scenario_idle,
     "binary": scenario_binary,
