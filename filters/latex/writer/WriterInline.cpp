@@ -170,7 +170,11 @@ void CountCommand(const char* name, int length)
     else if (code == CommandClass::kAmsSymbol) ++w.amsSymbols;
     else if ((code == CommandClass::kAmsMath || IsAMSMathCode(code)) && !w.amsBased) ++w.amsMath;
     const std::string_view n(name, static_cast<std::size_t>(length));
-    if ((n == "\\dddot" || n == "\\ddddot") && !w.amsBased) ++w.amsMath;
+    // amsmath's operator names: the editor writes its author's functions
+    // with them, and plain LaTeX has neither.
+    if ((n == "\\dddot" || n == "\\ddddot" || n == "\\operatorname" || n == "\\operatornamewithlimits") &&
+        !w.amsBased)
+        ++w.amsMath;
     if (n == "\\Bbb" || n == "\\frak") ++w.bbbFrak;
 }
 
