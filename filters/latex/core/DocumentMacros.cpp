@@ -839,25 +839,31 @@ void DocumentCode::Reset(std::string head, std::string classLine, std::string do
     head_ = std::move(head);
     classLine_ = std::move(classLine);
     folder_ = std::move(documentFolder);
+    if (pending_.valid()) pending_.wait();
+    pending_ = {};
     reset_ = true;
     read_ = false;
     files_.clear();
 }
 
-void DocumentCode::Read()
+namespace {
+
+// The code of the class and packages a head loads (a file beside the
+// document first, else TeX's installed one), the head last.
+std::vector<std::string> GatherDocumentCode(const std::string& head, const std::string& classLine,
+                                            const std::string& folder)
 {
-    if (read_) return;
-    read_ = true;
+    std::vector<std::string> files;
     std::vector<std::string> names;
-    const std::string className = ClassName(classLine_);
+    const std::string className = ClassName(classLine);
     if (IsTexFileName(className)) names.push_back(className + ".cls");
-    for (const std::string& name : PackagesLoaded(head_, nullptr)) names.push_back(name + ".sty");
+    for (const std::string& name : PackagesLoaded(head, nullptr)) names.push_back(name + ".sty");
     std::vector<std::string> installed;
     for (const std::string& name : names) {
-        if (!folder_.empty() && IsTexFileName(name)) {
-            std::string own = ReadTexFile(folder_ + "/" + name);
+        if (!folder.empty() && IsTexFileName(name)) {
+            std::string own = ReadTexFile(folder + "/" + name);
             if (!own.empty()) {
-                files_.push_back(std::move(own));
+                files.push_back(std::move(own));
                 continue;
             }
         }
@@ -866,9 +872,25 @@ void DocumentCode::Read()
     const std::map<std::string, std::string> found = FindTexFiles(installed);
     for (const std::string& name : installed) {
         const auto path = found.find(name);
-        if (path != found.end()) files_.push_back(ReadTexFile(path->second));
+        if (path != found.end()) files.push_back(ReadTexFile(path->second));
     }
-    files_.push_back(head_);
+    files.push_back(head);
+    return files;
+}
+
+}  // namespace
+
+void DocumentCode::Prefetch()
+{
+    if (read_ || pending_.valid()) return;
+    pending_ = std::async(std::launch::async, GatherDocumentCode, head_, classLine_, folder_);
+}
+
+void DocumentCode::Read()
+{
+    if (read_) return;
+    read_ = true;
+    files_ = pending_.valid() ? pending_.get() : GatherDocumentCode(head_, classLine_, folder_);
 }
 
 namespace {

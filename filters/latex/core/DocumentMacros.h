@@ -17,6 +17,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
 #include <string_view>
@@ -127,6 +128,10 @@ class DocumentCode {
 public:
     void Reset(std::string head, std::string classLine, std::string documentFolder);
     bool IsReset() const { return reset_; }
+    // Starts finding and reading the files beside the work that follows
+    // (TeX's file search takes a good part of a second): a question waits
+    // for it only if it comes first.
+    void Prefetch();
     // Whether some file defines the command ("\(", "\foo") anew: \def,
     // \let, \renewcommand, \DeclareRobustCommand... of it.
     bool Redefines(std::string_view command);
@@ -142,6 +147,7 @@ private:
     bool reset_ = false;
     bool read_ = false;
     std::vector<std::string> files_;   // each file's code, the head last
+    std::future<std::vector<std::string>> pending_;
 };
 
 // Whether TeX code assigns \endlinechar a value other than a line end's

@@ -567,6 +567,7 @@ int ReadToken(ByteBuffer& buffer, int& position, TextString& partName, int& dept
         reader.paragraphPosition = reader.input->Tell();
         reader.furthestRead = reader.paragraphPosition;
         reader.headState = HeadState::kBody;
+        DocumentCodeOf(reader).Prefetch();
     }
     reader.scopes->currentEnvironmentTag = reader.environments->Count() - 1;
     if (reader.headState == HeadState::kBody) {

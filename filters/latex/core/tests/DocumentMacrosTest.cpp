@@ -371,6 +371,7 @@ TEST(DocumentCode, RedefinedCommandsAndEnvironmentsWithoutLineEnds)
     for (const auto& c : environments) {
         filtercore::DocumentCode code;
         code.Reset(c.head, "\\documentclass{article}", folder.string());
+        code.Prefetch();   // the files read beside, as the reader asks for them
         EXPECT_EQ(code.EnvironmentDropsLineEnds(c.environment), c.drops) << c.head << " " << c.environment;
     }
     std::filesystem::remove_all(folder);
