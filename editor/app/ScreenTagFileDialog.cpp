@@ -64,10 +64,23 @@ std::string WithSlash(std::string folder) {
 
 }  // namespace
 
-void SetDocumentStyleFile(DocumentProperties& properties, const TextString& name) {
+void SetDocumentStyleFile(DocumentProperties& properties, const TextString& name, const std::string& styleFolder) {
     properties.SetSlotData(kSlotStyleFile, name.c_str(), name.GetLength());
-    const QByteArray fileName = QFileInfo(Shown(name)).fileName().toUtf8();
-    properties.SetSlotData(kSlotTagFileName, fileName.constData(), static_cast<int>(fileName.size()));
+    // The saved document names the file for the reader, which finds a bare
+    // file name only in the class's folder or in the special folder: a file
+    // anywhere else is named by its whole path, or the document would come
+    // back with another file's tags.
+    const QString styles = Shown(WithSlash(styleFolder).c_str());
+    const QString whole = QDir::cleanPath(QFileInfo(Shown(name)).isAbsolute() ? Shown(name) : styles + Shown(name));
+    const QString file = QFileInfo(whole).fileName();
+    TextString className;
+    properties.GetSlotString(kSlotClassName, className);
+    className.Trim();
+    bool found = !styles.isEmpty() && whole == QDir::cleanPath(styles + QStringLiteral("[Special]/") + file);
+    if (!styles.isEmpty() && !className.IsEmpty())
+        found = found || whole == QDir::cleanPath(styles + Shown(className) + QLatin1Char('/') + file);
+    const QByteArray named = (found ? file : whole).toUtf8();
+    properties.SetSlotData(kSlotTagFileName, named.constData(), static_cast<int>(named.size()));
 }
 
 TextString StyleFileName(const std::string& path, const std::string& styleFolder) {
@@ -123,7 +136,7 @@ CScreenTagFileDlg::CScreenTagFileDlg(DocumentProperties& properties, const TagPr
 QPushButton* CScreenTagFileDlg::OkButton() const { return Item<QPushButton>(const_cast<CScreenTagFileDlg*>(this), 1); }
 
 bool CScreenTagFileDlg::ChooseName(const TextString& name) {
-    SetDocumentStyleFile(properties_, name);
+    SetDocumentStyleFile(properties_, name, store_.StyleFolder().c_str());
     const bool ownTags = (properties_.Flags() & kFlagOwnTags) != 0;
     if (ShowAlert(AlertOkCancel, ownTags ? kAskNewFileOwnTags : kAskNewFile, name.c_str()) != AlertAnswer::kOk) {
         answer_ = 0;

@@ -16,9 +16,10 @@ class QPushButton;
 class TagPropertyStore;
 
 // The document's screen tag file becomes name: relative to the style folder
-// (as the tag store reads it) or a whole path; the saved document names its
-// file name.
-void SetDocumentStyleFile(DocumentProperties& properties, const TextString& name);
+// (as the tag store reads it) or a whole path; the saved document names it
+// so that the reader finds that file again: by its file name in the
+// class's or the special folder, else by its whole path.
+void SetDocumentStyleFile(DocumentProperties& properties, const TextString& name, const std::string& styleFolder);
 // A path as the document names its screen tag file: relative to the style
 // folder when it lies in it, else the whole path.
 TextString StyleFileName(const std::string& path, const std::string& styleFolder);

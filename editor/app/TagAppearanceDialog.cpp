@@ -741,7 +741,8 @@ bool RunTagAppearance(LumenwriteView& view, const TextString& caretTag) {
     if (!dialog.NewStyleFile().empty()) {
         // The document names its new screen tag file when it is saved next.
         if (DocumentProperties* properties = document.GetDocumentProperties()) {
-            SetDocumentStyleFile(*properties, StyleFileName(dialog.NewStyleFile(), store->StyleFolder().c_str()));
+            SetDocumentStyleFile(*properties, StyleFileName(dialog.NewStyleFile(), store->StyleFolder().c_str()),
+                                 store->StyleFolder().c_str());
             document.MarkPropertiesModified();
         }
     }

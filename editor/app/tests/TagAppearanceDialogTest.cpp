@@ -641,6 +641,19 @@ TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag) {
     EXPECT_EQ(saved->Appearance()->ListTexts()->inherited, 0);
 }
 
+// The document names the screen tag file its tags were read from (slot
+// 26): the file the tag appearance dialog saves into.
+TEST_F(TagAppearanceDialog, TheDocumentNamesTheScreenTagFileItsTagsCameFrom) {
+    LumenwriteView* view = StartShown(Document());
+    ASSERT_NE(view, nullptr);
+    LumenwriteDoc& document = view->GetDocument();
+    TextString named;
+    ASSERT_TRUE(document.GetDocumentProperties()->GetSlotString(26, named));
+    EXPECT_EQ(std::filesystem::weakly_canonical(named.c_str()), std::filesystem::weakly_canonical(StyleFile()));
+    EXPECT_EQ(std::filesystem::weakly_canonical(document.Tags()->FileName().DisplayText().c_str()),
+              std::filesystem::weakly_canonical(StyleFile()));
+}
+
 // Save As copies the screen tag file to the chosen name with the change
 // written there: the old file stays as it was and the document names its
 // new file (and is changed, so that it is saved with it).
@@ -661,8 +674,22 @@ TEST_F(TagAppearanceDialog, SaveAsWritesACopyThatTheDocumentThenUses) {
     EXPECT_EQ(std::string(document.Tags()->FileName().DisplayText().c_str()), copy);
     TextString named;
     ASSERT_TRUE(document.GetDocumentProperties()->GetSlotString(31, named));
-    EXPECT_EQ(named, "mine.cst");
+    // A file beside the class folders is named by its whole path: the
+    // reader finds a bare name only in the class's or the special folder.
+    EXPECT_EQ(named, copy.c_str());
     EXPECT_TRUE(document.IsModified());
+
+    // Saved and opened again, the document reads its tags from that file
+    // and names it.
+    const std::string path = document.PathName().c_str();
+    ASSERT_TRUE(document.OnFileSave());
+    app_.reset();
+    view = StartShown(path);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(std::string(view->GetDocument().Tags()->FileName().DisplayText().c_str()), copy);
+    TextString reopened;
+    ASSERT_TRUE(view->GetDocument().GetDocumentProperties()->GetSlotString(26, reopened));
+    EXPECT_EQ(std::filesystem::weakly_canonical(reopened.c_str()), std::filesystem::weakly_canonical(copy));
 }
 
 // Save is offered for a change only when the document's style base is
