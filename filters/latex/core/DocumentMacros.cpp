@@ -588,6 +588,12 @@ constexpr PackageDefinitions kPackageDefinitions[] = {
 \NewDocumentCommand\Divergences{o}{{divergences}\IfNoValueTF{#1}{}{\,\llbracket #1\rrbracket}}
 \NewDocumentCommand\Infinites{o}{{infinites}\IfNoValueTF{#1}{}{\,\llbracket #1\rrbracket}}
 )"},
+    // A proof tree's inference: the premises (separated by "&") in a row
+    // over the rule's line, the conclusion under it, the rule's name
+    // beside it.
+    {"proof",
+     R"(\NewDocumentCommand\infer{s o m m}{\frac{\begin{matrix}#4\end{matrix}}{#3}\IfNoValueTF{#2}{}{\,{\scriptstyle #2}}}
+)"},
     {"derivative",
      R"(\NewDocumentCommand\odv{s o m m}{\frac{\mathrm{d}\IfNoValueTF{#2}{}{^{#2}}#3}{\mathrm{d}#4\IfNoValueTF{#2}{}{^{#2}}}}
 \NewDocumentCommand\pdv{s o m m}{\frac{\partial\IfNoValueTF{#2}{}{^{#2}}#3}{\partial #4\IfNoValueTF{#2}{}{^{#2}}}}
@@ -605,6 +611,26 @@ std::vector<std::string> PackagesLoaded(std::string preamble, const DocumentMacr
 {
     if (macros) macros->Expand(preamble);
     std::vector<std::string> names;
+    // A LaTeX 2.09 document loads its style options as packages
+    // (\documentstyle[proof,12pt]{article}); an option that names no
+    // package finds no definitions.
+    if (const std::size_t at = preamble.find("\\documentstyle"); at != std::string::npos) {
+        const std::size_t open = SkipBlanks(preamble, at + 14);
+        if (open < preamble.size() && preamble[open] == '[') {
+            const std::size_t close = BracketEnd(preamble, open);
+            std::string name;
+            for (std::size_t k = open + 1; close != std::string::npos && k <= close; ++k) {
+                const char c = preamble[k];
+                if (c == ',' || k == close) {
+                    if (!name.empty() && name.find_first_of("\\/{}%") == std::string::npos && name.find("..") == std::string::npos)
+                        names.push_back(name);
+                    name.clear();
+                } else if (!std::isspace(static_cast<unsigned char>(c))) {
+                    name += c;
+                }
+            }
+        }
+    }
     for (const std::string_view loader : {"\\usepackage", "\\RequirePackage"}) {
         for (std::size_t at = preamble.find(loader); at != std::string::npos; at = preamble.find(loader, at + 1)) {
             std::size_t i = at + loader.size();
@@ -813,6 +839,8 @@ bool InstalledPackageMacros::Expand(std::string& text)
             if (const auto cls = found.find(className + ".cls"); cls != found.end())
                 for (std::string& name : PackagesLoaded(ReadTexFile(cls->second), nullptr)) names.push_back(std::move(name));
         }
+        // The style options of a LaTeX 2.09 class line are packages too.
+        for (std::string& name : PackagesLoaded(classLine_, nullptr)) names.push_back(std::move(name));
         std::vector<std::string> files;
         std::string loads = "\\usepackage{";
         // A known package's own file is read too, for the simple commands

@@ -222,6 +222,8 @@ TEST(DocumentMacros, LoadedPackagesBringTheirCommands)
         {"\\usepackage{zed-csp}", "$\\mu X \\spot a \\then[t] P \\timeout[t] \\Traces[P] \\Traces$",
          "$\\mu X \\mathrel{\\bullet}a \\mathrel{\\stackrel{t}{\\rightarrow}} P \\mathrel{\\triangleright\\{t\\}} "
          "{traces}\\,\\llbracket P\\rrbracket {traces}$"},
+        {"\\documentstyle[12pt,proof]{article}", "$\\infer[(\\to E)]{B}{A \\to B & \\infer*{A}{C}}$",
+         "$\\frac{\\begin{matrix}A \\to B & \\frac{\\begin{matrix}C\\end{matrix}}{A}\\end{matrix}}{B}\\,{\\scriptstyle (\\to E)}$"},
         {"\\DeclareRobustCommand{\\vv}[1]{\\vec{#1}}", "$\\vv{x}$", "$\\vec{x}$"},
         // A command that looks at the next character takes its branch.
         {"\\makeatletter\\def\\then{\\@ifnextchar[{\\@then}{\\mathrel{\\rightarrow}}}\\makeatother",
