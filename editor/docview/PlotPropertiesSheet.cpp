@@ -1177,7 +1177,6 @@ void CPlotAnimationDlg::accept() {
     if (!group_.ReadControls(this, changed)) return;
     // A timing left as it was adds no record to the plot.
     if (changed) group_.SaveSettings();
-    changed_ = changed;
     QDialog::accept();
 }
 

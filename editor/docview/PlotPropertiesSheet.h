@@ -217,13 +217,10 @@ public:
     static constexpr unsigned kTemplate = 6493;
     CPlotAnimationDlg(PlotObject& plot, QWidget* parent);
     void accept() override;
-    // Whether OK changed the plot's timing.
-    bool Changed() const { return changed_; }
 
 private:
     PlotObjectAnimationGroup group_;
     afx::DialogTemplate template_;
-    bool changed_ = false;
 };
 
 class CPlotPropertiesSheet : public CPSheetFramed {
