@@ -5,7 +5,9 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -40,6 +42,58 @@ QMessageBox::StandardButton StandardFor(int button) {
     }
 }
 
+// The answer of a box closed without a button: Cancel when there is one.
+int AnswerWithoutAButton(unsigned style);
+
+// Whether a window of the program is inside its paint handler. A modal box
+// opened there would run its message loop with the window's painter still
+// open, and the paint that ends the box then fails for good.
+bool SomeWindowPaints() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (const QWidget* widget : widgets)
+        if (widget->testAttribute(Qt::WA_WState_InPaintEvent)) return true;
+    return false;
+}
+
+// Boxes met while painting, shown from the event loop once the paint is
+// over. A window repainted again and again before then (or under the box
+// itself) raises the same message each time: it is shown once.
+struct WaitingBox {
+    QPointer<QWidget> owner;
+    bool hadOwner;
+    std::string text;
+    std::string caption;
+    unsigned style;
+    bool Same(const WaitingBox& other) const {
+        return text == other.text && caption == other.caption && style == other.style;
+    }
+};
+std::vector<WaitingBox> gWaiting;
+std::vector<WaitingBox> gShowingWaited;
+
+void ShowWaitingBoxes() {
+    std::vector<WaitingBox> boxes;
+    boxes.swap(gWaiting);
+    for (const WaitingBox& box : boxes) {
+        // An owner closed meanwhile: the box goes to no window rather than nowhere.
+        QWidget* owner = box.hadOwner ? box.owner.data() : nullptr;
+        gShowingWaited.push_back(box);
+        MessageBoxWithCaption(owner, box.text, box.caption, box.style);
+        gShowingWaited.pop_back();
+    }
+}
+
+void WaitForThePaint(QWidget* owner, const std::string& text, const std::string& caption, unsigned style) {
+    const WaitingBox box{owner, owner != nullptr, text, caption, style};
+    for (const WaitingBox& other : gWaiting)
+        if (other.Same(box)) return;
+    for (const WaitingBox& other : gShowingWaited)
+        if (other.Same(box)) return;
+    gWaiting.push_back(box);
+    if (gWaiting.size() == 1) QTimer::singleShot(0, QCoreApplication::instance(), [] { ShowWaitingBoxes(); });
+}
+
 }  // namespace
 
 std::vector<int> MessageBoxButtons(unsigned style) {
@@ -64,6 +118,12 @@ int MessageBoxDefaultButton(unsigned style) {
 void SetMessageBoxHook(MessageBoxHook hook) { gHook = std::move(hook); }
 
 int MessageBoxWithCaption(QWidget* owner, const std::string& text, const std::string& caption, unsigned style) {
+    if (SomeWindowPaints()) {
+        // Nobody could answer inside the paint: the box comes after it,
+        // and the caller gets the answer of a box closed unanswered.
+        WaitForThePaint(owner, text, caption, style);
+        return AnswerWithoutAButton(style);
+    }
     if (gHook) return gHook(text, caption, style);
     if (NobodyCanSee()) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
@@ -90,11 +150,16 @@ int MessageBoxWithCaption(QWidget* owner, const std::string& text, const std::st
     box.exec();
     const auto found = answers.find(box.clickedButton());
     if (found != answers.end()) return found->second;
-    // Closed without a button: the Cancel answer when there is one.
+    return AnswerWithoutAButton(style);
+}
+
+namespace {
+int AnswerWithoutAButton(unsigned style) {
     for (int button : MessageBoxButtons(style))
         if (button == IDCANCEL) return IDCANCEL;
     return MessageBoxButtons(style).size() == 1 ? IDOK : IDNO;
 }
+}  // namespace
 
 // ---- CWinApp ------------------------------------------------------------------------------
 

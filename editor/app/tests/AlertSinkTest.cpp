@@ -2,6 +2,10 @@
 // requests held and handed back.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QPainter>
+#include <QWidget>
+
 #include <string>
 #include <vector>
 
@@ -100,6 +104,62 @@ TEST_F(Alerts, QuestionsAnswerByTheButtonAndCaptionsFollowTheType) {
     EXPECT_FALSE(high.answers);
     EXPECT_EQ(AlertStyleOf(AlertError).titleId, 4149u);
     EXPECT_EQ(AlertStyleOf(AlertOkCancel).titleId, 4150u);
+}
+
+// A window whose drawing fails: every paint raises an error and a question,
+// as a picture that cannot be made would.
+class FailingPaint : public QWidget {
+public:
+    int paints = 0;
+    bool painting = false;
+    std::vector<int> answers;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painting = true;
+        ++paints;
+        answers.push_back(ShowAlert(AlertError, 5169));
+        answers.push_back(ShowAlert(AlertAskYesNo, 5167));
+        painter.fillRect(rect(), Qt::white);
+        painting = false;
+    }
+};
+
+TEST_F(Alerts, AlertsRaisedWhilePaintingAreShownOnceAfterThePaint) {
+    FailingPaint window;
+    window.resize(120, 80);
+    std::vector<bool> shownWhilePainting;
+    afx::SetMessageBoxHook([&](const std::string& text, const std::string& caption, unsigned style) {
+        shown_.push_back({text, caption, style});
+        shownWhilePainting.push_back(window.painting);
+        return afx::IDYES;
+    });
+    window.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    shown_.clear();
+    shownWhilePainting.clear();
+    window.answers.clear();
+    const int before = window.paints;
+
+    window.repaint();
+    window.repaint();
+    ASSERT_EQ(window.paints, before + 2) << "the window was not painted";
+    EXPECT_TRUE(shown_.empty()) << "a message box ran its loop inside the paint";
+    // Nobody answered: the question gets the answer of a box closed unanswered.
+    EXPECT_EQ(window.answers, (std::vector<int>{0, 3, 0, 3}));
+
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shown_.size(), 2u) << "each failure once, not once per paint";
+    EXPECT_EQ(shown_[0].text, GetResText(5169).c_str());
+    EXPECT_EQ(shown_[1].text, GetResText(5167).c_str());
+    EXPECT_EQ(shown_[1].style & afx::MB_TYPEMASK, afx::MB_YESNO);
+    EXPECT_EQ(shownWhilePainting, (std::vector<bool>{false, false}));
+
+    // Outside a paint an alert is shown at once, as before.
+    EXPECT_EQ(ShowAlert(AlertAskYesNo, 5167), 2);
+    EXPECT_EQ(shown_.size(), 3u);
 }
 
 TEST_F(Alerts, AnIdWithoutAStringShowsNothing) {
