@@ -651,8 +651,12 @@ TEST_F(ViewSetup, ThePictureOfTheSelectionHasThePictureMargins) {
         EXPECT_NEAR(image.width(), base.width() + (c.margins[0] + c.margins[1] - 2) * 4, 2);
         EXPECT_NEAR(image.height(), base.height() + (c.margins[2] + c.margins[3]) * 4, 2);
         // Nothing is drawn in the left and top margins.
-        if (c.margins[0] > 2) EXPECT_EQ(DarkPixels(image.copy(0, 0, c.margins[0] * 4 - 4, image.height())), 0);
-        if (c.margins[2] > 2) EXPECT_EQ(DarkPixels(image.copy(0, 0, image.width(), c.margins[2] * 4 - 4)), 0);
+        if (c.margins[0] > 2) {
+            EXPECT_EQ(DarkPixels(image.copy(0, 0, c.margins[0] * 4 - 4, image.height())), 0);
+        }
+        if (c.margins[2] > 2) {
+            EXPECT_EQ(DarkPixels(image.copy(0, 0, image.width(), c.margins[2] * 4 - 4)), 0);
+        }
         EXPECT_GT(DarkPixels(image), 0);
     }
 }
