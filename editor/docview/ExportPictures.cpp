@@ -12,6 +12,7 @@
 #include "AsciiText.h"
 #include "ByteBuffer.h"
 #include "LumenwriteView.h"
+#include "NativeMetafileBinding.h"
 #include "ViewFiles.h"
 #include "platform/gdi/DeviceContext.h"
 
@@ -54,12 +55,18 @@ int ExportPictureHost::RenderPicture(GraphicsState* state, ByteBuffer* text, Byt
         const lwp::MetafileKind kind = asciitext::EqualNoCase(std::filesystem::path(path).extension().string(), ".wmf")
                                            ? lwp::MetafileKind::Windows
                                            : lwp::MetafileKind::Enhanced;
-        const lwp::Metafile picture = self->view_->RenderMarkupMetafile(markup, kind, error, nullptr, true);
-        // Written whole or not at all: the filter reads only a finished file.
-        if (!picture.Valid() ||
-            !viewfiles::WriteWhole(path, path + ".part",
-                                   std::string(reinterpret_cast<const char*>(picture.bytes.data()), picture.bytes.size())))
-            return 0;
+        LumenwriteView::MetafileUnits units;
+        const lwp::Metafile picture = self->view_->RenderMarkupMetafile(markup, kind, error, nullptr, true, &units);
+        if (!picture.Valid()) return 0;
+        // Written whole or not at all: the filter reads only a finished
+        // file. A Windows metafile's file carries its size and units.
+        const bool written =
+            kind == lwp::MetafileKind::Windows
+                ? WritePlaceableMetafile(path, picture, lwp::LRect{0, 0, units.width, units.height}, units.perInch)
+                : viewfiles::WriteWhole(path, path + ".part",
+                                        std::string(reinterpret_cast<const char*>(picture.bytes.data()),
+                                                    picture.bytes.size()));
+        if (!written) return 0;
         state->current.resultKind = 2;
         return 1;
     }

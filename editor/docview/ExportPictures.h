@@ -1,6 +1,7 @@
 // The editor's side of the pictures an export filter asks for: formulas
 // and frames drawn by a view as the document shows them, written as PNG
-// files into a folder of the export's own, where the filter reads them.
+// files, or as metafiles when the filter asks for one, into a folder of
+// the export's own, where the filter reads them.
 #pragma once
 
 #include <memory>
@@ -24,7 +25,8 @@ public:
 
 private:
     // The formula renderer: the text (a formula, or paragraph tokens after
-    // "\n\t\n") drawn, cropped to its ink and written at the state's full path.
+    // "\n\t\n") drawn, cropped to its ink and written at the state's full
+    // path: a bitmap, or with metafile a metafile of the path's type.
     static int RenderPicture(GraphicsState* state, ByteBuffer* text, ByteBuffer* result, int metafile);
 
     LumenwriteView* view_;

@@ -302,12 +302,20 @@ public:
     // picture; an invalid metafile with a message when it cannot be made.
     // A picture too large for the records' coordinates is recorded in
     // coarser units; when they lose much detail, warning gets the alert.
-    lwp::Metafile RenderSelectionMetafile(lwp::MetafileKind kind, std::string& error, std::string* warning = nullptr);
+    // units (may be null) gets the picture's size in its own units and
+    // those units to the inch, which a Windows metafile's file carries in
+    // its placeable header.
+    struct MetafileUnits {
+        std::int32_t width = 0, height = 0, perInch = 0;
+    };
+    lwp::Metafile RenderSelectionMetafile(lwp::MetafileKind kind, std::string& error, std::string* warning = nullptr,
+                                          MetafileUnits* units = nullptr);
     // Marked-up text (as RenderMarkup takes it) drawn the same way; with
     // cropToInk the picture holds only what the text inks, with a small
     // margin.
     lwp::Metafile RenderMarkupMetafile(const std::string& markup, lwp::MetafileKind kind, std::string& error,
-                                       std::string* warning = nullptr, bool cropToInk = false);
+                                       std::string* warning = nullptr, bool cropToInk = false,
+                                       MetafileUnits* units = nullptr);
     // The rectangle of the image that is not white, with a margin of two
     // pixels; the whole image when it is blank.
     static QRect InkOf(const QImage& image);

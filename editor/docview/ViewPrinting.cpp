@@ -227,7 +227,7 @@ PageRect InkRectangle(PictureLayout& layout, std::int32_t width, const PageRect&
 // text stay records. warning gets the alert of a picture made much coarser.
 lwp::Metafile DrawMetafile(const LayoutSource& source, LumenwriteDoc& document, const PageSetup& setup,
                            std::int32_t width, lwp::MetafileKind kind, bool cropToInk, std::string& error,
-                           std::string& warning) {
+                           std::string& warning, LumenwriteView::MetafileUnits& units) {
     error = JobRefusal(width > 0, source.file != nullptr, "picture");
     if (!error.empty()) return lwp::Metafile{};
     PictureLayout layout(source, setup, 0, document.GetViewFlags());
@@ -272,6 +272,8 @@ lwp::Metafile DrawMetafile(const LayoutSource& source, LumenwriteDoc& document, 
         return metafile;
     }
     if (step < kCoarsePictureStep) warning = GetResText(5242).c_str();
+    const lwp::LPoint recorded = recorder.RecordedSize();
+    units = {recorded.x, recorded.y, step * kPictureScreenDpi};
     return metafile;
 }
 
@@ -374,24 +376,28 @@ std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderMarkup(const std::stri
 }
 
 lwp::Metafile LumenwriteView::RenderSelectionMetafile(lwp::MetafileKind kind, std::string& error,
-                                                      std::string* warning) {
+                                                      std::string* warning, MetafileUnits* units) {
     const std::string markup = SelectionMarkup();
     if (markup.empty()) {
         error = "Nothing is selected: there is nothing to draw.";
         return lwp::Metafile{};
     }
-    return RenderMarkupMetafile(markup, kind, error, warning);
+    return RenderMarkupMetafile(markup, kind, error, warning, false, units);
 }
 
 lwp::Metafile LumenwriteView::RenderMarkupMetafile(const std::string& markup, lwp::MetafileKind kind,
-                                                   std::string& error, std::string* warning, bool cropToInk) {
+                                                   std::string& error, std::string* warning, bool cropToInk,
+                                                   MetafileUnits* units) {
     lwp::Metafile metafile;
     WithMarkupSource(
         markup,
         [&](const LayoutSource& source, std::int32_t width) {
             std::string coarse;
-            metafile = DrawMetafile(source, document_, PicturePageSetup(), width, kind, cropToInk, error, coarse);
+            MetafileUnits recorded;
+            metafile = DrawMetafile(source, document_, PicturePageSetup(), width, kind, cropToInk, error, coarse,
+                                    recorded);
             if (warning) *warning = coarse;
+            if (units) *units = recorded;
         },
         error);
     return metafile;

@@ -21,6 +21,7 @@
 #include "EngineRequest.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
+#include "NativeMetafileBinding.h"
 #include "PageSetupSheet.h"
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
@@ -252,10 +253,22 @@ bool LumenwriteView::SaveSelectionPicture(const std::string& path, std::string& 
     QByteArray bytes;
     std::string warning;
     if (!type->format) {
+        const bool enhanced = std::string(type->extension) == ".emf";
+        MetafileUnits units;
         const lwp::Metafile metafile = RenderSelectionMetafile(
-            std::string(type->extension) == ".emf" ? lwp::MetafileKind::Enhanced : lwp::MetafileKind::Windows, error,
-            &warning);
+            enhanced ? lwp::MetafileKind::Enhanced : lwp::MetafileKind::Windows, error, &warning, &units);
         if (!metafile.Valid()) return false;
+        // A Windows metafile's file says its size and units in its
+        // placeable header: without it readers take its units for screen
+        // pixels.
+        if (!enhanced) {
+            if (!WritePlaceableMetafile(path, metafile, lwp::LRect{0, 0, units.width, units.height}, units.perInch)) {
+                error = "Cannot write the file " + path + ".";
+                return false;
+            }
+            if (!warning.empty()) afx::AfxMessageBox(warning, afx::MB_OK);
+            return true;
+        }
         bytes = QByteArray(reinterpret_cast<const char*>(metafile.bytes.data()),
                            static_cast<qsizetype>(metafile.bytes.size()));
     } else {
