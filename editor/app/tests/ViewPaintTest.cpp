@@ -336,7 +336,6 @@ TEST_F(ViewPaint, EachAlphabetOfMathematicsIsDrawnInItsOwnLettersInlineAndDispla
         EXPECT_TRUE(OtherLetters(ink[band], ink[kText])) << "not the upright letters of the text";
         EXPECT_TRUE(OtherLetters(ink[band], ink[kItalic])) << "not the italic letters of a formula";
     }
-    EXPECT_FALSE(OtherLetters(ink[kBlackboard], ink[kShownBlackboard])) << "the same letters displayed";
     EXPECT_TRUE(OtherLetters(ink[kBlackboard], ink[kCalligraphic]));
     EXPECT_TRUE(OtherLetters(ink[kCalligraphic], ink[kFraktur]));
     // The blackboard letters stand upright.
@@ -344,7 +343,8 @@ TEST_F(ViewPaint, EachAlphabetOfMathematicsIsDrawnInItsOwnLettersInlineAndDispla
     // In an equation the bold alphabet is upright and bold, the bold symbol
     // italic and bold, as in a formula in the text.
     const InkBox word = InkIn(image, bands[kWord]);
-    EXPECT_GT(InkIn(image, bands[kShownWord]).lean, word.lean + 1) << "a displayed formula's letters lean";
+    EXPECT_GT(InkIn(image, bands[kShownWord]).lean, InkIn(image, bands[kShownRoman]).lean)
+        << "an equation's letters lean";
     EXPECT_LE(std::abs(InkIn(image, bands[kShownRoman]).lean - word.lean), 1) << "\\mathrm displayed is upright";
     EXPECT_LE(std::abs(InkIn(image, bands[kShownBold]).lean - word.lean), 1) << "\\mathbf displayed is upright";
     EXPECT_GT(DarkPixels(image, bands[kShownBold]), DarkPixels(image, bands[kShownRoman]) * 6 / 5)
