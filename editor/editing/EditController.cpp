@@ -1363,12 +1363,8 @@ bool EditController::FindReplaceStep(EngineRequest& request)
         findOrigin_.reset();
         findPos_.reset();
         otherEnd_.reset();
-        // The caret is moved, not exchanged: the undo record of the
-        // sequence's last replacement belongs to the caret's cursor and
-        // would go with it.
         if (record->savedCaret)
-            *caret_ = *record->savedCaret;
-        record->savedCaret.reset();
+            caret_ = std::move(record->savedCaret);
         otherEnd_ = std::move(record->savedOtherEnd);
         record->started = 0;
         ApplyRangeRule();
@@ -1422,11 +1418,8 @@ bool EditController::FindReplaceStep(EngineRequest& request)
     }
 
     if (record->mode == 3) {
-        // A replace all leaves no selection behind: one that stood when it
-        // went on from an occurrence (after a confirmation) holds a place
-        // the replacements have moved.
         record->savedCaret = std::make_unique<EditPosition>(*caret_);
-        record->savedOtherEnd.reset();
+        record->savedOtherEnd = otherEnd_ ? std::make_unique<EditPosition>(*otherEnd_) : nullptr;
     }
     if (!otherEnd_)
         otherEnd_ = std::make_unique<EditPosition>(*caret_);

@@ -1,6 +1,7 @@
 #include "PositionRunners.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "AppAlerts.h"
@@ -1259,34 +1260,6 @@ bool FindReplaceInRange(EditPosition& start, EditPosition& end, const EditPositi
     }
     record->status = status;
 
-    // Going on after a confirmation, the sequence's record so far is put
-    // back as one record with this step's parts added (each part keeping
-    // its text from before its first change).
-    std::vector<EditUndoStep::PartText> joined;
-    if (record->joinUndo && replacedAny && record->undoRecord) {
-        // While the sequence waited, only the dialogs' own fields could
-        // change (the document's windows are blocked): their typing, in
-        // documents of their own on this file, is let go so that the
-        // sequence's record is the current one again.
-        for (int guard = 0; guard < 64; ++guard) {
-            EditUndoStep* current = CurrentRecord(start);
-            if (!current || current == record->undoRecord) break;
-            DropRecord(start);
-        }
-    }
-    if (EditUndoStep* last = record->joinUndo && replacedAny ? CurrentRecord(start) : nullptr;
-        last && last == record->undoRecord && last->kind == EditUndoStep::kReplace && last->hasPartText) {
-        joined.push_back({last->startText, last->partText});
-        joined.insert(joined.end(), last->moreParts.begin(), last->moreParts.end());
-        for (const EditUndoStep::PartText& part : before) {
-            const bool kept = std::any_of(joined.begin(), joined.end(), [&part](const EditUndoStep::PartText& had) {
-                return had.location == part.location;
-            });
-            if (!kept) joined.push_back(part);
-        }
-        DropRecord(start);
-        before = std::move(joined);
-    }
     if (replacedAny) {
         // One record takes back every part the step changed.
         auto step = std::make_unique<EditUndoStep>();
@@ -1297,9 +1270,7 @@ bool FindReplaceInRange(EditPosition& start, EditPosition& end, const EditPositi
         step->hasPartText = true;
         for (std::size_t i = 1; i < before.size(); ++i)
             step->moreParts.push_back(before[i]);
-        EditUndoStep* made = step.get();
         Record(start, std::move(step));
-        record->undoRecord = CurrentRecord(start) == made ? made : nullptr;
     }
 
     const bool found = status == 1 || status == 2;
