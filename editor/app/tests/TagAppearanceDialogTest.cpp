@@ -586,7 +586,13 @@ TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag) {
         CTagOwnerDlg dialog(owner, *subsection, table, nullptr);
         dialog.LevelEdit()->setText("9");
         dialog.LevelEdit()->setModified(true);
-        (focused ? static_cast<QWidget*>(dialog.LevelEdit()) : dialog.FlagBox())->setFocus();
+        // The focus is the dialog's own only while it is shown and active.
+        QWidget* target = focused ? static_cast<QWidget*>(dialog.LevelEdit()) : dialog.FlagBox();
+        dialog.show();
+        dialog.activateWindow();
+        target->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(dialog.focusWidget(), target);
         shown_.clear();
         dialog.accept();
         EXPECT_EQ(dialog.result() == QDialog::Accepted, !focused);

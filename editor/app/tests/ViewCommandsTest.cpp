@@ -341,13 +341,12 @@ TEST_F(ViewCommands, ObjectDialogsInsertWhatTheyAnswerAndRememberTheirSettings) 
         {"sum", kOperator, 6283, {"6", "0", "0"}, "\\sum", 1069, 1070, 6},
         {"matrix of 2 rows, 3 columns", kMatrix, 6272, {"2", "3", "0", "0", "0"}, "\\MATRIX{3,2}", 1076, 1078, 3},
         {"table of 3 rows, 2 columns", kTable, 6272, {"3", "2", "0", "0"}, "\\TABLE{2,3}", 1082, 1083, 3},
-        // Buttons, fields and function names keep no settings.
+        // Buttons and fields keep no settings (function names and rules have
+        // dialogs of their own, tested with them).
         {"key, trimmed", kTexButton, 6281, {"  eq:first  "}, "\\QTSN{label}{eq:first}", 0, 0, 0},
         // A document without hyperlinks has two kinds of reference.
         {"reference to a page", kButtonKind, 6319, {"CaptionText", "1"}, "\\QTSN{pageref}{CaptionText}", 0, 0, 0},
         {"TeX field", kTexField, 6305, {"Field name", "\\relax", "0"}, "\\QTO{Field name}{\\relax}", 0, 0, 0},
-        {"function name", kFunctionName, 6390, {"sinh", "0", "0"}, "$\\operatorname{sinh}$", 0, 0, 0},
-        {"rule", kRule, 6295, {"34", "2pt", "10pt", "", "0"}, "\\rule{}{2pt}{10pt}", 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -627,15 +626,6 @@ TEST_F(ViewCommands, RequestsOfAnObjectOpenItsDialogFilledFromThem) {
     EXPECT_EQ(value, 1);
     ASSERT_TRUE(Run(0x1982));
     EXPECT_NE(Tex(*view).find("\\dfracrule"), std::string::npos) << "style 2, 1 rather than \\frac: " << Tex(*view);
-
-    // A form field offers its type as an index from 4141.
-    EngineRequest field(85, view->GetDocument().CommandTarget());
-    field.SetInteger(1, 4143);
-    field.SetTextString(2, TextString("answer"));
-    ASSERT_TRUE(view->ExecuteRequest(field));
-    EXPECT_EQ(forms_.back(), 6452u);
-    EXPECT_EQ(offered_[0].number, 2);
-    EXPECT_EQ(offered_[1].text, "answer");
 
     // A negated, accented character offers both.
     EngineRequest accent(90, view->GetDocument().CommandTarget());

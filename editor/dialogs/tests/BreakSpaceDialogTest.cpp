@@ -16,23 +16,7 @@
 
 namespace {
 
-class Alerts : public AppAlertSink {
-public:
-    Alerts() : previous_(SetAppAlertSink(this)) {}
-    ~Alerts() override { SetAppAlertSink(previous_); }
-    int ShowAlert(int, unsigned id, const TextString& text) override
-    {
-        ids.push_back(id);
-        texts.push_back(text.str());
-        return 0;
-    }
-    void PostAlertString(int, unsigned, const TextString&) override {}
-    std::vector<unsigned> ids;
-    std::vector<std::string> texts;
-
-private:
-    AppAlertSink* previous_;
-};
+using Alerts = dialogs_test::RecordedAlerts;
 
 SpaceSpec Spec(int type, const char* width = "", bool option = false)
 {

@@ -2,10 +2,15 @@
 // a bitmap palette.
 #pragma once
 
+#include "AppAlerts.h"
 #include "BitmapGrid.h"
+#include "TextString.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+
+#include <string>
+#include <vector>
 
 namespace dialogs_test {
 
@@ -25,5 +30,28 @@ inline void Click(CBitmapGrid& grid, int cell, bool twice = false)
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&grid, &press);
 }
+
+// The alerts a dialog shows while the sink is installed: their ids and
+// texts, each answered with `answer`.
+class RecordedAlerts : public AppAlertSink {
+public:
+    RecordedAlerts() : previous_(SetAppAlertSink(this)) {}
+    ~RecordedAlerts() override { SetAppAlertSink(previous_); }
+    RecordedAlerts(const RecordedAlerts&) = delete;
+    RecordedAlerts& operator=(const RecordedAlerts&) = delete;
+    int ShowAlert(int, unsigned id, const TextString& text) override
+    {
+        ids.push_back(id);
+        texts.push_back(text.str());
+        return answer;
+    }
+    void PostAlertString(int, unsigned, const TextString&) override {}
+    std::vector<unsigned> ids;
+    std::vector<std::string> texts;
+    int answer = 0;
+
+private:
+    AppAlertSink* previous_;
+};
 
 }  // namespace dialogs_test

@@ -16,21 +16,7 @@
 
 namespace {
 
-class Alerts : public AppAlertSink {
-public:
-    Alerts() : previous_(SetAppAlertSink(this)) {}
-    ~Alerts() override { SetAppAlertSink(previous_); }
-    int ShowAlert(int, unsigned id, const TextString&) override
-    {
-        ids.push_back(id);
-        return 0;
-    }
-    void PostAlertString(int, unsigned, const TextString&) override {}
-    std::vector<unsigned> ids;
-
-private:
-    AppAlertSink* previous_;
-};
+using Alerts = dialogs_test::RecordedAlerts;
 
 constexpr int kCos = 63195, kLim = 63210, kLimsup = 63212, kSin = 63220;
 

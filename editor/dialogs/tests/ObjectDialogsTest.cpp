@@ -17,22 +17,7 @@
 
 namespace {
 
-// The alerts a dialog shows, by id.
-class Alerts : public AppAlertSink {
-public:
-    Alerts() : previous_(SetAppAlertSink(this)) {}
-    ~Alerts() override { SetAppAlertSink(previous_); }
-    int ShowAlert(int, unsigned id, const TextString&) override
-    {
-        ids.push_back(id);
-        return 0;
-    }
-    void PostAlertString(int, unsigned, const TextString&) override {}
-    std::vector<unsigned> ids;
-
-private:
-    AppAlertSink* previous_;
-};
+using Alerts = dialogs_test::RecordedAlerts;
 
 TEST(TexFieldDialog, AnHtmlFieldsCodeIsShownPlainAndStoredWithReferences) {
     dialogs_test::Qt();

@@ -15,14 +15,14 @@ namespace {
 
 using namespace typesettest;
 
-// Names in the sources that are no commands of a file: "\Q" is a prefix
-// the writer tests for; "\n" is the line-end escape of a description line;
+// Names in the sources that are no commands of a file: "\Q" and "\QT" are
+// prefixes the writer tests for; "\n" is the line-end escape of a description line;
 // "\word" stands in a comment's example; "\zksdvipdf" is tested with \ifx
 // and must stay undefined unless a DVI-to-PDF driver defines it. "\Verb"
 // and "\lstinline" are looked for in a document's own text (kept as the
 // document wrote them, with the package it loads), never written by the
 // writer itself.
-const std::set<std::string> kNotCommands = {"Q", "n", "word", "zksdvipdf", "Verb", "lstinline"};
+const std::set<std::string> kNotCommands = {"Q", "QT", "n", "word", "zksdvipdf", "Verb", "lstinline"};
 
 std::set<std::string> CommandsOfTheWriter()
 {
