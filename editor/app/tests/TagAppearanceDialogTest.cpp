@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "AppAlerts.h"
 #include "DocumentWindowFixture.h"
 #include "SpinEdit.h"
 #include "TagAppearanceDialog.h"
@@ -593,11 +594,22 @@ TEST_F(TagAppearanceDialog, OwnerDialogsOfferTheTagsThatMayOwnTheTag) {
         target->setFocus();
         QApplication::processEvents();
         ASSERT_EQ(dialog.focusWidget(), target);
-        shown_.clear();
+        // The field's alert goes to the program's alert sink (none when
+        // this test runs alone): recorded here.
+        struct FieldAlerts : AppAlertSink {
+            AppAlertSink* previous = SetAppAlertSink(this);
+            std::vector<unsigned> ids;
+            ~FieldAlerts() override { SetAppAlertSink(previous); }
+            int ShowAlert(int, unsigned id, const TextString&) override {
+                ids.push_back(id);
+                return 0;
+            }
+            void PostAlertString(int, unsigned, const TextString&) override {}
+        } alerts;
         dialog.accept();
         EXPECT_EQ(dialog.result() == QDialog::Accepted, !focused);
         EXPECT_EQ(owner.level, focused ? 0 : 5);
-        EXPECT_EQ(shown_.size(), focused ? 1u : 0u);
+        EXPECT_EQ(alerts.ids.size(), focused ? 1u : 0u);
     }
 
     // The numbered list: its only owner is itself, disabled; its texts are
