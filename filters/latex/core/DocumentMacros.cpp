@@ -453,8 +453,8 @@ constexpr PackageDefinitions kPackageDefinitions[] = {
 \newcommand\minute{min}
 \newcommand\hour{h}
 )"},
-    // Braces whose shape a specification draws: the brace itself, as
-    // amsmath sets it; the specifications (where its tips and labels go)
+    // Braces whose shape an optional argument describes: the brace itself,
+    // as amsmath sets it; those arguments (where its tips and labels go)
     // shape nothing else, and the scripts after it are the brace's.
     {"abraces",
      R"(\NewDocumentCommand\aoverbrace{o m o}{\overbrace{#2}}
@@ -549,7 +549,7 @@ constexpr PackageDefinitions kPackageDefinitions[] = {
 \newcommand\maybesf[1]{{#1}}
 \newcommand\maybebmsf[1]{{#1}}
 )"},
-    // The process algebra's and the specification language's symbols,
+    // The symbols of the process algebra and of the Z notation,
     // which the package takes from symbol fonts or builds of pieces: the
     // characters they print, in their classes; an operator's name in
     // brackets after it as the package sets it.
